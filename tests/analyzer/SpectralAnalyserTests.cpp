@@ -118,6 +118,32 @@ TEST (PairedRealFft, UnscaledForwardTransform)
 }
 
 //==============================================================================
+TEST (SpectralAnalyser, FftSizeIsAPowerOfTwoOfAtLeast1024)
+{
+    struct Case { int fftSize, hopSize, expectedFft, expectedHop; };
+    const Case cases[] = {
+        { 1000, 500, 1024, 500 },
+        { 3000, 1000, 4096, 1000 },
+        { 8192, 8192, 8192, 8192 },
+        { 8192, 20000, 8192, 8192 },
+        { 8192, 0, 8192, 1 },
+        { -5, -5, 1024, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MeasurementCoreV2::Config config;
+        config.fftSize = c.fftSize;
+        config.hopSize = c.hopSize;
+        SpectralAnalyser analyser;
+        analyser.prepare (rate, config);
+        EXPECT_EQ (analyser.getFftSize(), c.expectedFft) << c.fftSize;
+        EXPECT_EQ (analyser.getHopSize(), c.expectedHop) << c.hopSize;
+        EXPECT_EQ (analyser.getBinCount(), c.expectedFft / 2 + 1);
+    }
+}
+
+//==============================================================================
 TEST (SpectralAnalyser, FirstFrameAfterTheFftSizeThenOneEveryHop)
 {
     Analyser a;
