@@ -139,7 +139,7 @@ void MasterMeters::resetForRestart() noexcept
     clearBandState();
     fftBuffer.fill (0.0f);
     stepSampleAccumulator = 0;
-    momentaryStepCount.store (0, std::memory_order_relaxed);
+    momentaryStepCount = 0;
 
     rmsHistory.fill (0.0f);
     rmsHistoryIndex = 0;
@@ -227,11 +227,10 @@ void MasterMeters::updateLoudnessMeters (const juce::AudioBuffer<float>& buffer)
     const int stepLength = std::max (1, (int) (0.4 * sampleRate));
     stepSampleAccumulator += n;
 
-    for (int steps = momentaryStepCount.load (std::memory_order_relaxed); stepSampleAccumulator >= stepLength;)
+    while (stepSampleAccumulator >= stepLength)
     {
         stepSampleAccumulator -= stepLength;
-        steps = std::min (maxSteps, steps + 1);
-        momentaryStepCount.store (steps, std::memory_order_relaxed);
+        momentaryStepCount = std::min (maxSteps, momentaryStepCount + 1);
     }
 
     // Integrated: one gating unit per block; silent blocks never enter it, and neither
@@ -504,7 +503,7 @@ void MasterMeters::updateMasterBusSnapshot (const juce::AudioBuffer<float>& buff
     bus.dynamicRangeVariance = (float) deviation;
     bus.spectralFlatness = (float) flatness;
     bus.lra = lraCache >= 0.0f ? lraCache : 0.0f;
-    bus.captureSeconds = (float) momentaryStepCount.load (std::memory_order_relaxed) * 0.4f;
+    bus.captureSeconds = (float) momentaryStepCount * 0.4f;
     bus.clipping = live.clipping;
 
     masterBus.publish (bus);

@@ -86,35 +86,35 @@ public:
     void process (const juce::AudioBuffer<float>& buffer) noexcept;
 
     //==============================================================================
+    // The meters the editor shows, written by the audio thread once per block and read
+    // on any thread without a lock.
+
     /** Sample peak of the last block, dBFS, at least -70. */
-    float getSamplePeakDb() const noexcept          { return samplePeakDb.load (std::memory_order_relaxed); }
+    std::atomic<float> samplePeakDb { -70.0f };
     /** K-weighted loudness of the last 400 ms, LUFS, -70..0. */
-    float getMomentaryLufs() const noexcept         { return momentaryLufs.load (std::memory_order_relaxed); }
+    std::atomic<float> momentaryLufs { -70.0f };
     /** Block-gated integrated loudness since the last reset, LUFS, -70..0. */
-    float getIntegratedLufs() const noexcept        { return integratedLufs.load (std::memory_order_relaxed); }
-    /** Mid RMS of the last stereo block (linear). */
-    float getMidRms() const noexcept                { return midRms.load (std::memory_order_relaxed); }
-    /** Side RMS of the last stereo block (linear). */
-    float getSideRms() const noexcept               { return sideRms.load (std::memory_order_relaxed); }
-    /** Left/right correlation of the last stereo block. */
-    float getStereoCorrelation() const noexcept     { return stereoCorrelation.load (std::memory_order_relaxed); }
-    /** Number of 400 ms steps measured since the last reset, at most 1200. */
-    int getMomentaryStepCount() const noexcept      { return momentaryStepCount.load (std::memory_order_relaxed); }
+    std::atomic<float> integratedLufs { -70.0f };
+    /** Mid RMS of the last block with two channels (linear); a mono block leaves it. */
+    std::atomic<float> midRms { 0.0f };
+    /** Side RMS of the last block with two channels (linear). */
+    std::atomic<float> sideRms { 0.0f };
+    /** Left/right correlation of the last block with two channels, -1..1. */
+    std::atomic<float> stereoCorrelation { 1.0f };
+    /** The loudness range kept for the prompt texts, LU; -1 when none. A report that
+        measured its own range stores it here too. */
+    std::atomic<float> lraForPrompts { -1.0f };
+    /** The loudness range shown on the Master Bus channel, LU; -1 when none. */
+    std::atomic<float> lraForBus { -1.0f };
+
+    /** Caches a measured loudness range for the Master Bus channel and the prompt
+        texts; a range that is not above 0 clears both (-1). Any thread. */
+    void cacheLoudnessRange (float lra) noexcept;
 
     /** Consistent copy of the live analysis values; false when it could not be taken. */
     bool readLiveAnalysis (LiveMeterReading& destination) const noexcept     { return liveAnalysis.read (destination); }
     /** Consistent copy of the Master Bus values; false when it could not be taken. */
     bool readMasterBus (MasterBusReading& destination) const noexcept        { return masterBus.read (destination); }
-
-    //==============================================================================
-    /** Caches a measured loudness range for the Master Bus channel and the prompt
-        texts; a range that is not above 0 clears both (-1). Any thread. */
-    void cacheLoudnessRange (float lra) noexcept;
-
-    /** The loudness range kept for the prompt texts, LU; -1 when none. */
-    float getLraForPrompts() const noexcept         { return lraForPrompts.load (std::memory_order_relaxed); }
-    /** Replaces the prompt texts' loudness range alone (a report measured its own). */
-    void setLraForPrompts (float lra) noexcept      { lraForPrompts.store (lra, std::memory_order_relaxed); }
 
     /** Points of the Master Bus FFT and of the FIFO that feeds it. */
     static constexpr int fftSize = 2048;
@@ -148,10 +148,7 @@ private:
     double sampleRate = 44100.0;
     const float* hannWindow = nullptr;
 
-    std::atomic<float> samplePeakDb { -70.0f }, momentaryLufs { -70.0f }, integratedLufs { -70.0f };
-    std::atomic<float> midRms { 0.0f }, sideRms { 0.0f }, stereoCorrelation { 1.0f };
-    std::atomic<int> momentaryStepCount { 0 };
-    std::atomic<float> lraForPrompts { -1.0f }, lraForBus { -1.0f };
+    int momentaryStepCount = 0;     // 400 ms steps measured since the last reset, up to 1200
 
     // K-weighting: shelf left, shelf right, high-pass left, high-pass right.
     std::array<Biquad, 4> kWeighting;

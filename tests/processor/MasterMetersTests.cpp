@@ -91,9 +91,9 @@ TEST (MasterMeters, SilenceReadsTheFloorEverywhere)
     MeterRig rig (48000.0);
     rig.feed (48000, silence);
 
-    EXPECT_EQ (rig.meters->getSamplePeakDb(), -70.0f);
-    EXPECT_EQ (rig.meters->getMomentaryLufs(), -70.0f);
-    EXPECT_EQ (rig.meters->getIntegratedLufs(), -70.0f);
+    EXPECT_EQ (rig.meters->samplePeakDb.load(), -70.0f);
+    EXPECT_EQ (rig.meters->momentaryLufs.load(), -70.0f);
+    EXPECT_EQ (rig.meters->integratedLufs.load(), -70.0f);
 
     const auto live = rig.live();
     EXPECT_EQ (live.activeRmsDb, -70.0f);
@@ -124,9 +124,9 @@ TEST (MasterMeters, SineAt997HzAndMinus20DbfsReadsMinus20Lufs)
         MeterRig rig (c.rate);
         rig.feed ((int) c.rate * 2, sine (997.0, 0.1, c.rate));
 
-        EXPECT_NEAR (rig.meters->getMomentaryLufs(), -20.0f, c.tolerance);
-        EXPECT_NEAR (rig.meters->getIntegratedLufs(), rig.meters->getMomentaryLufs(), 0.005f);
-        EXPECT_NEAR (rig.meters->getSamplePeakDb(), -20.0f, 0.01f);
+        EXPECT_NEAR (rig.meters->momentaryLufs.load(), -20.0f, c.tolerance);
+        EXPECT_NEAR (rig.meters->integratedLufs.load(), rig.meters->momentaryLufs.load(), 0.005f);
+        EXPECT_NEAR (rig.meters->samplePeakDb.load(), -20.0f, 0.01f);
     }
 }
 
@@ -153,7 +153,7 @@ TEST (MasterMeters, MomentaryAgreesWithLibebur128OnNoise)
         ASSERT_EQ (ebur128_loudness_momentary (oracle, &expected), EBUR128_SUCCESS);
         ebur128_destroy (&oracle);
 
-        EXPECT_NEAR (rig.meters->getMomentaryLufs(), expected, 0.01);
+        EXPECT_NEAR (rig.meters->momentaryLufs.load(), expected, 0.01);
     }
 }
 
@@ -161,32 +161,32 @@ TEST (MasterMeters, SilenceAfterMusicKeepsTheIntegratedValue)
 {
     MeterRig rig (48000.0);
     rig.feed (48000, sine (997.0, 0.1, 48000.0));
-    const float music = rig.meters->getIntegratedLufs();
+    const float music = rig.meters->integratedLufs.load();
 
     // The window's fade-out still carries music; once it has passed, silence changes nothing.
     rig.feed (19200, silence);
-    const float afterFade = rig.meters->getIntegratedLufs();
+    const float afterFade = rig.meters->integratedLufs.load();
     EXPECT_NEAR (afterFade, music, 1.0f);
 
     rig.feed (96000, silence);
-    EXPECT_EQ (rig.meters->getMomentaryLufs(), -70.0f);
-    EXPECT_EQ (rig.meters->getIntegratedLufs(), afterFade);
+    EXPECT_EQ (rig.meters->momentaryLufs.load(), -70.0f);
+    EXPECT_EQ (rig.meters->integratedLufs.load(), afterFade);
 }
 
 TEST (MasterMeters, QuietPassagesBelowTheRelativeGateLeaveTheIntegratedValue)
 {
     MeterRig rig (48000.0);
     rig.feed (96000, sine (997.0, 0.1, 48000.0));
-    const float loud = rig.meters->getIntegratedLufs();
+    const float loud = rig.meters->integratedLufs.load();
 
     // 30 dB down: every block of it is below the gate 10 LU under the running mean.
     rig.feed (96000, sine (997.0, 0.00316, 48000.0));
 
     // Only the blocks of the fade-out window pass the gate; an ungated mean would read
     // 3 dB lower.
-    EXPECT_GT (rig.meters->getIntegratedLufs(), loud - 0.5f);
-    EXPECT_LE (rig.meters->getIntegratedLufs(), loud);
-    EXPECT_NEAR (rig.meters->getMomentaryLufs(), -50.0f, 0.05f);
+    EXPECT_GT (rig.meters->integratedLufs.load(), loud - 0.5f);
+    EXPECT_LE (rig.meters->integratedLufs.load(), loud);
+    EXPECT_NEAR (rig.meters->momentaryLufs.load(), -50.0f, 0.05f);
 }
 
 TEST (MasterMeters, StereoWidthAndCorrelation)
@@ -203,7 +203,7 @@ TEST (MasterMeters, StereoWidthAndCorrelation)
         const auto live = rig.live();
         EXPECT_FLOAT_EQ (live.stereoWidth, c.width);
         EXPECT_FLOAT_EQ (live.stereoCorrelation, c.correlation);
-        EXPECT_FLOAT_EQ (rig.meters->getStereoCorrelation(), c.correlation);
+        EXPECT_FLOAT_EQ (rig.meters->stereoCorrelation.load(), c.correlation);
         EXPECT_FLOAT_EQ (rig.masterBus().stereoWidth, c.width);
     }
 }
@@ -216,9 +216,9 @@ TEST (MasterMeters, MonoInputMeasuresWithoutStereoMeters)
     const auto live = rig.live();
     EXPECT_EQ (live.stereoCorrelation, 1.0f);
     EXPECT_EQ (live.stereoWidth, 0.0f);
-    EXPECT_EQ (rig.meters->getMidRms(), 0.0f);
+    EXPECT_EQ (rig.meters->midRms.load(), 0.0f);
     // One channel carries half the energy of the same sine in both.
-    EXPECT_NEAR (rig.meters->getMomentaryLufs(), -23.01f, 0.01f);
+    EXPECT_NEAR (rig.meters->momentaryLufs.load(), -23.01f, 0.01f);
 }
 
 TEST (MasterMeters, ToneAtExactly8kHzCountsInBothHarshAndAir)
@@ -282,7 +282,7 @@ TEST (MasterMeters, MasterBusCarriesTheMetersAndTheCachedRange)
     EXPECT_LT (bus.dynamicRangeVariance, 0.1f);                 // a steady level
 
     rig.meters->cacheLoudnessRange (0.0f);
-    EXPECT_EQ (rig.meters->getLraForPrompts(), -1.0f);
+    EXPECT_EQ (rig.meters->lraForPrompts.load(), -1.0f);
     rig.feed (2048, sine (997.0, 0.1, 48000.0));
     EXPECT_EQ (rig.masterBus().lra, 0.0f);
 }
@@ -327,21 +327,20 @@ TEST (MasterMeters, RestartClearsEverythingItMeasured)
     MeterRig rig (48000.0);
     rig.meters->cacheLoudnessRange (4.0f);
     rig.feed (48000, sine (997.0, 0.1, 48000.0));
-    ASSERT_GT (rig.meters->getIntegratedLufs(), -30.0f);
+    ASSERT_GT (rig.meters->integratedLufs.load(), -30.0f);
 
     rig.meters->resetForRestart();
 
-    EXPECT_EQ (rig.meters->getSamplePeakDb(), -70.0f);
-    EXPECT_EQ (rig.meters->getMomentaryLufs(), -70.0f);
-    EXPECT_EQ (rig.meters->getIntegratedLufs(), -70.0f);
-    EXPECT_EQ (rig.meters->getMomentaryStepCount(), 0);
-    EXPECT_EQ (rig.meters->getLraForPrompts(), -1.0f);
+    EXPECT_EQ (rig.meters->samplePeakDb.load(), -70.0f);
+    EXPECT_EQ (rig.meters->momentaryLufs.load(), -70.0f);
+    EXPECT_EQ (rig.meters->integratedLufs.load(), -70.0f);
+    EXPECT_EQ (rig.meters->lraForPrompts.load(), -1.0f);
     EXPECT_FALSE (rig.masterBus().present);
     EXPECT_EQ (rig.live().activeRmsDb, -70.0f);
 
     // The momentary window starts empty: half a window of tone reads 3 dB low.
     rig.feed (9600, sine (997.0, 0.1, 48000.0));
-    EXPECT_NEAR (rig.meters->getMomentaryLufs(), -23.01f, 0.05f);
+    EXPECT_NEAR (rig.meters->momentaryLufs.load(), -23.01f, 0.05f);
 }
 
 TEST (MasterMeters, PrepareKeepsPublishedValuesButClearsTheFilters)
@@ -349,11 +348,13 @@ TEST (MasterMeters, PrepareKeepsPublishedValuesButClearsTheFilters)
     MeterRig rig (48000.0);
     rig.feed (48000, sine (997.0, 0.1, 48000.0));
     const auto before = rig.masterBus();
-    const int steps = rig.meters->getMomentaryStepCount();
 
     rig.meters->prepare (44100.0, rig.window.data());
-
-    EXPECT_EQ (rig.meters->getMomentaryStepCount(), steps);
     EXPECT_EQ (rig.masterBus().activeRmsDb, before.activeRmsDb);
-    EXPECT_NEAR (rig.meters->getIntegratedLufs(), -20.0f, 0.01f);
+
+    // The step count survives: the next Master Bus record counts on from 0.8 s.
+    rig.sampleRate = 44100.0;
+    rig.feed (2048, silence);
+    EXPECT_GE (rig.masterBus().captureSeconds, before.captureSeconds);
+    EXPECT_NEAR (rig.meters->integratedLufs.load(), -20.0f, 0.01f);
 }
