@@ -44,7 +44,9 @@ void MeasurementCoreV2::prepare (double newSampleRate, int numChannels, const Co
 void MeasurementCoreV2::reset (const CaptureIdentity& newIdentity)
 {
     identity = newIdentity;
-    sums = {};
+    sampleCount = 0;
+    powerSum = 0.0;
+    stereoSums = {};
     samplePeak = 0.0f;
     stereoSeen = false;
     blockChannels = (std::uint32_t) channelCount;
@@ -100,31 +102,25 @@ void MeasurementCoreV2::process (const float* const* channels, int numChannels, 
         }
     }
 
-    live.sampleCount = sums.sampleCount;
-    live.durationSec = (float) ((double) sums.sampleCount / sampleRate);
+    live.sampleCount = sampleCount;
+    live.durationSec = (float) ((double) sampleCount / sampleRate);
 }
 
 void MeasurementCoreV2::processRun (const float* left, const float* right, int numChannels, int numSamples) noexcept
 {
-    WholeTakeSums run;
-    run.sampleCount = (std::uint64_t) numSamples;
+    double power = 0.0;
     float peak = 0.0f;
 
     if (numChannels == 1)
     {
+        // Mono is the left channel on both sides.
         for (int i = 0; i < numSamples; ++i)
         {
             const double x = left[i];
-            const double squared = x * x;
-            run.power += squared;
-            run.left += x;
-            run.leftSquared += squared;
+            power += x * x;
+            stereoSums.add (left[i], left[i]);
             peak = std::max (peak, std::abs (left[i]));
         }
-
-        // Mono is the left channel on both sides: mid = L, side = 0.
-        run.right = run.left;
-        run.rightSquared = run.leftTimesRight = run.midSquared = run.leftSquared;
     }
     else
     {
@@ -132,16 +128,8 @@ void MeasurementCoreV2::processRun (const float* left, const float* right, int n
         {
             const double l = left[i];
             const double r = right[i];
-            const double mid = 0.5 * (l + r);
-            const double side = 0.5 * (l - r);
-            run.power += 0.5 * (l * l + r * r);
-            run.left += l;
-            run.right += r;
-            run.leftSquared += l * l;
-            run.rightSquared += r * r;
-            run.leftTimesRight += l * r;
-            run.midSquared += mid * mid;
-            run.sideSquared += side * side;
+            power += 0.5 * (l * l + r * r);
+            stereoSums.add (left[i], right[i]);
             peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
         }
     }
@@ -163,10 +151,11 @@ void MeasurementCoreV2::processRun (const float* left, const float* right, int n
         }
     }
 
-    loudness.addToStep (kWeighted, run.power, peak, numSamples);
-    envelope.process (left, right, numChannels, numSamples, (std::int64_t) sums.sampleCount);
+    loudness.addToStep (kWeighted, power, peak, numSamples);
+    envelope.process (left, right, numChannels, numSamples, (std::int64_t) sampleCount);
     samplePeak = std::max (samplePeak, peak);
-    sums += run;
+    powerSum += power;
+    sampleCount += (std::uint64_t) numSamples;
 }
 
 const MeasurementCoreV2::Snapshot& MeasurementCoreV2::liveSnapshot() const noexcept

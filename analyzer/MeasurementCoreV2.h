@@ -5,8 +5,8 @@
 #include "analyzer/core/EnvelopeTracker.h"
 #include "analyzer/core/LoudnessMeter.h"
 #include "analyzer/core/TruePeakMeter.h"
-#include "analyzer/core/WholeTakeSums.h"
 #include "analyzer/spectral/ErbBands.h"
+#include "analyzer/spectral/StereoSums.h"
 
 #include <array>
 #include <cstdint>
@@ -221,7 +221,9 @@ private:
 
     // The take.
     CaptureIdentity identity;
-    tonvo::analyzer::WholeTakeSums sums;
+    std::uint64_t sampleCount = 0;
+    double powerSum = 0.0;                      // per sample, the mean of the channels' squares
+    tonvo::analyzer::StereoSums stereoSums;
     float samplePeak = 0.0f;
     bool stereoSeen = false;
     std::uint32_t blockChannels = 1;

@@ -24,7 +24,7 @@ MeasurementCoreV2::Snapshot MeasurementCoreV2::buildSnapshot() const
     Snapshot s;
     fillTake (s);
 
-    if (sums.sampleCount == 0)
+    if (sampleCount == 0)
         return s;
 
     fillLevels (s, Build::final);
@@ -58,17 +58,17 @@ void MeasurementCoreV2::fillTake (Snapshot& s) const noexcept
         s.identity.sourceId = identity.sourceId;
 
     s.identity.transportEndSample = identity.transportStartSample >= 0
-        ? identity.transportStartSample + (std::int64_t) sums.sampleCount
+        ? identity.transportStartSample + (std::int64_t) sampleCount
         : -1;
     s.sampleRate = sampleRate;
     s.numChannels = blockChannels;
-    s.sampleCount = sums.sampleCount;
-    s.durationSec = sampleRate > 0.0 ? (float) ((double) sums.sampleCount / sampleRate) : 0.0f;
+    s.sampleCount = sampleCount;
+    s.durationSec = sampleRate > 0.0 ? (float) ((double) sampleCount / sampleRate) : 0.0f;
 }
 
 void MeasurementCoreV2::fillLevels (Snapshot& s, Build build) const noexcept
 {
-    const bool anySample = sums.sampleCount > 0;
+    const bool anySample = sampleCount > 0;
     s.validityFlags.validLevel = s.validityFlags.validTruePeak = anySample ? 1 : 0;
     s.samplePeakDb = (float) amplitudeLevelDb (samplePeak);
     s.truePeakDb = (float) amplitudeLevelDb (std::max (samplePeak, truePeak.peak()));
@@ -78,7 +78,7 @@ void MeasurementCoreV2::fillLevels (Snapshot& s, Build build) const noexcept
     if (! anySample)
         return;
 
-    s.wholeRmsDb = (float) powerLevelDb (sums.power / (double) sums.sampleCount);
+    s.wholeRmsDb = (float) powerLevelDb (powerSum / (double) sampleCount);
 
     // The final build reads the stored steps (which stop at the capacity), the live one
     // the running counters (which never stop).
