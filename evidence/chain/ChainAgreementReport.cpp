@@ -215,11 +215,20 @@ std::vector<std::string> ChainAgreementReport::blockers() const
         if (! chain.expected || chain.isComplete() || chain.refused)
             continue;
 
-        lines.push_back (ChainTexts::unexplainedChain (chain.source, chain.metric));
+        // One blocker per chain; the pairs that did not agree follow it on lines of their
+        // own, indented under its text.
+        auto blocker = ChainTexts::unexplainedChain (chain.source, chain.metric);
 
         for (const auto& result : chain.results)
+        {
             if (result.agreement != HopAgreement::AGREES)
-                lines.push_back (ChainTexts::unexplainedPair (chain.source, chain.metric, result.explanation));
+            {
+                blocker += '\n';
+                blocker += ChainTexts::unexplainedPair (chain.source, chain.metric, result.explanation);
+            }
+        }
+
+        lines.push_back (std::move (blocker));
     }
 
     return lines;

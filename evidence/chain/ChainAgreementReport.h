@@ -181,6 +181,7 @@ struct ChainAgreementReport
     /** Six rows: the five chip pairs, then PRODUCER -> BOX. */
     std::vector<HopCoverageRow> hopCoverage() const;
 
-    /** The reasons that deny proof, in the report's order. */
+    /** The reasons that deny proof, in the report's order. The blocker of an unexplained
+        chain goes on over further lines, one indented line per pair that did not agree. */
     std::vector<std::string> blockers() const;
 };

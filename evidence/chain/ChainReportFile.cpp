@@ -57,11 +57,11 @@ namespace
     }
 }
 
-ReaderFileContents ChainReportFile::readReaderFile (const std::filesystem::path& file)
+ReaderFileContents ChainReportFile::readReaderFile (const std::filesystem::path& file, std::uintmax_t limit)
 {
     ReaderFileContents contents;
     bool cut = false;
-    const auto text = readRegularFile (file, readerFileLimit, cut);
+    const auto text = readRegularFile (file, limit, cut);
 
     if (! text)
         return contents;

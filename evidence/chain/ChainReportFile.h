@@ -38,9 +38,9 @@ struct ChainReportFile
     /** Largest Reader file read; a longer one is read this far and counted malformed. */
     static constexpr std::uintmax_t readerFileLimit = 512u * 1024u * 1024u;
 
-    /** Reads and parses a Reader file. A path that is missing, a folder or anything but
-        a regular file gives nothing and zero counts. */
-    static ReaderFileContents readReaderFile (const std::filesystem::path& file);
+    /** Reads and parses a Reader file, at most `limit` bytes of it. A path that is
+        missing, a folder or anything but a regular file gives nothing and zero counts. */
+    static ReaderFileContents readReaderFile (const std::filesystem::path& file, std::uintmax_t limit = readerFileLimit);
 
     /** Runs the check for a request when the ring is enabled and writes the report;
         returns the report, or nothing when tracing was off (nothing is done then). */

@@ -76,7 +76,7 @@ struct ChainTexts
     /** An expected chain that neither completed nor was refused. */
     static std::string unexplainedChain (std::string_view source, std::string_view metric);
 
-    /** One pair of an unexplained chain, indented under it. */
+    /** One pair of an unexplained chain, indented to stand under the chain's blocker. */
     static std::string unexplainedPair (std::string_view source, std::string_view metric, std::string_view explanation);
 
     //==============================================================================
