@@ -2,7 +2,7 @@
 #include "evidence/trace/ChainReaderFormat.h"
 #include "evidence/trace/TraceRing.h"
 
-#include "tests/evidence/TraceRingSupport.h"
+#include "tests/evidence/ChainTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +31,7 @@ namespace
     ChainTraceRecord record (TraceHop hop, double value, std::uint32_t sequence = 0, const char* source = "chip:4",
                              const char* metric = "integrated_lufs")
     {
-        ChainTraceRecord r;
-        r.generation = (std::uint32_t) generation;
-        r.stamp = 31;
-        r.hop = (std::uint8_t) hop;
-        r.setSource (source);
-        r.setMetric (metric);
-        r.setUnit ("LUFS");
-        r.value = value;
-        r.sequence = sequence;
-        return r;
+        return tonvo::test::traceRecord ((std::uint32_t) generation, value, hop, source, metric, sequence);
     }
 
     ChainTraceRecord payloadRecord (double value, const char* text, int decimals, const char* source = "chip:4")
@@ -290,7 +281,7 @@ TEST (ChainCheckChains, SixAgreeingStagesOfADeclaredChainAreProven)
     const auto& chain = report.chains[0];
     EXPECT_TRUE (chain.expected);
     EXPECT_EQ (chain.unit, "LUFS");   // taken from the first record
-    EXPECT_EQ (chain.stamp, 31u);
+    EXPECT_EQ (chain.stamp, 1u);
     EXPECT_EQ (chain.generation, generation);
     ASSERT_EQ (chain.results.size(), 5u);
     EXPECT_TRUE (chain.isComplete());
@@ -511,10 +502,15 @@ TEST (ChainEvaluate, JoinsTheRingWithTheReaderFileAndRunsTheSelfTest)
     ring->setGenerationFilter (true, (std::uint32_t) generation);
 
     // The main plug-in's own stages.
-    ring->logMetric (TraceHop::TRANSPORT_READ, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 12);
-    ring->logMetric (TraceHop::BOX, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 0);
-    ring->logMetric (TraceHop::EVIDENCE, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 0);
-    ring->logPayload (generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, "-14.5", 1);
+    const auto logMainStages = [&ring]
+    {
+        ring->logMetric (TraceHop::TRANSPORT_READ, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 12);
+        ring->logMetric (TraceHop::BOX, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 0);
+        ring->logMetric (TraceHop::EVIDENCE, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 0);
+        ring->logPayload (generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, "-14.5", 1);
+    };
+
+    logMainStages();
     ring->logMetric (TraceHop::BOX, generation - 1, 30, "chip:4", "integrated_lufs", "LUFS", -1.0, 0); // filtered out
 
     // The Reader's stages, through the Reader's own line writer and the file parser.
@@ -555,11 +551,7 @@ TEST (ChainEvaluate, JoinsTheRingWithTheReaderFileAndRunsTheSelfTest)
     for (std::size_t i = 1; i < contract.expected.size(); ++i)
         refusals.push_back ({ "chip:4", contract.expected[i].metric, "not measured" });
 
-    // The first evaluation drained the ring: the main stages are logged again.
-    ring->logMetric (TraceHop::TRANSPORT_READ, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 12);
-    ring->logMetric (TraceHop::BOX, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 0);
-    ring->logMetric (TraceHop::EVIDENCE, generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, 0);
-    ring->logPayload (generation, 31, "chip:4", "integrated_lufs", "LUFS", -14.5, "-14.5", 1);
+    logMainStages(); // the first evaluation drained the ring
 
     const auto refused = ChainAgreement::evaluate (*ring, generation, readerRecords, contract, refusals);
     EXPECT_EQ (refused.refusedCount(), 7);

@@ -3,7 +3,7 @@
 #include "evidence/trace/ChainReaderFormat.h"
 #include "evidence/trace/ChainTraceFiles.h"
 
-#include "tests/evidence/TraceRingSupport.h"
+#include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +15,12 @@
 namespace fs = std::filesystem;
 using tonvo::chain::ChainReportFile;
 using tonvo::test::TestSandbox;
+using tonvo::test::applicationDataFolder;
+using tonvo::test::fileContents;
 
 namespace
 {
     constexpr std::int32_t generation = 3;
-
-    fs::path appData() { return TestSandbox::caseFolder() / "config" / "TONVO"; }
-
-    std::string contentsOf (const fs::path& file)
-    {
-        std::ifstream in (file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     /** The master's loudness chain logged whole into the ring. */
     void logMasterChain (TraceRing& ring)
@@ -62,7 +54,7 @@ TEST (ChainReportFile, DoesNothingWhileTracingIsOff)
 {
     auto& ring = tonvo::test::sandboxedTraceRing();
     EXPECT_FALSE (ChainReportFile::writeForRequest (ring, generation, masterLoudness(), {}));
-    EXPECT_FALSE (fs::exists (appData() / "chain_report.txt"));
+    EXPECT_FALSE (fs::exists (applicationDataFolder() / "chain_report.txt"));
 }
 
 TEST (ChainReportFile, WritesTheReportWithCarriageReturnsAndSwitchesTracingOff)
@@ -75,7 +67,7 @@ TEST (ChainReportFile, WritesTheReportWithCarriageReturnsAndSwitchesTracingOff)
     EXPECT_TRUE (report->productPathProven()); // no Reader file: the ring's own records only
     EXPECT_FALSE (ring.isEnabled());
 
-    const auto written = contentsOf (appData() / "chain_report.txt");
+    const auto written = fileContents (applicationDataFolder() / "chain_report.txt");
     EXPECT_EQ (written, ChainReportFile::withCarriageReturns (ChainAgreement::formatReport (*report)));
     EXPECT_EQ (written.rfind ("TONVO CHAIN AGREEMENT REPORT\r\n============================\r\n", 0), 0u);
     EXPECT_NE (written.find ("PRODUCT PATH PROVEN : YES\r\n"), std::string::npos);
@@ -83,7 +75,7 @@ TEST (ChainReportFile, WritesTheReportWithCarriageReturnsAndSwitchesTracingOff)
     // Armed again, the next request replaces the report.
     ring.setEnabled (true);
     ASSERT_TRUE (ChainReportFile::writeForRequest (ring, generation, masterLoudness(), {}));
-    EXPECT_NE (contentsOf (appData() / "chain_report.txt").find ("PRODUCT PATH PROVEN : NO\r\n"), std::string::npos);
+    EXPECT_NE (fileContents (applicationDataFolder() / "chain_report.txt").find ("PRODUCT PATH PROVEN : NO\r\n"), std::string::npos);
 }
 
 TEST (ChainReportFile, TheReaderFilesLossesAreCountedAsDropped)
@@ -109,13 +101,13 @@ TEST (ChainReportFile, TheReaderFilesLossesAreCountedAsDropped)
     EXPECT_EQ (report->dropped, 11u); // two drop lines of 5 and one malformed line
     EXPECT_EQ (report->undeclaredCount(), 1); // the Reader's chip:2 chain arrived
     EXPECT_FALSE (report->productPathProven());
-    EXPECT_NE (contentsOf (appData() / "chain_report.txt").find ("dropped records    : 11\r\n"), std::string::npos);
+    EXPECT_NE (fileContents (applicationDataFolder() / "chain_report.txt").find ("dropped records    : 11\r\n"), std::string::npos);
 }
 
 TEST (ChainReportFile, OnlyARegularFileIsReadAsTheReaderFile)
 {
-    fs::create_directories (appData());
-    const auto path = appData() / "chain_reader.tsv";
+    fs::create_directories (applicationDataFolder());
+    const auto path = applicationDataFolder() / "chain_reader.tsv";
 
     fs::create_directory (path);
     auto contents = ChainReportFile::readReaderFile (path);

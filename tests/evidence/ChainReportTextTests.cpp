@@ -1,5 +1,7 @@
 #include "evidence/chain/ChainAgreement.h"
 
+#include "tests/evidence/ChainTraceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,16 +11,10 @@ namespace
 {
     constexpr std::int32_t generation = 7;
 
+    /** A record at the report's generation; a PAYLOAD record printed at 1 decimal. */
     ChainTraceRecord record (TraceHop hop, double value, const char* source = "chip:4", const char* metric = "integrated_lufs")
     {
-        ChainTraceRecord r;
-        r.generation = (std::uint32_t) generation;
-        r.stamp = 5;
-        r.hop = (std::uint8_t) hop;
-        r.setSource (source);
-        r.setMetric (metric);
-        r.setUnit ("LUFS");
-        r.value = value;
+        auto r = tonvo::test::traceRecord ((std::uint32_t) generation, value, hop, source, metric);
 
         if (hop == TraceHop::PAYLOAD)
         {
