@@ -24,7 +24,7 @@ target_compile_definitions(tonvo_juce_config INTERFACE
     JUCE_INCLUDE_OGGVORBIS_CODE=0
     JUCE_INCLUDE_ZLIB_CODE=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_MODAL_LOOPS_PERMITTED=0)
+    JUCE_VST3_CAN_REPLACE_VST2=0)
 
 set(TONVO_JUCE_CORE_MODULES
     juce::juce_core juce::juce_events juce::juce_data_structures
@@ -47,8 +47,11 @@ function(tonvo_add_juce_bundle name)
     set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
+# Tests drive the message loop by hand (runDispatchLoopUntil), which needs modal loops;
+# the plug-ins compile their own JUCE without them.
 tonvo_add_juce_bundle(tonvo_juce_core
     MODULES ${TONVO_JUCE_CORE_MODULES}
+    DEFINITIONS JUCE_MODAL_LOOPS_PERMITTED=1
     LINK PkgConfig::TONVO_CODECS)
 find_package(CURL REQUIRED)
 target_link_libraries(tonvo_juce_core PUBLIC CURL::libcurl)

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "analyzer/MeasurementRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+//==============================================================================
+/**
+    The measurement engine: one instance per measured source (the master bus, each
+    Reader's channel, each offline analysis of a file).
+
+    It follows the usual processor shape: prepare() sizes every buffer and designs the
+    filters, reset() starts a new take, process() feeds audio and allocates nothing.
+    Results come out as a live Snapshot refreshed inside process() (after every
+    100-ms step and every accepted spectral frame) or as a final Snapshot built from
+    the stored lists on request.
+
+    One thread drives an engine and it takes no lock: the audio thread for the master
+    and Reader engines, the caller's thread for offline ones. Measurements leave that
+    thread only as copies made right after process().
+*/
+class MeasurementCoreV2
+{
+public:
+    //==============================================================================
+    /** The engine settings handed to prepare(). */
+    struct Config
+    {
+        /** Requested spectral frame length in samples (rounded up to a power of two, at least 1024). */
+        std::int32_t fftSize = 8192;
+        /** Samples between spectral frames (at most the FFT size). */
+        std::int32_t hopSize = 4096;
+        /** Level below which a 100-ms step counts as silent and a spectral frame is skipped. */
+        float silenceThresholdDb = -60.0f;
+        /** Top of the analysed spectrum (also limited to half the sample rate). */
+        float maxFrequencyHz = 20000.0f;
+        /** Lowest accepted fundamental. */
+        float pitchMinHz = 45.0f;
+        /** Highest accepted fundamental. */
+        float pitchMaxHz = 2000.0f;
+        /** Capture length the stored-value lists are sized for; past it they stop growing and the take is marked truncated. */
+        std::int32_t capacitySeconds = 1200;
+    };
+
+    //==============================================================================
+    /** The complete measurement of one capture. Values whose validity flag is clear
+        are not evidence: in a final Snapshot they hold the defaults below, in the live
+        Snapshot their last computed value.
+    */
+    struct Snapshot
+    {
+        CaptureIdentity identity;                       ///< who was measured and when
+        ValidityFlags validityFlags;                    ///< the 20 flag bytes (bytes 18 and 19 swapped against the bits)
+        double sampleRate = 0.0;                        ///< Hz
+        std::uint32_t numChannels = 0;                  ///< 1 or 2
+        std::uint64_t sampleCount = 0;                  ///< samples analysed
+        float durationSec = 0.0f;                       ///< s
+        float samplePeakDb = -120.0f;                   ///< dBFS (ValidLevel)
+        float truePeakDb = -120.0f;                     ///< dBTP, never below the sample peak (ValidTruePeak)
+        float activeRmsDb = -120.0f;                    ///< dBFS over the non-silent steps (ValidLevel)
+        float wholeRmsDb = -120.0f;                     ///< dBFS over the whole take (ValidLevel)
+        float momentaryLufs = -120.0f;                  ///< LUFS: loudest 400-ms block (final) or latest (live)
+        float shortTermLufs = -120.0f;                  ///< LUFS: latest 3-s value, taken once per second
+        float integratedLufs = -120.0f;                 ///< LUFS, gated (ValidLoudness)
+        float lra = 0.0f;                               ///< LU, p95 - p10 of gated short-term values (ValidLra)
+        float shortTermLevelRange = 0.0f;               ///< LU, p90 - p10 (ValidLra)
+        float loudestShortTermLufs = -120.0f;           ///< LUFS, largest gated short-term value (ValidLra)
+        float quietestShortTermLufs = -120.0f;          ///< LUFS, smallest gated short-term value (ValidLra)
+        float crestFactorDb = 0.0f;                     ///< dB, sample peak over active RMS (ValidDynamics)
+        float dynamicRangeVariance = 0.0f;              ///< dB, spread of the step crest factors (ValidTransient)
+        float transientIndexDb = 0.0f;                  ///< dB, 95th percentile of the fast-over-slow rise (ValidTransient)
+        float transientLevelDb = 0.0f;                  ///< dB, smoothed fast-over-slow rise
+        float attackTimeMs = 0.0f;                      ///< ms, mean attack (ValidAttack)
+        float decayTimeMs = 0.0f;                       ///< ms, mean fall to 10 % (ValidDecay)
+        float lastAttackTimeMs = 0.0f;                  ///< ms (ValidAttack)
+        float lastDecayTimeMs = 0.0f;                   ///< ms (ValidDecay)
+        std::uint32_t attackUsableCount = 0;            ///< attacks well above the floor
+        std::uint32_t attackFloorLimitedCount = 0;      ///< attacks less than 20 dB above the floor
+        std::array<float, 7> bandFraction {};           ///< Sub, Mud, Box, Mid, Presence, Harsh, Air shares (ValidBands)
+        std::array<float, 7> bandDb { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f }; ///< dBFS per named band (ValidBands)
+        float spectralSlopeDbPerOct = 0.0f;             ///< dB/oct, -20..10 (ValidSpectralSlope)
+        float spectralFlatness = 0.0f;                  ///< 0..1 (ValidSpectralFlatness)
+        float sibilanceRatio = 0.0f;                    ///< 0..1 (ValidSibilance)
+        float noiseFloorDb = -120.0f;                   ///< dBFS (ValidNoiseFloor)
+        float silenceRatio = 1.0f;                      ///< share of silent steps (ValidLevel)
+        float stereoCorrelation = 1.0f;                 ///< -1..1 (ValidStereo)
+        float stereoWidth = 0.0f;                       ///< 0..2 (ValidStereo)
+        float lrImbalanceDb = 0.0f;                     ///< dB (ValidStereo)
+        float monoFoldLossDb = 0.0f;                    ///< dB, 0..60 (ValidStereo)
+        float dcOffset = 0.0f;                          ///< linear (ValidStereo)
+        std::array<float, 4> bandCorrelation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< 20-120, 120-300, 300-4000, 4000-20000 Hz (ValidPerBandCorrelation)
+        float pitchHz = 0.0f;                           ///< Hz (ValidPitch)
+        float pitchConfidence = 0.0f;                   ///< 0..1
+        float pitchStabilityCents = 0.0f;               ///< cents (ValidPitch)
+        float pitchCoverage = 0.0f;                     ///< 0..1
+        float thdPercent = 0.0f;                        ///< %, 0..200 (ValidThd)
+        float oddEvenRatio = 1.0f;                      ///< 0..20 (ValidThd)
+        float resonance1Hz = 0.0f;                      ///< Hz (ValidResonance)
+        float resonance1Db = 0.0f;                      ///< dB prominence (ValidResonance)
+        float resonance1Q = 0.0f;                       ///< Q (ValidResonance)
+        float resonance2Hz = 0.0f;                      ///< Hz (ValidResonance2)
+        float resonance2Db = 0.0f;                      ///< dB prominence (ValidResonance2)
+        float resonance2Q = 0.0f;                       ///< Q (ValidResonance2)
+        float wetnessTailDb = 0.0f;                     ///< dB, -100..0 (ValidWetness)
+        std::uint32_t spectralFrames = 0;               ///< accepted spectral frames
+        bool clipping = false;                          ///< samplePeakDb > -0.3 (ValidLevel)
+        bool truePeakClip = false;                      ///< truePeakDb > -1 (ValidTruePeak)
+        bool lowConfidence = false;                     ///< confidenceReasonMask != 0
+        std::uint32_t confidenceReasonMask = 0;         ///< ConfidenceReason bits
+        std::string confidenceNote;                     ///< messages of the set reasons (final Snapshot only)
+        std::array<float, 16> signalFingerprint {};     ///< shares summing to 1
+
+        Snapshot() = default;
+        Snapshot (const Snapshot&) = default;
+        Snapshot (Snapshot&&) noexcept = default;
+        Snapshot& operator= (const Snapshot&) = default;
+        Snapshot& operator= (Snapshot&&) noexcept = default;
+
+        /** Replaces only the identity head. */
+        Snapshot& operator= (const CaptureIdentity& newIdentity);
+    };
+
+    //==============================================================================
+    /** Called after every accepted spectral frame, inside process() on its thread:
+        bandLevels points at numBands (34) ERB band levels in dB, valid only during the
+        call; acceptedFrames counts this frame; samplesAnalysed is the take's sample count.
+    */
+    using ErbFrameCallback = void (*) (void* context, const float* bandLevels, int numBands,
+                                       std::uint32_t acceptedFrames, std::int64_t samplesAnalysed);
+
+    /** The FFT bins of one ERB band. When last < first the band is narrower than a bin
+        and users take the centre bin alone. */
+    struct ErbBandBins
+    {
+        int first = 1;   ///< first bin
+        int last = 0;    ///< last bin
+        int centre = 1;  ///< bin nearest the band's middle
+    };
+
+    /** Number of ERB bands (50 Hz to 16 kHz). */
+    static constexpr int numErbBands = 34;
+
+    //==============================================================================
+    /** An engine with the default Config, not prepared. */
+    MeasurementCoreV2();
+    ~MeasurementCoreV2();
+
+    MeasurementCoreV2 (const MeasurementCoreV2&) = delete;
+    MeasurementCoreV2& operator= (const MeasurementCoreV2&) = delete;
+
+    /** Sizes every buffer and list, designs the filters for the rate (a rate not above
+        1000 Hz counts as 48000) and resets with an empty identity. Allocates; call it
+        off the audio thread or before processing starts. */
+    void prepare (double sampleRate, int numChannels, const Config& config);
+
+    /** Starts a new take for the identity. Allocates nothing. */
+    void reset (const CaptureIdentity& identity);
+
+    /** Feeds numSamples samples of channels {left, right} (right may be null, and is
+        ignored when numChannels < 2). Does nothing before prepare(), without channel
+        pointers or without samples. Allocates nothing. */
+    void process (const float* const* channels, int numChannels, int numSamples);
+
+    /** A final Snapshot computed from the stored lists and sums; leaves the engine
+        as it is. Must not run while process() runs on the same engine. */
+    Snapshot buildSnapshot() const;
+
+    /** The live Snapshot, refreshed inside process(). */
+    const Snapshot& liveSnapshot() const noexcept;
+
+    /** Stores the ERB frame callback (a null function switches it off). */
+    void setErbFrameCallback (ErbFrameCallback function, void* context) noexcept;
+
+    /** The bins of ERB band 0..33 for this engine's FFT size and rate, with the last
+        bin limited to binCount - 1. */
+    ErbBandBins getErbBandBins (int band, int binCount) const noexcept;
+
+    /** Writes the take's 34 ERB band levels (dB of the mean accumulated power) into
+        levels; false when levels is null or no frame was accepted. */
+    bool getErbBandDb (float* levels) const noexcept;
+
+    /** buildSnapshot() by value. */
+    Snapshot getFinalSnapshot() const;
+
+    /** Offline driver: a fresh engine prepared with the rate, channel count and config,
+        reset with the identity, fed the buffer in chunks of at most 1024 samples;
+        returns its final Snapshot. */
+    static Snapshot analyseBuffer (const float* const* channels, int numChannels, std::int64_t numSamples,
+                                   double sampleRate, const CaptureIdentity& identity, const Config& config);
+
+private:
+    Config config;
+    double sampleRate = 48000.0;
+    int channelCount = 1;
+    bool prepared = false;
+    CaptureIdentity identity;
+    Snapshot live;
+    ErbFrameCallback erbCallback = nullptr;
+    void* erbCallbackContext = nullptr;
+};
+
+/** The string-free copy of a Snapshot: every field into the field of the same name,
+    the flags byte for byte; the source id and the note are dropped. */
+RealtimeSnapshot toRealtimeSnapshot (const MeasurementCoreV2::Snapshot& snapshot) noexcept;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+
+namespace tonvo::analyzer::texts
+{
+
+//==============================================================================
+// The fixed texts of the measurement records, side by side.
+
+/** Confidence messages, in the bit order of ConfidenceReason (1, 2, 4, 8, 16). */
+inline constexpr std::array<const char*, 5> confidenceMessages {
+    "capture exceeded the analyser's stored-event limit, so distribution metrics describe only the earlier part of it",
+    "loudness range measured over a partial capture; it describes this excerpt, not the whole programme",
+    "capture under 2 seconds",
+    "capture mostly silent",
+    "too few spectral frames",
+};
+
+/** Separator between the messages of a confidence note. */
+inline constexpr const char* confidenceSeparator = "; ";
+
+/** The names of the validity bits, in bit order (bit 0 first). */
+inline constexpr std::array<const char*, 20> validityBitNames {
+    "ValidLevel", "ValidTruePeak", "ValidLoudness", "ValidLra", "ValidBands",
+    "ValidDynamics", "ValidTransient", "ValidStereo", "ValidSpectralSlope",
+    "ValidSpectralFlatness", "ValidSibilance", "ValidPitch", "ValidThd",
+    "ValidAttack", "ValidDecay", "ValidWetness", "ValidNoiseFloor",
+    "ValidResonance", "ValidPerBandCorrelation", "ValidResonance2",
+};
+
+} // namespace tonvo::analyzer::texts
