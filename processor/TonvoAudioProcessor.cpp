@@ -5,8 +5,6 @@
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586476925;
-
     /** The master engine's settings: the same frames and hop as every Reader's, so that
         the aligner can put their frames side by side. */
     MeasurementCoreV2::Config masterEngineConfig()
@@ -103,10 +101,7 @@ void TonvoAudioProcessor::prepareToPlay (double newSampleRate, int)
     masterErbSpectrum.reset (MasterErbSpectrum {});
     lastPublishedErbFrames = 0;
 
-    hannWindow.resize ((size_t) tonvo::processor::DisplaySpectrum::fftSize);
-
-    for (size_t i = 0; i < hannWindow.size(); ++i)
-        hannWindow[i] = (float) (0.5 * (1.0 - std::cos (twoPi * (double) i / (double) (hannWindow.size() - 1))));
+    hannWindow = tonvo::processor::DisplaySpectrum::makeHannWindow();
 
     meters.prepare (newSampleRate, hannWindow.data());
     displaySpectrum.prepare (hannWindow.data());
