@@ -1,0 +1,67 @@
+#pragma once
+
+#include "evidence/trace/TraceRing.h"
+#include "tests/support/TestSandbox.h"
+
+#include <memory>
+
+/** Puts the ring where no single-threaded call can: a producer stuck mid-write, a
+    drainer mid-read, a push in flight across a reset. */
+struct TraceRingTestAccess
+{
+    static void setState (TraceRing& ring, std::size_t slot, std::uint32_t state) { ring.states[slot].store (state); }
+    static std::uint32_t state (const TraceRing& ring, std::size_t slot)           { return ring.states[slot].load(); }
+    static void enterPush (TraceRing& ring) { ring.pushesInFlight.fetch_add (1); }
+    static void leavePush (TraceRing& ring) { ring.pushesInFlight.fetch_sub (1); }
+    static bool isResetting (const TraceRing& ring) { return ring.resetting.load(); }
+};
+
+namespace tonvo::test
+{
+
+using ::TraceRingTestAccess;
+
+/** The module's process-wide ring, put back as created (empty, disabled, filter on for
+    generation 0) after every case that asked for it. */
+inline TraceRing& sandboxedTraceRing()
+{
+    static const bool registered = []
+    {
+        TestSandbox::addResetHook ([]
+        {
+            auto& ring = traceRing();
+            ring.reset();
+            ring.setEnabled (false);
+            ring.setGenerationFilter (true, 0);
+        });
+        return true;
+    }();
+
+    (void) registered;
+    return traceRing();
+}
+
+/** A ring of a case's own (4.5 MB: too large for the stack). */
+inline std::unique_ptr<TraceRing> makeTraceRing (bool enabled = true)
+{
+    auto ring = std::make_unique<TraceRing>();
+    ring->setEnabled (enabled);
+    ring->setGenerationFilter (false, 0);
+    return ring;
+}
+
+/** A record of the given generation and value, source "chip:4", metric "integrated_lufs". */
+inline ChainTraceRecord traceRecord (std::uint32_t generation, double value, TraceHop hop = TraceHop::PRODUCER)
+{
+    ChainTraceRecord record;
+    record.generation = generation;
+    record.stamp = 1;
+    record.hop = (std::uint8_t) hop;
+    record.setSource ("chip:4");
+    record.setMetric ("integrated_lufs");
+    record.setUnit ("LUFS");
+    record.value = value;
+    return record;
+}
+
+} // namespace tonvo::test
