@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/crosschannel/ErbRing.h"
 #include "reader/ChannelSlotLayout.h"
 
 #include <cstdint>
@@ -10,32 +11,28 @@ namespace tonvo::reader
 //==============================================================================
 /** The identity of a take as ring records carry it. A record belongs to the take
     whose slot summary shows the same owner, capture id, generation and epoch. */
-struct RingIdentity
-{
-    std::uint64_t ownerId = 0;    ///< the writing Reader's owner id
-    std::uint64_t captureId = 0;  ///< capture id of the take (0 from Readers)
-    std::uint32_t generation = 0; ///< capture generation of the take
-    std::uint32_t epoch = 0;      ///< the writer's play-head epoch
-
-    bool operator== (const RingIdentity&) const = default;
-};
+using RingIdentity = tonvo::ErbRingIdentity;
 
 /** One accepted ring record, as handed on to frame alignment. */
-struct RingFrame
-{
-    float erbBandDb[ErbRingRecord::bandCount] {}; ///< the frame's band levels, dB
-    std::uint32_t frameIndex = 0;                 ///< the writer's accepted-frame count
-    std::int64_t timelineSample = 0;              ///< host timeline position of the frame
-};
+using RingFrame = ErbRingFrame;
 
 /** One reader's position in one slot's ring, with what it lost on the way. */
-struct RingCursor
+using RingCursor = ErbRingCursor;
+
+/** A slot's ring as the cross-channel aligner reads it (the same rules as the master's
+    ring). The slot is shared with other processes: only atomic loads touch it. */
+class SlotRingReader final : public tonvo::ErbRingReader
 {
-    std::uint64_t position = 0; ///< next record number to read
-    std::uint64_t overrun = 0;  ///< records the writer overwrote before we read them
-    std::uint64_t torn = 0;     ///< records rewritten while we copied them
-    std::uint64_t stale = 0;    ///< complete records of another take
-    bool initialised = false;   ///< false until the first read places the cursor
+public:
+    /** Reads the ring of this slot, which must outlive the reader. */
+    explicit SlotRingReader (const ChannelSlot& slotToRead) noexcept : slot (slotToRead) {}
+
+    std::uint64_t writeCount() const noexcept override;
+    std::uint32_t entrySequence (std::uint32_t entry) const noexcept override;
+    void copyEntry (std::uint32_t entry, tonvo::ErbRingRecordCopy& destination) const noexcept override;
+
+private:
+    const ChannelSlot& slot;
 };
 
 //==============================================================================
@@ -47,12 +44,13 @@ void writeRingRecord (ChannelSlot& slot, const RingIdentity& identity, std::uint
 
 /** Reads the records the cursor has not seen yet, at most ChannelSlot::ringCapacity,
     into `destination` (room for ChannelSlot::ringCapacity frames), keeping only
-    complete records of the expected take, and returns how many it wrote.
+    complete records of the expected take, and returns how many it wrote: the rules of
+    tonvo::readErbRingRecords applied to this slot's ring.
 
     A new cursor starts one ring behind the writer and counts nothing it skipped; a
     writer more than a ring ahead costs the oldest records (counted as overrun); a
     write index that went back (the Reader was reloaded) moves the cursor to it and
-    returns nothing this time. */
+    returns nothing this time; a record with damaged values counts as torn. */
 int readRingRecords (const ChannelSlot& slot, RingCursor& cursor, RingFrame* destination,
                      const RingIdentity& expected) noexcept;
 
