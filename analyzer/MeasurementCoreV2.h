@@ -238,7 +238,7 @@ private:
     std::array<tonvo::analyzer::Biquad, 2> kShelf, kHighPass;   // per channel
     tonvo::analyzer::LoudnessMeter loudness;
     tonvo::analyzer::EnvelopeTracker envelope;
-    std::unique_ptr<tonvo::analyzer::SpectralAnalyser> spectral;   // the spectral ring, frames and their results
+    std::unique_ptr<tonvo::analyzer::SpectralAnalyser> spectral;   // behind a pointer: its header needs Config and Snapshot
 
     Snapshot live;
     ErbFrameCallback erbCallback = nullptr;

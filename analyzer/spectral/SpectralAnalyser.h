@@ -106,8 +106,8 @@ public:
 private:
     //==============================================================================
     double sampleRate = 48000.0;
-    int fftSize = 1024;
-    int hopSize = 512;
+    int fftSize = 4096;   // the engine's sizes before prepare
+    int hopSize = 2048;
     float silenceThresholdDb = -60.0f;
     double topHz = 20000.0;
     bool erbLevelsEnabled = false;
