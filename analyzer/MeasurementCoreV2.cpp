@@ -142,18 +142,25 @@ void MeasurementCoreV2::processRun (const float* left, const float* right, int n
 
     truePeak.process (left, right, numChannels, numSamples);
 
+    // Per sample, the K-weighted power is the sum over the channels; running both
+    // channels' filters in one loop also overlaps their recursions.
     double kWeighted = 0.0;
 
-    for (int c = 0; c < numChannels; ++c)
+    if (numChannels == 1)
     {
-        const float* x = c == 0 ? left : right;
-        auto& shelf = kShelf[(std::size_t) c];
-        auto& highPass = kHighPass[(std::size_t) c];
-
         for (int i = 0; i < numSamples; ++i)
         {
-            const double y = highPass.process (shelf.process (x[i]));
+            const double y = kHighPass[0].process (kShelf[0].process (left[i]));
             kWeighted += y * y;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double yl = kHighPass[0].process (kShelf[0].process (left[i]));
+            const double yr = kHighPass[1].process (kShelf[1].process (right[i]));
+            kWeighted += yl * yl + yr * yr;
         }
     }
 
