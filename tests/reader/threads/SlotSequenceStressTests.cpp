@@ -82,7 +82,8 @@ TEST (SlotSequenceStress, SummaryCopiesAreWholeOrRefused)
     publish (0); // the reader never sees the empty slot, whose name would not match
 
     std::atomic<bool> done { false };
-    std::uint64_t accepted = 0, refused = 0, mixed = 0;
+    std::atomic<std::uint64_t> accepted { 0 };
+    std::uint64_t refused = 0, mixed = 0;
 
     std::thread reader ([&]
     {
@@ -111,15 +112,25 @@ TEST (SlotSequenceStress, SummaryCopiesAreWholeOrRefused)
         }
     });
 
-    for (std::uint32_t k = 1; k <= publications; ++k)
-        publish (k);
+    // On a loaded machine the reader may not run at all while the writer hammers the
+    // slot, so the writer goes on (giving way between publications) until at least
+    // one copy has been taken.
+    std::uint32_t published = 0;
+
+    while (published < publications || accepted.load() == 0)
+    {
+        publish (++published);
+
+        if (published >= publications)
+            std::this_thread::yield();
+    }
 
     done.store (true, std::memory_order_release);
     reader.join();
 
     EXPECT_EQ (mixed, 0u);
-    EXPECT_GT (accepted, 0u);
-    EXPECT_EQ (slot->summary_seq.load(), 2 * (publications + 1));
+    EXPECT_GT (accepted.load(), 0u);
+    EXPECT_EQ (slot->summary_seq.load(), 2 * ((std::uint64_t) published + 1));
     EXPECT_EQ (slot->writer_lock.load(), 0u);
     RecordProperty ("refused", (int) refused);
 }
