@@ -11,10 +11,10 @@ using namespace tonvo::reader;
 
 namespace
 {
-    constexpr RingIdentity take { 0xABCDEF, 0, 7, 2 };
+    constexpr tonvo::ErbRingIdentity take { 0xABCDEF, 0, 7, 2 };
 
     void writeFrames (ChannelSlot& slot, int count, std::int64_t firstTimeline, float levelDb,
-                      const RingIdentity& identity = take)
+                      const tonvo::ErbRingIdentity& identity = take)
     {
         float bands[ErbRingRecord::bandCount];
         std::fill (std::begin (bands), std::end (bands), levelDb);
@@ -43,9 +43,9 @@ TEST (SlotRingAlignment, AReadersFramesReachTheCellsUnderItsSlot)
     EXPECT_EQ (cells[0].sourceSlots[0], 6);
     EXPECT_NEAR (cells[0].sourceErb[0][20], -12.5f, 1e-4f);
 
-    RingCursor cursor;
-    std::vector<RingFrame> frames (ChannelSlot::ringCapacity);
-    ASSERT_EQ (readRingRecords (*slot, cursor, frames.data(), take), 8);
+    ErbRingCursor cursor;
+    std::vector<ErbRingFrame> frames (ChannelSlot::ringCapacity);
+    ASSERT_EQ (tonvo::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 8);
     EXPECT_EQ (frames[7].frameIndex, 7u);
     EXPECT_EQ (frames[7].timelineSample, 100000 + 7 * 4096);
 }
@@ -58,9 +58,9 @@ TEST (SlotRingAlignment, RecordsWithLevelsThatAreNotNumbersCountAsTorn)
     writeFrames (*slot, 1, 200000, std::nanf (""));
     writeFrames (*slot, 1, 300000, -20.0f);
 
-    RingCursor cursor;
-    std::vector<RingFrame> frames (ChannelSlot::ringCapacity);
-    EXPECT_EQ (readRingRecords (*slot, cursor, frames.data(), take), 3);
+    ErbRingCursor cursor;
+    std::vector<ErbRingFrame> frames (ChannelSlot::ringCapacity);
+    EXPECT_EQ (tonvo::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 3);
     EXPECT_EQ (cursor.torn, 1u);
     EXPECT_EQ (frames[2].timelineSample, 300000);
 }

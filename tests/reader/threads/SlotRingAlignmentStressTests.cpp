@@ -12,7 +12,7 @@ TEST (SlotRingAlignmentStress, ConcurrentWriteAndDrainLoseNothingUncounted)
     using namespace tonvo::reader;
 
     constexpr std::int64_t hop = 4096;
-    constexpr RingIdentity take { 0xC0FFEE, 0, 3, 1 };
+    constexpr tonvo::ErbRingIdentity take { 0xC0FFEE, 0, 3, 1 };
     const auto slot = tonvo::test::makeZeroSlot();
 
     const auto outcome = tonvo::test::runErbRingStress (60000, hop,
