@@ -85,7 +85,11 @@ public:
 
             std::atomic_thread_fence (std::memory_order_acquire);
 
-            if (buffer.sequence.load (std::memory_order_relaxed) == before)
+            // The buffer must still be the one readers are pointed at: a buffer the
+            // writer has just filled but not yet named holds a newer value than the
+            // index, and taking it would let the next read go back in time.
+            if (buffer.sequence.load (std::memory_order_relaxed) == before
+                 && active.load (std::memory_order_acquire) == index)
             {
                 std::memcpy (static_cast<void*> (&destination), copy.data(), sizeof (Value));
                 return true;
