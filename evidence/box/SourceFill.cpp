@@ -35,16 +35,6 @@ namespace
 
     static_assert (std::size (recordFields) == slotWetnessTailDb + 1);
 
-    template <std::size_t N>
-    void fillVector (BoxVector<N>& vector, const std::array<float, N>& values, bool valid, Provenance provenance) noexcept
-    {
-        vector.values = values;
-        vector.present = true;
-        vector.valid = valid;
-        vector.basis = Basis::captureWindow;
-        vector.provenance = provenance;
-    }
-
     float flag (bool set) noexcept { return set ? 1.0f : 0.0f; }
 }
 
@@ -114,10 +104,10 @@ void fillSourceFromRecord (BoxSource& source, const RealtimeSnapshot& record, Pr
     fill (slotTruePeakClip, flag (record.truePeakClip));
     fill (slotLowConfidence, flag (record.lowConfidence));
 
-    fillVector (source.bandFraction, record.bandFraction, (mask & ValidBands) != 0, provenance);
-    fillVector (source.bandDb, record.bandDb, (mask & ValidBands) != 0, provenance);
-    fillVector (source.bandCorrelation, record.bandCorrelation, (mask & ValidPerBandCorrelation) != 0, provenance);
-    fillVector (source.signalFingerprint, record.signalFingerprint, fingerprintAsserted (record.signalFingerprint), provenance);
+    fillVector (source.bandFraction, record.bandFraction, (mask & ValidBands) != 0, Basis::captureWindow, provenance);
+    fillVector (source.bandDb, record.bandDb, (mask & ValidBands) != 0, Basis::captureWindow, provenance);
+    fillVector (source.bandCorrelation, record.bandCorrelation, (mask & ValidPerBandCorrelation) != 0, Basis::captureWindow, provenance);
+    fillVector (source.signalFingerprint, record.signalFingerprint, fingerprintAsserted (record.signalFingerprint), Basis::captureWindow, provenance);
 
     // The engine's records do not carry the Reader-only slots.
     for (auto slot : { slotDelayTimeMs, slotDelayWetDry, slotSecondsAccumulated })
