@@ -29,4 +29,17 @@ inline constexpr std::array<const char*, 20> validityBitNames {
     "ValidResonance", "ValidPerBandCorrelation", "ValidResonance2",
 };
 
+//==============================================================================
+// The cross-channel findings.
+
+/** The masking states, by MaskingState value (0..4). */
+inline constexpr std::array<const char*, 5> maskingStateNames {
+    "NONE", "SPECTRAL_OVERLAP", "MASKING_RISK", "ACTIONABLE_MASKING", "SEVERE_MASKING",
+};
+
+/** The buildup states, by BuildupState value (0..5). */
+inline constexpr std::array<const char*, 6> buildupStateNames {
+    "NONE", "DENSE_IN_SPEC", "HOT_SINGLE_SOURCE", "BUILDUP_RISK", "ACTIONABLE_BUILDUP", "CRITICAL_BUILDUP",
+};
+
 } // namespace tonvo::analyzer::texts

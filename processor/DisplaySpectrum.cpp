@@ -1,10 +1,22 @@
 #include "processor/DisplaySpectrum.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tonvo::processor
 {
+
+std::vector<float> DisplaySpectrum::makeHannWindow()
+{
+    constexpr double twoPi = 6.283185307179586476925;
+    std::vector<float> window ((size_t) fftSize);
+
+    for (int i = 0; i < fftSize; ++i)
+        window[(size_t) i] = (float) (0.5 * (1.0 - std::cos (twoPi * i / (double) (fftSize - 1))));
+
+    return window;
+}
 
 void DisplaySpectrum::prepare (const float* window) noexcept
 {

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 namespace tonvo::processor
 {
@@ -29,6 +30,10 @@ public:
 
     /** One published spectrum. */
     using Magnitudes = std::array<float, numBins>;
+
+    /** The 2048-point Hann window w[i] = 0.5 (1 - cos(2 pi i / 2047)) that the display
+        spectrum and the Master Bus channel share. */
+    static std::vector<float> makeHannWindow();
 
     /** Uses the given 2048-point Hann window (it must outlive this object) and empties
         the FIFO. Message thread, while the audio callback is stopped. */

@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr int bandCount = 34;
+    constexpr int bandCount = tonvo::analyzer::ErbBands::numBands;
 
     // Histories keep only frames that can still touch a future cell; this much room
     // covers a pump stalled for several seconds without reallocating.

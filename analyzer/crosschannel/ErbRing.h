@@ -1,7 +1,12 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
+
 #include <array>
 #include <cstdint>
+
+// Every ring record format (the master's and the shared block's) holds 34 band levels.
+static_assert (tonvo::analyzer::ErbBands::numBands == 34);
 
 //==============================================================================
 /** One accepted ERB ring record as a ring reader hands it to the aligner: the frame's

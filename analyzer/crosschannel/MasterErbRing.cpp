@@ -1,5 +1,12 @@
 #include "analyzer/crosschannel/MasterErbRing.h"
 
+#include "analyzer/MeasurementCoreV2.h"
+
+#include <type_traits>
+
+static_assert (std::is_convertible_v<decltype (&pushMasterErbRecord), MeasurementCoreV2::ErbFrameCallback>,
+               "the master ring writer is the engine's ERB frame callback");
+
 namespace
 {
     template <typename T>

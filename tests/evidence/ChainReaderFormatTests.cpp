@@ -1,6 +1,6 @@
 #include "evidence/trace/ChainReaderFormat.h"
 
-#include "tests/evidence/TraceRingSupport.h"
+#include "tests/evidence/ChainTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 

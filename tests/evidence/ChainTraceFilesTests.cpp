@@ -2,7 +2,7 @@
 #include "evidence/trace/ChainTraceFiles.h"
 #include "evidence/trace/ChainTraceSwitch.h"
 
-#include "tests/evidence/TraceRingSupport.h"
+#include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -14,36 +14,28 @@
 
 namespace fs = std::filesystem;
 using tonvo::test::TestSandbox;
+using tonvo::test::applicationDataFolder;
+using tonvo::test::fileContents;
 using tonvo::trace::ChainTraceFiles;
 using tonvo::trace::ChainTraceSwitch;
 
 namespace
 {
-    fs::path appData() { return TestSandbox::caseFolder() / "config" / "TONVO"; }
-
-    std::string contentsOf (const fs::path& file)
-    {
-        std::ifstream in (file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     const std::string header = "# TONVO chain trace -- Reader hops PRODUCER and PUBLISH\n";
 }
 
 //==============================================================================
 TEST (ChainTraceFiles, TheReaderAppendsToTheFileInTheApplicationDataFolder)
 {
-    EXPECT_EQ (ChainTraceFiles::readerFile(), appData() / "chain_reader.tsv");
-    EXPECT_FALSE (fs::exists (appData()));
+    EXPECT_EQ (ChainTraceFiles::readerFile(), applicationDataFolder() / "chain_reader.tsv");
+    EXPECT_FALSE (fs::exists (applicationDataFolder()));
 
     ASSERT_TRUE (ChainTraceFiles::appendToReaderFile ("a\r\nb\n"));
     ASSERT_TRUE (ChainTraceFiles::appendToReaderFile ("c\rd\n"));
-    EXPECT_EQ (contentsOf (appData() / "chain_reader.tsv"), "a\nb\ncd\n"); // carriage returns never written
+    EXPECT_EQ (fileContents (applicationDataFolder() / "chain_reader.tsv"), "a\nb\ncd\n"); // carriage returns never written
 
     struct stat info {};
-    ASSERT_EQ (::stat ((appData() / "chain_reader.tsv").c_str(), &info), 0);
+    ASSERT_EQ (::stat ((applicationDataFolder() / "chain_reader.tsv").c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
 }
 
@@ -57,51 +49,51 @@ TEST (ChainTraceFiles, ALongAppendArrivesWholeAndInOrder)
     ASSERT_GT (text.size(), 4 * ChainTraceFiles::appendChunkSize);
     const auto file = TestSandbox::caseFolder() / "lines.tsv";
     ASSERT_TRUE (ChainTraceFiles::appendWholeLines (file, text));
-    EXPECT_EQ (contentsOf (file), text);
+    EXPECT_EQ (fileContents (file), text);
 
     // A single line longer than a chunk goes out whole too.
     const std::string longLine (ChainTraceFiles::appendChunkSize + 10, 'x');
     ASSERT_TRUE (ChainTraceFiles::appendWholeLines (file, longLine + "\nend"));
-    EXPECT_EQ (contentsOf (file), text + longLine + "\nend");
+    EXPECT_EQ (fileContents (file), text + longLine + "\nend");
 }
 
 TEST (ChainTraceFiles, LinksPlantedAtTheFileAreNotWrittenThrough)
 {
     const auto victim = TestSandbox::caseFolder() / "victim";
     { std::ofstream (victim) << "keep"; }
-    fs::create_directories (appData());
-    fs::create_symlink (victim, appData() / "chain_reader.tsv");
+    fs::create_directories (applicationDataFolder());
+    fs::create_symlink (victim, applicationDataFolder() / "chain_reader.tsv");
 
     EXPECT_FALSE (ChainTraceFiles::appendToReaderFile ("7\t1\n"));
-    EXPECT_EQ (contentsOf (victim), "keep");
+    EXPECT_EQ (fileContents (victim), "keep");
 
     // Replacing renames over the link itself: the victim is untouched.
     ASSERT_TRUE (ChainTraceFiles::startReaderFile());
-    EXPECT_EQ (contentsOf (victim), "keep");
-    EXPECT_FALSE (fs::is_symlink (appData() / "chain_reader.tsv"));
-    EXPECT_EQ (contentsOf (appData() / "chain_reader.tsv"), header);
+    EXPECT_EQ (fileContents (victim), "keep");
+    EXPECT_FALSE (fs::is_symlink (applicationDataFolder() / "chain_reader.tsv"));
+    EXPECT_EQ (fileContents (applicationDataFolder() / "chain_reader.tsv"), header);
 }
 
 TEST (ChainTraceFiles, ReplacingLeavesNoTemporaryFileBehind)
 {
-    fs::create_directories (appData());
-    { std::ofstream (appData() / "chain_reader.tsv") << "7\told\n"; }
+    fs::create_directories (applicationDataFolder());
+    { std::ofstream (applicationDataFolder() / "chain_reader.tsv") << "7\told\n"; }
 
     ASSERT_TRUE (ChainTraceFiles::startReaderFile());
-    EXPECT_EQ (contentsOf (appData() / "chain_reader.tsv"), header);
+    EXPECT_EQ (fileContents (applicationDataFolder() / "chain_reader.tsv"), header);
 
     int entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator (appData()))
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator (applicationDataFolder()))
         ++entries;
     EXPECT_EQ (entries, 1);
 
     // A target that cannot be replaced (a folder) leaves no temporary file either.
-    fs::create_directories (appData() / "blocked" / "inside");
-    EXPECT_FALSE (ChainTraceFiles::replaceFile (appData() / "blocked", "x"));
-    EXPECT_TRUE (fs::is_directory (appData() / "blocked" / "inside"));
+    fs::create_directories (applicationDataFolder() / "blocked" / "inside");
+    EXPECT_FALSE (ChainTraceFiles::replaceFile (applicationDataFolder() / "blocked", "x"));
+    EXPECT_TRUE (fs::is_directory (applicationDataFolder() / "blocked" / "inside"));
 
     entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator (appData()))
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator (applicationDataFolder()))
         ++entries;
     EXPECT_EQ (entries, 2);
 }
@@ -126,7 +118,7 @@ TEST (ChainTraceSwitch, AnyValueButExactlyOneLeavesTheRingAlone)
         EXPECT_FALSE (ChainTraceSwitch::armReader (ring));
         EXPECT_FALSE (ring.isEnabled());
         EXPECT_EQ (ring.getWriteCount(), 1u);
-        EXPECT_FALSE (fs::exists (appData() / "chain_reader.tsv"));
+        EXPECT_FALSE (fs::exists (applicationDataFolder() / "chain_reader.tsv"));
     }
 }
 
@@ -146,7 +138,7 @@ TEST (ChainTraceSwitch, AnalyzeResetsAndTargetsTheRingAndStartsTheReaderFile)
     EXPECT_EQ (ring.getFilterGeneration(), 9u);
     EXPECT_EQ (ring.getWriteCount(), 0u);
     EXPECT_EQ (ring.countReady(), 0u);
-    EXPECT_EQ (contentsOf (appData() / "chain_reader.tsv"), header);
+    EXPECT_EQ (fileContents (applicationDataFolder() / "chain_reader.tsv"), header);
 
     EXPECT_FALSE (ring.push (tonvo::test::traceRecord (8, 1.0)));
     EXPECT_TRUE (ring.push (tonvo::test::traceRecord (9, 1.0)));
@@ -162,5 +154,5 @@ TEST (ChainTraceSwitch, AReaderPrepareResetsAndAcceptsEveryGenerationWithoutTouc
     EXPECT_FALSE (ring.isFilterOn());
     EXPECT_TRUE (ring.push (tonvo::test::traceRecord (3, 1.0)));
     EXPECT_TRUE (ring.push (tonvo::test::traceRecord (4, 1.0)));
-    EXPECT_FALSE (fs::exists (appData() / "chain_reader.tsv"));
+    EXPECT_FALSE (fs::exists (applicationDataFolder() / "chain_reader.tsv"));
 }

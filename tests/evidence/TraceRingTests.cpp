@@ -1,7 +1,7 @@
 #include "evidence/trace/TraceRing.h"
 #include "evidence/trace/TracedMetrics.h"
 
-#include "tests/evidence/TraceRingSupport.h"
+#include "tests/evidence/ChainTraceTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "processor/DisplaySpectrum.h"
 #include "processor/MasterMeters.h"
 
 #include <ebur128.h>
@@ -16,17 +17,6 @@ using tonvo::processor::MasterMeters;
 namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
-
-    std::vector<float> hannWindow2048()
-    {
-        std::vector<float> window (2048);
-
-        for (int i = 0; i < 2048; ++i)
-            window[(size_t) i] = (float) (0.5 * (1.0 - std::cos (twoPi * i / 2047.0)));
-
-        return window;
-    }
-
     /** Meters prepared for one rate, fed block by block from a generator of
         (sample index, channel) -> sample. */
     struct MeterRig
@@ -73,7 +63,7 @@ namespace
         double sampleRate;
         int channels;
         long position = 0;
-        std::vector<float> window = hannWindow2048();
+        std::vector<float> window = tonvo::processor::DisplaySpectrum::makeHannWindow();
         std::unique_ptr<MasterMeters> meters = std::make_unique<MasterMeters>();
     };
 

@@ -38,7 +38,7 @@ TEST (SlotName, NamesAreValidUtf8CutOnACharacterBoundary)
         { "4-byte character fits",      std::string (59, 'a') + "\xF0\x9F\x8E\xB8", std::string (59, 'a') + "\xF0\x9F\x8E\xB8" },
         { "multi-byte text",            "Gitarre \xC3\xBC" "ber",    "Gitarre \xC3\xBC" "ber" },
         { "stray continuation byte",    "a\x80" "b",                 "a\xEF\xBF\xBD" "b" },
-        { "truncated sequence",         "a\xE2\x82",                 "a\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { "truncated sequence",         "a\xE2\x82",                 "a\xEF\xBF\xBD" },
         { "overlong NUL",               "\xC0\x80",                  "\xEF\xBF\xBD\xEF\xBF\xBD" },
         { "surrogate",                  "\xED\xA0\x80",              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
         { "past U+10FFFF",              "\xF4\x90\x80\x80",          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },

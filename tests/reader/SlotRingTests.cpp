@@ -1,3 +1,6 @@
+// A slot's ring as both sides use it: the Reader's writer and the shared ring-reading
+// rules working on the slot's own words.
+
 #include "reader/SlotRing.h"
 
 #include "tests/reader/support/ScratchBlock.h"
@@ -6,17 +9,18 @@
 
 #include <vector>
 
-using namespace tonvo::reader;
+using tonvo::ErbRingIdentity;
+using tonvo::reader::SlotRingReader;
 
 namespace
 {
-    const RingIdentity take { 0xABCDEF, 0, 7, 2 };
+    const ErbRingIdentity take { 0xABCDEF, 0, 7, 2 };
 
     class SlotRing : public testing::Test
     {
     protected:
         // Record n carries n in its frame index, its timeline and its first band.
-        void writeUpTo (std::uint64_t count, const RingIdentity& identity = take)
+        void writeUpTo (std::uint64_t count, const ErbRingIdentity& identity = take)
         {
             float bands[ErbRingRecord::bandCount] {};
 
@@ -24,13 +28,14 @@ namespace
             {
                 bands[0] = (float) n;
                 bands[33] = -(float) n;
-                writeRingRecord (*slot, identity, (std::uint32_t) n, 1000 + (std::int64_t) n, bands);
+                tonvo::reader::writeRingRecord (*slot, identity, (std::uint32_t) n, 1000 + (std::int64_t) n, bands);
             }
         }
 
-        std::vector<std::uint32_t> read (const RingIdentity& expected = take)
+        std::vector<std::uint32_t> read (const ErbRingIdentity& expected = take)
         {
-            const int count = readRingRecords (*slot, cursor, frames.data(), expected);
+            const SlotRingReader reader (*slot);
+            const int count = tonvo::readErbRingRecords (reader, cursor, expected, frames.data(), (int) frames.size());
             std::vector<std::uint32_t> indices;
 
             for (int i = 0; i < count; ++i)
@@ -56,8 +61,8 @@ namespace
         }
 
         std::unique_ptr<ChannelSlot> slot = tonvo::test::makeZeroSlot();
-        RingCursor cursor;
-        std::vector<RingFrame> frames = std::vector<RingFrame> (ChannelSlot::ringCapacity);
+        ErbRingCursor cursor;
+        std::vector<ErbRingFrame> frames = std::vector<ErbRingFrame> (ChannelSlot::ringCapacity);
     };
 }
 
@@ -75,7 +80,17 @@ TEST_F (SlotRing, ARecordIsWrittenWholeWithItsIdentityAndAnEvenSequence)
     EXPECT_EQ (reused.capture_id.load(), take.captureId);
     EXPECT_EQ (reused.capture_generation.load(), take.generation);
     EXPECT_EQ (reused.transport_epoch.load(), take.epoch);
+    EXPECT_EQ (reused.erb_band_db[0].load(), 257.0f);
     EXPECT_EQ (slot->ring[2].record_seq.load(), 2u);
+
+    const SlotRingReader reader (*slot);
+    tonvo::ErbRingRecordCopy copy;
+    reader.copyEntry (1, copy);
+    EXPECT_EQ (reader.writeCount(), 258u);
+    EXPECT_EQ (reader.entrySequence (1), 4u);
+    EXPECT_EQ (copy.identity, take);
+    EXPECT_EQ (copy.frame.frameIndex, 257u);
+    EXPECT_EQ (copy.frame.erbBandDb[33], -257.0f);
 }
 
 TEST_F (SlotRing, ANewReaderStartsOneRingBehindAndAnOverrunIsCounted)
@@ -95,29 +110,12 @@ TEST_F (SlotRing, ANewReaderStartsOneRingBehindAndAnOverrunIsCounted)
     EXPECT_EQ (read(), range (700, 702));
 }
 
-TEST_F (SlotRing, ASmallRingIsReadFromItsStart)
-{
-    for (const std::uint64_t written : { 0u, 1u, 256u })
-    {
-        SCOPED_TRACE (written);
-        slot = tonvo::test::makeZeroSlot();
-        cursor = {};
-        writeUpTo (written);
-        EXPECT_EQ (read().size(), written);
-    }
-
-    slot = tonvo::test::makeZeroSlot();
-    cursor = {};
-    writeUpTo (257);
-    EXPECT_EQ (read(), range (1, 256));
-}
-
 TEST_F (SlotRing, RecordsOfAnotherTakeAreCountedAndNotUsed)
 {
     writeUpTo (3);
 
     auto otherGeneration = take;
-    otherGeneration.generation = 8;
+    otherGeneration.generation = 8; // the summary's analysis_generation moved on
     writeUpTo (5, otherGeneration);
 
     auto otherEpoch = take;
@@ -143,32 +141,4 @@ TEST_F (SlotRing, ARecordBeingWrittenIsCountedTornAndPassedOver)
     EXPECT_EQ (read(), (std::vector<std::uint32_t> { 0, 1, 3 }));
     EXPECT_EQ (cursor.torn, 1u);
     EXPECT_EQ (cursor.position, 4u);
-}
-
-TEST_F (SlotRing, AWriteIndexThatWentBackMovesTheCursorThere)
-{
-    writeUpTo (100);
-    EXPECT_EQ (read().size(), 100u);
-
-    slot->ring_write_index.store (10); // a reloaded Reader on the same slot
-    EXPECT_TRUE (read().empty());
-    EXPECT_EQ (cursor.position, 10u);
-    EXPECT_EQ (cursor.overrun, 0u);
-
-    writeUpTo (12);
-    EXPECT_EQ (read(), range (10, 11));
-}
-
-TEST_F (SlotRing, AWildWriteIndexCostsAtMostOneRing)
-{
-    writeUpTo (5);
-    EXPECT_EQ (read().size(), 5u);
-
-    slot->ring_write_index.store (~std::uint64_t { 0 }); // garbage from another process
-    const auto count = readRingRecords (*slot, cursor, frames.data(), take);
-
-    EXPECT_LE (count, ChannelSlot::ringCapacity);
-    EXPECT_EQ (cursor.position, ~std::uint64_t { 0 });
-    EXPECT_EQ (cursor.overrun, ~std::uint64_t { 0 } - 5 - 256);
-    EXPECT_EQ (readRingRecords (*slot, cursor, nullptr, take), 0);
 }

@@ -1,7 +1,7 @@
 #include "evidence/trace/ChainReaderFormat.h"
 #include "evidence/trace/ChainTraceFiles.h"
 
-#include "tests/evidence/TraceRingSupport.h"
+#include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,11 @@
 #include "evidence/trace/TraceRing.h"
 #include "tests/support/TestSandbox.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 /** Puts the ring where no single-threaded call can: a producer stuck mid-write, a
     drainer mid-read, a push in flight across a reset. */
@@ -50,18 +54,36 @@ inline std::unique_ptr<TraceRing> makeTraceRing (bool enabled = true)
     return ring;
 }
 
-/** A record of the given generation and value, source "chip:4", metric "integrated_lufs". */
-inline ChainTraceRecord traceRecord (std::uint32_t generation, double value, TraceHop hop = TraceHop::PRODUCER)
+/** A record of one stage of a chain, stamp 1, unit "LUFS". */
+inline ChainTraceRecord traceRecord (std::uint32_t generation, double value, TraceHop hop = TraceHop::PRODUCER,
+                                     const char* source = "chip:4", const char* metric = "integrated_lufs",
+                                     std::uint32_t sequence = 0)
 {
     ChainTraceRecord record;
     record.generation = generation;
     record.stamp = 1;
     record.hop = (std::uint8_t) hop;
-    record.setSource ("chip:4");
-    record.setMetric ("integrated_lufs");
+    record.setSource (source);
+    record.setMetric (metric);
     record.setUnit ("LUFS");
     record.value = value;
+    record.sequence = sequence;
     return record;
+}
+
+/** The case's application-data folder "TONVO" (not created). */
+inline std::filesystem::path applicationDataFolder()
+{
+    return TestSandbox::caseFolder() / "config" / "TONVO";
+}
+
+/** A file's bytes; empty when it cannot be read. */
+inline std::string fileContents (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace tonvo::test
