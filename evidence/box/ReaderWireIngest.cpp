@@ -3,6 +3,7 @@
 #include "evidence/box/BoxTexts.h"
 #include "evidence/box/SaturatingCast.h"
 #include "evidence/box/SourceFill.h"
+#include "reader/ChannelSlotLayout.h"
 
 #include <cstring>
 
@@ -10,9 +11,6 @@ using namespace tonvo::evidence;
 
 namespace
 {
-    /** The shared block's schema version every Reader wire carries. */
-    constexpr std::int32_t readerWireSchemaVersion = 18;
-
     float flag (std::uint32_t word) noexcept { return word != 0 ? 1.0f : 0.0f; }
 
     /** One half of the reserved word after the spectral flatness, read as a float:
@@ -80,7 +78,7 @@ void EvidenceBox::ingestReaderWire (int slot, const ReaderWireSnapshot& wire, co
     chip.sourceId = texts::chipKeyPrefix + std::to_string (chipNumber);
     chip.displayName = channelName;
     chip.readerOwnerId = wire.owner_id;
-    chip.wireSchemaVersion = readerWireSchemaVersion;
+    chip.wireSchemaVersion = (std::int32_t) ChannelSlotHeader::schemaVersion;
     chip.provenance = Provenance::readerWire;
     chip.transport = transport;
     chip.validityMask = wire.validity_mask;
@@ -104,10 +102,8 @@ void EvidenceBox::ingestReaderWire (int slot, const ReaderWireSnapshot& wire, co
     for (int s = 0; s < boxSlotCount; ++s)
         fillSlot (chip, (BoxSlot) s, values[(std::size_t) s], wireAsserted (mask, (BoxSlot) s), basis);
 
-    fillVector (chip.bandFraction, wire.band_fraction, (mask & ValidBands) != 0, basis, Provenance::readerWire);
-    fillVector (chip.bandDb, wire.band_db, (mask & ValidBands) != 0, basis, Provenance::readerWire);
-    fillVector (chip.bandCorrelation, wire.band_correlation, (mask & ValidPerBandCorrelation) != 0, basis, Provenance::readerWire);
-    fillVector (chip.signalFingerprint, wire.signal_fingerprint, fingerprintAsserted (wire.signal_fingerprint), basis, Provenance::readerWire);
+    fillSourceVectors (chip, mask, wire.band_fraction, wire.band_db, wire.band_correlation,
+                       wire.signal_fingerprint, basis);
     chip.erbBandDb.store (&wire.erb_band_db, wire.erb_valid != 0, Provenance::readerWire, basis);
 
     chip.confidenceReasonMask = wire.confidence_reason_mask;
