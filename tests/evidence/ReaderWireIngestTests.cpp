@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 using namespace tonvo::evidence;
 
@@ -181,16 +182,27 @@ TEST (ReaderWireIngest, EverySlotReadsTheWordOfItsTable)
     expectBasisEverywhere (chip, Basis::captureWindow);
 }
 
-TEST (ReaderWireIngest, FlagWordsOfZeroGiveZero)
+TEST (ReaderWireIngest, EachFlagSlotReadsItsOwnWord)
 {
-    auto wire = offsetTaggedWire();
-    wire.clipping = wire.true_peak_clip = wire.low_confidence = wire.wetness_valid = 0;
+    // Clearing one flag word at a time shows which slot it feeds.
+    const std::pair<std::uint32_t ReaderWireSnapshot::*, BoxSlot> flags[] = {
+        { &ReaderWireSnapshot::clipping,       slotClipping },
+        { &ReaderWireSnapshot::true_peak_clip, slotTruePeakClip },
+        { &ReaderWireSnapshot::low_confidence, slotLowConfidence },
+        { &ReaderWireSnapshot::wetness_valid,  slotWetnessValid },
+    };
 
-    EvidenceBox box;
-    box.ingestReaderWire (0, wire, "", {});
+    for (const auto& [word, cleared] : flags)
+    {
+        auto wire = offsetTaggedWire();
+        wire.*word = 0;
 
-    for (auto slot : { slotClipping, slotTruePeakClip, slotLowConfidence, slotWetnessValid })
-        EXPECT_EQ (box.chips[0].scalars[slot].value, 0.0f) << slotName (slot);
+        EvidenceBox box;
+        box.ingestReaderWire (0, wire, "", {});
+
+        for (const auto& [otherWord, slot] : flags)
+            EXPECT_EQ (box.chips[0].scalars[slot].value, slot == cleared ? 0.0f : 1.0f) << slotName (slot);
+    }
 }
 
 TEST (ReaderWireIngest, BasisDependsOnTheBoxGeneration)
