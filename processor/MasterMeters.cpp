@@ -1,6 +1,7 @@
 #include "processor/MasterMeters.h"
 
 #include "analyzer/core/KWeighting.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,6 @@ namespace
 {
     constexpr float floorDb = -70.0f;
     constexpr int maxSteps = 1200;
-
-    /** Edges of the seven named bands (Sub, Mud, Box, Mid, Presence, Harsh, Air) in Hz. */
-    constexpr std::array<double, 8> namedBandEdgesHz { 20.0, 80.0, 300.0, 600.0, 2000.0, 5000.0, 8000.0, 20000.0 };
 
     float gainToDb (double gain) noexcept
     {
@@ -369,7 +367,7 @@ void MasterMeters::updateMasterBusSnapshot (const juce::AudioBuffer<float>& buff
     std::array<int, 7> edgeBins {};
 
     for (size_t e = 0; e < edgeBins.size(); ++e)
-        edgeBins[e] = juce::jlimit (0, lastBin, (int) (namedBandEdgesHz[e] / binWidth));
+        edgeBins[e] = juce::jlimit (0, lastBin, (int) ((double) tonvo::analyzer::NamedBands::edgesHz[e] / binWidth));
 
     std::array<double, 7> power {};
 
