@@ -109,7 +109,8 @@ namespace
 // measurement engine, the publication, the meters, the Master Bus channel and the
 // display spectrum. The argument is the take's length before the timed blocks; at
 // 1150 s the engine's lists are near their 1200 s capacity. A block lasts 10.67 ms
-// of real time; "realtime_share" is the part of it spent here.
+// of real time; "realtime_factor" is how many seconds of audio one second of work
+// measures.
 static void BM_MasterProcessBlock (benchmark::State& state)
 {
     auto& warm = warmProcessor ((int) state.range (0));
@@ -118,7 +119,7 @@ static void BM_MasterProcessBlock (benchmark::State& state)
         warm.processBlock();
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["realtime_share"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
+                                                            benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_MasterProcessBlock)->Arg (10)->Arg (1150)->Unit (benchmark::kMicrosecond);
