@@ -354,21 +354,17 @@ AudioAnalysis TonvoAudioProcessor::getLiveAnalysis() const
     return analysis;
 }
 
-void TonvoAudioProcessor::storeFullMixSnapshot()
+void TonvoAudioProcessor::storeMasterSnapshot (AudioAnalysis& target, bool& stored)
 {
+    // The snapshot lock, then the session lock inside getMasterAnalysis: the lock order.
     const juce::ScopedLock lock (snapshotLock);
-    fullMixSnapshot = getMasterAnalysis();
-    lastSnapshot = fullMixSnapshot;
-    hasFullMixSnapshot = true;
+    target = getMasterAnalysis();
+    lastSnapshot = target;
+    stored = true;
 }
 
-void TonvoAudioProcessor::storeMasteringSnapshot()
-{
-    const juce::ScopedLock lock (snapshotLock);
-    masteringSnapshot = getMasterAnalysis();
-    lastSnapshot = masteringSnapshot;
-    hasMasteringSnapshot = true;
-}
+void TonvoAudioProcessor::storeFullMixSnapshot()     { storeMasterSnapshot (fullMixSnapshot, hasFullMixSnapshot); }
+void TonvoAudioProcessor::storeMasteringSnapshot()   { storeMasterSnapshot (masteringSnapshot, hasMasteringSnapshot); }
 
 void TonvoAudioProcessor::cacheMasterLoudnessRange()
 {
