@@ -456,10 +456,12 @@ ChannelMeasurement TonvoAudioProcessor::getChannelMeasurement (int slot)
 
 int TonvoAudioProcessor::countLiveChannels()
 {
+    openReaderLinkIfClosed();
+    const double now = tonvo::platform::MonotonicClock::nowMsPrecise();
     int live = 0;
 
     for (int slot = 0; slot < ChannelSlotBlock::slotCount; ++slot)
-        live += isChannelLive (slot) ? 1 : 0;
+        live += readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now) ? 1 : 0;
 
     return live;
 }
