@@ -1,5 +1,238 @@
 #include "analyzer/MeasurementCoreV2.h"
 
+#include "analyzer/core/KWeighting.h"
+#include "analyzer/spectral/SpectralAnalyser.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace tonvo::analyzer;
+
+//==============================================================================
+MeasurementCoreV2::MeasurementCoreV2() : spectral (std::make_unique<SpectralAnalyser>()) {}
+MeasurementCoreV2::~MeasurementCoreV2() = default;
+
+void MeasurementCoreV2::prepare (double newSampleRate, int numChannels, const Config& newConfig)
+{
+    config = newConfig;
+    sampleRate = newSampleRate > 1000.0 ? newSampleRate : 48000.0;
+    channelCount = numChannels < 2 ? 1 : 2;
+
+    spectral->prepare (sampleRate, config);
+    fftSize = spectral->getFftSize();
+    hopSize = spectral->getHopSize();
+
+    // Runs never cross a 100-ms step, so a step is the longest run any stage sees.
+    loudness.prepare (sampleRate, config.capacitySeconds, config.silenceThresholdDb);
+    const int longestRun = loudness.samplesToStepEnd();
+    truePeak.prepare (longestRun);
+    silentInput.assign ((std::size_t) longestRun, 0.0f);
+    envelope.prepare (sampleRate, config.capacitySeconds);
+
+    const auto k = KWeighting::forSampleRate (sampleRate);
+
+    for (auto& stage : kShelf)
+        stage.c = k.shelf;
+
+    for (auto& stage : kHighPass)
+        stage.c = k.highPass;
+
+    prepared = true;
+    reset (CaptureIdentity {});
+}
+
+void MeasurementCoreV2::reset (const CaptureIdentity& newIdentity)
+{
+    identity = newIdentity;
+    sampleCount = 0;
+    powerSum = 0.0;
+    stereoSums = {};
+    samplePeak = 0.0f;
+    stereoSeen = false;
+    blockChannels = (std::uint32_t) channelCount;
+    truePeak.reset();
+
+    for (auto& stage : kShelf)
+        stage.clearState();
+
+    for (auto& stage : kHighPass)
+        stage.clearState();
+
+    loudness.reset();
+    envelope.reset();
+    spectral->reset();
+
+    live = Snapshot {};
+    live.identity = identity;
+    live.sampleRate = sampleRate;
+    live.numChannels = (std::uint32_t) channelCount;
+
+    // An empty take already reads as low confidence.
+    refreshLiveSnapshot();
+}
+
+void MeasurementCoreV2::process (const float* const* channels, int numChannels, int numSamples)
+{
+    if (! prepared || channels == nullptr || numSamples <= 0 || numChannels <= 0)
+        return;
+
+    const int n = numChannels < 2 ? 1 : 2;
+    const float* left = channels[0];
+    const float* right = n == 2 ? channels[1] : nullptr;
+    live.numChannels = blockChannels = (std::uint32_t) n;
+
+    if (right != nullptr)
+        stereoSeen = true;
+
+    // Every stage runs over runs that end where a 100-ms step closes or a spectral frame
+    // is due, so each sees the same samples in the same order as a per-sample loop, and
+    // the step closes (and the live snapshot refreshes) with every stage exactly at that
+    // sample.
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min ({ numSamples - done, loudness.samplesToStepEnd(), spectral->samplesToNextFrame() });
+        const float* l = left != nullptr ? left + done : silentInput.data();
+        const float* r = right != nullptr ? right + done : l;
+
+        processRun (l, r, n, run);
+        const bool frameAccepted = spectral->pushSamples (l, r, run);
+        done += run;
+
+        if (loudness.stepIsFull())
+        {
+            loudness.closeStep();
+            refreshLiveSnapshot();
+        }
+
+        if (frameAccepted)
+            spectralFrameAccepted();
+    }
+
+    live.sampleCount = sampleCount;
+    live.durationSec = (float) ((double) sampleCount / sampleRate);
+}
+
+void MeasurementCoreV2::processRun (const float* left, const float* right, int numChannels, int numSamples) noexcept
+{
+    double power = 0.0;
+    float peak = 0.0f;
+
+    if (numChannels == 1)
+    {
+        // Mono is the left channel on both sides.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = left[i];
+            power += x * x;
+            stereoSums.add (left[i], left[i]);
+            peak = std::max (peak, std::abs (left[i]));
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double l = left[i];
+            const double r = right[i];
+            power += 0.5 * (l * l + r * r);
+            stereoSums.add (left[i], right[i]);
+            peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
+        }
+    }
+
+    truePeak.process (left, right, numChannels, numSamples);
+
+    // Per sample, the K-weighted power is the sum over the channels; running both
+    // channels' filters in one loop also overlaps their recursions.
+    double kWeighted = 0.0;
+
+    if (numChannels == 1)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double y = kHighPass[0].process (kShelf[0].process (left[i]));
+            kWeighted += y * y;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double yl = kHighPass[0].process (kShelf[0].process (left[i]));
+            const double yr = kHighPass[1].process (kShelf[1].process (right[i]));
+            kWeighted += yl * yl + yr * yr;
+        }
+    }
+
+    loudness.addToStep (kWeighted, power, peak, numSamples);
+    envelope.process (left, right, numChannels, numSamples, (std::int64_t) sampleCount);
+    samplePeak = std::max (samplePeak, peak);
+    powerSum += power;
+    sampleCount += (std::uint64_t) numSamples;
+}
+
+const MeasurementCoreV2::Snapshot& MeasurementCoreV2::liveSnapshot() const noexcept
+{
+    return live;
+}
+
+MeasurementCoreV2::Snapshot MeasurementCoreV2::getFinalSnapshot() const
+{
+    return buildSnapshot();
+}
+
+void MeasurementCoreV2::spectralFrameAccepted() noexcept
+{
+    if (erbCallback != nullptr)
+        erbCallback (erbCallbackContext, spectral->getLastErbLevels().data(), numErbBands,
+                     spectral->getAcceptedFrames(), (std::int64_t) sampleCount);
+
+    refreshLiveSnapshot();
+}
+
+void MeasurementCoreV2::setErbFrameCallback (ErbFrameCallback function, void* context) noexcept
+{
+    erbCallback = function;
+    erbCallbackContext = context;
+    spectral->setErbLevelsEnabled (function != nullptr);
+}
+
+MeasurementCoreV2::ErbBandBins MeasurementCoreV2::getErbBandBins (int band, int binCount) const noexcept
+{
+    return spectral->getErbBandBins (band, binCount);
+}
+
+bool MeasurementCoreV2::getErbBandDb (float* levels) const noexcept
+{
+    return spectral->getErbBandDb (levels);
+}
+
+MeasurementCoreV2::Snapshot MeasurementCoreV2::analyseBuffer (const float* const* channels, int numChannels,
+                                                              std::int64_t numSamples, double rate,
+                                                              const CaptureIdentity& takeIdentity, const Config& engineConfig)
+{
+    MeasurementCoreV2 engine;
+    engine.prepare (rate, numChannels, engineConfig);
+    engine.reset (takeIdentity);
+
+    if (channels != nullptr)
+    {
+        constexpr std::int64_t chunk = 1024;
+        const float* left = channels[0];
+        const float* right = numChannels > 1 ? channels[1] : nullptr;
+
+        for (std::int64_t done = 0; done < numSamples; done += chunk)
+        {
+            const auto count = std::min (chunk, numSamples - done);
+            const float* pair[2] = { left != nullptr ? left + done : nullptr,
+                                     right != nullptr ? right + done : nullptr };
+            engine.process (pair, numChannels, (int) count);
+        }
+    }
+
+    return engine.buildSnapshot();
+}
+
 //==============================================================================
 MeasurementCoreV2::Snapshot& MeasurementCoreV2::Snapshot::operator= (const CaptureIdentity& newIdentity)
 {

@@ -1,10 +1,20 @@
 #pragma once
 
 #include "analyzer/MeasurementRecords.h"
+#include "analyzer/core/Biquad.h"
+#include "analyzer/core/EnvelopeTracker.h"
+#include "analyzer/core/LoudnessMeter.h"
+#include "analyzer/core/TruePeakMeter.h"
+#include "analyzer/spectral/ErbBands.h"
+#include "analyzer/spectral/StereoSums.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace tonvo::analyzer { class SpectralAnalyser; }
 
 //==============================================================================
 /**
@@ -132,15 +142,10 @@ public:
 
     /** The FFT bins of one ERB band. When last < first the band is narrower than a bin
         and users take the centre bin alone. */
-    struct ErbBandBins
-    {
-        int first = 1;   ///< first bin
-        int last = 0;    ///< last bin
-        int centre = 1;  ///< bin nearest the band's middle
-    };
+    using ErbBandBins = tonvo::analyzer::ErbBands::Bins;
 
     /** Number of ERB bands (50 Hz to 16 kHz). */
-    static constexpr int numErbBands = 34;
+    static constexpr int numErbBands = tonvo::analyzer::ErbBands::numBands;
 
     //==============================================================================
     /** An engine with the default Config, not prepared. */
@@ -184,18 +189,57 @@ public:
     /** buildSnapshot() by value. */
     Snapshot getFinalSnapshot() const;
 
+    /** The rate prepare() settled on (48000 for a rate not above 1000 Hz). */
+    double getSampleRate() const noexcept      { return sampleRate; }
+    /** The actual FFT size: a power of two, at least 1024. */
+    int getFftSize() const noexcept            { return fftSize; }
+    /** The actual hop between spectral frames. */
+    int getHopSize() const noexcept            { return hopSize; }
+
     /** Offline driver: a fresh engine prepared with the rate, channel count and config,
         reset with the identity, fed the buffer in chunks of at most 1024 samples;
         returns its final Snapshot. */
     static Snapshot analyseBuffer (const float* const* channels, int numChannels, std::int64_t numSamples,
-                                   double sampleRate, const CaptureIdentity& identity, const Config& config);
+                                   double sampleRate, const CaptureIdentity& takeIdentity, const Config& engineConfig);
 
 private:
+    enum class Build { final, live };
+
+    void processRun (const float* left, const float* right, int numChannels, int numSamples) noexcept;
+    void spectralFrameAccepted() noexcept;
+    void refreshLiveSnapshot() noexcept;
+
+    void fillTake (Snapshot& s) const noexcept;
+    void fillLevels (Snapshot& s, Build build) const noexcept;
+    std::uint32_t fillLoudness (Snapshot& s, Build build) const noexcept;
+    void fillEnvelope (Snapshot& s, Build build) const noexcept;
+    void fillConfidence (Snapshot& s, std::uint32_t gatedShortTermValues) const noexcept;
+
+    // Configuration.
     Config config;
     double sampleRate = 48000.0;
     int channelCount = 1;
+    int fftSize = 4096;
+    int hopSize = 2048;
     bool prepared = false;
+
+    // The take.
     CaptureIdentity identity;
+    std::uint64_t sampleCount = 0;
+    double powerSum = 0.0;                      // per sample, the mean of the channels' squares
+    tonvo::analyzer::StereoSums stereoSums;
+    float samplePeak = 0.0f;
+    bool stereoSeen = false;
+    std::uint32_t blockChannels = 1;
+    std::vector<float> silentInput;   // stands in for a missing left channel
+
+    // Per-sample measurements.
+    tonvo::analyzer::TruePeakMeter truePeak;
+    std::array<tonvo::analyzer::Biquad, 2> kShelf, kHighPass;   // per channel
+    tonvo::analyzer::LoudnessMeter loudness;
+    tonvo::analyzer::EnvelopeTracker envelope;
+    std::unique_ptr<tonvo::analyzer::SpectralAnalyser> spectral;   // behind a pointer: its header needs Config and Snapshot
+
     Snapshot live;
     ErbFrameCallback erbCallback = nullptr;
     void* erbCallbackContext = nullptr;

@@ -1,5 +1,7 @@
 #include "analyzer/spectral/ErbBands.h"
 
+#include "analyzer/spectral/BinIndex.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,13 +30,10 @@ Bins getErbBandBins (int band, int fftSize, double sampleRate, int binCount) noe
     const double lo = lowerHz (band);
     const double hi = upperHz (band);
 
-    // Limited in floating point first, so that no bin position can overflow an int.
-    const auto toBin = [binCount] (double position) { return (int) std::clamp (position, 0.0, (double) binCount); };
-
     Bins bins;
-    bins.first = std::max (1, toBin (std::ceil (lo * binsPerHz)));
-    bins.last = std::min (toBin (std::floor (hi * binsPerHz)), binCount - 1);
-    bins.centre = std::clamp (toBin (std::round (0.5 * (lo + hi) * binsPerHz)), 1, binCount - 1);
+    bins.first = clampToIndex (std::ceil (lo * binsPerHz), 1, binCount);
+    bins.last = clampToIndex (std::floor (hi * binsPerHz), 0, binCount - 1);
+    bins.centre = clampToIndex (std::round (0.5 * (lo + hi) * binsPerHz), 1, binCount - 1);
     return bins;
 }
 

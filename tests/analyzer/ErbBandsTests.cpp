@@ -33,7 +33,9 @@ TEST (ErbBands, EdgesFollowTheErbScaleFrom50HzTo16kHz)
         EXPECT_LT (ErbBands::lowerHz (band), ErbBands::upperHz (band));
 
         if (band > 0)
+        {
             EXPECT_DOUBLE_EQ (ErbBands::lowerHz (band), ErbBands::upperHz (band - 1));
+        }
     }
 }
 

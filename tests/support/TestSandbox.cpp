@@ -42,7 +42,10 @@ void TestSandbox::addResetHook (std::function<void()> hook) { resetHooks().push_
 
 void TestSandbox::beginCase()
 {
-    std::string pattern = (fs::temp_directory_path() / "tonvo-test-XXXXXX").string();
+    // The folder the process started with: TMPDIR itself points into the previous
+    // case's sandbox once a case has run.
+    static const fs::path base = fs::temp_directory_path();
+    std::string pattern = (base / "tonvo-test-XXXXXX").string();
 
     if (::mkdtemp (pattern.data()) == nullptr)
         throw std::runtime_error ("cannot create the test sandbox");

@@ -1,0 +1,329 @@
+#pragma once
+
+#include "analyzer/MeasurementCoreV2.h"
+#include "analyzer/crosschannel/CrossChannelAligner.h"
+#include "analyzer/crosschannel/MasterErbRing.h"
+#include "processor/DisplaySpectrum.h"
+#include "processor/MasterMeters.h"
+#include "processor/ReaderLink.h"
+#include "processor/SequencedDoubleBuffer.h"
+#include "processor/SourceSlots.h"
+#include "processor/StemTypeMemory.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+//==============================================================================
+/**
+    The main plug-in's audio processor, inserted on the master bus (or run on an audio
+    device by the standalone app). It owns everything the main plug-in measures and
+    keeps: the master measurement engine and its lock-free publication, the master
+    meters and the "Master Bus" channel, the cross-channel aligner and the session
+    strings. Every other part of the main plug-in holds a reference to it and reads its
+    accessors, or takes one of its locks and reads the members named below.
+
+    Threads:
+    - audio thread: processBlock and what it calls. It takes no lock, allocates nothing
+      and makes no system call; what it measures leaves it through atomics and through
+      sequence-counted double buffers.
+    - message thread: construction, destruction, prepareToPlay (as the host calls it)
+      and every accessor.
+
+    Locks (recursive), and their order: the analysis lock and the snapshot lock may each
+    be held while the session lock is taken, and the source lock while the session lock
+    is taken to copy genre and skill; the session lock is always innermost, held only to
+    copy or assign a member, and never held across another lock or a network call.
+*/
+class TonvoAudioProcessor : public juce::AudioProcessor
+{
+public:
+    //==============================================================================
+    /** A processor with default session strings and meters at their floor, reading the
+        Readers through the named shared block (tests use blocks of their own). */
+    explicit TonvoAudioProcessor (std::string sharedBlockName = ChannelSlotMemory::defaultName());
+    ~TonvoAudioProcessor() override;
+
+    //==============================================================================
+    /** "TONVO". */
+    const juce::String getName() const override;
+    /** Mono or stereo, the same on input and output: the audio passes through unchanged. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Prepares the engine, the meters and the aligner for the rate; message thread. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    /** Nothing to release: the buffers live as long as the processor. */
+    void releaseResources() override;
+    /** Measures the block and leaves the audio as it is; audio thread. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    /** 0: the processor adds no tail. */
+    double getTailLengthSeconds() const override;
+    /** False: no MIDI in. */
+    bool acceptsMidi() const override;
+    /** False: no MIDI out. */
+    bool producesMidi() const override;
+    /** False: an audio effect. */
+    bool isMidiEffect() const override;
+
+    /** None yet: the processor runs without a window of its own. */
+    juce::AudioProcessorEditor* createEditor() override;
+    /** False until the plug-in window exists. */
+    bool hasEditor() const override;
+
+    /** One program. */
+    int getNumPrograms() override;
+    /** Program 0. */
+    int getCurrentProgram() override;
+    /** Nothing to switch. */
+    void setCurrentProgram (int index) override;
+    /** An empty name. */
+    const juce::String getProgramName (int index) override;
+    /** Nothing to rename. */
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    /** The session is not saved with the project yet: writes nothing. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The session is not restored yet: ignores the bytes. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** The selected genre, copied under the session lock. */
+    juce::String getGenre() const;
+    /** Selects a genre (the editor, at construction and when the user picks one). */
+    void setGenre (const juce::String& newGenre);
+    /** The advice topics the user dismissed, copied under the session lock. */
+    juce::StringArray getDismissedAdvice() const;
+
+    /** The stem type the user chose for Reader slot 0..31; empty for any other slot. */
+    juce::String getStemTypeOverride (int slot) const;
+    /** Stores the stem type for Reader slot 0..31 (nothing for any other slot) and, when
+        the slot's channel has a name, remembers the choice for that name. */
+    void setStemTypeOverride (int slot, const juce::String& stemType);
+
+    /** Where a channel's stem type choice is remembered by name (the genre tolerance
+        store); nullptr forgets nothing. Not owned; it must outlive the processor. */
+    void setStemTypeMemory (tonvo::processor::StemTypeMemory* memory) noexcept;
+
+    //==============================================================================
+    /** The generation of the current capture. */
+    std::int32_t getCaptureGeneration() const noexcept;
+
+    /** Starts a new capture generation shared with the Readers: raises the shared
+        block's generation (when a Reader created the block), adopts the block's value
+        when the view is open, and arms a restart of the master take that the audio
+        thread applies at the start of its next block. Message thread. */
+    void beginCaptureGeneration();
+
+    /** A consistent copy of the published master measurement; false (destination
+        untouched) when 4 attempts all met a write. */
+    bool readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept;
+
+    /** The published master measurement for the text and chat code, with the current
+        genre and skill level. When no consistent copy could be taken it counts the
+        failure and returns a default record marked snapshotUnavailable. */
+    AudioAnalysis getMasterAnalysis() const;
+    /** The same as getMasterAnalysis. */
+    AudioAnalysis getCurrentMasterAnalysis() const;
+
+    /** The live analysis of the meters (active RMS, transient index, stereo correlation
+        and width, clipping; the rest at its defaults). */
+    AudioAnalysis getLiveAnalysis() const;
+
+    /** Stores the current master analysis as the Full Mix snapshot and the last snapshot. */
+    void storeFullMixSnapshot();
+    /** Stores the current master analysis as the Mastering snapshot and the last snapshot. */
+    void storeMasteringSnapshot();
+    /** Caches the master analysis' loudness range for the prompts and the Master Bus
+        channel (cleared when it is not above 0). */
+    void cacheMasterLoudnessRange();
+
+    /** The published master active RMS level with its ValidLevel flag; 0 and false when
+        no consistent copy was taken. */
+    float getMasterLevelReading (bool& valid) const noexcept;
+
+    /** The master's 34 ERB band levels over the current take, dB. False (destination
+        untouched) without a destination, before the take's first spectral frame, or
+        when no consistent copy was taken. */
+    bool getMasterErbSpectrum (float* destination) const noexcept;
+
+    /** Copies the current display spectrum: 1024 magnitudes, bin k at k x sampleRate / 2048. */
+    void copyMasterSpectrum (float* destination) const noexcept;
+
+    //==============================================================================
+    /** The record of Reader slot 0..31 while its Reader is live and its summary could
+        be read; else, for slot 0, the "Master Bus" channel measured here, and for any
+        other slot a default record (not present). */
+    ChannelMeasurement getChannelMeasurement (int slot);
+    /** Number of slots with a valid summary and a fresh heartbeat. */
+    int countLiveChannels();
+    /** Slot 0..31 has a valid summary and a fresh heartbeat. */
+    bool isChannelLive (int slot);
+    /** The same test as isChannelLive. */
+    bool isChannelConnected (int slot);
+    /** Slot 0..31 is fresh and published within the last 2000 ms (whatever its summary
+        says). Does not open the view. */
+    bool isChannelPublishing (int slot) const;
+    /** The current channel name of a slot with a valid summary; else empty. Does not
+        open the view. */
+    juce::String getChannelName (int slot) const;
+    /** The channel name of a consistent summary copy when not empty, else "Ch " and the
+        slot's number (slot + 1). Does not open the view. */
+    juce::String getChannelDisplayName (int slot) const;
+    /** Live, stale or gone (see ChannelSlotState). */
+    ChannelSlotState getChannelState (int slot);
+    /** The slot's diagnostic status; the defaults without a block or for slot > 31. */
+    ReaderSlotStatus getReaderSlotStatus (int slot);
+    /** A consistent copy of the slot's summary and the sequence word it was taken at. */
+    bool readReaderSlotSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
+
+    /** The reading side of the shared block (for the cross-channel pump and the
+        evidence data source). */
+    const tonvo::processor::ReaderLink& getReaderLink() const noexcept;
+
+    //==============================================================================
+    /** For reference 1..3 with a file: its path and note, and true; else false. */
+    bool getReferenceInfo (int number, juce::String& path, juce::String& note) const;
+    /** For reference 1..3 whose full measurement is kept: that measurement, the path and
+        the note, and true; else false. */
+    bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
+                                     juce::String& path, juce::String& note) const;
+    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid;
+        otherwise leaves the destination untouched. */
+    void copyReferenceSpectrum (int index, float* destination) const;
+
+    //==============================================================================
+    /** Play-head jumps of the master since construction, as stamped on its ERB frames. */
+    std::int32_t getMasterTransportEpoch() const noexcept;
+
+    /** The master snapshot store, for tests that hold a write open to see its readers
+        give up. */
+    tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStoreForTesting() noexcept;
+
+    //==============================================================================
+    /** The editor tick's timing record: written by the editor's timer, cleared by the
+        chat when a capture starts, read by the chat's diagnostics (message thread). */
+    struct EditorTickStats
+    {
+        double workMsMax = 0.0;          ///< longest tick, ms
+        double workMsTotal = 0.0;        ///< sum of the ticks' durations, ms
+        std::int32_t tickCount = 0;      ///< ticks measured
+        double intervalMsTotal = 0.0;    ///< sum of the gaps between consecutive ticks, ms
+        std::uint32_t lastTickMs = 0;    ///< millisecond counter of the last tick; 0 = none
+    };
+
+    //==============================================================================
+    // Members other parts of the main plug-in use directly.
+
+    /** Guards genre, skillLevel, sessionId, chatHistory, dismissedAdvice, the baselines
+        and stemTypeOverrides; innermost, held only to copy or assign. */
+    juce::CriticalSection sessionLock;
+    /** Guards the stored Full Mix and Mastering analyses. */
+    juce::CriticalSection snapshotLock;
+    /** Guards the stem and reference slots. */
+    juce::CriticalSection sourceLock;
+    /** Guards the aligner, the masking and buildup analysers and their published events. */
+    juce::CriticalSection analysisLock;
+
+    juce::String genre { "Unknown" };           ///< the selected genre (session lock)
+    juce::String skillLevel { "Beginner" };     ///< the user's proficiency level (session lock)
+    juce::String sessionId;                     ///< random session id (session lock)
+    juce::StringArray chatHistory;              ///< saved conversation lines (session lock)
+    juce::StringArray dismissedAdvice;          ///< advice the user dismissed (session lock)
+    juce::StringArray baselineStems;            ///< per-stem baseline texts (session lock)
+    juce::String baselineFullMix;               ///< Full Mix baseline text (session lock)
+    juce::String baselineMaster;                ///< Mastering baseline text (session lock)
+    /** The user's stem type per Reader slot; message thread, and the session lock when
+        the state is saved or restored. */
+    std::array<juce::String, 32> stemTypeOverrides;
+
+    EditorTickStats editorTickStats;            ///< see EditorTickStats (message thread)
+
+    AudioAnalysis lastSnapshot;                 ///< whichever stored snapshot was stored last (snapshot lock)
+    AudioAnalysis fullMixSnapshot;              ///< stored at a Full Mix analysis (snapshot lock)
+    AudioAnalysis masteringSnapshot;            ///< stored at a Mastering analysis (snapshot lock)
+    bool hasFullMixSnapshot = false;            ///< fullMixSnapshot was stored (snapshot lock)
+    bool hasMasteringSnapshot = false;          ///< masteringSnapshot was stored (snapshot lock)
+
+    std::array<StemSlot, 32> stemSlots;         ///< the stem file slots (source lock)
+    std::array<ReferenceSlot, 3> referenceSlots;///< the reference track slots (source lock)
+
+    /** Sample rate of the last prepareToPlay, 44100 before the first. */
+    double sampleRate = 44100.0;
+
+    /** The host transport was playing at the last block (true without a play head). */
+    std::atomic<bool> transportPlaying { false };
+    /** Host timeline position at the start of the last block, in samples. */
+    std::atomic<std::int64_t> transportPosition { 0 };
+    /** Generation of the current capture; raised only by beginCaptureGeneration. */
+    std::atomic<std::int32_t> captureGeneration { 0 };
+    /** Master snapshot reads that found no consistent buffer in 4 attempts. */
+    mutable std::atomic<std::int32_t> snapshotReadFailures { 0 };
+    /** Requests that went to a text-path prompt builder instead of the evidence path. */
+    std::atomic<std::int32_t> legacyPromptHits { 0 };
+
+private:
+    //==============================================================================
+    /** The ERB band levels of the current take as published for the message thread. */
+    struct MasterErbSpectrum
+    {
+        bool valid = false;                     ///< the take has accepted a spectral frame
+        std::array<float, 34> levels {};        ///< dB
+    };
+
+    void applyPendingCaptureRestart() noexcept;
+    bool openReaderLinkIfClosed();
+    std::pair<juce::String, juce::String> copyGenreAndSkill() const;
+    void trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept;
+    void publishMasterErbSpectrum() noexcept;
+    static CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
+
+    //==============================================================================
+    CrossChannelAligner crossChannelAligner;
+    MasterErbRing masterErbRing;
+    MasterErbFeed masterErbFeed;
+    std::int64_t lastBlockPosition = -1;
+    std::atomic<std::int32_t> masterTransportEpoch { 0 };    // written by the audio thread only
+    bool lastBlockPlaying = false;
+
+    tonvo::processor::MasterMeters meters;
+
+public:
+    //==============================================================================
+    // The master meters, written by the audio thread once per block, read without a lock.
+
+    std::atomic<float>& momentaryLufs = meters.momentaryLufs;           ///< LUFS, -70..0
+    std::atomic<float>& integratedLufs = meters.integratedLufs;         ///< LUFS, -70..0
+    std::atomic<float>& samplePeakDb = meters.samplePeakDb;             ///< dBFS, floor -70
+    std::atomic<float>& midRms = meters.midRms;                         ///< linear, last stereo block
+    std::atomic<float>& sideRms = meters.sideRms;                       ///< linear, last stereo block
+    std::atomic<float>& stereoCorrelation = meters.stereoCorrelation;   ///< -1..1, last stereo block
+    std::atomic<float>& masterLraForPrompts = meters.lraForPrompts;     ///< LU for the prompt texts; -1 none
+    std::atomic<float>& masterLraForBus = meters.lraForBus;             ///< LU on the Master Bus channel; -1 none
+
+private:
+    //==============================================================================
+    tonvo::processor::DisplaySpectrum displaySpectrum;
+    std::vector<float> hannWindow;
+
+    MeasurementCoreV2 masterAnalyzer;
+    std::uint32_t lastPublishedErbFrames = 0;
+
+    std::atomic<std::int32_t> pendingGeneration { 0 };
+    std::atomic<std::int64_t> captureStartPosition { 0 };
+    std::atomic<bool> captureRestartPending { false };
+
+    tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot> realtimeSnapshots;
+    tonvo::processor::ReaderLink readerLink;
+    tonvo::processor::SequencedDoubleBuffer<MasterErbSpectrum> masterErbSpectrum;
+
+    tonvo::processor::StemTypeMemory* stemTypeMemory = nullptr;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TonvoAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoAudioProcessor)
+};
