@@ -161,7 +161,7 @@ TEST_F (BuiltInDocument, EveryGenreAndStemTypeLandsOnRealData)
 
     // Each rung below Exact is taken somewhere by the built-in data.
     EXPECT_EQ (store.resolveProfile ("Trap", "bass").source, ProfileSource::NeighbourGenre);
-    EXPECT_EQ (store.resolveProfile ("Techno", "lead_vocal").source, ProfileSource::FamilyEnvelope);
+    EXPECT_EQ (store.resolveProfile ("Techno", "piano").source, ProfileSource::FamilyEnvelope);
     EXPECT_EQ (store.resolveProfile ("Unknown", "kick").source, ProfileSource::Exact);
     EXPECT_EQ (store.resolveProfile ("Unknown", "kick").label, "Pop");
 }
@@ -173,7 +173,7 @@ TEST_F (BuiltInDocument, TheOfferedStemTypesAreTheKnownOnes)
     EXPECT_EQ (store.stemTypeNames(), expected);
 
     const std::pair<const char*, const char*> names[] = {
-        { "Kick", "kick" }, { "Snare 2", "snare" }, { "OH L", "hihat" }, { "Congas", "percussion" },
+        { "Kick", "kick" }, { "Snare 2", "snare" }, { "Overheads", "hihat" }, { "Congas", "percussion" },
         { "Bass DI", "bass" }, { "808", "sub_bass" }, { "Sub Bass", "sub_bass" }, { "Lead Vox", "lead_vocal" },
         { "BGV 3", "backing_vocal" }, { "Pluck Lead", "lead_synth" }, { "Riser FX", "fx" }, { "Warm Pad", "pad" },
         { "Rhodes", "piano" }, { "Gtr L", "electric_guitar" }, { "Acoustic Gtr", "acoustic_guitar" },
