@@ -1,15 +1,15 @@
 #include "analyzer/MeasurementCoreV2.h"
 
 #include "analyzer/core/KWeighting.h"
+#include "analyzer/spectral/SpectralAnalyser.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 using namespace tonvo::analyzer;
 
 //==============================================================================
-MeasurementCoreV2::MeasurementCoreV2() = default;
+MeasurementCoreV2::MeasurementCoreV2() : spectral (std::make_unique<SpectralAnalyser>()) {}
 MeasurementCoreV2::~MeasurementCoreV2() = default;
 
 void MeasurementCoreV2::prepare (double newSampleRate, int numChannels, const Config& newConfig)
@@ -18,9 +18,9 @@ void MeasurementCoreV2::prepare (double newSampleRate, int numChannels, const Co
     sampleRate = newSampleRate > 1000.0 ? newSampleRate : 48000.0;
     channelCount = numChannels < 2 ? 1 : 2;
 
-    const auto requestedFft = (unsigned) std::clamp (config.fftSize, 1024, 1 << 30);
-    fftSize = (int) std::bit_ceil (requestedFft);
-    hopSize = std::max (1, config.hopSize < fftSize ? config.hopSize : fftSize);
+    spectral->prepare (sampleRate, config);
+    fftSize = spectral->getFftSize();
+    hopSize = spectral->getHopSize();
 
     // Runs never cross a 100-ms step, so a step is the longest run any stage sees.
     loudness.prepare (sampleRate, config.capacitySeconds, config.silenceThresholdDb);
@@ -60,6 +60,7 @@ void MeasurementCoreV2::reset (const CaptureIdentity& newIdentity)
 
     loudness.reset();
     envelope.reset();
+    spectral->reset();
 
     live = Snapshot {};
     live.identity = identity;
@@ -83,16 +84,18 @@ void MeasurementCoreV2::process (const float* const* channels, int numChannels, 
     if (right != nullptr)
         stereoSeen = true;
 
-    // Every stage runs over runs that end where a 100-ms step closes, so each sees the
-    // same samples in the same order as a per-sample loop, and the step closes (and the
-    // live snapshot refreshes) with every stage exactly at that sample.
+    // Every stage runs over runs that end where a 100-ms step closes or a spectral frame
+    // is due, so each sees the same samples in the same order as a per-sample loop, and
+    // the step closes (and the live snapshot refreshes) with every stage exactly at that
+    // sample.
     for (int done = 0; done < numSamples;)
     {
-        const int run = std::min (numSamples - done, loudness.samplesToStepEnd());
+        const int run = std::min ({ numSamples - done, loudness.samplesToStepEnd(), spectral->samplesToNextFrame() });
         const float* l = left != nullptr ? left + done : silentInput.data();
         const float* r = right != nullptr ? right + done : l;
 
         processRun (l, r, n, run);
+        const bool frameAccepted = spectral->pushSamples (l, r, run);
         done += run;
 
         if (loudness.stepIsFull())
@@ -100,6 +103,9 @@ void MeasurementCoreV2::process (const float* const* channels, int numChannels, 
             loudness.closeStep();
             refreshLiveSnapshot();
         }
+
+        if (frameAccepted)
+            spectralFrameAccepted();
     }
 
     live.sampleCount = sampleCount;
@@ -136,18 +142,25 @@ void MeasurementCoreV2::processRun (const float* left, const float* right, int n
 
     truePeak.process (left, right, numChannels, numSamples);
 
+    // Per sample, the K-weighted power is the sum over the channels; running both
+    // channels' filters in one loop also overlaps their recursions.
     double kWeighted = 0.0;
 
-    for (int c = 0; c < numChannels; ++c)
+    if (numChannels == 1)
     {
-        const float* x = c == 0 ? left : right;
-        auto& shelf = kShelf[(std::size_t) c];
-        auto& highPass = kHighPass[(std::size_t) c];
-
         for (int i = 0; i < numSamples; ++i)
         {
-            const double y = highPass.process (shelf.process (x[i]));
+            const double y = kHighPass[0].process (kShelf[0].process (left[i]));
             kWeighted += y * y;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double yl = kHighPass[0].process (kShelf[0].process (left[i]));
+            const double yr = kHighPass[1].process (kShelf[1].process (right[i]));
+            kWeighted += yl * yl + yr * yr;
         }
     }
 
@@ -168,23 +181,30 @@ MeasurementCoreV2::Snapshot MeasurementCoreV2::getFinalSnapshot() const
     return buildSnapshot();
 }
 
+void MeasurementCoreV2::spectralFrameAccepted() noexcept
+{
+    if (erbCallback != nullptr)
+        erbCallback (erbCallbackContext, spectral->getLastErbLevels().data(), numErbBands,
+                     spectral->getAcceptedFrames(), (std::int64_t) sampleCount);
+
+    refreshLiveSnapshot();
+}
+
 void MeasurementCoreV2::setErbFrameCallback (ErbFrameCallback function, void* context) noexcept
 {
     erbCallback = function;
     erbCallbackContext = context;
+    spectral->setErbLevelsEnabled (function != nullptr);
 }
 
 MeasurementCoreV2::ErbBandBins MeasurementCoreV2::getErbBandBins (int band, int binCount) const noexcept
 {
-    return ErbBands::getErbBandBins (band, fftSize, sampleRate, binCount);
+    return spectral->getErbBandBins (band, binCount);
 }
 
 bool MeasurementCoreV2::getErbBandDb (float* levels) const noexcept
 {
-    // The take's ERB levels come from accepted spectral frames, which this engine does
-    // not analyse yet: there is never an accumulated spectrum to report.
-    (void) levels;
-    return false;
+    return spectral->getErbBandDb (levels);
 }
 
 MeasurementCoreV2::Snapshot MeasurementCoreV2::analyseBuffer (const float* const* channels, int numChannels,

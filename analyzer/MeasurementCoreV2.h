@@ -10,8 +10,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace tonvo::analyzer { class SpectralAnalyser; }
 
 //==============================================================================
 /**
@@ -203,6 +206,7 @@ private:
     enum class Build { final, live };
 
     void processRun (const float* left, const float* right, int numChannels, int numSamples) noexcept;
+    void spectralFrameAccepted() noexcept;
     void refreshLiveSnapshot() noexcept;
 
     void fillTake (Snapshot& s) const noexcept;
@@ -234,6 +238,7 @@ private:
     std::array<tonvo::analyzer::Biquad, 2> kShelf, kHighPass;   // per channel
     tonvo::analyzer::LoudnessMeter loudness;
     tonvo::analyzer::EnvelopeTracker envelope;
+    std::unique_ptr<tonvo::analyzer::SpectralAnalyser> spectral;   // behind a pointer: its header needs Config and Snapshot
 
     Snapshot live;
     ErbFrameCallback erbCallback = nullptr;

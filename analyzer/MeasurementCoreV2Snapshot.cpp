@@ -1,6 +1,7 @@
 #include "analyzer/MeasurementCoreV2.h"
 
 #include "analyzer/core/LevelMath.h"
+#include "analyzer/spectral/SpectralAnalyser.h"
 
 #include <cmath>
 
@@ -29,6 +30,8 @@ MeasurementCoreV2::Snapshot MeasurementCoreV2::buildSnapshot() const
 
     fillLevels (s, Build::final);
     const auto gatedShortTermValues = fillLoudness (s, Build::final);
+    SpectralAnalyser::writeStereoFields (stereoSums, sampleCount, stereoSeen, s);
+    spectral->writeSpectralFields (s, false);
     fillEnvelope (s, Build::final);
     fillConfidence (s, gatedShortTermValues);
     s.confidenceNote = makeConfidenceNote (s.confidenceReasonMask);
@@ -42,6 +45,8 @@ void MeasurementCoreV2::refreshLiveSnapshot() noexcept
     fillTake (live);
     fillLevels (live, Build::live);
     const auto gatedShortTermValues = fillLoudness (live, Build::live);
+    SpectralAnalyser::writeStereoFields (stereoSums, sampleCount, stereoSeen, live);
+    spectral->writeSpectralFields (live, true);
     fillEnvelope (live, Build::live);
     fillConfidence (live, gatedShortTermValues);
 }

@@ -42,4 +42,19 @@ inline constexpr std::array<const char*, 6> buildupStateNames {
     "NONE", "DENSE_IN_SPEC", "HOT_SINGLE_SOURCE", "BUILDUP_RISK", "ACTIONABLE_BUILDUP", "CRITICAL_BUILDUP",
 };
 
+//==============================================================================
+// Key names.
+
+/** Note names by pitch class 0..11, C first. */
+inline constexpr std::array<const char*, 12> noteNames {
+    "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B",
+};
+
+/** What follows the tonic's name for a major and a minor key. */
+inline constexpr const char* majorSuffix = " major";
+inline constexpr const char* minorSuffix = " minor";
+
+/** The key name when no key was found. */
+inline constexpr const char* unknownKey = "Unknown";
+
 } // namespace tonvo::analyzer::texts

@@ -57,10 +57,11 @@ find_package(CURL REQUIRED)
 target_link_libraries(tonvo_juce_core PUBLIC CURL::libcurl)
 
 if(TONVO_BUILD_GUI_LIBS)
-    # Linux GUI dependencies of juce_gui_basics / juce_gui_extra / juce_audio_devices.
+    # Linux GUI dependencies of juce_gui_basics / juce_gui_extra / juce_audio_devices,
+    # and the system libpng and libjpeg that Debian's juce_graphics decodes images with.
     pkg_check_modules(TONVO_GUI_DEPS REQUIRED IMPORTED_TARGET freetype2 alsa x11 xext xinerama xrandr)
     tonvo_add_juce_bundle(tonvo_juce_gui
         MODULES ${TONVO_JUCE_GUI_MODULES}
         DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_JACK=0 JUCE_ALSA=1
-        LINK tonvo_juce_core PkgConfig::TONVO_GUI_DEPS)
+        LINK tonvo_juce_core PkgConfig::TONVO_GUI_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()

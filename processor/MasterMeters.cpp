@@ -1,5 +1,8 @@
 #include "processor/MasterMeters.h"
 
+#include "analyzer/core/KWeighting.h"
+#include "analyzer/spectral/ErbBands.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,10 +13,6 @@ namespace
 {
     constexpr float floorDb = -70.0f;
     constexpr int maxSteps = 1200;
-    constexpr double pi = 3.14159265358979323846;
-
-    /** Edges of the seven named bands (Sub, Mud, Box, Mid, Presence, Harsh, Air) in Hz. */
-    constexpr std::array<double, 8> namedBandEdgesHz { 20.0, 80.0, 300.0, 600.0, 2000.0, 5000.0, 8000.0, 20000.0 };
 
     float gainToDb (double gain) noexcept
     {
@@ -29,49 +28,6 @@ namespace
         return 1.0 - std::exp (-1.0 / (sampleRate * seconds));
     }
 
-    //==============================================================================
-    /** The two BS.1770 stages for any rate, by the bilinear transform prewarped at each
-        stage's own frequency. These parameters reproduce the published 48 kHz
-        coefficients to 1e-12; the shelf's middle gain Vh^0.4996667741545416 is the one
-        the published filter has. */
-    struct KWeightingDesign
-    {
-        double shelf[5];      // b0, b1, b2, a1, a2
-        double highPass[5];
-    };
-
-    KWeightingDesign designKWeighting (double sampleRate) noexcept
-    {
-        KWeightingDesign design {};
-
-        {
-            constexpr double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
-            const double k = std::tan (pi * f0 / sampleRate);
-            const double vh = std::pow (10.0, gainDb / 20.0);
-            const double vb = std::pow (vh, 0.4996667741545416);
-            const double a0 = 1.0 + k / q + k * k;
-
-            design.shelf[0] = (vh + vb * k / q + k * k) / a0;
-            design.shelf[1] = 2.0 * (k * k - vh) / a0;
-            design.shelf[2] = (vh - vb * k / q + k * k) / a0;
-            design.shelf[3] = 2.0 * (k * k - 1.0) / a0;
-            design.shelf[4] = (1.0 - k / q + k * k) / a0;
-        }
-
-        {
-            constexpr double f0 = 38.13547087602444, q = 0.5003270373253953;
-            const double k = std::tan (pi * f0 / sampleRate);
-            const double a0 = 1.0 + k / q + k * k;
-
-            design.highPass[0] = 1.0;
-            design.highPass[1] = -2.0;
-            design.highPass[2] = 1.0;
-            design.highPass[3] = 2.0 * (k * k - 1.0) / a0;
-            design.highPass[4] = (1.0 - k / q + k * k) / a0;
-        }
-
-        return design;
-    }
 }
 
 //==============================================================================
@@ -86,14 +42,10 @@ void MasterMeters::prepare (double newSampleRate, const float* window)
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     hannWindow = window;
 
-    const auto design = designKWeighting (sampleRate);
+    const auto design = tonvo::analyzer::KWeighting::forSampleRate (sampleRate);
 
     for (size_t i = 0; i < kWeighting.size(); ++i)
-    {
-        const double* c = i < 2 ? design.shelf : design.highPass;
-        auto& filter = kWeighting[i];
-        filter.b0 = c[0]; filter.b1 = c[1]; filter.b2 = c[2]; filter.a1 = c[3]; filter.a2 = c[4];
-    }
+        kWeighting[i].c = i < 2 ? design.shelf : design.highPass;
 
     momentaryWindow.assign ((size_t) std::max (1, (int) std::lround (0.4 * sampleRate)), 0.0);
 
@@ -415,7 +367,7 @@ void MasterMeters::updateMasterBusSnapshot (const juce::AudioBuffer<float>& buff
     std::array<int, 7> edgeBins {};
 
     for (size_t e = 0; e < edgeBins.size(); ++e)
-        edgeBins[e] = juce::jlimit (0, lastBin, (int) (namedBandEdgesHz[e] / binWidth));
+        edgeBins[e] = juce::jlimit (0, lastBin, (int) ((double) tonvo::analyzer::NamedBands::edgesHz[e] / binWidth));
 
     std::array<double, 7> power {};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/core/Biquad.h"
 #include "processor/SequencedDoubleBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -56,7 +57,7 @@ struct MasterBusReading
     and the locally measured "Master Bus" channel that stands in for channel 1 while no
     Reader occupies slot 0.
 
-    Its K-weighting is the BS.1770 filter pair designed for the running rate, so the
+    Its K-weighting is the engine's BS.1770 filter pair for the running rate, so the
     meters agree with the measurement engine and with any standard meter (a 997 Hz sine
     at -20 dBFS in both channels reads -20.00 LUFS). The gating unit of the integrated
     figure is one audio block: a display meter, not the measured take.
@@ -121,23 +122,6 @@ public:
 
 private:
     //==============================================================================
-    /** One biquad in direct form I, float64. */
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-
-        double process (double x) noexcept
-        {
-            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1; x1 = x;
-            y2 = y1; y1 = y;
-            return y;
-        }
-
-        void clearState() noexcept   { x1 = x2 = y1 = y2 = 0.0; }
-    };
-
     void updateLoudnessMeters (const juce::AudioBuffer<float>& buffer) noexcept;
     LiveMeterReading updateLiveAnalysis (const juce::AudioBuffer<float>& buffer) noexcept;
     void updateMasterBusSnapshot (const juce::AudioBuffer<float>& buffer, const LiveMeterReading& live) noexcept;
@@ -151,7 +135,7 @@ private:
     int momentaryStepCount = 0;     // 400 ms steps measured since the last reset, up to 1200
 
     // K-weighting: shelf left, shelf right, high-pass left, high-pass right.
-    std::array<Biquad, 4> kWeighting;
+    std::array<tonvo::analyzer::Biquad, 4> kWeighting;
 
     // Momentary window of per-sample K-weighted energies and its block-gated integration.
     std::vector<double> momentaryWindow { 0.0 };

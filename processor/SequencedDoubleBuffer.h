@@ -78,14 +78,18 @@ public:
             if ((before & 1u) != 0)
                 continue;
 
+            // Acquire loads of the words: a word of a newer write brings the odd count
+            // that preceded it, which the second look at the counter then sees.
             Words copy;
 
             for (size_t i = 0; i < wordCount; ++i)
-                copy[i] = buffer.words[i].load (std::memory_order_relaxed);
+                copy[i] = buffer.words[i].load (std::memory_order_acquire);
 
-            std::atomic_thread_fence (std::memory_order_acquire);
-
-            if (buffer.sequence.load (std::memory_order_relaxed) == before)
+            // The buffer must still be the one readers are pointed at: a buffer the
+            // writer has just filled but not yet named holds a newer value than the
+            // index, and taking it would let the next read go back in time.
+            if (buffer.sequence.load (std::memory_order_relaxed) == before
+                 && active.load (std::memory_order_acquire) == index)
             {
                 std::memcpy (static_cast<void*> (&destination), copy.data(), sizeof (Value));
                 return true;
@@ -139,20 +143,22 @@ private:
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
     static_assert (std::atomic<std::uint32_t>::is_always_lock_free);
 
+    // Release stores of the words, each ordered after the odd count. (On x86 release
+    // stores and acquire loads are plain moves; unlike fences, the thread sanitizer
+    // follows them.)
     static void storeWords (Buffer& buffer, const Value& value) noexcept
     {
         Words copy {};
         std::memcpy (copy.data(), &value, sizeof (Value));
 
         for (size_t i = 0; i < wordCount; ++i)
-            buffer.words[i].store (copy[i], std::memory_order_relaxed);
+            buffer.words[i].store (copy[i], std::memory_order_release);
     }
 
     void writeBuffer (int index, const Value& value) noexcept
     {
         auto& buffer = buffers[(size_t) index];
         buffer.sequence.fetch_add (1, std::memory_order_relaxed);   // odd: being written
-        std::atomic_thread_fence (std::memory_order_release);       // the odd count before any word
         storeWords (buffer, value);
         buffer.sequence.fetch_add (1, std::memory_order_release);   // even: stable again
     }

@@ -1,5 +1,7 @@
 #include "processor/TonvoAudioProcessor.h"
 
+#include "platform/MonotonicClock.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,11 +28,20 @@ namespace
 }
 
 //==============================================================================
-TonvoAudioProcessor::TonvoAudioProcessor()
+TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      readerLink (std::move (sharedBlockName))
 {
+    for (size_t i = 0; i < stemSlots.size(); ++i)
+        stemSlots[i].displayName = "Stem " + juce::String ((int) i + 1);
+
+    for (size_t i = 0; i < referenceSlots.size(); ++i)
+        referenceSlots[i].slotNumber = (int) i + 1;
+
+    // No Reader may have created the block yet; every accessor that needs it tries again.
+    readerLink.open();
 }
 
 TonvoAudioProcessor::~TonvoAudioProcessor()
@@ -235,10 +246,39 @@ juce::StringArray TonvoAudioProcessor::getDismissedAdvice() const
     return dismissedAdvice;
 }
 
+std::pair<juce::String, juce::String> TonvoAudioProcessor::copyGenreAndSkill() const
+{
+    juce::String skill, selectedGenre;
+
+    {
+        const juce::ScopedLock lock (sessionLock);
+        skill = skillLevel;
+    }
+
+    {
+        const juce::ScopedLock lock (sessionLock);
+        selectedGenre = genre;
+    }
+
+    return { selectedGenre, skill };
+}
+
 juce::String TonvoAudioProcessor::getStemTypeOverride (int slot) const
 {
     return juce::isPositiveAndBelow (slot, (int) stemTypeOverrides.size()) ? stemTypeOverrides[(size_t) slot]
                                                                           : juce::String();
+}
+
+void TonvoAudioProcessor::setStemTypeOverride (int slot, const juce::String& stemType)
+{
+    if (! juce::isPositiveAndBelow (slot, (int) stemTypeOverrides.size()))
+        return;
+
+    stemTypeOverrides[(size_t) slot] = stemType;
+    const auto channelName = getChannelMeasurement (slot).channelName;
+
+    if (channelName.isNotEmpty() && stemTypeMemory != nullptr)
+        stemTypeMemory->rememberStemType (channelName, stemType);
 }
 
 void TonvoAudioProcessor::setStemTypeMemory (tonvo::processor::StemTypeMemory* memory) noexcept
@@ -252,9 +292,87 @@ std::int32_t TonvoAudioProcessor::getCaptureGeneration() const noexcept
     return captureGeneration.load();
 }
 
+void TonvoAudioProcessor::beginCaptureGeneration()
+{
+    auto generation = captureGeneration.fetch_add (1) + 1;
+
+    // The Readers adopt the header's value at their next block. Our own view is
+    // read-only, so the increment goes through a view held only for it.
+    ChannelSlotMemory::incrementCaptureGeneration (readerLink.blockName());
+
+    if (readerLink.isOpen())
+        if (const auto shared = readerLink.headerCaptureGeneration(); shared != 0)
+            generation = (std::int32_t) shared;
+
+    captureGeneration.store (generation);
+    captureStartPosition.store (transportPosition.load());
+    pendingGeneration.store (generation);
+    captureRestartPending.store (true, std::memory_order_release);
+}
+
 bool TonvoAudioProcessor::readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept
 {
     return realtimeSnapshots.read (destination);
+}
+
+AudioAnalysis TonvoAudioProcessor::getMasterAnalysis() const
+{
+    RealtimeSnapshot snapshot;
+
+    if (! realtimeSnapshots.read (snapshot))
+    {
+        snapshotReadFailures.fetch_add (1);
+        AudioAnalysis unavailable;
+        unavailable.snapshotUnavailable = true;
+        unavailable.validityMask = 0;
+        return unavailable;
+    }
+
+    const auto [selectedGenre, skill] = copyGenreAndSkill();
+    return makeAudioAnalysisFromRealtime (snapshot, selectedGenre, skill);
+}
+
+AudioAnalysis TonvoAudioProcessor::getCurrentMasterAnalysis() const
+{
+    return getMasterAnalysis();
+}
+
+AudioAnalysis TonvoAudioProcessor::getLiveAnalysis() const
+{
+    AudioAnalysis analysis;
+    tonvo::processor::LiveMeterReading live;
+
+    if (meters.readLiveAnalysis (live))
+    {
+        analysis.activeRmsDb = live.activeRmsDb;
+        analysis.transientIndexDb = live.transientIndexDb;
+        analysis.stereoCorrelation = live.stereoCorrelation;
+        analysis.stereoWidth = live.stereoWidth;
+        analysis.clipping = live.clipping;
+    }
+
+    return analysis;
+}
+
+void TonvoAudioProcessor::storeFullMixSnapshot()
+{
+    const juce::ScopedLock lock (snapshotLock);
+    fullMixSnapshot = getMasterAnalysis();
+    lastSnapshot = fullMixSnapshot;
+    hasFullMixSnapshot = true;
+}
+
+void TonvoAudioProcessor::storeMasteringSnapshot()
+{
+    const juce::ScopedLock lock (snapshotLock);
+    masteringSnapshot = getMasterAnalysis();
+    lastSnapshot = masteringSnapshot;
+    hasMasteringSnapshot = true;
+}
+
+void TonvoAudioProcessor::cacheMasterLoudnessRange()
+{
+    meters.cacheLoudnessRange (getMasterAnalysis().lra);
 }
 
 float TonvoAudioProcessor::getMasterLevelReading (bool& valid) const noexcept
@@ -293,4 +411,161 @@ std::int32_t TonvoAudioProcessor::getMasterTransportEpoch() const noexcept
 tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& TonvoAudioProcessor::masterSnapshotStoreForTesting() noexcept
 {
     return realtimeSnapshots;
+}
+
+//==============================================================================
+bool TonvoAudioProcessor::openReaderLinkIfClosed()
+{
+    return readerLink.isOpen() || readerLink.open();
+}
+
+ChannelMeasurement TonvoAudioProcessor::getChannelMeasurement (int slot)
+{
+    openReaderLinkIfClosed();
+    const double now = tonvo::platform::MonotonicClock::nowMsPrecise();
+    ReaderWireSnapshot summary;
+
+    if (readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now) && readerLink.readSummary (slot, summary))
+        return tonvo::analyzer::makeChannelMeasurement (summary, readerLink.currentName (slot));
+
+    ChannelMeasurement measurement;
+    tonvo::processor::MasterBusReading bus;
+
+    // Channel 1 shows the master bus while no Reader occupies it. The name is set here,
+    // on the reading side: the audio thread publishes plain values only.
+    if (slot != 0 || ! meters.readMasterBus (bus) || ! bus.present)
+        return measurement;
+
+    measurement.present = true;
+    measurement.channelName = "Master Bus";
+    measurement.displayLufs = bus.displayLufs;
+    measurement.momentaryLufs = bus.momentaryLufs;
+    measurement.samplePeakDb = bus.samplePeakDb;
+    measurement.activeRmsDb = bus.activeRmsDb;
+    measurement.crestFactorDb = bus.crestFactorDb;
+    measurement.bandFraction = bus.bandFraction;
+    measurement.bandDb = bus.bandDb;
+    measurement.stereoCorrelation = bus.stereoCorrelation;
+    measurement.stereoWidth = bus.stereoWidth;
+    measurement.transientIndexDb = bus.transientIndexDb;
+    measurement.decayTimeMs = bus.decayTimeMs;
+    measurement.pitchConfidence = bus.pitchConfidence;
+    measurement.dynamicRangeVariance = bus.dynamicRangeVariance;
+    measurement.spectralFlatness = bus.spectralFlatness;
+    measurement.lra = bus.lra;
+    measurement.captureSeconds = bus.captureSeconds;
+    measurement.clipping = bus.clipping;
+    return measurement;
+}
+
+int TonvoAudioProcessor::countLiveChannels()
+{
+    int live = 0;
+
+    for (int slot = 0; slot < ChannelSlotBlock::slotCount; ++slot)
+        live += isChannelLive (slot) ? 1 : 0;
+
+    return live;
+}
+
+bool TonvoAudioProcessor::isChannelLive (int slot)
+{
+    openReaderLinkIfClosed();
+    return readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, tonvo::platform::MonotonicClock::nowMsPrecise());
+}
+
+bool TonvoAudioProcessor::isChannelConnected (int slot)
+{
+    return isChannelLive (slot);
+}
+
+bool TonvoAudioProcessor::isChannelPublishing (int slot) const
+{
+    return readerLink.isPublishing (slot, tonvo::platform::MonotonicClock::nowMsPrecise());
+}
+
+juce::String TonvoAudioProcessor::getChannelName (int slot) const
+{
+    return readerLink.isSummaryValid (slot) ? readerLink.currentName (slot) : juce::String();
+}
+
+juce::String TonvoAudioProcessor::getChannelDisplayName (int slot) const
+{
+    ReaderWireSnapshot summary;
+
+    if (readerLink.readSummary (slot, summary))
+        if (auto name = tonvo::processor::ReaderLink::nameOf (summary); name.isNotEmpty())
+            return name;
+
+    return "Ch " + juce::String (slot + 1);
+}
+
+ChannelSlotState TonvoAudioProcessor::getChannelState (int slot)
+{
+    openReaderLinkIfClosed();
+    return readerLink.state (slot, tonvo::platform::MonotonicClock::nowMsPrecise());
+}
+
+ReaderSlotStatus TonvoAudioProcessor::getReaderSlotStatus (int slot)
+{
+    openReaderLinkIfClosed();
+    return readerLink.status (slot, tonvo::platform::MonotonicClock::nowMsPrecise());
+}
+
+bool TonvoAudioProcessor::readReaderSlotSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence)
+{
+    openReaderLinkIfClosed();
+    return readerLink.readSummary (slot, destination, sequence);
+}
+
+const tonvo::processor::ReaderLink& TonvoAudioProcessor::getReaderLink() const noexcept
+{
+    return readerLink;
+}
+
+//==============================================================================
+bool TonvoAudioProcessor::getReferenceInfo (int number, juce::String& path, juce::String& note) const
+{
+    if (! juce::isPositiveAndBelow (number - 1, (int) referenceSlots.size()))
+        return false;
+
+    const juce::ScopedLock lock (sourceLock);
+    const auto& reference = referenceSlots[(size_t) number - 1];
+
+    if (reference.filePath.isEmpty())
+        return false;
+
+    path = reference.filePath;
+    note = reference.note;
+    return true;
+}
+
+bool TonvoAudioProcessor::getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
+                                                      juce::String& path, juce::String& note) const
+{
+    if (! juce::isPositiveAndBelow (number - 1, (int) referenceSlots.size()))
+        return false;
+
+    const juce::ScopedLock lock (sourceLock);
+    const auto& reference = referenceSlots[(size_t) number - 1];
+
+    if (! reference.retainedResultValid)
+        return false;
+
+    snapshot = reference.retainedResult;
+    path = reference.filePath;
+    note = reference.note;
+    return true;
+}
+
+void TonvoAudioProcessor::copyReferenceSpectrum (int index, float* destination) const
+{
+    if (destination == nullptr || ! juce::isPositiveAndBelow (index, (int) referenceSlots.size()))
+        return;
+
+    const juce::ScopedLock lock (sourceLock);
+    const auto& reference = referenceSlots[(size_t) index];
+
+    if (reference.spectrumValid)
+        std::copy (reference.spectrum.begin(), reference.spectrum.end(), destination);
 }

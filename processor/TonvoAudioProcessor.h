@@ -5,7 +5,9 @@
 #include "analyzer/crosschannel/MasterErbRing.h"
 #include "processor/DisplaySpectrum.h"
 #include "processor/MasterMeters.h"
+#include "processor/ReaderLink.h"
 #include "processor/SequencedDoubleBuffer.h"
+#include "processor/SourceSlots.h"
 #include "processor/StemTypeMemory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +15,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 //==============================================================================
@@ -40,8 +44,9 @@ class TonvoAudioProcessor : public juce::AudioProcessor
 {
 public:
     //==============================================================================
-    /** A processor with default session strings and meters at their floor. */
-    TonvoAudioProcessor();
+    /** A processor with default session strings and meters at their floor, reading the
+        Readers through the named shared block (tests use blocks of their own). */
+    explicit TonvoAudioProcessor (std::string sharedBlockName = ChannelSlotMemory::defaultName());
     ~TonvoAudioProcessor() override;
 
     //==============================================================================
@@ -119,6 +124,25 @@ public:
         untouched) when 4 attempts all met a write. */
     bool readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept;
 
+    /** The published master measurement for the text and chat code, with the current
+        genre and skill level. When no consistent copy could be taken it counts the
+        failure and returns a default record marked snapshotUnavailable. */
+    AudioAnalysis getMasterAnalysis() const;
+    /** The same as getMasterAnalysis. */
+    AudioAnalysis getCurrentMasterAnalysis() const;
+
+    /** The live analysis of the meters (active RMS, transient index, stereo correlation
+        and width, clipping; the rest at its defaults). */
+    AudioAnalysis getLiveAnalysis() const;
+
+    /** Stores the current master analysis as the Full Mix snapshot and the last snapshot. */
+    void storeFullMixSnapshot();
+    /** Stores the current master analysis as the Mastering snapshot and the last snapshot. */
+    void storeMasteringSnapshot();
+    /** Caches the master analysis' loudness range for the prompts and the Master Bus
+        channel (cleared when it is not above 0). */
+    void cacheMasterLoudnessRange();
+
     /** The published master active RMS level with its ValidLevel flag; 0 and false when
         no consistent copy was taken. */
     float getMasterLevelReading (bool& valid) const noexcept;
@@ -131,6 +155,49 @@ public:
     /** Copies the current display spectrum: 1024 magnitudes, bin k at k x sampleRate / 2048. */
     void copyMasterSpectrum (float* destination) const noexcept;
 
+    //==============================================================================
+    /** The record of Reader slot 0..31 while its Reader is live and its summary could
+        be read; else, for slot 0, the "Master Bus" channel measured here, and for any
+        other slot a default record (not present). */
+    ChannelMeasurement getChannelMeasurement (int slot);
+    /** Number of slots with a valid summary and a fresh heartbeat. */
+    int countLiveChannels();
+    /** Slot 0..31 has a valid summary and a fresh heartbeat. */
+    bool isChannelLive (int slot);
+    /** The same test as isChannelLive. */
+    bool isChannelConnected (int slot);
+    /** Slot 0..31 is fresh and published within the last 2000 ms (whatever its summary
+        says). Does not open the view. */
+    bool isChannelPublishing (int slot) const;
+    /** The current channel name of a slot with a valid summary; else empty. Does not
+        open the view. */
+    juce::String getChannelName (int slot) const;
+    /** The channel name of a consistent summary copy when not empty, else "Ch " and the
+        slot's number (slot + 1). Does not open the view. */
+    juce::String getChannelDisplayName (int slot) const;
+    /** Live, stale or gone (see ChannelSlotState). */
+    ChannelSlotState getChannelState (int slot);
+    /** The slot's diagnostic status; the defaults without a block or for slot > 31. */
+    ReaderSlotStatus getReaderSlotStatus (int slot);
+    /** A consistent copy of the slot's summary and the sequence word it was taken at. */
+    bool readReaderSlotSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
+
+    /** The reading side of the shared block (for the cross-channel pump and the
+        evidence data source). */
+    const tonvo::processor::ReaderLink& getReaderLink() const noexcept;
+
+    //==============================================================================
+    /** For reference 1..3 with a file: its path and note, and true; else false. */
+    bool getReferenceInfo (int number, juce::String& path, juce::String& note) const;
+    /** For reference 1..3 whose full measurement is kept: that measurement, the path and
+        the note, and true; else false. */
+    bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
+                                     juce::String& path, juce::String& note) const;
+    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid;
+        otherwise leaves the destination untouched. */
+    void copyReferenceSpectrum (int index, float* destination) const;
+
+    //==============================================================================
     /** Play-head jumps of the master since construction, as stamped on its ERB frames. */
     std::int32_t getMasterTransportEpoch() const noexcept;
 
@@ -177,6 +244,15 @@ public:
 
     EditorTickStats editorTickStats;            ///< see EditorTickStats (message thread)
 
+    AudioAnalysis lastSnapshot;                 ///< whichever stored snapshot was stored last (snapshot lock)
+    AudioAnalysis fullMixSnapshot;              ///< stored at a Full Mix analysis (snapshot lock)
+    AudioAnalysis masteringSnapshot;            ///< stored at a Mastering analysis (snapshot lock)
+    bool hasFullMixSnapshot = false;            ///< fullMixSnapshot was stored (snapshot lock)
+    bool hasMasteringSnapshot = false;          ///< masteringSnapshot was stored (snapshot lock)
+
+    std::array<StemSlot, 32> stemSlots;         ///< the stem file slots (source lock)
+    std::array<ReferenceSlot, 3> referenceSlots;///< the reference track slots (source lock)
+
     /** Sample rate of the last prepareToPlay, 44100 before the first. */
     double sampleRate = 44100.0;
 
@@ -187,7 +263,7 @@ public:
     /** Generation of the current capture; raised only by beginCaptureGeneration. */
     std::atomic<std::int32_t> captureGeneration { 0 };
     /** Master snapshot reads that found no consistent buffer in 4 attempts. */
-    std::atomic<std::int32_t> snapshotReadFailures { 0 };
+    mutable std::atomic<std::int32_t> snapshotReadFailures { 0 };
     /** Requests that went to a text-path prompt builder instead of the evidence path. */
     std::atomic<std::int32_t> legacyPromptHits { 0 };
 
@@ -201,6 +277,8 @@ private:
     };
 
     void applyPendingCaptureRestart() noexcept;
+    bool openReaderLinkIfClosed();
+    std::pair<juce::String, juce::String> copyGenreAndSkill() const;
     void trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept;
     void publishMasterErbSpectrum() noexcept;
     static CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
@@ -241,6 +319,7 @@ private:
     std::atomic<bool> captureRestartPending { false };
 
     tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot> realtimeSnapshots;
+    tonvo::processor::ReaderLink readerLink;
     tonvo::processor::SequencedDoubleBuffer<MasterErbSpectrum> masterErbSpectrum;
 
     tonvo::processor::StemTypeMemory* stemTypeMemory = nullptr;

@@ -109,6 +109,10 @@ ReaderPublication::ReaderPublication (ChannelSlotMemory& memoryToUse, SlotLease&
     takeIdentity.sourceId.reserve (32);
     takeIdentity.sourceKind = (std::uint8_t) SourceKind::readerSlot;
     ringWriter.memory = &memory;
+
+    // The name published while a rename is in flight is the previous one, so there
+    // must always be one.
+    name.readInto (lastName);
 }
 
 void ReaderPublication::prepare (double newSampleRate)

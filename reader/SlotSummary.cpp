@@ -47,7 +47,7 @@ SummaryPublication::SummaryPublication (ChannelSlot& slotToWrite, std::uint64_t 
 
     // Odd: readers copying from here on see their copy fail. The fence keeps the
     // summary stores after the increment.
-    slot.summary_seq.fetchAdd (1, std::memory_order_relaxed);
+    writingSequence = slot.summary_seq.fetchAdd (1, std::memory_order_relaxed) + 1;
     std::atomic_thread_fence (std::memory_order_release);
     open = true;
 }
@@ -57,7 +57,11 @@ SummaryPublication::~SummaryPublication()
     if (! open)
         return;
 
-    slot.summary_seq.fetchAdd (1, std::memory_order_release);
+    // Even again, unless a reap broke our lock meanwhile (we stalled past twice the
+    // reap threshold): the reaper has closed the sequence already, and a second step
+    // would leave it odd for every later owner.
+    auto writing = writingSequence;
+    slot.summary_seq.compareExchange (writing, writingSequence + 1);
 
     std::uint64_t mine = owner;
     slot.writer_lock.compareExchange (mine, 0);

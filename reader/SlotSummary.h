@@ -43,6 +43,7 @@ public:
 private:
     ChannelSlot& slot;
     const std::uint64_t owner;
+    std::uint32_t writingSequence = 0;
     bool open = false;
 };
 

@@ -46,8 +46,13 @@ const Phases& TruePeakMeter::coefficients() noexcept { return standardTaps; }
 
 void TruePeakMeter::prepare (int maxRunLength)
 {
+    const auto runLength = (std::size_t) std::max (1, maxRunLength);
+
     for (auto& buffer : work)
-        buffer.assign ((std::size_t) (historyLength + std::max (1, maxRunLength)), 0.0f);
+        buffer.assign (historyLength + runLength, 0.0f);
+
+    phaseOutput.assign (runLength, 0.0f);
+    largest.assign (runLength, 0.0f);
 
     reset();
 }
@@ -88,21 +93,40 @@ float TruePeakMeter::processChannel (std::vector<float>& buffer, const float* in
     float* data = buffer.data();
     std::memcpy (data + historyLength, input, sizeof (float) * (std::size_t) numSamples);
 
-    float peak = 0.0f;
+    const int outputs = numSamples - firstOutput;
+    const float* x = data + firstOutput;
+    float* y = phaseOutput.data();
+    float* best = largest.data();
+    std::fill (best, best + outputs, 0.0f);
 
     for (const auto& phase : timeOrderedTaps)
     {
-        for (int i = firstOutput; i < numSamples; ++i)
+        std::fill (y, y + outputs, 0.0f);
+
+        for (int k = 0; k < taps; ++k)
         {
-            const float* x = data + i;
-            float y = 0.0f;
+            const float tap = phase[(std::size_t) k];
 
-            for (int k = 0; k < taps; ++k)
-                y += x[k] * phase[(std::size_t) k];
-
-            peak = std::max (peak, std::abs (y));
+            for (int i = 0; i < outputs; ++i)
+                y[i] += x[i + k] * tap;
         }
+
+        for (int i = 0; i < outputs; ++i)
+            best[i] = std::max (best[i], std::abs (y[i]));
     }
+
+    // Eight running maxima, so that the reduction vectorises too.
+    std::array<float, 8> lanes {};
+    int i = 0;
+
+    for (; i + 8 <= outputs; i += 8)
+        for (int j = 0; j < 8; ++j)
+            lanes[(std::size_t) j] = std::max (lanes[(std::size_t) j], best[i + j]);
+
+    float peak = *std::max_element (lanes.begin(), lanes.end());
+
+    for (; i < outputs; ++i)
+        peak = std::max (peak, best[i]);
 
     std::memmove (data, data + numSamples, sizeof (float) * (std::size_t) historyLength);
     return peak;

@@ -13,7 +13,9 @@ namespace tonvo::analyzer
     magnitude is kept. The input is not attenuated before filtering.
 
     Each channel keeps its last 11 samples in front of a linear work buffer, so that a
-    run of samples is one contiguous filter pass (which the compiler vectorises).
+    run of samples is one contiguous filter pass. The pass accumulates tap by tap over
+    the whole run (each output still sums its taps in the standard's order), which the
+    compiler vectorises across outputs.
 */
 class TruePeakMeter
 {
@@ -38,9 +40,10 @@ public:
     static const std::array<std::array<float, taps>, phases>& coefficients() noexcept;
 
 private:
-    static float processChannel (std::vector<float>& buffer, const float* input, int numSamples, int firstOutput) noexcept;
+    float processChannel (std::vector<float>& buffer, const float* input, int numSamples, int firstOutput) noexcept;
 
     std::array<std::vector<float>, 2> work;
+    std::vector<float> phaseOutput, largest;   // per output of a run
     std::int64_t samplesSeen = 0;
     float truePeak = 0.0f;
 };

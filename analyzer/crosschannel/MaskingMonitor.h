@@ -73,9 +73,11 @@ public:
     /** Ticks without data after which the live findings are dropped. */
     std::int32_t getStaleFrames() const noexcept      { return staleFrames; }
 
-    /** The windowed engines and the whole-capture engine (for diagnostics and tests). */
+    /** Windowed engine A (for diagnostics and tests). */
     const MaskingEngineV2& getEngineA() const noexcept { return engineA; }
+    /** Windowed engine B, windowFrames older than A (for diagnostics and tests). */
     const MaskingEngineV2& getEngineB() const noexcept { return engineB; }
+    /** The whole-capture engine (for diagnostics and tests). */
     const MaskingEngineV2& getEngineC() const noexcept { return engineC; }
 
 private:

@@ -57,6 +57,8 @@ public:
     void clear() noexcept;
 
     //==============================================================================
+    // The reading side (ErbRingReader): the write count, an entry's sequence word and a
+    // copy of its payload.
     std::uint64_t writeCount() const noexcept override;
     std::uint32_t entrySequence (std::uint32_t entry) const noexcept override;
     void copyEntry (std::uint32_t entry, tonvo::ErbRingRecordCopy& destination) const noexcept override;

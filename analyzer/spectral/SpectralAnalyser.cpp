@@ -116,6 +116,21 @@ bool SpectralAnalyser::pushSample (float left, float right) noexcept
     return analyseFrame();
 }
 
+bool SpectralAnalyser::pushSamples (const float* left, const float* right, int numSamples) noexcept
+{
+    bool accepted = false;
+
+    for (int i = 0; i < numSamples; ++i)
+        accepted = pushSample (left[i], right[i]);
+
+    return accepted;
+}
+
+int SpectralAnalyser::samplesToNextFrame() const noexcept
+{
+    return std::max ({ 1, fftSize - fillCount, hopSize - samplesSinceFrame });
+}
+
 //==============================================================================
 bool SpectralAnalyser::analyseFrame() noexcept
 {

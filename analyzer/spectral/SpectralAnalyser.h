@@ -44,6 +44,14 @@ public:
         it completed a hop and the frame was accepted (not below the silence threshold). */
     bool pushSample (float left, float right) noexcept;
 
+    /** Feeds a run of sample pairs that ends at or before the next frame (numSamples at
+        most samplesToNextFrame()), so that only its last sample can complete a frame.
+        Returns true when that frame was accepted. */
+    bool pushSamples (const float* left, const float* right, int numSamples) noexcept;
+
+    /** Samples still to come before the next frame is due (at least 1). */
+    int samplesToNextFrame() const noexcept;
+
     /** Whether accepted frames compute their 34 ERB band levels (only the ERB frame
         callback needs them). Off after construction. */
     void setErbLevelsEnabled (bool enabled) noexcept { erbLevelsEnabled = enabled; }
@@ -98,8 +106,8 @@ public:
 private:
     //==============================================================================
     double sampleRate = 48000.0;
-    int fftSize = 1024;
-    int hopSize = 512;
+    int fftSize = 4096;   // the engine's sizes before prepare
+    int hopSize = 2048;
     float silenceThresholdDb = -60.0f;
     double topHz = 20000.0;
     bool erbLevelsEnabled = false;

@@ -35,17 +35,18 @@ namespace
 
     static_assert (std::size (recordFields) == slotWetnessTailDb + 1);
 
+    float flag (bool set) noexcept { return set ? 1.0f : 0.0f; }
+
     template <std::size_t N>
-    void fillVector (BoxVector<N>& vector, const std::array<float, N>& values, bool valid, Provenance provenance) noexcept
+    void fillVector (BoxVector<N>& vector, const std::array<float, N>& values, bool valid, Basis basis,
+                     Provenance provenance) noexcept
     {
         vector.values = values;
         vector.present = true;
         vector.valid = valid;
-        vector.basis = Basis::captureWindow;
+        vector.basis = basis;
         vector.provenance = provenance;
     }
-
-    float flag (bool set) noexcept { return set ? 1.0f : 0.0f; }
 }
 
 //==============================================================================
@@ -70,6 +71,18 @@ void fillSlot (BoxSource& source, BoxSlot slot, float value, bool valid, Basis c
 bool fingerprintAsserted (const std::array<float, 16>& fingerprint) noexcept
 {
     return ! std::all_of (fingerprint.begin(), fingerprint.end(), [] (float v) { return v == 0.0f; });
+}
+
+void fillSourceVectors (BoxSource& source, std::uint64_t validityMask, const std::array<float, 7>& bandFraction,
+                        const std::array<float, 7>& bandDb, const std::array<float, 4>& bandCorrelation,
+                        const std::array<float, 16>& signalFingerprint, Basis basis) noexcept
+{
+    const bool bandsValid = (validityMask & ValidBands) != 0;
+    const auto provenance = source.provenance;
+    fillVector (source.bandFraction, bandFraction, bandsValid, basis, provenance);
+    fillVector (source.bandDb, bandDb, bandsValid, basis, provenance);
+    fillVector (source.bandCorrelation, bandCorrelation, (validityMask & ValidPerBandCorrelation) != 0, basis, provenance);
+    fillVector (source.signalFingerprint, signalFingerprint, fingerprintAsserted (signalFingerprint), basis, provenance);
 }
 
 void fillSourceFromRecord (BoxSource& source, const RealtimeSnapshot& record, Provenance provenance) noexcept
@@ -114,10 +127,8 @@ void fillSourceFromRecord (BoxSource& source, const RealtimeSnapshot& record, Pr
     fill (slotTruePeakClip, flag (record.truePeakClip));
     fill (slotLowConfidence, flag (record.lowConfidence));
 
-    fillVector (source.bandFraction, record.bandFraction, (mask & ValidBands) != 0, provenance);
-    fillVector (source.bandDb, record.bandDb, (mask & ValidBands) != 0, provenance);
-    fillVector (source.bandCorrelation, record.bandCorrelation, (mask & ValidPerBandCorrelation) != 0, provenance);
-    fillVector (source.signalFingerprint, record.signalFingerprint, fingerprintAsserted (record.signalFingerprint), provenance);
+    fillSourceVectors (source, mask, record.bandFraction, record.bandDb, record.bandCorrelation,
+                       record.signalFingerprint, Basis::captureWindow);
 
     // The engine's records do not carry the Reader-only slots.
     for (auto slot : { slotDelayTimeMs, slotDelayWetDry, slotSecondsAccumulated })

@@ -28,6 +28,13 @@ void fillSlot (BoxSource& source, BoxSlot slot, float value, bool valid, Basis c
     captureIndependent stay as the caller left them; the ERB vector is not touched. */
 void fillSourceFromRecord (BoxSource& source, const RealtimeSnapshot& record, Provenance provenance) noexcept;
 
+/** Writes the four vectors every producer carries, all present with the basis and the
+    source's provenance: the band fractions and levels asserted by ValidBands, the band
+    correlations by ValidPerBandCorrelation, the fingerprint unless it is all zeros. */
+void fillSourceVectors (BoxSource& source, std::uint64_t validityMask, const std::array<float, 7>& bandFraction,
+                        const std::array<float, 7>& bandDb, const std::array<float, 4>& bandCorrelation,
+                        const std::array<float, 16>& signalFingerprint, Basis basis) noexcept;
+
 /** True unless all 16 values are exactly 0: a fingerprint of zeros was never computed. */
 bool fingerprintAsserted (const std::array<float, 16>& fingerprint) noexcept;
 

@@ -1,5 +1,6 @@
 #include "analyzer/crosschannel/BuildupAnalyser.h"
 #include "analyzer/spectral/ErbBands.h"
+#include "tests/analyzer/SerialisedFieldCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -75,37 +76,16 @@ namespace
 //==============================================================================
 TEST (BuildupParamsRecord, SerialisedKeysFollowTheFieldOrderWithTheDefaults)
 {
-    struct Field { std::string key; double value; };
-    const std::vector<Field> expected {
+    const BuildupParams params;
+    const auto* last = tonvo::test::expectSerialisedFields (params, {
         { "master_active_within_db", 40 }, { "material_contribution_frac", 0.15f },
         { "single_source_dominance_frac", 0.6f }, { "excess_threshold_db", 1.5f }, { "fraction_risk", 0.25f },
         { "fraction_actionable", 0.45f }, { "fraction_critical", 0.7f }, { "critical_excess_db", 6 },
         { "min_bands_for_broad", 3 }, { "transient_peak_over_median_db", 8 }, { "min_active_frames", 12 },
-    };
-
-    const BuildupParams params;
-    std::vector<Field> seen;
-    std::vector<const void*> addresses;
-
-    params.forEachSerialisedField ([&] (const char* key, const auto& field)
-    {
-        seen.push_back ({ key, (double) field });
-        addresses.push_back (&field);
     });
 
-    ASSERT_EQ (seen.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-    {
-        EXPECT_EQ (seen[i].key, expected[i].key);
-        EXPECT_EQ (seen[i].value, expected[i].value) << seen[i].key;
-        if (i > 0)
-        {
-            EXPECT_LT (addresses[i - 1], addresses[i]) << seen[i].key << " is out of field order";
-        }
-    }
-
     // Every field is serialised: the last one visited ends the record.
-    EXPECT_EQ ((const char*) addresses.back() + sizeof (std::int32_t), (const char*) &params + sizeof (params));
+    EXPECT_EQ ((const char*) last + sizeof (std::int32_t), (const char*) &params + sizeof (params));
 }
 
 TEST (BuildupStateNames, EveryValueHasItsTextAndOthersAreNone)

@@ -1,6 +1,7 @@
 #include "analyzer/crosschannel/MaskingEngineV2.h"
 #include "analyzer/crosschannel/MaskingMonitor.h"
 #include "analyzer/spectral/ErbBands.h"
+#include "tests/analyzer/SerialisedFieldCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -58,37 +59,16 @@ namespace
 //==============================================================================
 TEST (MaskingParamsRecord, SerialisedKeysFollowTheFieldOrderWithTheDefaults)
 {
-    struct Field { std::string key; double value; };
-    const std::vector<Field> expected {
+    const MaskingParams params;
+    const auto* last = tonvo::test::expectSerialisedFields (params, {
         { "spread_up_db_per_erb", -10 }, { "spread_down_db_per_erb", -25 }, { "smr_db", 4 },
         { "salience_within_db", 12 }, { "target_active_within_db", 25 }, { "audible_floor_db", -70 },
         { "fraction_risk", 0.2f }, { "fraction_actionable", 0.4f }, { "fraction_severe", 0.65f },
         { "margin_severe_db", -6 }, { "margin_overlap_db", 6 }, { "min_active_frames", 12 },
-    };
-
-    const MaskingParams params;
-    std::vector<Field> seen;
-    std::vector<const void*> addresses;
-
-    params.forEachSerialisedField ([&] (const char* key, const auto& field)
-    {
-        seen.push_back ({ key, (double) field });
-        addresses.push_back (&field);
     });
 
-    ASSERT_EQ (seen.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-    {
-        EXPECT_EQ (seen[i].key, expected[i].key);
-        EXPECT_EQ (seen[i].value, expected[i].value) << seen[i].key;
-        if (i > 0)
-        {
-            EXPECT_LT (addresses[i - 1], addresses[i]) << seen[i].key << " is out of field order";
-        }
-    }
-
     // The reduction margin lies after every serialised field and is not written.
-    EXPECT_LT (addresses.back(), (const void*) &params.reductionMarginDb);
+    EXPECT_LT (last, (const void*) &params.reductionMarginDb);
     EXPECT_EQ (params.reductionMarginDb, 1.0f);
 }
 

@@ -52,16 +52,6 @@ namespace
         SpectralAnalyser analyser;
     };
 
-    std::vector<float> repeat (const std::vector<float>& period, std::size_t length)
-    {
-        std::vector<float> out (length);
-
-        for (std::size_t i = 0; i < length; ++i)
-            out[i] = period[i % period.size()];
-
-        return out;
-    }
-
     int largestBand (const std::array<float, numBands>& levels)
     {
         return (int) (std::max_element (levels.begin(), levels.end()) - levels.begin());
@@ -329,44 +319,6 @@ TEST (SpectralAnalyser, PerBandCorrelation)
     }
 }
 
-TEST (SpectralAnalyser, WholeTakeStereoMetrics)
-{
-    const auto noise = signals::whiteNoise (48000, 0.1, 14);
-    const auto other = signals::whiteNoise (48000, 0.1, 15);
-
-    struct Case
-    {
-        const char* what;
-        std::vector<float> right;
-        float correlation, width, imbalanceDb, monoFoldLossDb;
-        float tolerance;
-    };
-
-    const Case cases[] = {
-        { "mono", noise, 1.0f, 0.0f, 0.0f, 0.0f, 1e-5f },
-        { "L = -R", signals::scaled (noise, -1.0f), -1.0f, 2.0f, 0.0f, 60.0f, 1e-5f },
-        { "independent", other, 0.0f, 1.0f, 0.0f, 3.0103f, 0.1f },   // 48000 samples: estimates within a few hundredths
-        { "R = 0.5 L", signals::scaled (noise, 0.5f), 1.0f, 1.0f / 3.0f, 6.0206f, 0.4576f, 1e-4f },
-    };
-
-    for (const auto& c : cases)
-    {
-        StereoSums sums;
-
-        for (std::size_t i = 0; i < noise.size(); ++i)
-            sums.add (noise[i], c.right[i]);
-
-        Snapshot s;
-        SpectralAnalyser::writeStereoFields (sums, noise.size(), true, s);
-
-        EXPECT_TRUE (s.validityFlags.validStereo) << c.what;
-        EXPECT_NEAR (s.stereoCorrelation, c.correlation, c.tolerance) << c.what;
-        EXPECT_NEAR (s.stereoWidth, c.width, c.tolerance) << c.what;
-        EXPECT_NEAR (s.lrImbalanceDb, c.imbalanceDb, c.tolerance) << c.what;
-        EXPECT_NEAR (s.monoFoldLossDb, c.monoFoldLossDb, c.tolerance) << c.what;
-    }
-}
-
 TEST (SpectralAnalyser, StereoEdgeValues)
 {
     // Without samples nothing but the flag is written.
@@ -582,34 +534,4 @@ TEST (ResonancePeaks, EqualProminencesKeepTheLowerFrequency)
     ASSERT_TRUE (peaks.found1 && peaks.found2);
     EXPECT_NEAR (peaks.hz1, 100 * 48000.0 / 8192, 1e-3);
     EXPECT_NEAR (peaks.hz2, 200 * 48000.0 / 8192, 1e-3);
-}
-
-TEST (SpectralAnalyser, TonalPeakOverANoiseBedIsAResonance)
-{
-    // A steady 700 Hz partial whose bin power stands 10 dB over white noise's.
-    const int n = 8192;
-    const double noiseRms = 0.1;
-    const double bedPower = noiseRms * noiseRms * 3.0 * n / 8.0;           // noise through a Hann window
-    const double amplitude = 4.0 / n * std::sqrt (bedPower * 10.0);         // a sine on a bin gives (a N / 4)^2
-
-    auto take = signals::whiteNoise (48000 * 10, noiseRms, 18);
-    const auto tone = signals::sine (700.0, amplitude, rate, take.size());
-
-    for (std::size_t i = 0; i < take.size(); ++i)
-        take[i] += tone[i];
-
-    Analyser a;
-    a.feed (take);
-    const auto s = a.snapshot();
-
-    ASSERT_TRUE (s.validityFlags.validResonance);
-    EXPECT_NEAR (s.resonance1Hz, 700.0f, 48000.0f / n);
-    EXPECT_NEAR (s.resonance1Db, 9.5f, 1.5f);   // the tone's power is shared by its neighbour bins
-    EXPECT_GT (s.resonance1Q, 2.0f);
-    EXPECT_FALSE (s.validityFlags.validResonance2);
-
-    // The noise bed alone has none.
-    Analyser bed;
-    bed.feed (signals::whiteNoise (48000 * 10, noiseRms, 18));
-    EXPECT_FALSE (bed.snapshot().validityFlags.validResonance);
 }

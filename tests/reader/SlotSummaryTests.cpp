@@ -233,6 +233,43 @@ TEST (SummaryPublication, APublicationIsSkippedWhenTheLockIsTakenOrTheSlotIsNotO
     EXPECT_EQ (slot->writer_lock.load(), 0u);
 }
 
+TEST (SummaryPublication, AWriterWhoseLockWasBrokenLeavesTheSequenceEven)
+{
+    auto slot = tonvo::test::makeZeroSlot();
+    slot->owner_id.store (us);
+    slot->summary_seq.store (6);
+
+    {
+        const SummaryPublication publication (*slot, us);
+        ASSERT_TRUE (publication.isOpen());
+
+        // The writer stalls inside its publication until a reap forces the lock, closes
+        // the odd sequence and frees the slot; the next owner publishes once.
+        slot->writer_lock.store (0);
+        slot->summary_seq.fetchAdd (1);
+        slot->owner_id.store (0x2222);
+
+        {
+            const SummaryPublication next (*slot, 0x2222);
+            ASSERT_TRUE (next.isOpen());
+            EXPECT_EQ (slot->summary_seq.load(), 9u);
+        }
+
+        EXPECT_EQ (slot->summary_seq.load(), 10u);
+        EXPECT_FALSE (publication.stillOwned());
+    }
+
+    EXPECT_EQ (slot->summary_seq.load(), 10u) << "the stalled writer must not make it odd again";
+    EXPECT_EQ (slot->writer_lock.load(), 0u);
+
+    {
+        const SummaryPublication later (*slot, 0x2222);
+        EXPECT_EQ (slot->summary_seq.load(), 11u) << "odd while writing, as it should be";
+    }
+
+    EXPECT_EQ (slot->summary_seq.load(), 12u);
+}
+
 TEST (SummaryPublication, OnlyACopyBetweenTwoEqualEvenSequencesIsAccepted)
 {
     auto slot = tonvo::test::makeZeroSlot();

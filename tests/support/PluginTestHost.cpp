@@ -5,7 +5,10 @@ namespace tonvo::test
 
 void ensureJuceInitialised()
 {
-    static juce::ScopedJuceInitialiser_GUI initialiser;
+    // Never shut down: JUCE's shutdown at exit would run after the static lists it
+    // walks (created later, so destroyed earlier) are gone, and crash in
+    // DeletedAtShutdown::deleteAll once a hosted bundle has been loaded.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (initialiser);
 }
 

@@ -1,3 +1,4 @@
+#include "analyzer/MeasurementRecords.h"
 #include "processor/SequencedDoubleBuffer.h"
 
 #include <gtest/gtest.h>
@@ -10,36 +11,49 @@ using tonvo::processor::SequencedDoubleBuffer;
 
 namespace
 {
-    /** A value whose every word carries the same stamp, so that any mix of two
-        publications shows. */
-    struct Stamped
+    /** A master measurement whose every field carries the same stamp, so that any mix
+        of two publications shows. */
+    RealtimeSnapshot stamped (std::uint32_t stamp) noexcept
     {
-        std::uint32_t words[101] {};
+        RealtimeSnapshot snapshot;
+        const auto value = (float) stamp;
+        snapshot.captureId = stamp;
+        snapshot.generation = stamp;
+        snapshot.sampleCount = stamp;
+        snapshot.transportStartSample = stamp;
+        snapshot.integratedLufs = value;
+        snapshot.momentaryLufs = value;
+        snapshot.samplePeakDb = value;
+        snapshot.bandDb.fill (value);
+        snapshot.bandFraction.fill (value);
+        snapshot.signalFingerprint.fill (value);
+        snapshot.spectralFrames = stamp;
+        snapshot.confidenceReasonMask = stamp;
+        return snapshot;
+    }
 
-        static Stamped make (std::uint32_t stamp) noexcept
+    bool isWhole (const RealtimeSnapshot& s) noexcept
+    {
+        const auto stamp = s.generation;
+        const auto value = (float) stamp;
+        auto all = [value] (const auto& values)
         {
-            Stamped value;
-
-            for (auto& word : value.words)
-                word = stamp;
-
-            return value;
-        }
-
-        bool isWhole() const noexcept
-        {
-            for (auto word : words)
-                if (word != words[0])
+            for (auto v : values)
+                if (v != value)
                     return false;
-
             return true;
-        }
-    };
+        };
+
+        return s.captureId == stamp && s.sampleCount == stamp && s.transportStartSample == (std::int64_t) stamp
+            && s.integratedLufs == value && s.momentaryLufs == value && s.samplePeakDb == value
+            && all (s.bandDb) && all (s.bandFraction) && all (s.signalFingerprint)
+            && s.spectralFrames == stamp && s.confidenceReasonMask == stamp;
+    }
 }
 
 TEST (MasterPublicationRace, ReaderNeverAcceptsATornCopy)
 {
-    SequencedDoubleBuffer<Stamped> store;
+    SequencedDoubleBuffer<RealtimeSnapshot> store (stamped (0));
     std::atomic<bool> writing { true };
     constexpr std::uint32_t publications = 200000;
 
@@ -47,9 +61,9 @@ TEST (MasterPublicationRace, ReaderNeverAcceptsATornCopy)
         for (std::uint32_t stamp = 1; stamp <= publications; ++stamp)
         {
             if (stamp % 5000 == 0)
-                store.reset (Stamped::make (stamp));
+                store.reset (stamped (stamp));
             else
-                store.publish (Stamped::make (stamp));
+                store.publish (stamped (stamp));
         }
 
         writing.store (false);
@@ -61,7 +75,7 @@ TEST (MasterPublicationRace, ReaderNeverAcceptsATornCopy)
 
     while (writing.load())
     {
-        Stamped copy;
+        RealtimeSnapshot copy;
 
         if (! store.read (copy))
         {
@@ -70,9 +84,9 @@ TEST (MasterPublicationRace, ReaderNeverAcceptsATornCopy)
         }
 
         ++accepted;
-        torn += copy.isWhole() ? 0 : 1;
-        wentBackwards = wentBackwards || copy.words[0] < lastStamp;
-        lastStamp = copy.words[0];
+        torn += isWhole (copy) ? 0 : 1;
+        wentBackwards = wentBackwards || copy.generation < lastStamp;
+        lastStamp = copy.generation;
     }
 
     writer.join();
@@ -82,32 +96,32 @@ TEST (MasterPublicationRace, ReaderNeverAcceptsATornCopy)
     EXPECT_GT (accepted, 0u);
     RecordProperty ("refused", (int) refused);
 
-    Stamped last;
+    RealtimeSnapshot last;
     ASSERT_TRUE (store.read (last));
-    EXPECT_EQ (last.words[0], publications);
+    EXPECT_EQ (last.generation, publications);
 }
 
 TEST (MasterPublicationRace, ReaderRacingAWriterThatNeverStopsStaysConsistent)
 {
     // The writer rewrites buffers as fast as it can; every copy the reader keeps is whole.
-    SequencedDoubleBuffer<Stamped> store;
+    SequencedDoubleBuffer<RealtimeSnapshot> store (stamped (0));
     std::atomic<bool> stop { false };
 
     std::thread writer ([&] {
         for (std::uint32_t stamp = 1; ! stop.load (std::memory_order_relaxed); ++stamp)
-            store.publish (Stamped::make (stamp));
+            store.publish (stamped (stamp));
     });
 
     std::uint64_t accepted = 0;
 
     for (int i = 0; i < 100000; ++i)
     {
-        Stamped copy;
+        RealtimeSnapshot copy;
 
         if (store.read (copy))
         {
             ++accepted;
-            ASSERT_TRUE (copy.isWhole());
+            ASSERT_TRUE (isWhole (copy));
         }
     }
 

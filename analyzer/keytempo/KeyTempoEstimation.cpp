@@ -1,0 +1,342 @@
+#include "analyzer/keytempo/KeyTempoEstimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+namespace tonvo::analyzer
+{
+
+// Krumhansl-Kessler profiles: how well each scale degree fits a major or minor key.
+const std::array<double, 12> majorKeyProfile { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
+const std::array<double, 12> minorKeyProfile { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
+
+namespace
+{
+    constexpr double onsetFrameSeconds = 0.005;    // onset frames of 5 ms
+    constexpr int minimumTempoFrames = 200;
+    constexpr double slowestBpm = 50.0;
+    constexpr double fastestBpm = 220.0;
+    constexpr double weakestBeat = 0.08;            // below this autocorrelation there is no beat
+    constexpr double halfLagShare = 0.72;           // half lag this strong: the tempo is twice as fast
+
+    constexpr int keyFrameLength = 4096;
+    constexpr int keyFrameStep = 2048;
+    constexpr int maxKeyFrames = 128;
+    constexpr int lowestNote = 36;                  // C2
+    constexpr int highestNote = 95;                 // B6
+    constexpr double weakestKey = 0.15;
+
+    /** A double limited to an int's range, so that odd rates never overflow a conversion. */
+    int toIntSaturated (double value) noexcept
+    {
+        if (std::isnan (value))
+            return 0;
+
+        return (int) std::clamp (value, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+    }
+}
+
+//==============================================================================
+TempoEstimate tempoFromAutocorrelation (const std::vector<double>& autocorrelation, int minLag, int maxLag,
+                                        double frameSeconds)
+{
+    if (minLag < 0 || maxLag < minLag || (std::size_t) maxLag >= autocorrelation.size() || ! (frameSeconds > 0.0))
+        return {};
+
+    const auto& a = autocorrelation;
+    int best = -1;
+    double bestValue = -std::numeric_limits<double>::infinity();
+
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        if (a[(std::size_t) lag] > bestValue)
+        {
+            bestValue = a[(std::size_t) lag];
+            best = lag;
+        }
+    }
+
+    if (best < 1 || ! (bestValue >= weakestBeat))
+        return {};
+
+    double lag = best;
+
+    if (minLag < best && best < maxLag)
+    {
+        const double before = a[(std::size_t) best - 1];
+        const double after = a[(std::size_t) best + 1];
+        const double curvature = before - 2.0 * bestValue + after;
+
+        if (std::abs (curvature) > 1e-12)
+            lag += std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
+    }
+
+    double bpm = 60.0 / (lag * frameSeconds);
+
+    // A slow estimate whose half lag is nearly as strong is the off-beat of a faster tempo.
+    if (bpm >= 58.0 && bpm <= 78.0)
+    {
+        const auto half = (long) std::lround (lag / 2.0);
+
+        if (half >= minLag && half <= maxLag && a[(std::size_t) half] >= halfLagShare * bestValue)
+            bpm *= 2.0;
+    }
+
+    TempoEstimate estimate;
+    estimate.bpm = (float) std::clamp (bpm, slowestBpm, fastestBpm);
+    estimate.confidence = (float) std::clamp ((bestValue - weakestBeat) / 0.55, 0.0, 1.0);
+    estimate.valid = true;
+    return estimate;
+}
+
+KeyEstimate keyFromChroma (const std::array<double, 12>& chroma)
+{
+    double sum = 0.0;
+
+    for (auto value : chroma)
+        sum += value;
+
+    if (! (sum > 1e-12))
+        return {};
+
+    std::array<double, 12> normalised {};
+
+    for (std::size_t i = 0; i < 12; ++i)
+        normalised[i] = chroma[i] / sum;
+
+    double best = -2.0, runnerUp = -2.0;
+    int bestTonic = 0;
+    bool bestMinor = false;
+
+    for (int tonic = 0; tonic < 12; ++tonic)
+    {
+        for (const bool minor : { false, true })
+        {
+            const auto& profile = minor ? minorKeyProfile : majorKeyProfile;
+            std::array<double, 12> rotated {};
+
+            for (int j = 0; j < 12; ++j)
+                rotated[(std::size_t) j] = profile[(std::size_t) ((j - tonic + 12) % 12)];
+
+            const double correlation = keyProfileCorrelation (normalised, rotated);
+
+            if (correlation > best)
+            {
+                runnerUp = best;
+                best = correlation;
+                bestTonic = tonic;
+                bestMinor = minor;
+            }
+            else if (correlation > runnerUp)
+            {
+                runnerUp = correlation;
+            }
+        }
+    }
+
+    if (! (best >= weakestKey))
+        return {};
+
+    KeyEstimate estimate;
+    estimate.keyName = std::string (texts::noteNames[(std::size_t) bestTonic])
+                     + (bestMinor ? texts::minorSuffix : texts::majorSuffix);
+    estimate.confidence = (float) std::clamp (std::max (0.0, best - runnerUp) * 2.5 + std::max (0.0, best) * 0.55, 0.0, 1.0);
+    estimate.valid = true;
+    return estimate;
+}
+
+} // namespace tonvo::analyzer
+
+//==============================================================================
+float monoSample (const float* const* channels, int numChannels, int index) noexcept
+{
+    if (channels == nullptr || numChannels < 1 || channels[0] == nullptr)
+        return 0.0f;
+
+    if (numChannels >= 2 && channels[1] != nullptr)
+        return (channels[0][index] + channels[1][index]) / 2.0f;
+
+    return channels[0][index];
+}
+
+double keyProfileCorrelation (const std::array<double, 12>& a, const std::array<double, 12>& b) noexcept
+{
+    double meanA = 0.0, meanB = 0.0;
+
+    for (std::size_t i = 0; i < 12; ++i)
+    {
+        meanA += a[i];
+        meanB += b[i];
+    }
+
+    meanA /= 12.0;
+    meanB /= 12.0;
+
+    double cross = 0.0, squaresA = 0.0, squaresB = 0.0;
+
+    for (std::size_t i = 0; i < 12; ++i)
+    {
+        cross += (a[i] - meanA) * (b[i] - meanB);
+        squaresA += (a[i] - meanA) * (a[i] - meanA);
+        squaresB += (b[i] - meanB) * (b[i] - meanB);
+    }
+
+    if (! (squaresA > 1e-20) || ! (squaresB > 1e-20))
+        return 0.0;
+
+    return cross / std::sqrt (squaresA * squaresB);
+}
+
+TempoEstimate estimateTempo (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+{
+    using namespace tonvo::analyzer;
+
+    if (channels == nullptr || numChannels < 1 || numSamples <= 0 || ! (sampleRate > 0.0))
+        return {};
+
+    const int hop = std::max (1, toIntSaturated (std::round (onsetFrameSeconds * sampleRate)));
+    const int frames = numSamples / hop;
+
+    if (frames < minimumTempoFrames)
+        return {};
+
+    // Onset curve: the rise of the log level from one 5-ms frame to the next, smoothed.
+    std::vector<double> level ((std::size_t) frames);
+
+    for (int f = 0; f < frames; ++f)
+    {
+        double squares = 0.0;
+
+        for (int i = 0; i < hop; ++i)
+        {
+            const double x = monoSample (channels, numChannels, f * hop + i);
+            squares += x * x;
+        }
+
+        level[(std::size_t) f] = std::log (1.0 + 1000.0 * std::sqrt (squares / hop));
+    }
+
+    std::vector<double> rise ((std::size_t) frames, 0.0);
+
+    for (int f = 1; f < frames; ++f)
+        rise[(std::size_t) f] = std::max (0.0, level[(std::size_t) f] - level[(std::size_t) f - 1]);
+
+    auto onset = rise;
+
+    for (int f = 1; f <= frames - 2; ++f)
+        onset[(std::size_t) f] = (rise[(std::size_t) f - 1] + 2.0 * rise[(std::size_t) f] + rise[(std::size_t) f + 1]) / 4.0;
+
+    double mean = 0.0;
+
+    for (auto value : onset)
+        mean += value;
+
+    mean /= frames;
+    double energy = 0.0;
+
+    for (auto& value : onset)
+    {
+        value -= mean;
+        energy += value * value;
+    }
+
+    if (energy < 1e-10)
+        return {};
+
+    const double frameSeconds = hop / sampleRate;
+    int minLag = toIntSaturated (std::floor (60.0 / (frameSeconds * fastestBpm)));
+    const int maxLag = std::min (toIntSaturated (std::ceil (60.0 / (frameSeconds * slowestBpm))), frames / 2);
+
+    if (minLag < 3)
+        minLag = 2;
+
+    if (! (minLag + 2 < maxLag))
+        return {};
+
+    std::vector<double> autocorrelation ((std::size_t) maxLag + 1, 0.0);
+
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        double cross = 0.0, early = 0.0, late = 0.0;
+
+        for (int i = 0; i + lag < frames; ++i)
+        {
+            const double x = onset[(std::size_t) i];
+            const double y = onset[(std::size_t) (i + lag)];
+            cross += x * y;
+            early += x * x;
+            late += y * y;
+        }
+
+        if (early > 1e-20 && late > 1e-20)
+            autocorrelation[(std::size_t) lag] = cross / std::sqrt (early * late);
+    }
+
+    return tempoFromAutocorrelation (autocorrelation, minLag, maxLag, frameSeconds);
+}
+
+KeyEstimate estimateKey (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+{
+    using namespace tonvo::analyzer;
+
+    if (channels == nullptr || numChannels < 1 || numSamples < keyFrameLength || ! (sampleRate > 0.0))
+        return {};
+
+    std::vector<double> window ((std::size_t) keyFrameLength);
+
+    for (int i = 0; i < keyFrameLength; ++i)
+        window[(std::size_t) i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / (keyFrameLength - 1));
+
+    struct Note { int pitchClass; double coefficient; double weight; };
+    std::vector<Note> notes;
+
+    for (int k = lowestNote; k <= highestNote; ++k)
+    {
+        const double f = 440.0 * std::pow (2.0, (k - 69) / 12.0);
+
+        if (f >= 0.47 * sampleRate)
+            continue;
+
+        // Notes above C3 are weighted down by the square root of their frequency ratio to it.
+        notes.push_back ({ k % 12, 2.0 * std::cos (2.0 * std::numbers::pi * f / sampleRate),
+                           1.0 / std::sqrt (std::max (1.0, f / 130.81278265)) });
+    }
+
+    // Frames spread evenly from the start to the end of the buffer, whatever its length;
+    // positions in 64 bits, as (samples - 4096) x frame passes 2^31 beyond 17 M samples.
+    const std::int64_t span = (std::int64_t) numSamples - keyFrameLength;
+    const std::int64_t steps = span / keyFrameStep;
+    const int frameCount = (int) std::min<std::int64_t> (steps + 1, maxKeyFrames);
+    const std::int64_t divisor = std::min<std::int64_t> (steps, maxKeyFrames - 1);
+
+    std::array<double, 12> chroma {};
+    std::vector<double> frame ((std::size_t) keyFrameLength);
+
+    for (int j = 0; j < frameCount; ++j)
+    {
+        const std::int64_t start = divisor == 0 ? 0 : (std::int64_t) std::llround ((double) span * j / (double) divisor);
+
+        for (int i = 0; i < keyFrameLength; ++i)
+            frame[(std::size_t) i] = monoSample (channels, numChannels, (int) (start + i)) * window[(std::size_t) i];
+
+        for (const auto& note : notes)
+        {
+            double s1 = 0.0, s2 = 0.0;
+
+            for (auto x : frame)
+            {
+                const double s = x + note.coefficient * s1 - s2;
+                s2 = s1;
+                s1 = s;
+            }
+
+            const double power = std::max (0.0, s1 * s1 + s2 * s2 - note.coefficient * s1 * s2);
+            chroma[(std::size_t) note.pitchClass] += power * note.weight;
+        }
+    }
+
+    return keyFromChroma (chroma);
+}

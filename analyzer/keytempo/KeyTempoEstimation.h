@@ -1,0 +1,67 @@
+#pragma once
+
+#include "analyzer/MeasurementTexts.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+//==============================================================================
+/** The estimated tempo of a buffer. */
+struct TempoEstimate
+{
+    float bpm = 0.0f;           ///< beats per minute, 50..220 when valid
+    float confidence = 0.0f;    ///< 0..1, from the strength of the beat's autocorrelation
+    bool valid = false;         ///< a tempo was found
+};
+
+/** The estimated musical key of a buffer. */
+struct KeyEstimate
+{
+    std::string keyName = tonvo::analyzer::texts::unknownKey;   ///< tonic and mode ("A minor"), or "Unknown"
+    float confidence = 0.0f;            ///< 0..1, from the winning key's lead over the next best
+    bool valid = false;                 ///< a key was found
+};
+
+//==============================================================================
+/** Estimates the tempo of a decoded buffer from the autocorrelation of its onset curve
+    (5-ms frames, 50 to 220 BPM). Only the first two channels are used; a buffer under
+    200 frames (1 s), without a channel or with no positive rate gives no tempo.
+    Allocates its work buffers: for background and message threads, never the audio thread. */
+TempoEstimate estimateTempo (const float* const* channels, int numChannels, int numSamples, double sampleRate);
+
+/** Estimates the key of a decoded buffer: a chroma vector from up to 128 frames of 4096
+    samples spread over the whole buffer, correlated with the 24 major and minor key
+    profiles. Only the first two channels are used; fewer than 4096 samples give "Unknown".
+    Allocates its work buffers: for background and message threads, never the audio thread. */
+KeyEstimate estimateKey (const float* const* channels, int numChannels, int numSamples, double sampleRate);
+
+/** The Pearson correlation of two 12-value profiles; 0 when either is flat (a sum of
+    squared deviations not above 1e-20). */
+double keyProfileCorrelation (const std::array<double, 12>& a, const std::array<double, 12>& b) noexcept;
+
+/** The mono sample at `index`: the mean of left and right when two channels are given and
+    right is present, else left; 0 without a left channel. */
+float monoSample (const float* const* channels, int numChannels, int index) noexcept;
+
+namespace tonvo::analyzer
+{
+
+//==============================================================================
+/** The tempo decision on an onset autocorrelation, apart from the audio: `autocorrelation`
+    is indexed by lag in frames and holds at least maxLag + 1 values; lags minLag..maxLag
+    are candidates. Picks the strongest lag (the shortest on ties), refines it between its
+    neighbours, and doubles a tempo of 58..78 BPM when the half lag holds at least 0.72 of
+    the best correlation. */
+TempoEstimate tempoFromAutocorrelation (const std::vector<double>& autocorrelation, int minLag, int maxLag,
+                                        double frameSeconds);
+
+/** The key decision on a 12-bin chroma vector (C first, any scale), apart from the
+    audio: the best of the 24 rotated profiles, "Unknown" below a correlation of 0.15. */
+KeyEstimate keyFromChroma (const std::array<double, 12>& chroma);
+
+/** The key profiles, from the tonic upwards in semitones. */
+extern const std::array<double, 12> majorKeyProfile;
+extern const std::array<double, 12> minorKeyProfile;
+
+} // namespace tonvo::analyzer

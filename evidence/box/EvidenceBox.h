@@ -1,0 +1,148 @@
+#pragma once
+
+#include "analyzer/AnalysisRecords.h"
+#include "analyzer/MeasurementCoreV2.h"
+#include "evidence/box/BoxRelationships.h"
+#include "evidence/box/BoxSource.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+//==============================================================================
+/** The master's ERB spectrum over the capture, with the level it was taken at. */
+struct BoxMasterErb
+{
+    /** The 34 band levels. */
+    ErbBandVector spectrum;
+    /** The master's active RMS level when the spectrum was taken, dBFS. */
+    float masterActiveRmsDb = 0.0f;
+    /** That level was valid (ValidLevel). */
+    bool masterActiveRmsValid = false;
+    /** Capture generation of the spectrum. */
+    std::int32_t generation = 0;
+    /** generation is not 0. */
+    bool hasGeneration = false;
+};
+
+/** The capture a box answers for. */
+struct BoxCapture
+{
+    /** The capture id. */
+    std::uint64_t captureId = 0;
+    /** Its generation (the 32 bits of the shared counter). */
+    std::int32_t generation = 0;
+    /** captureId was stamped and is not 0. */
+    bool hasCaptureId = false;
+    /** generation was stamped and is not 0. */
+    bool hasGeneration = false;
+};
+
+//==============================================================================
+/**
+    One capture's evidence in one place: the master, up to 32 chips (chip n is Reader
+    slot n - 1), up to 3 references, the masking and buildup findings, the master ERB
+    spectrum and the identity of the capture.
+
+    A box is reset, stamped with setCapture, filled by the ingest operations, sealed
+    and from then on only read. Every value keeps its producer's validity, time scope
+    and provenance; the box interprets nothing and repairs nothing. Each write names
+    itself, and after seal() every write is refused and leaves one line in
+    sealViolations, so that evidence built from the box can tell that something tried
+    to change it.
+
+    Message thread only; no lock. The box is a large value that owners copy whole.
+*/
+struct EvidenceBox
+{
+    /** Number of chips. */
+    static constexpr int chipCount = 32;
+    /** Number of references. */
+    static constexpr int referenceCount = 3;
+
+    /** The master bus. */
+    BoxSource master;
+    /** Chip n (1..32) at position n - 1. */
+    std::array<BoxSource, chipCount> chips;
+    /** Chip n holds a completely ingested Reader wire (read through chipPresent). */
+    std::array<bool, chipCount> chipPresentFlags {};
+    /** Reference n (1..3) at position n - 1. */
+    std::array<BoxReference, referenceCount> references;
+    /** Masking and buildup between channels. */
+    BoxRelationships relationships;
+    /** The master's ERB spectrum. */
+    BoxMasterErb masterErb;
+    /** The capture the box answers for. */
+    BoxCapture capture;
+    /** No write is accepted any more. */
+    bool sealed = false;
+    /** One line per write refused after sealing. */
+    std::vector<std::string> sealViolations;
+
+    //==============================================================================
+    /** An empty, unsealed box without capture stamp. */
+    EvidenceBox();
+
+    /** Empties and unseals the box: master with sourceKind master bus and key "master",
+        every chip default and absent, default references and relationships, no master
+        ERB spectrum, no capture stamp, no violations. */
+    void reset();
+
+    /** Stamps the capture: hasCaptureId and hasGeneration are set for non-zero values. */
+    void setCapture (std::uint64_t captureId, std::int32_t generation);
+
+    /** When sealed: records "<operation> was called on a sealed box -- the write was
+        refused" and returns true; otherwise returns false. */
+    bool refuseIfSealed (std::string_view operation);
+
+    /** Refuses every later write. */
+    void seal() noexcept { sealed = true; }
+
+    //==============================================================================
+    /** Fills the master from its engine record (provenance master core V2, key
+        "master", display name "Master"); the master ERB vector is empty again. */
+    void ingestMasterRealtime (const RealtimeSnapshot& record);
+
+    /** Stores the master's capture ERB spectrum (levels may be nullptr: none) into
+        masterErb and the master's erbBandDb, of basis capture window only when the
+        generation is the box's; records the active RMS level and the generation. */
+    void ingestMasterErb (const std::array<float, 34>* levels, bool valid, float activeRmsDb,
+                          bool activeRmsValid, std::int32_t generation);
+
+    /** Takes over the masking events with their calibration and generation; a refused
+        call drops them. */
+    void ingestMasking (std::vector<MaskingEvent> events, const MaskingParams& calibration, std::int32_t generation);
+
+    /** Takes over the buildup events with their calibration, the genre's 34 upper
+        limits (nullptr: leave the recorded ones) and the generation; a refused call
+        drops them. */
+    void ingestBuildup (std::vector<BuildupEvent> events, const BuildupParams& calibration,
+                        const std::array<float, 34>* genreUpperDb, std::int32_t generation);
+
+    /** Files reference n (1..3) measured from its file (provenance reference file V2,
+        not bound to the capture generation). Other numbers are ignored. */
+    void ingestReference (int referenceNumber, const MeasurementCoreV2::Snapshot& snapshot,
+                          const std::string& path, const std::string& note);
+
+    /** Files reference n (1..3) as loaded but holding no measurement, with the reason.
+        Other numbers are ignored. */
+    void ingestReferenceUnmeasured (int referenceNumber, const std::string& path,
+                                    const std::string& note, const std::string& reason);
+
+    /** Files Reader slot 0..31 into chip slot + 1 from its wire copy, value by value with
+        the wire's validity, the Reader's basis and provenance Reader wire. Other slot
+        numbers are ignored. */
+    void ingestReaderWire (int slot, const ReaderWireSnapshot& wire, const std::string& channelName,
+                           const ReaderTransportStatus& transport);
+
+    //==============================================================================
+    /** The present flag of chip n for n in 1..32; false otherwise. */
+    bool chipPresent (int chipNumber) const noexcept;
+
+    /** The source a payload key names: "master" once ingested, "chip:N" when chip N is
+        present, "ref:N" when reference N is measured; else nullptr. isReferenceKey (when
+        given) is set for every key of the "ref:" form. */
+    const BoxSource* sourceForKey (std::string_view key, bool* isReferenceKey = nullptr) const;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+namespace tonvo::platform
+{
+
+//==============================================================================
+/** Letter tests and lower-casing from fixed tables of our own.
+
+    The C library's classification and case mapping follow the process locale, which
+    the host sets, so the same channel name could match a stem type in one DAW and not
+    in another. These tables never change: lower-casing covers Latin (with its
+    extensions), Greek, Cyrillic, Armenian and the full-width Latin letters; the letter
+    test covers those scripts plus Hebrew, Arabic, Devanagari, Thai, Georgian, Hangul,
+    kana and the CJK ideographs. Digits, spaces, underscores and punctuation are not
+    letters.
+*/
+struct CharacterClasses
+{
+    /** True when the code point is a letter of one of the scripts above. */
+    static bool isAlphabetic (char32_t c) noexcept;
+
+    /** The lower-case form of the code point, or the code point itself. */
+    static char32_t toLowerCase (char32_t c) noexcept;
+
+    /** ASCII A to Z lowered, every other byte unchanged (for keys that are ASCII by
+        definition). */
+    static constexpr char toLowerAscii (char c) noexcept { return (c >= 'A' && c <= 'Z') ? (char) (c + 32) : c; }
+};
+
+} // namespace tonvo::platform

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "analyzer/AnalysisRecords.h"
+#include "analyzer/crosschannel/ErbRing.h"
+#include "reader/ChannelSlotMemory.h"
+#include "reader/SlotRing.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+//==============================================================================
+/** A Reader slot as the main plug-in sees it. */
+enum class ChannelSlotState : std::int32_t
+{
+    gone  = 0,   ///< no block, no valid summary, or silent for too long
+    live  = 1,   ///< the Reader's heartbeat is fresh
+    stale = 2    ///< it published, its heartbeat stopped, and not long ago
+};
+
+/** The diagnostic status of one Reader slot. */
+struct ReaderSlotStatus
+{
+    bool summaryValid = false;           ///< the slot holds a completed publication
+    bool fresh = false;                  ///< the heartbeat is at most 3000 ms old
+    bool publishing = false;             ///< fresh, and the last publication is at most 2000 ms old
+    double ageMs = -1.0;                 ///< age of the last publication; -1 when unknown
+    std::uint64_t lastPublicationMs = 0; ///< time of the last publication; 0 = never
+    std::uint32_t publicationCount = 0;  ///< publications since the Reader's last prepare
+};
+
+namespace tonvo::processor
+{
+
+//==============================================================================
+/** The main plug-in's reading side of the shared channel-slot block: a read-only
+    view, the liveness rules by which a Reader counts as live, publishing, stale or
+    gone, consistent copies of a slot's summary, the current channel name and the
+    ring records of one take.
+
+    Everything in the block comes from other processes and is taken as untrusted: a
+    summary is kept only when its sequence word was even and unchanged across the copy
+    (at most 4 attempts, never waiting), names are bounded and made valid UTF-8, and
+    ring records are checked for their identity. The only write the main plug-in makes
+    to the block, the capture generation, goes through a separate, briefly held view.
+
+    All times are milliseconds of the one monotonic clock the Readers stamp with; a
+    caller takes "now" once per question. Message thread.
+*/
+class ReaderLink
+{
+public:
+    /** Heartbeat age up to which a Reader is fresh, ms. */
+    static constexpr double freshMs = 3000.0;
+    /** Publication age up to which a fresh Reader counts as publishing, ms. */
+    static constexpr double publishingMs = 2000.0;
+    /** Publication age up to which a Reader that is no longer fresh counts as stale, ms. */
+    static constexpr double staleMs = 30000.0;
+    /** Attempts at a consistent summary copy. */
+    static constexpr int summaryReadAttempts = 4;
+
+    /** A link to the named block; nothing is mapped yet. */
+    explicit ReaderLink (std::string blockName);
+
+    /** Maps the block read-only when it exists with our schema; true while mapped.
+        Never creates the block. */
+    bool open();
+
+    /** True while the view is mapped. */
+    bool isOpen() const noexcept                           { return memory.isMapped(); }
+
+    /** The block's name. */
+    const std::string& blockName() const noexcept          { return memory.name(); }
+
+    /** The header's capture generation; 0 without a view. */
+    std::uint32_t headerCaptureGeneration() const noexcept { return memory.captureGeneration(); }
+
+    //==============================================================================
+    /** The slot holds a completed publication (summary_valid); false without a view
+        or for a slot outside 0..31. */
+    bool isSummaryValid (int slot) const noexcept;
+
+    /** Owned, with a heartbeat, and 0 <= now - heartbeat <= 3000 ms. */
+    bool isFresh (int slot, double nowMs) const noexcept;
+
+    /** Fresh, and 0 <= now - last publication <= 2000 ms. */
+    bool isPublishing (int slot, double nowMs) const noexcept;
+
+    /** now - last publication, ms; -1 without a view, for a slot outside 0..31, a free
+        slot or one that never published. */
+    double publicationAgeMs (int slot, double nowMs) const noexcept;
+
+    /** Live when the summary is valid and fresh; stale when valid, not fresh and its
+        publication age is unknown or at most 30000 ms; gone otherwise. */
+    ChannelSlotState state (int slot, double nowMs) const noexcept;
+
+    /** The slot's diagnostic status; the defaults without a view or for a slot outside 0..31. */
+    ReaderSlotStatus status (int slot, double nowMs) const noexcept;
+
+    //==============================================================================
+    /** A consistent copy of the slot's summary, with the sequence word it was taken at.
+        False without a view, for a slot outside 0..31, or when 4 attempts met a write. */
+    bool readSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr) const noexcept;
+
+    /** The channel name a reader takes outside the sequence lock: the current copy of
+        the double-buffered name, at most 63 bytes, as valid UTF-8. Empty without a view. */
+    juce::String currentName (int slot) const;
+
+    /** The name inside a consistent summary copy, bounded and made valid UTF-8. */
+    static juce::String nameOf (const ReaderWireSnapshot& summary);
+
+    /** The slot's ring behind the ring-reader interface; nothing without a view or for
+        a slot outside 0..31. */
+    std::optional<tonvo::reader::SlotRingReader> ring (int slot) const noexcept;
+
+    /** Reads the ring records the cursor has not seen yet into the destination (room
+        for 256) and returns how many carry exactly the given identity; see
+        tonvo::readErbRingRecords for the rules on overrun, torn and foreign records. */
+    int readRingRecords (int slot, ErbRingCursor& cursor, ErbRingFrame* destination, std::uint64_t ownerId,
+                         std::uint64_t captureId, std::uint32_t generation, std::uint32_t epoch) const noexcept;
+
+private:
+    ChannelSlotMemory memory;
+};
+
+} // namespace tonvo::processor

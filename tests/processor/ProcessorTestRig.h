@@ -1,0 +1,80 @@
+#pragma once
+
+#include "processor/TonvoAudioProcessor.h"
+#include "tests/reader/support/ScratchBlock.h"
+#include "tests/support/PluginTestHost.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace tonvo::test
+{
+
+//==============================================================================
+/** A main processor on a shared-block name of its own, driven block by block with a
+    fixed block size and a play head the test moves (or none at all). */
+struct ProcessorRig
+{
+    explicit ProcessorRig (double rate = 48000.0, int block = 512, bool withPlayHead = true)
+        : sampleRate (rate), blockSize (block)
+    {
+        ensureJuceInitialised();
+        processor = std::make_unique<TonvoAudioProcessor> (blockName.get());
+
+        if (withPlayHead)
+            processor->setPlayHead (&playHead);
+
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
+    /** One block of the signal (sample index within the run, channel) -> value. */
+    void processOneBlock (const std::function<float (long, int)>& signal = {})
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, signal ? signal (samplesProcessed + i, ch) : 0.0f);
+
+        processor->processBlock (buffer, midi);
+        samplesProcessed += blockSize;
+    }
+
+    /** Blocks of the signal with the play head at `position`, moving it when playing. */
+    void run (int blocks, std::int64_t position, bool playing, const std::function<float (long, int)>& signal = {})
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            playHead.set (position, playing, sampleRate);
+            processOneBlock (signal);
+
+            if (playing)
+                position += blockSize;
+        }
+    }
+
+    /** A sine at the given frequency and peak level (linear), the same in both channels. */
+    std::function<float (long, int)> sine (double hz, double amplitude) const
+    {
+        const double rate = sampleRate;
+        return [=] (long i, int) { return (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) i / rate)); };
+    }
+
+    RealtimeSnapshot snapshot() const
+    {
+        RealtimeSnapshot copy;
+        processor->readRealtimeSnapshot (copy);
+        return copy;
+    }
+
+    double sampleRate;
+    int blockSize;
+    long samplesProcessed = 0;
+    ScratchBlockName blockName;
+    ManualPlayHead playHead;
+    std::unique_ptr<TonvoAudioProcessor> processor;
+};
+
+} // namespace tonvo::test

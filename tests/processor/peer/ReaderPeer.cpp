@@ -1,0 +1,88 @@
+// A Reader in a process of its own, for the main processor's process tests: it maps
+// the named block, claims a slot, measures a tone with the Reader's own publication and
+// reports what it measured. Then it answers one line per command:
+//
+//   beat    stamps the heartbeat; "ok"
+//   exit    releases the slot and ends
+//
+// Usage: tonvo_reader_peer <block-name> <channel-name> <seconds> <peak-dbfs>
+
+#include "reader/ChannelSlotMemory.h"
+#include "reader/OwnerId.h"
+#include "reader/ReaderPublication.h"
+#include "reader/SlotLease.h"
+
+#include "platform/NumberText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main (int argc, char** argv)
+{
+    if (argc < 5)
+    {
+        std::fprintf (stderr, "usage: %s <block-name> <channel-name> <seconds> <peak-dbfs>\n", argv[0]);
+        return 2;
+    }
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto seconds = tonvo::platform::NumberText::parseDouble (argv[3]);
+    const auto peakDb = tonvo::platform::NumberText::parseDouble (argv[4]);
+
+    if (! seconds || ! peakDb)
+        return 2;
+
+    const double amplitude = std::pow (10.0, *peakDb / 20.0);
+
+    ChannelSlotMemory memory (argv[1]);
+    tonvo::reader::SlotLease lease (memory, tonvo::reader::makeOwnerId (&memory));
+    lease.tick();
+
+    tonvo::reader::ReaderPublication publication (memory, lease);
+    publication.publishName().set (tonvo::reader::SlotName::from (argv[2]));
+    publication.prepare (rate);
+
+    std::vector<float> left (blockSize), right (blockSize);
+    const float* channels[2] = { left.data(), right.data() };
+    tonvo::reader::PlayHeadState playHead;
+    playHead.hasPosition = true;
+    playHead.isPlaying = true;
+
+    for (std::int64_t position = 0; position < (std::int64_t) (*seconds * rate); position += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            // A 997 Hz tone with a slow swell, so that the take has some loudness range.
+            const double t = (double) (position + i) / rate;
+            const double swell = 0.75 + 0.25 * std::sin (2.0 * M_PI * 0.25 * t);
+            left[(size_t) i] = right[(size_t) i] = (float) (amplitude * swell * std::sin (2.0 * M_PI * 997.0 * t));
+        }
+
+        playHead.timeInSamples = position;
+        publication.publish (channels, 2, blockSize, &playHead);
+    }
+
+    const auto& live = publication.engine().liveSnapshot();
+    std::cout << "slot " << lease.slot()
+              << " integrated " << tonvo::platform::NumberText::g17 (live.integratedLufs)
+              << " valid " << (live.validityFlags.validLoudness != 0 ? 1 : 0) << std::endl;
+
+    for (std::string line; std::getline (std::cin, line);)
+    {
+        if (line == "exit")
+            break;
+
+        if (line == "beat")
+        {
+            lease.tick();
+            std::cout << "ok" << std::endl;
+        }
+    }
+
+    lease.release();
+    return 0;
+}
