@@ -1,9 +1,12 @@
 #include "processor/TonvoAudioProcessor.h"
 
+#include "evidence/tolerances/GenreToleranceStore.h"
 #include "platform/MonotonicClock.h"
+#include "processor/GenreBandLimits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -25,6 +28,9 @@ namespace
     /** Jumps below this many samples (beyond the block itself while playing) are the
         host's own jitter, not a locate. */
     constexpr std::int64_t jumpToleranceSamples = 64;
+
+    /** The cross-channel pump's period: about one 15 Hz cell per tick. */
+    constexpr int spectralClockIntervalMs = 66;
 }
 
 //==============================================================================
@@ -42,10 +48,24 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
 
     // No Reader may have created the block yet; every accessor that needs it tries again.
     readerLink.open();
+
+    spectralClock.startTimer (spectralClockIntervalMs);
 }
 
 TonvoAudioProcessor::~TonvoAudioProcessor()
 {
+    {
+        // A host destroying the processor on its own thread holds the message thread
+        // still, so that no pump tick is half-way through this object.
+        const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        std::optional<juce::MessageManagerLock> messageThreadHeld;
+
+        if (messages != nullptr && ! messages->isThisTheMessageThread())
+            messageThreadHeld.emplace();
+
+        spectralClock.stopTimer();
+    }
+
     masterReference.clear();
 }
 
@@ -104,6 +124,7 @@ void TonvoAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     {
         const juce::ScopedLock lock (analysisLock);
+        crossChannel.probe().startIfRequested();
         crossChannelAligner.setLengths (8192, 4096, CrossChannelAligner::cellLengthForRate (newSampleRate));
         crossChannelAligner.reset();
     }
@@ -308,6 +329,8 @@ void TonvoAudioProcessor::beginCaptureGeneration()
     captureStartPosition.store (transportPosition.load());
     pendingGeneration.store (generation);
     captureRestartPending.store (true, std::memory_order_release);
+
+    resetCrossChannelAnalysis();
 }
 
 bool TonvoAudioProcessor::readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept
@@ -519,6 +542,92 @@ bool TonvoAudioProcessor::readReaderSlotSummary (int slot, ReaderWireSnapshot& d
 const tonvo::processor::ReaderLink& TonvoAudioProcessor::getReaderLink() const noexcept
 {
     return readerLink;
+}
+
+//==============================================================================
+void TonvoAudioProcessor::pumpCrossChannelAnalysis()
+{
+    const juce::ScopedLock lock (analysisLock);
+    const auto currentGenre = getGenre();   // the session lock, inside the analysis lock
+
+    if (! crossChannel.isConfiguredFor (currentGenre))
+    {
+        std::array<float, 34> limits;
+        genreBandLimitsForErbBands (currentGenre, limits.data());
+        crossChannel.configureForGenre (currentGenre, limits);
+    }
+
+    crossChannel.tick ({ crossChannelAligner, masterErbRing, readerLink, captureGeneration.load(), transportPlaying.load() });
+}
+
+void TonvoAudioProcessor::resetCrossChannelAnalysis()
+{
+    const juce::ScopedLock lock (analysisLock);
+    const auto currentGenre = getGenre();
+    std::array<float, 34> limits;
+    genreBandLimitsForErbBands (currentGenre, limits.data());
+    crossChannel.restartForCapture (currentGenre, limits);
+}
+
+std::vector<MaskingEvent> TonvoAudioProcessor::getWindowedMaskingEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.getWindowedMaskingEvents();
+}
+
+std::vector<MaskingEvent> TonvoAudioProcessor::getCumulativeMaskingEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.getCumulativeMaskingEvents();
+}
+
+std::vector<BuildupEvent> TonvoAudioProcessor::getBuildupEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.getBuildupEvents();
+}
+
+bool TonvoAudioProcessor::isWindowedMaskingFresh() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.isWindowedMaskingFresh();
+}
+
+void TonvoAudioProcessor::getBandMaskingSummary (std::array<std::int32_t, 7>& states,
+                                                 std::array<std::vector<std::int32_t>, 7>& slots,
+                                                 std::array<float, 7>* severity) const
+{
+    // The lock only for the copy: the summary is worked out on it.
+    tonvo::processor::CrossChannelAnalysis::summariseMaskingByBand (getWindowedMaskingEvents(), states, slots, severity);
+}
+
+void TonvoAudioProcessor::getBandBuildupStates (std::array<std::int32_t, 7>& states) const
+{
+    states = tonvo::processor::CrossChannelAnalysis::buildupStatesByBand (getBuildupEvents());
+}
+
+bool TonvoAudioProcessor::getGenreMasterBandLimits (float* destination) const
+{
+    if (destination == nullptr)
+        return false;
+
+    genreBandLimitsForErbBands (getGenre(), destination);
+    return true;
+}
+
+void TonvoAudioProcessor::genreBandLimitsForErbBands (const juce::String& selectedGenre, float* destination)
+{
+    if (destination == nullptr)
+        return;
+
+    const auto limits = tonvo::processor::genreUpperLimitsForErbBands (
+        GenreToleranceStore::instance().bandTolerances (selectedGenre, "master"));
+    std::copy (limits.begin(), limits.end(), destination);
+}
+
+const tonvo::processor::CrossChannelAnalysis& TonvoAudioProcessor::getCrossChannelAnalysis() const noexcept
+{
+    return crossChannel;
 }
 
 //==============================================================================
