@@ -3,6 +3,7 @@
 #include "analyzer/MeasurementCoreV2.h"
 #include "analyzer/crosschannel/CrossChannelAligner.h"
 #include "analyzer/crosschannel/MasterErbRing.h"
+#include "processor/AudioFileDecoder.h"
 #include "processor/DisplaySpectrum.h"
 #include "processor/MasterMeters.h"
 #include "processor/ReaderLink.h"
@@ -87,9 +88,11 @@ public:
     /** Nothing to rename. */
     void changeProgramName (int index, const juce::String& newName) override;
 
-    /** The session is not saved with the project yet: writes nothing. */
+    /** Saves the session, the slots' paths, texts and analyses (never audio) as the
+        framed "TONVOState" element; any thread. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** The session is not restored yet: ignores the bytes. */
+    /** Restores what the bytes validly carry and posts the jobs that decode the saved
+        files again on the message thread; any thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
@@ -196,6 +199,39 @@ public:
     /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid;
         otherwise leaves the destination untouched. */
     void copyReferenceSpectrum (int index, float* destination) const;
+
+    //==============================================================================
+    // Stem and reference files: loaded, cleared and noted on the message thread; each
+    // file is decoded outside the source lock and swapped into its slot under it.
+
+    /** Decodes the file into stem slot 0..31 and drops the slot's analysis (its name
+        stays); false when it cannot be decoded, leaving the slot as it was unless the
+        decode failed part way (then not loaded and not analysed). */
+    bool loadStemFile (int slot, const juce::String& filePath);
+    /** The same for reference slot 0..2, also dropping its spectrum, tempo, key and
+        kept measurement (its note stays). */
+    bool loadReferenceFile (int slot, const juce::String& filePath);
+    /** Empties reference slot 0..2: audio, analysis, results, and also its path and
+        note, so that a removed reference is not saved and reloaded with the project. */
+    void clearReference (int slot);
+    /** Replaces the note of reference slot 0..2 with the text, white space trimmed. */
+    void setReferenceNote (int slot, const juce::String& text);
+
+    /** Offline analysis of a decoded buffer (its first two channels) on a fresh engine:
+        30 seconds from startSample (clamped into the buffer), or the whole buffer for
+        a negative start. Fills `result` (defaults for an empty or rate-less buffer) and
+        returns its analysis for the current genre and skill. Any thread; the caller
+        keeps the buffer alive and unchanged. */
+    AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
+                                 MeasurementCoreV2::Snapshot& result, SourceKind sourceKind,
+                                 const juce::String& sourceId, std::int64_t startSample);
+    /** analyzeBuffer as an offline buffer without a source id, the Snapshot discarded. */
+    AudioAnalysis analyzeBufferToAnalysis (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
+                                           std::int64_t startSample);
+    /** The key of the whole buffer ("A minor"), "Unknown" when none is found. */
+    juce::String detectMusicalKey (const juce::AudioBuffer<float>& buffer, double bufferSampleRate) const;
+    /** The tempo of the whole buffer in BPM, 0 when none is found. */
+    float detectTempoBpm (const juce::AudioBuffer<float>& buffer, double bufferSampleRate) const;
 
     //==============================================================================
     /** Play-head jumps of the master since construction, as stamped on its ERB frames. */
@@ -324,6 +360,8 @@ private:
     tonvo::processor::SequencedDoubleBuffer<MasterErbSpectrum> masterErbSpectrum;
 
     tonvo::processor::StemTypeMemory* stemTypeMemory = nullptr;
+
+    tonvo::processor::AudioFileDecoder fileDecoder;     // message thread (loads)
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TonvoAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoAudioProcessor)
