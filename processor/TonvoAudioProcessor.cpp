@@ -428,6 +428,12 @@ tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& TonvoAudioProcessor::
     return realtimeSnapshots;
 }
 
+tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>&
+TonvoAudioProcessor::masterSpectrumStoreForTesting() noexcept
+{
+    return masterSpectrumAccumulation;
+}
+
 //==============================================================================
 std::vector<MaskingEvent> TonvoAudioProcessor::getCumulativeMaskingEvents() const
 {

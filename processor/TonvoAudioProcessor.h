@@ -212,6 +212,8 @@ public:
     /** The master snapshot store, for tests that hold a write open to see its readers
         give up. */
     tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStoreForTesting() noexcept;
+    /** The master's accumulated-spectrum store, for the same purpose. */
+    tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>& masterSpectrumStoreForTesting() noexcept;
 
     //==============================================================================
     /** A copy of the whole-capture masking events, taken under the analysis lock. */
