@@ -1,8 +1,8 @@
 #include "evidence/product/ProductDataSourceV2.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
-#include "evidence/trace/TraceRing.h"
 #include "platform/NumberText.h"
 #include "reader/SlotName.h"
+#include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/support/TestSandbox.h"
 
@@ -150,21 +150,10 @@ namespace
     /** Tracing on for every generation; put back after the case. */
     void enableTracing()
     {
-        static const bool registered = []
-        {
-            tonvo::test::TestSandbox::addResetHook ([]
-            {
-                traceRing().reset();
-                traceRing().setEnabled (false);
-                traceRing().setGenerationFilter (true, 0);
-            });
-            return true;
-        }();
-
-        (void) registered;
-        traceRing().reset();
-        traceRing().setGenerationFilter (false, 0);
-        traceRing().setEnabled (true);
+        auto& ring = tonvo::test::sandboxedTraceRing();
+        ring.reset();
+        ring.setGenerationFilter (false, 0);
+        ring.setEnabled (true);
     }
 
     std::string readFile (const std::filesystem::path& path)
