@@ -359,21 +359,17 @@ AudioAnalysis TonvoAudioProcessor::getLiveAnalysis() const
     return analysis;
 }
 
-void TonvoAudioProcessor::storeFullMixSnapshot()
+void TonvoAudioProcessor::storeMasterSnapshot (AudioAnalysis& target, bool& stored)
 {
+    // The snapshot lock, then the session lock inside getMasterAnalysis: the lock order.
     const juce::ScopedLock lock (snapshotLock);
-    fullMixSnapshot = getMasterAnalysis();
-    lastSnapshot = fullMixSnapshot;
-    hasFullMixSnapshot = true;
+    target = getMasterAnalysis();
+    lastSnapshot = target;
+    stored = true;
 }
 
-void TonvoAudioProcessor::storeMasteringSnapshot()
-{
-    const juce::ScopedLock lock (snapshotLock);
-    masteringSnapshot = getMasterAnalysis();
-    lastSnapshot = masteringSnapshot;
-    hasMasteringSnapshot = true;
-}
+void TonvoAudioProcessor::storeFullMixSnapshot()     { storeMasterSnapshot (fullMixSnapshot, hasFullMixSnapshot); }
+void TonvoAudioProcessor::storeMasteringSnapshot()   { storeMasterSnapshot (masteringSnapshot, hasMasteringSnapshot); }
 
 void TonvoAudioProcessor::cacheMasterLoudnessRange()
 {
@@ -537,10 +533,12 @@ ChannelMeasurement TonvoAudioProcessor::getChannelMeasurement (int slot)
 
 int TonvoAudioProcessor::countLiveChannels()
 {
+    openReaderLinkIfClosed();
+    const double now = tonvo::platform::MonotonicClock::nowMsPrecise();
     int live = 0;
 
     for (int slot = 0; slot < ChannelSlotBlock::slotCount; ++slot)
-        live += isChannelLive (slot) ? 1 : 0;
+        live += readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now) ? 1 : 0;
 
     return live;
 }

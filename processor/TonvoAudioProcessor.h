@@ -298,6 +298,7 @@ private:
     //==============================================================================
     void applyPendingCaptureRestart() noexcept;
     bool openReaderLinkIfClosed();
+    void storeMasterSnapshot (AudioAnalysis& target, bool& stored);
     std::pair<juce::String, juce::String> copyGenreAndSkill() const;
     void trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept;
     void publishMasterSpectrumAccumulation (bool restart) noexcept;
