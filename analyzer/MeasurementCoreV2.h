@@ -186,6 +186,15 @@ public:
         levels; false when levels is null or no frame was accepted. */
     bool getErbBandDb (float* levels) const noexcept;
 
+    /** The take's accumulated spectrum: per bin (getSpectrumBinCount() values) the sum of
+        the accepted frames' mean power; divided by getAcceptedSpectralFrames() it is the
+        take's mean power spectrum. */
+    const double* getAccumulatedSpectrum() const noexcept;
+    /** Bins of the accumulated spectrum: FFT size / 2 + 1 once prepared, else 0. */
+    int getSpectrumBinCount() const noexcept;
+    /** Spectral frames accepted since the take began. */
+    std::uint32_t getAcceptedSpectralFrames() const noexcept;
+
     /** buildSnapshot() by value. */
     Snapshot getFinalSnapshot() const;
 
