@@ -29,17 +29,6 @@ namespace
             reader.setStateInformation (state.getData(), (int) state.getSize());
         }
 
-        /** Runs the message loop until the condition holds (a posted step arrives at
-            the first dispatch; the bound only ends a case that went wrong). */
-        template <typename Condition>
-        bool pumpUntil (Condition condition)
-        {
-            for (int i = 0; i < 200 && ! condition(); ++i)
-                tonvo::test::pumpMessages (5);
-
-            return condition();
-        }
-
         /** The name the slot carries after one published block. */
         std::string publishedName (int slot)
         {
@@ -138,7 +127,7 @@ TEST_F (ReaderState, ARestoreOnAHostThreadMovesOnTheMessageThread)
     EXPECT_EQ (reader.getChannelName(), "Kick") << "the name needs no message thread";
     EXPECT_EQ (reader.getSlot(), 0) << "the move waits for the message thread";
 
-    EXPECT_TRUE (pumpUntil ([&] { return reader.getSlot() == 4; }));
+    EXPECT_TRUE (tonvo::test::pumpMessagesUntil ([&] { return reader.getSlot() == 4; }));
     EXPECT_EQ (rig.ownerOf (4), reader.getOwnerId());
     EXPECT_EQ (rig.ownerOf (0), 0u);
 }
