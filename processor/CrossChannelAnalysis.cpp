@@ -140,6 +140,12 @@ void CrossChannelAnalysis::tick (const Sources& sources)
     mainProbe.writeLine (now / 1000.0, sources.transportPlaying, windowedMaskingEvents, buildupEvents);
 }
 
+void CrossChannelAnalysis::publishForTesting (std::vector<MaskingEvent> cumulativeMasking, std::vector<BuildupEvent> buildup)
+{
+    cumulativeMaskingEvents = std::move (cumulativeMasking);
+    buildupEvents = std::move (buildup);
+}
+
 void CrossChannelAnalysis::feedBuildup (const AlignedErbFrame& cell)
 {
     buildupAnalyser.clearSourceFrames();

@@ -80,6 +80,10 @@ public:
     /** The buildup analyser (for diagnostics and tests). */
     const BuildupAnalyser& getBuildupAnalyser() const noexcept                    { return buildupAnalyser; }
 
+    /** Replaces the whole-capture masking and the buildup events as a tick would, for
+        tests of their readers. */
+    void publishForTesting (std::vector<MaskingEvent> cumulativeMasking, std::vector<BuildupEvent> buildup);
+
     /** The runtime probe, started by prepareToPlay. */
     MainProbe& probe() noexcept                                                   { return mainProbe; }
     /** The runtime probe's state. */

@@ -130,8 +130,7 @@ void TonvoAudioProcessor::prepareToPlay (double newSampleRate, int)
     }
 
     realtimeSnapshots.reset (RealtimeSnapshot {});
-    masterErbSpectrum.reset (MasterErbSpectrum {});
-    lastPublishedErbFrames = 0;
+    publishMasterSpectrumAccumulation (true);
 
     hannWindow = tonvo::processor::DisplaySpectrum::makeHannWindow();
 
@@ -187,7 +186,7 @@ void TonvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // Published for every block, playing or not, so that readers always see the take.
     realtimeSnapshots.publish (toRealtimeSnapshot (masterAnalyzer.liveSnapshot()));
-    publishMasterErbSpectrum();
+    publishMasterSpectrumAccumulation (false);
 
     meters.process (buffer);
     displaySpectrum.push (buffer);
@@ -207,8 +206,7 @@ void TonvoAudioProcessor::applyPendingCaptureRestart() noexcept
     // The counters keep rising through the reset, so a reader halfway through a copy
     // of the old take sees it change and discards it.
     realtimeSnapshots.reset (RealtimeSnapshot {});
-    masterErbSpectrum.reset (MasterErbSpectrum {});
-    lastPublishedErbFrames = 0;
+    publishMasterSpectrumAccumulation (true);
 }
 
 void TonvoAudioProcessor::trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept
@@ -233,18 +231,23 @@ void TonvoAudioProcessor::trackPlayHeadJumps (std::int64_t position, int numSamp
     lastBlockPlaying = transportPlaying.load (std::memory_order_relaxed);
 }
 
-void TonvoAudioProcessor::publishMasterErbSpectrum() noexcept
+void TonvoAudioProcessor::publishMasterSpectrumAccumulation (bool restart) noexcept
 {
     // The accumulated spectrum only changes with an accepted frame; publish it then, so
-    // the message thread never reads the engine's accumulators while they grow.
-    const auto frames = masterAnalyzer.liveSnapshot().spectralFrames;
+    // the message thread never reads the engine's accumulators while they grow. A
+    // restart rewrites both buffers with the emptied take.
+    const auto frames = masterAnalyzer.getAcceptedSpectralFrames();
 
-    if (frames == lastPublishedErbFrames)
+    if (! restart && frames == lastPublishedErbFrames)
         return;
 
-    MasterErbSpectrum spectrum;
-    spectrum.valid = masterAnalyzer.getErbBandDb (spectrum.levels.data());
-    masterErbSpectrum.publish (spectrum);
+    accumulationScratch.takeFrom (masterAnalyzer);
+
+    if (restart)
+        masterSpectrumAccumulation.reset (accumulationScratch);
+    else
+        masterSpectrumAccumulation.publish (accumulationScratch);
+
     lastPublishedErbFrames = frames;
 }
 
@@ -408,13 +411,23 @@ float TonvoAudioProcessor::getMasterLevelReading (bool& valid) const noexcept
 
 bool TonvoAudioProcessor::getMasterErbSpectrum (float* destination) const noexcept
 {
-    MasterErbSpectrum spectrum;
-
-    if (destination == nullptr || ! masterErbSpectrum.read (spectrum) || ! spectrum.valid)
+    if (destination == nullptr)
         return false;
 
-    std::copy (spectrum.levels.begin(), spectrum.levels.end(), destination);
+    // Message thread: the copy is too large for an audio thread's stack, not for this one.
+    tonvo::processor::MasterSpectrumAccumulation accumulation;
+    std::array<float, MeasurementCoreV2::numErbBands> levels;
+
+    if (! masterSpectrumAccumulation.read (accumulation) || ! accumulation.erbBandLevels (levels))
+        return false;
+
+    std::copy (levels.begin(), levels.end(), destination);
     return true;
+}
+
+bool TonvoAudioProcessor::readMasterSpectrumAccumulation (tonvo::processor::MasterSpectrumAccumulation& destination) const noexcept
+{
+    return masterSpectrumAccumulation.read (destination);
 }
 
 void TonvoAudioProcessor::copyMasterSpectrum (float* destination) const noexcept
@@ -430,6 +443,12 @@ std::int32_t TonvoAudioProcessor::getMasterTransportEpoch() const noexcept
 tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& TonvoAudioProcessor::masterSnapshotStoreForTesting() noexcept
 {
     return realtimeSnapshots;
+}
+
+tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>&
+TonvoAudioProcessor::masterSpectrumStoreForTesting() noexcept
+{
+    return masterSpectrumAccumulation;
 }
 
 //==============================================================================
@@ -623,6 +642,13 @@ void TonvoAudioProcessor::genreBandLimitsForErbBands (const juce::String& select
     const auto limits = tonvo::processor::genreUpperLimitsForErbBands (
         GenreToleranceStore::instance().bandTolerances (selectedGenre, "master"));
     std::copy (limits.begin(), limits.end(), destination);
+}
+
+void TonvoAudioProcessor::publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
+                                                               std::vector<BuildupEvent> buildup)
+{
+    const juce::ScopedLock lock (analysisLock);
+    crossChannel.publishForTesting (std::move (cumulativeMasking), std::move (buildup));
 }
 
 const tonvo::processor::CrossChannelAnalysis& TonvoAudioProcessor::getCrossChannelAnalysis() const noexcept
