@@ -3,6 +3,7 @@
 #include "analyzer/crosschannel/FindingStatistics.h"
 #include "platform/Environment.h"
 #include "platform/NumberText.h"
+#include "reader/ReaderProbe.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,11 +28,6 @@ namespace tonvo::processor
 
 namespace
 {
-    constexpr const char* switchName = "TONVO_V14_PROBE";
-
-    // The Readers write theirs beside ours; a new main probe starts both afresh.
-    constexpr const char* readerProbeFileName = "tonvo_v14_probe_reader.txt";
-
     constexpr std::string_view headerLines[] = {
         "# TONVO V14 RUNTIME PROBE -- MAIN.  Read-only; changes no behaviour.",
         "#",
@@ -106,7 +102,7 @@ namespace
 //==============================================================================
 bool MainProbe::startIfRequested()
 {
-    if (enabled || ! platform::isEnvironmentSwitchOn (switchName))
+    if (enabled || ! platform::isEnvironmentSwitchOn (reader::ReaderPublication::probeVariable))
         return enabled;
 
     enabled = true;
@@ -129,7 +125,8 @@ bool MainProbe::startIfRequested()
             file = {};
     }
 
-    std::filesystem::remove (*folder / readerProbeFileName, ignored);
+    // The Readers write theirs beside ours; a new main probe starts both afresh.
+    std::filesystem::remove (*folder / reader::ReaderProbe::fileName, ignored);
     return enabled;
 }
 
