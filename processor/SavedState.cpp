@@ -1,5 +1,6 @@
 #include "processor/SavedState.h"
 
+#include "platform/NumberText.h"
 #include "platform/Utf8Text.h"
 #include "processor/ReloadJobs.h"
 #include "processor/SavedStateKeys.h"
@@ -197,15 +198,50 @@ namespace
         return negative ? -(std::int64_t) magnitude : (std::int64_t) magnitude;
     }
 
-    /** A number read with the framework's parsing, or the absent value when the
-        attribute is missing or not finite. */
+    /** The number at the start of the text (after blanks), as the framework reads
+        numbers, with 0 for text that is not one; the absent value when the attribute
+        is missing or the number is not a finite double. Parsed here because the
+        framework's own parser overflows on the exponents a damaged state can hold. */
     double readNumber (const juce::XmlElement& xml, const juce::String& name, double absentValue)
     {
         if (! xml.hasAttribute (name))
             return absentValue;
 
-        const auto value = xml.getDoubleAttribute (name);
-        return std::isfinite (value) ? value : absentValue;
+        const auto text = xml.getStringAttribute (name).toStdString();
+        const auto isDigit = [&text] (std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+
+        std::size_t start = 0;
+
+        while (start < text.size() && isBlank ((juce::juce_wchar) (unsigned char) text[start]))
+            ++start;
+
+        auto end = start + ((start < text.size() && (text[start] == '-' || text[start] == '+')) ? 1 : 0);
+        const auto mantissa = end;
+
+        while (isDigit (end))
+            ++end;
+
+        if (end < text.size() && text[end] == '.')
+            for (++end; isDigit (end); ++end) {}
+
+        if (end == mantissa || (end == mantissa + 1 && text[mantissa] == '.'))
+            return 0.0;
+
+        if (end < text.size() && (text[end] == 'e' || text[end] == 'E'))
+        {
+            auto exponent = end + 1 + ((end + 1 < text.size() && (text[end + 1] == '-' || text[end + 1] == '+')) ? 1 : 0);
+
+            if (isDigit (exponent))
+            {
+                while (isDigit (exponent))
+                    ++exponent;
+
+                end = exponent;
+            }
+        }
+
+        const auto value = platform::NumberText::parseDouble (std::string_view (text).substr (start, end - start));
+        return value && std::isfinite (*value) ? *value : absentValue;
     }
 
     float readFloat (const juce::XmlElement& xml, const juce::String& name, float absentValue)

@@ -140,6 +140,46 @@ TEST (SavedState, NumbersTakeTheFrameworksDoubleForm)
     EXPECT_EQ (attributes.at ("stemNoiseFloor4"), "-96.0");
 }
 
+TEST (SavedState, NumbersAreReadAsTheFrameworkReadsThemButNeverOutOfTheirFieldsRange)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+
+    struct Case { const char* text; float lufs; std::uint32_t frames; std::uint64_t mask; };
+    const Case cases[] = {
+        { "-12.5",                 -12.5f,    0u,           0u },
+        { "  7 and more",          7.0f,      7u,           7u },
+        { "junk",                  0.0f,      0u,           0u },
+        { "",                      0.0f,      0u,           0u },
+        { "1.0e-6",                1.0e-6f,   1u,           1u },
+        { "1e999999999999",        -70.0f,    1u,           1u },         // not a finite double: as if absent
+        { "4e38",                  std::numeric_limits<float>::max(), 4u, 4u },
+        { "nan",                   0.0f,      0u,           0u },
+        { "-2147483648",           -2147483648.0f, 0u,      0u },         // counts and masks are never negative
+        { "99999999999999999999",  1.0e20f,   0x7fffffffu,  0xfffffu },   // saturated, and only the known bits
+        { "1048575",               1048575.0f, 1048575u,    0xfffffu },
+        { "2097151",               2097151.0f, 2097151u,    0xfffffu },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::XmlElement xml ("TONVOState");
+        xml.setAttribute ("stemPath0", "/nowhere/numbers.wav");
+        xml.setAttribute ("stemLufsST0", c.text);
+        xml.setAttribute ("stemSpecFrames0", c.text);
+        xml.setAttribute ("stemValidity0", c.text);
+        restore (processor, xml);
+
+        const juce::ScopedLock lock (processor.sourceLock);
+        const auto& analysis = processor.stemSlots[0].analysis;
+        EXPECT_EQ (analysis.momentaryLufs, c.lufs) << c.text;
+        EXPECT_EQ (analysis.spectralFrames, c.frames) << c.text;
+        EXPECT_EQ (analysis.validityMask, c.mask) << c.text;
+    }
+
+    deliverPostedMessages();
+}
+
 TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
 {
     const auto referenceFile = writeTone ("reference.wav");
