@@ -1,10 +1,13 @@
 #pragma once
 
 #include "analyzer/MeasurementCoreV2.h"
+#include "analyzer/crosschannel/BuildupAnalyser.h"
 #include "analyzer/crosschannel/CrossChannelAligner.h"
+#include "analyzer/crosschannel/MaskingEngineV2.h"
 #include "analyzer/crosschannel/MasterErbRing.h"
 #include "processor/AudioFileDecoder.h"
 #include "processor/DisplaySpectrum.h"
+#include "processor/MasterSpectrumAccumulation.h"
 #include "processor/MasterMeters.h"
 #include "processor/ReaderLink.h"
 #include "processor/SequencedDoubleBuffer.h"
@@ -155,6 +158,11 @@ public:
         when no consistent copy was taken. */
     bool getMasterErbSpectrum (float* destination) const noexcept;
 
+    /** A consistent copy of the master engine's accumulated spectrum as last published
+        (after every accepted spectral frame and at every restart); false (destination
+        untouched) when no consistent copy was taken. */
+    bool readMasterSpectrumAccumulation (tonvo::processor::MasterSpectrumAccumulation& destination) const noexcept;
+
     /** Copies the current display spectrum: 1024 magnitudes, bin k at k x sampleRate / 2048. */
     void copyMasterSpectrum (float* destination) const noexcept;
 
@@ -240,6 +248,25 @@ public:
     /** The master snapshot store, for tests that hold a write open to see its readers
         give up. */
     tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStoreForTesting() noexcept;
+    /** The master's accumulated-spectrum store, for the same purpose. */
+    tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>& masterSpectrumStoreForTesting() noexcept;
+
+    //==============================================================================
+    /** A copy of the whole-capture masking events, taken under the analysis lock. */
+    std::vector<MaskingEvent> getCumulativeMaskingEvents() const;
+    /** A copy of the buildup events, taken under the analysis lock. */
+    std::vector<BuildupEvent> getBuildupEvents() const;
+
+    /** Replaces the published whole-capture masking and buildup events under the analysis
+        lock, as a tick of the cross-channel analysis does, for tests of their readers. */
+    void publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
+                                              std::vector<BuildupEvent> buildup);
+
+    /** The genre's upper limit for each of the 34 ERB bands, dB relative to the master
+        level: the upper edge of the named band that holds the ERB band's centre (on the
+        ERB-rate scale) in the genre's "master" band ranges, 0 where that range is not
+        valid. Nothing without a destination. */
+    static void genreBandLimitsForErbBands (const juce::String& genre, float* destination);
 
     //==============================================================================
     /** The editor tick's timing record: written by the editor's timer, cleared by the
@@ -305,18 +332,12 @@ public:
 
 private:
     //==============================================================================
-    /** The ERB band levels of the current take as published for the message thread. */
-    struct MasterErbSpectrum
-    {
-        bool valid = false;                     ///< the take has accepted a spectral frame
-        std::array<float, 34> levels {};        ///< dB
-    };
-
     void applyPendingCaptureRestart() noexcept;
     bool openReaderLinkIfClosed();
+    void storeMasterSnapshot (AudioAnalysis& target, bool& stored);
     std::pair<juce::String, juce::String> copyGenreAndSkill() const;
     void trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept;
-    void publishMasterErbSpectrum() noexcept;
+    void publishMasterSpectrumAccumulation (bool restart) noexcept;
     static CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
 
     //==============================================================================
@@ -356,7 +377,11 @@ private:
 
     tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot> realtimeSnapshots;
     tonvo::processor::ReaderLink readerLink;
-    tonvo::processor::SequencedDoubleBuffer<MasterErbSpectrum> masterErbSpectrum;
+    tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation> masterSpectrumAccumulation;
+    tonvo::processor::MasterSpectrumAccumulation accumulationScratch;   // the audio thread's, too large for its stack
+
+    std::vector<MaskingEvent> cumulativeMaskingEvents;   // analysis lock
+    std::vector<BuildupEvent> buildupEvents;             // analysis lock
 
     tonvo::processor::StemTypeMemory* stemTypeMemory = nullptr;
 
