@@ -93,6 +93,7 @@ namespace
 ProductDataSourceV2::ProductDataSourceV2 (TonvoAudioProcessor& owner)
     : processor (&owner)
 {
+    adapter.initialise();
 }
 
 ProductDataSourceV2::~ProductDataSourceV2() = default;
@@ -134,6 +135,11 @@ std::vector<int> ProductDataSourceV2::listReferences() const
             numbers.push_back (n);
 
     return numbers;
+}
+
+const tonvo::evidence::IToleranceProvider& ProductDataSourceV2::toleranceProvider() const
+{
+    return adapter;
 }
 
 //==============================================================================

@@ -618,3 +618,20 @@ TEST (ProductDataSource, TheMasterConfidenceProbeNeedsExactlyOneAndAnApplication
     EXPECT_TRUE (std::filesystem::is_empty (work));
     EXPECT_FALSE (std::filesystem::exists (probeFile()));
 }
+
+TEST (ProductDataSource, ItsToleranceProviderIsInitialisedOverTheProcessWideStore)
+{
+    SourceRig rig (false);
+    const auto& provider = rig.source.toleranceProvider();
+
+    // Without initialise a known key would read with the default of 1 decimal and no policy.
+    EXPECT_EQ (provider.decimals ({ "Techno", "master", "decay_ms" }), 0);
+    EXPECT_EQ (provider.decimals ({ "Techno", "master", "odd_even_ratio" }), 2);
+    EXPECT_EQ (provider.characterPolicy ({ "Techno", "master", "lufs_integrated" }), CharacterPolicy::TOWARD_HIGH);
+
+    const auto answer = provider.tolerance ({ "Techno", "master", "lufs_integrated" });
+    const auto store = GenreToleranceStore::instance().metricTolerance ("Techno", "master", "lufs_integrated");
+    ASSERT_TRUE (answer.found);
+    EXPECT_EQ (answer.min, store.range.min);
+    EXPECT_EQ (answer.max, store.range.max);
+}
