@@ -315,6 +315,26 @@ TEST (ProductDataSource, TheMasterErbSpectrumIsACaptureStatisticOnlyForTheBoxGen
     EXPECT_TRUE (stamped.masterCurrent());
 }
 
+TEST (ProductDataSource, ASpectrumOfThePreviousTakeNeverPassesForTheNewCapture)
+{
+    SourceRig rig (false);
+    rig.rig.run (120, 0, true, rig.rig.sine (440.0, 0.25));
+
+    // Analyze was pressed, but no audio block has run since: the master still holds the
+    // take of generation 0.
+    rig.processor.beginCaptureGeneration();
+
+    std::vector<std::string> notes;
+    const auto box = rig.ingest (notes);
+
+    EXPECT_EQ (box.capture.generation, 1);
+    ASSERT_TRUE (box.masterErb.spectrum.present);
+    EXPECT_EQ (box.masterErb.generation, 0);
+    EXPECT_FALSE (box.masterErb.hasGeneration);
+    EXPECT_EQ (box.masterErb.spectrum.basis, Basis::unknown);
+    EXPECT_FALSE (box.masterCurrent());
+}
+
 TEST (ProductDataSource, ATornSpectrumCopyIsNotedAndNothingIsFiledForIt)
 {
     SourceRig rig (false);
