@@ -160,7 +160,8 @@ public:
         off the audio thread or before processing starts. */
     void prepare (double sampleRate, int numChannels, const Config& config);
 
-    /** Starts a new take for the identity. Allocates nothing. */
+    /** Starts a new take for the identity. Allocates nothing beyond a copy of a source
+        id too long for the string's inline storage (the master's and the Readers' ids fit). */
     void reset (const CaptureIdentity& identity);
 
     /** Feeds numSamples samples of channels {left, right} (right may be null, and is

@@ -306,3 +306,19 @@ TEST (Snapshot, LiveResonancesAreClearedAtEveryRefresh)
     EXPECT_EQ (live.resonance1Hz, 0.0f) << "no stale peak from the earlier part";
     EXPECT_EQ (live.resonance1Db, 0.0f);
 }
+
+TEST (Snapshot, LivePitchKeepsMovingWhenItsStabilityIsLost)
+{
+    Engine e;
+    feed (e.engine, sine (220.0, -12.0, 3.0, rate));
+    ASSERT_TRUE (e.engine.liveSnapshot().validityFlags.validPitch);
+    EXPECT_NEAR (e.engine.liveSnapshot().pitchHz, 220.0, 1.0);
+
+    // A second note a fifth up: the mean moves towards 275 Hz and spreads far beyond 50 cents.
+    feed (e.engine, sine (330.0, -12.0, 3.0, rate));
+    const auto& live = e.engine.liveSnapshot();
+    EXPECT_FALSE (live.validityFlags.validPitch);
+    EXPECT_GT (live.pitchStabilityCents, 50.0f);
+    EXPECT_GT (live.pitchHz, 250.0f);
+    EXPECT_LT (live.pitchHz, 300.0f);
+}
