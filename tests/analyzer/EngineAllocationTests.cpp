@@ -1,58 +1,11 @@
 #include "EngineTestSignals.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <vector>
 
 using namespace tonvo::test;
-
-// A counting hook on the global allocator: while a thread counts, every allocation it
-// makes is counted. Replacing operator new applies to the whole test binary, so the
-// hook forwards to malloc and counts only on request.
-namespace
-{
-    thread_local bool counting = false;
-    std::atomic<long> allocations { 0 };
-
-    void* allocate (std::size_t size, std::size_t alignment = 0)
-    {
-        if (counting)
-            allocations.fetch_add (1, std::memory_order_relaxed);
-
-        void* p = nullptr;
-
-        if (alignment > alignof (std::max_align_t))
-            p = std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
-        else
-            p = std::malloc (size == 0 ? 1 : size);
-
-        return p;
-    }
-
-    struct CountAllocations
-    {
-        CountAllocations()  { allocations = 0; counting = true; }
-        ~CountAllocations() { counting = false; }
-        long count() const  { return allocations.load(); }
-    };
-}
-
-void* operator new (std::size_t size)                                   { if (auto* p = allocate (size)) return p; throw std::bad_alloc(); }
-void* operator new[] (std::size_t size)                                 { if (auto* p = allocate (size)) return p; throw std::bad_alloc(); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a)               { if (auto* p = allocate (size, (std::size_t) a)) return p; throw std::bad_alloc(); }
-void* operator new[] (std::size_t size, std::align_val_t a)             { if (auto* p = allocate (size, (std::size_t) a)) return p; throw std::bad_alloc(); }
-void operator delete (void* p) noexcept                                 { std::free (p); }
-void operator delete[] (void* p) noexcept                               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 TEST (EngineAllocation, TheHookCountsAllocations)
 {
@@ -80,6 +33,10 @@ TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
     MeasurementCoreV2 engine;
     engine.prepare (rate, 2, config);
 
+    int frames = 0;
+    engine.setErbFrameCallback ([] (void* context, const float*, int, std::uint32_t, std::int64_t)
+                                { ++*static_cast<int*> (context); }, &frames);
+
     CaptureIdentity id;
     id.sourceId = "reader-slot-31";
     id.transportStartSample = 0;
@@ -93,6 +50,8 @@ TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
 
         EXPECT_EQ (hook.count(), 0);
     }
+
+    EXPECT_GT (frames, 100) << "the frame path ran too";
 
     const auto s = engine.buildSnapshot();
     EXPECT_NE (s.confidenceReasonMask & reasonBit (ConfidenceReason::truncated), 0u);

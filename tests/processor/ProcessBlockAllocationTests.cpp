@@ -1,54 +1,10 @@
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+using tonvo::test::CountAllocations;
 using tonvo::test::ProcessorRig;
-
-// A counting hook on the global allocator: while the test thread counts, every
-// allocation it makes is counted. Replacing operator new applies to the whole test
-// binary, so the hook forwards to malloc and counts only on request.
-namespace
-{
-    thread_local bool counting = false;
-    std::atomic<long> allocations { 0 };
-
-    void* allocate (std::size_t size, std::size_t alignment = 0)
-    {
-        if (counting)
-            allocations.fetch_add (1, std::memory_order_relaxed);
-
-        if (alignment > alignof (std::max_align_t))
-            return std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
-
-        return std::malloc (size == 0 ? 1 : size);
-    }
-
-    struct CountAllocations
-    {
-        CountAllocations()  { allocations = 0; counting = true; }
-        ~CountAllocations() { counting = false; }
-        long count() const  { return allocations.load(); }
-    };
-}
-
-void* operator new (std::size_t size)                                   { if (auto* p = allocate (size)) return p; throw std::bad_alloc(); }
-void* operator new[] (std::size_t size)                                 { if (auto* p = allocate (size)) return p; throw std::bad_alloc(); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a)               { if (auto* p = allocate (size, (std::size_t) a)) return p; throw std::bad_alloc(); }
-void* operator new[] (std::size_t size, std::align_val_t a)             { if (auto* p = allocate (size, (std::size_t) a)) return p; throw std::bad_alloc(); }
-void operator delete (void* p) noexcept                                 { std::free (p); }
-void operator delete[] (void* p) noexcept                               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 TEST (ProcessBlockAllocation, TheHookCountsAllocations)
 {

@@ -65,6 +65,10 @@ void TestSandbox::beginCase()
     // that wants one sets it itself.
     for (const char* name : { "TONVO_V2_FORCE_LEGACY", "TONVO_V2_CHAIN_TRACE", "TONVO_V14_PROBE", "TONVO_D1_PROBE" })
         ::unsetenv (name);
+
+    // Nor may a case reach the desktop session of whoever runs it (its keyring above
+    // all); the keyring tests start a private session bus of their own.
+    ::unsetenv ("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void TestSandbox::endCase()

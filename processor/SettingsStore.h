@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+//==============================================================================
+/** The options every reader and writer of the user settings file starts from:
+    application "TONVO", suffix ".settings", per user, case-sensitive keys, XML, saved
+    3000 ms after a change (never reached: each access saves and closes at once), no
+    inter-process lock. */
+juce::PropertiesFile::Options settingsFileOptions();
+
+/** The user's own model-provider key, empty when there is none (one access). */
+juce::String readSettingsApiKey();
+
+/** The text stored under any key, empty when absent (one access). "api_key" is read
+    from the protected store, like readSettingsApiKey. */
+juce::String readSettingsValue (const juce::String& key);
+
+namespace tonvo::processor
+{
+
+//==============================================================================
+/**
+    The user settings file "TONVO.settings" in the application-data folder, shared by
+    every instance of the main plug-in and by the standalone app.
+
+    The file is never held open: every call here is one access that opens the file
+    (reading it whole), reads or writes, saves when something changed and closes it.
+    So a change is on disk when the call returns, and the next access of any instance
+    sees it. There is no lock between accesses: two that overlap each write their whole
+    key set, and the later save wins. Calls may come from any thread; each has its own
+    file object.
+
+    The key "api_key" never goes into this file: reads and writes of it go to the
+    protected store (ApiKeyStore), and a plain value left there by an older version is
+    moved into that store at the next access.
+*/
+class SettingsStore
+{
+public:
+    /** The settings file; an invalid file when no home folder can be found (then every
+        key reads as its default and nothing is saved). */
+    static juce::File settingsFile();
+
+    //==============================================================================
+    /** The text under the key, or the fallback when absent. */
+    static juce::String readText (const juce::String& key, const juce::String& fallback = {});
+    /** A flag stored as "1"/"0", or the fallback when absent. */
+    static bool readBool (const juce::String& key, bool fallback = false);
+    /** A decimal integer, or the fallback when absent. */
+    static int readInt (const juce::String& key, int fallback);
+    /** A decimal number, or the fallback when absent. */
+    static double readDouble (const juce::String& key, double fallback);
+
+    /** Stores the value as text (flags as "1"/"0", numbers in decimal) and saves; false
+        when the save failed (the change is then lost). */
+    static bool write (const juce::String& key, const juce::var& value);
+    /** Removes the key and saves; false when the save failed. */
+    static bool remove (const juce::String& key);
+
+    //==============================================================================
+    /** "colour_scheme", clamped to 0..3; 0 when absent. */
+    static int readColourScheme();
+    /** "font_scale"; 1.0 when absent. */
+    static double readFontScale();
+    /** "skill_level"; "Beginner" when absent. */
+    static juce::String readSkillLevel();
+    /** "spoken_language"; "English" when absent. */
+    static juce::String readSpokenLanguage();
+
+    //==============================================================================
+    /** The user's own model-provider key from the protected store; empty when none. */
+    static juce::String readApiKey();
+    /** Stores the user's own key protected (an empty key deletes it); false when no
+        protected store took it. */
+    static bool writeApiKey (const juce::String& key);
+};
+
+} // namespace tonvo::processor

@@ -1,0 +1,250 @@
+// The user settings file: location, defaults, per-access reading and writing, and the
+// protected model-provider key (the private-file store: no keyring answers here).
+
+#include "processor/PrivateKeyFile.h"
+#include "processor/SettingsKeys.h"
+#include "processor/SettingsStore.h"
+
+#include "tests/processor/FilesContaining.h"
+#include "tests/support/TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <map>
+#include <unistd.h>
+
+using tonvo::processor::PrivateKeyFile;
+using tonvo::processor::SettingsStore;
+namespace keys = tonvo::processor::settings;
+
+namespace
+{
+    juce::File settingsFolder()
+    {
+        return juce::File ((tonvo::test::TestSandbox::caseFolder() / "config" / "TONVO").string());
+    }
+
+    /** Writes the file as another process (or an older version) would have left it. */
+    void writeSettingsXml (const juce::String& values)
+    {
+        settingsFolder().createDirectory();
+        ASSERT_TRUE (settingsFolder().getChildFile ("TONVO.settings")
+                         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>\n"));
+    }
+
+    juce::String settingsText()
+    {
+        return settingsFolder().getChildFile ("TONVO.settings").loadFileAsString();
+    }
+
+    mode_t modeOf (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 0;
+    }
+}
+
+//==============================================================================
+TEST (SettingsStore, LivesInTheApplicationDataFolderAsAJuceXmlPropertiesFile)
+{
+    EXPECT_EQ (SettingsStore::settingsFile(), settingsFolder().getChildFile ("TONVO.settings"));
+    EXPECT_FALSE (settingsFolder().exists()) << "reading creates nothing";
+    EXPECT_EQ (SettingsStore::readColourScheme(), 0);
+    EXPECT_FALSE (settingsFolder().exists());
+
+    ASSERT_TRUE (SettingsStore::write (keys::shownWalkthrough, true));
+    ASSERT_TRUE (SettingsStore::write (keys::fontScale, 1.25));
+    ASSERT_TRUE (SettingsStore::write (keys::skillLevel, "Expert"));
+
+    EXPECT_EQ (modeOf (settingsFolder()), 0700u);
+
+    const auto xml = juce::parseXML (settingsText());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PROPERTIES");
+
+    std::map<juce::String, juce::String> stored;
+
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        stored[value->getStringAttribute ("name")] = value->getStringAttribute ("val");
+
+    EXPECT_EQ (stored.size(), 3u);
+    EXPECT_EQ (stored["shown_walkthrough"], "1");
+    EXPECT_EQ (stored["font_scale"], "1.25");
+    EXPECT_EQ (stored["skill_level"], "Expert");
+}
+
+TEST (SettingsStore, WithoutAFileEveryKeyReadsItsDefault)
+{
+    EXPECT_EQ (SettingsStore::readColourScheme(), 0);
+    EXPECT_EQ (SettingsStore::readFontScale(), 1.0);
+    EXPECT_EQ (SettingsStore::readSkillLevel(), "Beginner");
+    EXPECT_EQ (SettingsStore::readSpokenLanguage(), "English");
+
+    for (const char* flag : { keys::trainingConsent, keys::trainingConsentSynced, keys::shownWalkthrough,
+                              keys::shownWelcome, keys::visualMode, keys::debugDump, keys::trainingOptOut })
+        EXPECT_FALSE (SettingsStore::readBool (flag)) << flag;
+
+    EXPECT_FALSE (SettingsStore::readBool (juce::String (keys::noticeOffPrefix) + "tolerance_update"));
+
+    for (const char* text : { keys::aiModel, keys::trainingConsentTime, keys::toleranceCachedVersion, keys::apiKey })
+        EXPECT_EQ (readSettingsValue (text), "") << text;
+
+    EXPECT_EQ (readSettingsApiKey(), "");
+}
+
+TEST (SettingsStore, TheColourSchemeIsClampedOnReading)
+{
+    const std::pair<const char*, int> cases[] = { { "7", 3 }, { "-2", 0 }, { "2", 2 }, { "3", 3 }, { "junk", 0 } };
+
+    for (const auto& [stored, expected] : cases)
+    {
+        writeSettingsXml (juce::String ("<VALUE name=\"colour_scheme\" val=\"") + stored + "\"/>");
+        EXPECT_EQ (SettingsStore::readColourScheme(), expected) << stored;
+    }
+}
+
+TEST (SettingsStore, KeysAreCaseSensitive)
+{
+    writeSettingsXml ("<VALUE name=\"Debug_Dump\" val=\"1\"/>");
+
+    EXPECT_FALSE (SettingsStore::readBool (keys::debugDump));
+    EXPECT_TRUE (SettingsStore::readBool ("Debug_Dump"));
+
+    ASSERT_TRUE (SettingsStore::write (keys::debugDump, false));
+    EXPECT_TRUE (SettingsStore::readBool ("Debug_Dump")) << "writing one spelling leaves the other";
+    EXPECT_FALSE (SettingsStore::readBool (keys::debugDump));
+}
+
+TEST (SettingsStore, EveryAccessReadsWhatTheLastSaveLeft)
+{
+    // A second instance (here: another process writing the file) is seen at the next
+    // access, with nothing held open in between.
+    ASSERT_TRUE (SettingsStore::write (keys::shownWalkthrough, true));
+    EXPECT_TRUE (SettingsStore::readBool (keys::shownWalkthrough));
+
+    {
+        juce::PropertiesFile otherInstance (SettingsStore::settingsFile(), settingsFileOptions());
+        otherInstance.setValue (keys::visualMode, true);
+        ASSERT_TRUE (otherInstance.save());
+    }
+
+    EXPECT_TRUE (SettingsStore::readBool (keys::visualMode));
+
+    // Changes made one after the other by different writers are all kept, because each
+    // access re-reads the file before it saves.
+    ASSERT_TRUE (SettingsStore::write (keys::colourScheme, 2));
+    EXPECT_TRUE (SettingsStore::readBool (keys::shownWalkthrough));
+    EXPECT_TRUE (SettingsStore::readBool (keys::visualMode));
+    EXPECT_EQ (SettingsStore::readColourScheme(), 2);
+
+    ASSERT_TRUE (SettingsStore::remove (keys::visualMode));
+    EXPECT_FALSE (SettingsStore::readBool (keys::visualMode));
+    EXPECT_TRUE (SettingsStore::readBool (keys::shownWalkthrough));
+}
+
+TEST (SettingsStore, ACorruptFileReadsAsEmptyAndTheNextSaveReplacesIt)
+{
+    settingsFolder().createDirectory();
+    ASSERT_TRUE (SettingsStore::settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"colour_scheme\" val=\"2\""));
+
+    EXPECT_EQ (SettingsStore::readColourScheme(), 0);
+    ASSERT_TRUE (SettingsStore::write (keys::spokenLanguage, "Deutsch"));
+    EXPECT_EQ (SettingsStore::readSpokenLanguage(), "Deutsch");
+    EXPECT_NE (juce::parseXML (settingsText()), nullptr);
+}
+
+TEST (SettingsStore, AFailedSaveLosesTheChangeAndReportsIt)
+{
+    // A folder where the file should be: it cannot be read or replaced (by anyone).
+    ASSERT_TRUE (SettingsStore::settingsFile().createDirectory());
+
+    EXPECT_FALSE (SettingsStore::write (keys::skillLevel, "Intermediate"));
+    EXPECT_EQ (SettingsStore::readSkillLevel(), "Beginner");
+    EXPECT_TRUE (SettingsStore::settingsFile().isDirectory());
+}
+
+//==============================================================================
+TEST (SettingsApiKey, IsKeptProtectedAndReadsBack)
+{
+    ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-XYZ"));
+    ASSERT_TRUE (SettingsStore::write (keys::debugDump, true));
+
+    EXPECT_EQ (readSettingsApiKey(), "sk-test-XYZ");
+    EXPECT_EQ (readSettingsValue (keys::apiKey), "sk-test-XYZ");
+    EXPECT_FALSE (settingsText().contains ("api_key"));
+
+    const auto keyFile = juce::File (PrivateKeyFile::location()->string());
+    ASSERT_TRUE (keyFile.existsAsFile());
+    EXPECT_EQ (modeOf (keyFile), 0600u);
+
+    EXPECT_EQ (tonvo::test::filesContaining (tonvo::test::TestSandbox::caseFolder(), "sk-test-XYZ"),
+               std::vector<std::string> {});
+    EXPECT_EQ (tonvo::test::filesContaining (tonvo::test::TestSandbox::caseFolder(), "XYZ"),
+               std::vector<std::string> {}) << "not even a part of it";
+
+    // Replaced, then removed.
+    ASSERT_TRUE (SettingsStore::write (keys::apiKey, "sk-second"));
+    EXPECT_EQ (readSettingsApiKey(), "sk-second");
+    ASSERT_TRUE (SettingsStore::writeApiKey (""));
+    EXPECT_EQ (readSettingsApiKey(), "");
+    EXPECT_FALSE (keyFile.exists());
+}
+
+TEST (SettingsApiKey, APlainValueLeftInTheSettingsIsMovedIntoTheProtectedStore)
+{
+    writeSettingsXml ("<VALUE name=\"ai_model\" val=\"gpt-test\"/><VALUE name=\"api_key\" val=\"sk-legacy-123\"/>");
+
+    EXPECT_EQ (readSettingsApiKey(), "sk-legacy-123");
+
+    EXPECT_FALSE (settingsText().contains ("sk-legacy-123"));
+    EXPECT_FALSE (settingsText().contains ("api_key"));
+    EXPECT_EQ (readSettingsValue (keys::aiModel), "gpt-test") << "the other keys stay";
+    EXPECT_EQ (PrivateKeyFile::read(), "sk-legacy-123");
+    EXPECT_EQ (readSettingsApiKey(), "sk-legacy-123");
+    EXPECT_EQ (tonvo::test::filesContaining (tonvo::test::TestSandbox::caseFolder(), "sk-legacy-123"),
+               std::vector<std::string> {});
+}
+
+TEST (SettingsApiKey, AWriteOfAnyKeyAlsoMovesAPlainValue)
+{
+    writeSettingsXml ("<VALUE name=\"api_key\" val=\"sk-legacy-456\"/>");
+    ASSERT_TRUE (SettingsStore::write (keys::shownWelcome, true));
+
+    EXPECT_FALSE (settingsText().contains ("sk-legacy-456"));
+    EXPECT_EQ (readSettingsApiKey(), "sk-legacy-456");
+}
+
+TEST (SettingsApiKey, ADamagedForeignOrLinkedKeyFileReadsAsNoKey)
+{
+    ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-XYZ"));
+    const auto keyFile = juce::File (PrivateKeyFile::location()->string());
+
+    juce::MemoryBlock sealed;
+    ASSERT_TRUE (keyFile.loadFileAsData (sealed));
+
+    for (size_t i = 0; i < sealed.getSize(); ++i)
+    {
+        auto damaged = sealed;
+        static_cast<std::uint8_t*> (damaged.getData())[i] ^= 0x10;
+        ASSERT_TRUE (keyFile.replaceWithData (damaged.getData(), damaged.getSize()));
+        EXPECT_EQ (PrivateKeyFile::read(), "") << "byte " << i;
+    }
+
+    for (size_t length = 0; length < sealed.getSize(); length += 5)
+    {
+        ASSERT_TRUE (keyFile.replaceWithData (sealed.getData(), length));
+        EXPECT_EQ (PrivateKeyFile::read(), "") << "cut to " << length;
+    }
+
+    // A link in its place is not followed: somebody else's file never becomes our key.
+    const auto elsewhere = keyFile.getSiblingFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.replaceWithData (sealed.getData(), sealed.getSize()));
+    ASSERT_TRUE (keyFile.deleteFile());
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), keyFile.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (readSettingsApiKey(), "");
+
+    ASSERT_TRUE (keyFile.deleteFile());
+    ASSERT_TRUE (elsewhere.moveFileTo (keyFile));
+    EXPECT_EQ (readSettingsApiKey(), "sk-test-XYZ") << "the intact file reads again";
+}
