@@ -366,8 +366,9 @@ TEST (ProductDataSource, MaskingAndBuildupAreFiledWithTheDefaultCalibrationsAndT
     BuildupEvent buildup;
     buildup.bandStartHz = 100.0f;
     buildup.bandEndHz = 250.0f;
-    rig.processor.publishCrossChannelEventsForTesting ({ masking, masking }, { buildup });
+    // Analyze restarts the cross-channel analysis; the pump publishes the capture's events after it.
     rig.processor.beginCaptureGeneration();
+    rig.processor.publishCrossChannelEventsForTesting ({ masking, masking }, { buildup });
 
     std::vector<std::string> notes;
     const auto box = rig.ingest (notes);
