@@ -46,6 +46,10 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
     for (size_t i = 0; i < referenceSlots.size(); ++i)
         referenceSlots[i].slotNumber = (int) i + 1;
 
+    // The state's reload jobs take weak references on whichever thread the host
+    // restores on; the shared master is made here, before any two threads could race.
+    masterReference.getSharedPointer (this);
+
     // No Reader may have created the block yet; every accessor that needs it tries again.
     readerLink.open();
 
@@ -93,8 +97,6 @@ int TonvoAudioProcessor::getCurrentProgram()                     { return 0; }
 void TonvoAudioProcessor::setCurrentProgram (int)                {}
 const juce::String TonvoAudioProcessor::getProgramName (int)     { return {}; }
 void TonvoAudioProcessor::changeProgramName (int, const juce::String&) {}
-void TonvoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TonvoAudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 CaptureIdentity TonvoAudioProcessor::masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample)

@@ -4,6 +4,7 @@
 #include "processor/TonvoAudioProcessor.h"
 
 #include "analyzer/keytempo/KeyTempoEstimation.h"
+#include "processor/SlotResets.h"
 
 #include <cmath>
 #include <limits>
@@ -71,29 +72,10 @@ namespace
         return juce::String (start, end);
     }
 
-    template <typename Slot>
-    void dropAnalysis (Slot& slot)
-    {
-        slot.analysed = false;
-        slot.analysis = AudioAnalysis();
-    }
-
-    void dropReferenceResults (ReferenceSlot& reference)
-    {
-        dropAnalysis (reference);
-        reference.spectrum.fill (0.0f);
-        reference.spectrumValid = false;
-        reference.bpm = 0.0f;
-        reference.keyName.clear();
-        reference.retainedResult = MeasurementCoreV2::Snapshot();
-        reference.retainedResultValid = false;
-    }
-
     /** Decodes without the lock, then swaps the audio in under it. The buffer that is
         replaced is freed after the lock is released. */
-    template <typename Slot, typename DropResults>
-    bool decodeIntoSlot (AudioFileDecoder& decoder, juce::CriticalSection& sourceLock, Slot& slot,
-                         const juce::String& filePath, DropResults dropResults)
+    template <typename Slot>
+    bool decodeIntoSlot (AudioFileDecoder& decoder, juce::CriticalSection& sourceLock, Slot& slot, const juce::String& filePath)
     {
         // A relative path would resolve against the host's working folder.
         if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
@@ -110,7 +92,7 @@ namespace
         if (decoded.outcome == AudioFileDecoder::Outcome::failed)
         {
             slot.loaded = false;
-            dropResults (slot);
+            tonvo::processor::dropResults (slot);
             return false;
         }
 
@@ -119,7 +101,7 @@ namespace
         slot.sampleRate = decoded.sampleRate;
         slot.filePath = filePath;
         slot.loaded = true;
-        dropResults (slot);
+        tonvo::processor::dropResults (slot);
         return true;
     }
 }
@@ -130,8 +112,7 @@ bool TonvoAudioProcessor::loadStemFile (int slot, const juce::String& filePath)
     if (! juce::isPositiveAndBelow (slot, (int) stemSlots.size()))
         return false;
 
-    return decodeIntoSlot (fileDecoder, sourceLock, stemSlots[(size_t) slot], filePath,
-                           [] (StemSlot& stem) { dropAnalysis (stem); });
+    return decodeIntoSlot (fileDecoder, sourceLock, stemSlots[(size_t) slot], filePath);
 }
 
 bool TonvoAudioProcessor::loadReferenceFile (int slot, const juce::String& filePath)
@@ -139,8 +120,7 @@ bool TonvoAudioProcessor::loadReferenceFile (int slot, const juce::String& fileP
     if (! juce::isPositiveAndBelow (slot, (int) referenceSlots.size()))
         return false;
 
-    return decodeIntoSlot (fileDecoder, sourceLock, referenceSlots[(size_t) slot], filePath,
-                           [] (ReferenceSlot& reference) { dropReferenceResults (reference); });
+    return decodeIntoSlot (fileDecoder, sourceLock, referenceSlots[(size_t) slot], filePath);
 }
 
 void TonvoAudioProcessor::clearReference (int slot)
@@ -155,7 +135,7 @@ void TonvoAudioProcessor::clearReference (int slot)
     released = std::move (reference.audio);
     reference.audio = juce::AudioBuffer<float>();
     reference.loaded = false;
-    dropReferenceResults (reference);
+    tonvo::processor::dropResults (reference);
 
     // Cleared too, or the state would save the removed reference and reload it with
     // the project.
