@@ -1,4 +1,5 @@
 #include "processor/TonvoAudioProcessor.h"
+#include "tests/benchmarks/RollingPlayHead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,20 +13,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
-
-    /** A playing transport that moves by one block per call. */
-    struct RollingPlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (position);
-            info.setIsPlaying (true);
-            return info;
-        }
-
-        std::int64_t position = 0;
-    };
 
     /** Music-like test audio: a kick every half second over a bass line, a chord and
         noise, different on the two sides, so that every measurement has work to do. */
@@ -86,7 +73,7 @@ namespace
 
         juce::ScopedJuceInitialiser_GUI juce;
         TonvoAudioProcessor processor { "/TONVO_benchmark.unused" };
-        RollingPlayHead playHead;
+        tonvo::test::RollingPlayHead playHead;
         TestMusic music { 30 };
         juce::AudioBuffer<float> buffer { 2, blockSize };
         juce::MidiBuffer midi;

@@ -1,4 +1,5 @@
 #include "processor/TonvoAudioProcessor.h"
+#include "tests/benchmarks/RollingPlayHead.h"
 #include "reader/SlotName.h"
 #include "reader/SlotRing.h"
 #include "tests/reader/support/ScratchBlock.h"
@@ -17,20 +18,6 @@ namespace
     constexpr int blockSize = 512;
     constexpr int readerCount = 32;
     constexpr int blocksPerTick = 6;    // about 66 ms of audio
-
-    /** A playing transport the benchmark moves. */
-    struct RollingPlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setTimeInSamples (position);
-            info.setIsPlaying (true);
-            return info;
-        }
-
-        std::int64_t position = 0;
-    };
 
     /** A session of 32 Readers on a block of the benchmark's own, written as their
         publications write it (a live summary and one ring record per 4096-sample hop),
@@ -114,7 +101,7 @@ namespace
             return (float) (seed >> 8) / (float) (1u << 24) * 8.0f - 4.0f;
         }
 
-        RollingPlayHead playHead;
+        tonvo::test::RollingPlayHead playHead;
         std::array<std::array<float, 34>, readerCount> shape {};
         std::int64_t nextFrameEnd = 8192;
         std::uint32_t frameIndex = 0;

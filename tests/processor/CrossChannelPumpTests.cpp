@@ -7,56 +7,10 @@
 
 using tonvo::processor::CrossChannelAnalysis;
 using tonvo::test::LinkRig;
-using tonvo::test::SpectrumReader;
 
 namespace
 {
-    constexpr std::int64_t samplesPerTick = 3168;    // 66 ms at 48 kHz
-
-    /** Two Readers on one timeline with the processor's pump, the clock moving 66 ms a
-        tick: a loud low "kick" in slot 3 and a quieter "bass" under it in slot 5, which
-        the kick masks in the low bands. */
-    struct PumpRig
-    {
-        PumpRig()
-        {
-            kick.setBands (0, 6, -10.0f);
-            bass.setBands (0, 6, -20.0f);
-            kick.start (link.clock.nowMs());
-            bass.start (link.clock.nowMs());
-        }
-
-        /** `count` ticks with both Readers playing, the timeline moving by `samples` a tick. */
-        void play (int count, std::int64_t samples = samplesPerTick)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                timeline += samples;
-                link.clock.advanceMs (66.0);
-                kick.playTo (timeline, link.clock.nowMs());
-                bass.playTo (timeline, link.clock.nowMs());
-                processor.pumpCrossChannelAnalysis();
-            }
-        }
-
-        /** `count` ticks with the Readers live but the transport stopped. */
-        void stop (int count)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                link.clock.advanceMs (66.0);
-                kick.stayLive (link.clock.nowMs());
-                bass.stayLive (link.clock.nowMs());
-                processor.pumpCrossChannelAnalysis();
-            }
-        }
-
-        LinkRig link;
-        TonvoAudioProcessor& processor = link.processor;
-        SpectrumReader kick { link.readers, 3, "Kick", 31 };
-        SpectrumReader bass { link.readers, 5, "Bass", 51 };
-        std::int64_t timeline = 0;
-    };
+    using PumpRig = tonvo::test::TwoReadersRig;
 
     MaskingEvent maskingEvent (float startHz, float endHz, std::int32_t state, std::int32_t severity,
                                std::int32_t masker = 0, std::int32_t target = 1)
@@ -343,13 +297,7 @@ TEST (CrossChannelPump, AReaderThatStopsHeartbeatingLeavesTheOtherWorking)
     pump.play (20);
 
     // The bass's process died: its slot still holds a summary, but nothing moves.
-    for (int i = 0; i < 50; ++i)
-    {
-        pump.timeline += samplesPerTick;
-        pump.link.clock.advanceMs (66.0);
-        pump.kick.playTo (pump.timeline, pump.link.clock.nowMs());
-        pump.processor.pumpCrossChannelAnalysis();
-    }
+    pump.playKickAlone (50);
 
     EXPECT_EQ (pump.processor.getChannelState (5), ChannelSlotState::stale);
     EXPECT_EQ (pump.processor.getChannelState (3), ChannelSlotState::live);

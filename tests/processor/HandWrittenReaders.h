@@ -130,4 +130,60 @@ struct SpectrumReader
     std::uint32_t frameIndex = 0;
 };
 
+//==============================================================================
+/** Two Readers on one timeline and the processor's pump, the clock moving 66 ms a
+    tick: a loud low "kick" in slot 3 and a quieter "bass" under it in slot 5, which
+    the kick masks in the low bands. */
+struct TwoReadersRig
+{
+    /** Samples of the timeline per tick: 66 ms at 48 kHz. */
+    static constexpr std::int64_t samplesPerTick = 3168;
+
+    TwoReadersRig()
+    {
+        kick.setBands (0, 6, -10.0f);
+        bass.setBands (0, 6, -20.0f);
+        kick.start (link.clock.nowMs());
+        bass.start (link.clock.nowMs());
+    }
+
+    /** `count` ticks with both Readers playing, the timeline moving by `samples` a tick. */
+    void play (int count, std::int64_t samples = samplesPerTick)     { run (count, samples, true, true); }
+
+    /** `count` ticks with only the kick playing: the bass's process is gone. */
+    void playKickAlone (int count)                                   { run (count, samplesPerTick, true, false); }
+
+    /** `count` ticks with both Readers live but the transport stopped. */
+    void stop (int count)                                            { run (count, 0, false, false); }
+
+    LinkRig link;
+    TonvoAudioProcessor& processor = link.processor;
+    SpectrumReader kick { link.readers, 3, "Kick", 31 };
+    SpectrumReader bass { link.readers, 5, "Bass", 51 };
+    std::int64_t timeline = 0;
+
+private:
+    void run (int count, std::int64_t samples, bool kickPlays, bool bassPlays)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            timeline += samples;
+            link.clock.advanceMs (66.0);
+            const auto now = link.clock.nowMs();
+
+            if (kickPlays)
+                kick.playTo (timeline, now);
+            else
+                kick.stayLive (now);
+
+            if (bassPlays)
+                bass.playTo (timeline, now);
+            else if (! kickPlays)
+                bass.stayLive (now);
+
+            processor.pumpCrossChannelAnalysis();
+        }
+    }
+};
+
 } // namespace tonvo::test

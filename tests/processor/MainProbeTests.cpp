@@ -10,7 +10,6 @@
 using tonvo::processor::MainProbe;
 using tonvo::test::LinkRig;
 using tonvo::test::ProbeLine;
-using tonvo::test::SpectrumReader;
 
 namespace fs = std::filesystem;
 
@@ -68,41 +67,7 @@ namespace
         return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
     }
 
-    /** Two live Readers with a low spectrum each, and the pump ticking 66 ms apart. */
-    struct ProbedReaders
-    {
-        ProbedReaders()
-        {
-            kick.setBands (0, 6, -10.0f);
-            bass.setBands (0, 6, -20.0f);
-            kick.start (link.clock.nowMs());
-            bass.start (link.clock.nowMs());
-        }
-
-        void tick (bool playing)
-        {
-            link.clock.advanceMs (66.0);
-
-            if (playing)
-            {
-                timeline += 3168;
-                kick.playTo (timeline, link.clock.nowMs());
-                bass.playTo (timeline, link.clock.nowMs());
-            }
-            else
-            {
-                kick.stayLive (link.clock.nowMs());
-                bass.stayLive (link.clock.nowMs());
-            }
-
-            link.processor.pumpCrossChannelAnalysis();
-        }
-
-        LinkRig link;
-        SpectrumReader kick { link.readers, 1, "Kick", 11 };
-        SpectrumReader bass { link.readers, 2, "Bass", 22 };
-        std::int64_t timeline = 0;
-    };
+    using ProbedReaders = tonvo::test::TwoReadersRig;
 }
 
 //==============================================================================
@@ -121,14 +86,13 @@ TEST (MainProbe, TheFirstPrepareStartsTheFileAfreshAndDeletesTheReadersFile)
     EXPECT_EQ (std::count (header.begin(), header.end(), '\n'), 27);
     EXPECT_EQ (header.find ('\r'), std::string::npos);
 
-    readers.tick (true);
-    readers.tick (true);
+    readers.play (2);
     EXPECT_EQ (tonvo::test::probeLinesOfFile (mainProbeFile()).size(), 2u);
 
     // A later prepare neither reopens nor truncates it; the lines keep coming.
     writeFile (readerProbeFile(), "a Reader started meanwhile\n");
     readers.link.processor.prepareToPlay (44100.0, 256);
-    readers.tick (true);
+    readers.play (1);
     EXPECT_EQ (tonvo::test::probeLinesOfFile (mainProbeFile()).size(), 3u);
     EXPECT_TRUE (fs::exists (readerProbeFile()));
     EXPECT_EQ (tonvo::test::linesOfFile (mainProbeFile()).size(), 30u);
@@ -139,8 +103,7 @@ TEST (MainProbe, StoppedWithReadersPresentItCountsSlotsButNoFramesOrCells)
     ::setenv ("TONVO_V14_PROBE", "1", 1);
     ProbedReaders readers;
 
-    for (int i = 0; i < 6; ++i)
-        readers.tick (false);
+    readers.stop (6);
 
     const auto lines = tonvo::test::probeLinesOfFile (mainProbeFile());
     ASSERT_EQ (lines.size(), 6u);
@@ -168,18 +131,11 @@ TEST (MainProbe, PlayingReadersMakeFramesCellsAndVerdictsClimb)
     ::setenv ("TONVO_V14_PROBE", "1", 1);
     ProbedReaders readers;
 
-    for (int i = 0; i < 60; ++i)
-        readers.tick (true);
+    readers.play (60);
 
     // One Reader's heartbeat stops: still active, no longer fresh or drained. After
     // both live windows restarted without it (at most 150 cells) nothing is masked.
-    for (int i = 0; i < 200; ++i)
-    {
-        readers.link.clock.advanceMs (66.0);
-        readers.timeline += 3168;
-        readers.kick.playTo (readers.timeline, readers.link.clock.nowMs());
-        readers.link.processor.pumpCrossChannelAnalysis();
-    }
+    readers.playKickAlone (200);
 
     const auto lines = tonvo::test::probeLinesOfFile (mainProbeFile());
     ASSERT_EQ (lines.size(), 260u);
@@ -229,7 +185,7 @@ TEST (MainProbe, WithoutTheSwitchNothingIsCreatedOrDeleted)
 
         writeFile (readerProbeFile(), "the Readers' run\n");
         ProbedReaders readers;
-        readers.tick (true);
+        readers.play (1);
 
         EXPECT_FALSE (fs::exists (mainProbeFile()));
         EXPECT_TRUE (fs::exists (readerProbeFile()));
@@ -246,7 +202,7 @@ TEST (MainProbe, ALinkPlantedAtThePathIsReplacedNotFollowed)
     fs::create_symlink (elsewhere, mainProbeFile());
 
     ProbedReaders readers;
-    readers.tick (true);
+    readers.play (1);
 
     EXPECT_EQ (readFile (elsewhere), "not the probe's\n");
     EXPECT_FALSE (fs::is_symlink (mainProbeFile()));
@@ -261,8 +217,7 @@ TEST (MainProbe, AnUnusableTemporaryFolderLeavesTheProbeCountingWithoutAFile)
 
     ProbedReaders readers;
 
-    for (int i = 0; i < 30; ++i)
-        readers.tick (true);
+    readers.play (30);
 
     const juce::ScopedLock lock (readers.link.processor.analysisLock);
     const auto& probe = readers.link.processor.getCrossChannelAnalysis().probe();
