@@ -303,3 +303,23 @@ TEST (CrossChannelPump, AReaderThatStopsHeartbeatingLeavesTheOtherWorking)
     EXPECT_EQ (pump.processor.getChannelState (3), ChannelSlotState::live);
     EXPECT_TRUE (pump.processor.isWindowedMaskingFresh());   // the kick's cells keep coming
 }
+
+TEST (CrossChannelPump, WithoutASharedBlockTheMasterAloneIsAligned)
+{
+    tonvo::test::ProcessorRig rig;   // no Reader ever created the block
+
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        rig.run (6, rig.samplesProcessed, true, rig.sine (110.0, 0.3));
+        rig.processor->pumpCrossChannelAnalysis();
+    }
+
+    EXPECT_FALSE (rig.processor->getReaderLink().isOpen());
+    EXPECT_TRUE (rig.processor->isWindowedMaskingFresh());          // the master's cells arrive
+    EXPECT_TRUE (rig.processor->getCumulativeMaskingEvents().empty());   // but nothing to pair
+
+    const juce::ScopedLock lock (rig.processor->analysisLock);
+    const auto& analysis = rig.processor->getCrossChannelAnalysis();
+    EXPECT_GT (analysis.getBuildupAnalyser().getFrameCount(), 30);
+    EXPECT_GT (analysis.getMaskingMonitor().getEngineC().getFrameCount(), 30);
+}
