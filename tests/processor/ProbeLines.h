@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NumberText.h"
+
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -14,6 +16,7 @@ namespace tonvo::test
 /** One line of the main plug-in's probe file, read back by the format it is written in. */
 struct ProbeLine
 {
+    double seconds = 0.0;   ///< the monotonic clock when the line was written
     int play = 0, open = 0, schema = 0, active = 0, fresh = 0, drained = 0;
     long long framesTick = 0, framesTotal = 0, masterTick = 0, masterTotal = 0;
     long long cellsTick = 0, cellsTotal = 0, noSources = 0, noMaster = 0;
@@ -25,7 +28,7 @@ struct ProbeLine
     static std::optional<ProbeLine> parse (const std::string& text)
     {
         static const std::regex form (
-            R"(t= *-?\d+\.\d\d play=([01]) open=([01]) schema=(\d+) act= ?(\d+) fresh= ?(\d+) drn= ?(\d+) )"
+            R"(t= *(-?\d+\.\d\d) play=([01]) open=([01]) schema=(\d+) act= ?(\d+) fresh= ?(\d+) drn= ?(\d+) )"
             R"(\| frames=(\d+)/(\d+) master=(\d+)/(\d+) \| cells=(\d+)/(\d+) noSrc=(\d+) noMst=(\d+) )"
             R"(\| mask f=(\d+) s=(\d+)  bld f=(\d+) s=(\d+)  LEGACY=(\d+) )"
             R"(\| verdict m=(\d+)/(\d+) b=(\d+)/(\d+) held=(\d+) \| loss ovr=(\d+) torn=(\d+) stale=(\d+) )"
@@ -36,19 +39,27 @@ struct ProbeLine
         if (! std::regex_match (text, m, form))
             return std::nullopt;
 
-        auto n = [&m] (int i) { return std::stoll (m[i].str()); };
+        int group = 1;
+        auto next = [&m, &group] { return std::stoll (m[group++].str()); };
         ProbeLine line;
-        line.play = (int) n (1);         line.open = (int) n (2);          line.schema = (int) n (3);
-        line.active = (int) n (4);       line.fresh = (int) n (5);         line.drained = (int) n (6);
-        line.framesTick = n (7);         line.framesTotal = n (8);         line.masterTick = n (9);
-        line.masterTotal = n (10);       line.cellsTick = n (11);          line.cellsTotal = n (12);
-        line.noSources = n (13);         line.noMaster = n (14);           line.maskFrames = n (15);
-        line.maskSources = n (16);       line.buildupFrames = n (17);      line.buildupSources = n (18);
-        line.legacy = n (19);            line.maskingPainted = (int) n (20); line.maskingLit = (int) n (21);
-        line.buildupPainted = (int) n (22); line.buildupLit = (int) n (23); line.held = n (24);
-        line.overrun = n (25);           line.torn = n (26);               line.stale = n (27);
-        line.next = n (28);              line.era = n (29);                line.restarts = n (30);
-        line.stranded = n (31);
+        line.seconds = platform::NumberText::parseDouble (m[group++].str()).value_or (0.0);
+
+        for (int* field : { &line.play, &line.open, &line.schema, &line.active, &line.fresh, &line.drained })
+            *field = (int) next();
+
+        for (long long* field : { &line.framesTick, &line.framesTotal, &line.masterTick, &line.masterTotal,
+                                  &line.cellsTick, &line.cellsTotal, &line.noSources, &line.noMaster,
+                                  &line.maskFrames, &line.maskSources, &line.buildupFrames, &line.buildupSources,
+                                  &line.legacy })
+            *field = next();
+
+        for (int* field : { &line.maskingPainted, &line.maskingLit, &line.buildupPainted, &line.buildupLit })
+            *field = (int) next();
+
+        for (long long* field : { &line.held, &line.overrun, &line.torn, &line.stale, &line.next, &line.era,
+                                  &line.restarts, &line.stranded })
+            *field = next();
+
         return line;
     }
 };
