@@ -6,6 +6,7 @@
 #include "processor/DisplaySpectrum.h"
 #include "processor/MasterMeters.h"
 #include "processor/ReaderLink.h"
+#include "processor/ReportTolerances.h"
 #include "processor/SequencedDoubleBuffer.h"
 #include "processor/SourceSlots.h"
 #include "processor/StemTypeMemory.h"
@@ -198,6 +199,20 @@ public:
     void copyReferenceSpectrum (int index, float* destination) const;
 
     //==============================================================================
+    // The plain-text analysis reports. Any thread (the editor builds them on background
+    // jobs): the source lock is held only to copy slots out and store results back, the
+    // analysis lock only to copy the event lists.
+
+    /** Which stems compete or stack in the named bands, from the stems' offline analyses;
+        empty with fewer than two analysed stems or nothing to report. */
+    juce::String buildCrossStemMaskingReport();
+
+    /** Where the report texts take their genre tolerances and stem types from; nullptr
+        (the default) is the process-wide tolerance store. Not owned; it must outlive
+        every report being built. */
+    void setReportTolerances (const tonvo::processor::ReportTolerances* tolerances) noexcept;
+
+    //==============================================================================
     /** Play-head jumps of the master since construction, as stamped on its ERB frames. */
     std::int32_t getMasterTransportEpoch() const noexcept;
 
@@ -324,6 +339,9 @@ private:
     tonvo::processor::SequencedDoubleBuffer<MasterErbSpectrum> masterErbSpectrum;
 
     tonvo::processor::StemTypeMemory* stemTypeMemory = nullptr;
+
+    const tonvo::processor::ReportTolerances& reportTolerancesInUse() const noexcept;
+    std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TonvoAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoAudioProcessor)
