@@ -207,6 +207,21 @@ bool MeasurementCoreV2::getErbBandDb (float* levels) const noexcept
     return spectral->getErbBandDb (levels);
 }
 
+const double* MeasurementCoreV2::getAccumulatedSpectrum() const noexcept
+{
+    return spectral->getMeanPowerSums();
+}
+
+int MeasurementCoreV2::getSpectrumBinCount() const noexcept
+{
+    return prepared ? spectral->getBinCount() : 0;
+}
+
+std::uint32_t MeasurementCoreV2::getAcceptedSpectralFrames() const noexcept
+{
+    return spectral->getAcceptedFrames();
+}
+
 MeasurementCoreV2::Snapshot MeasurementCoreV2::analyseBuffer (const float* const* channels, int numChannels,
                                                               std::int64_t numSamples, double rate,
                                                               const CaptureIdentity& takeIdentity, const Config& engineConfig)

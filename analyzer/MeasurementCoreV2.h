@@ -160,7 +160,8 @@ public:
         off the audio thread or before processing starts. */
     void prepare (double sampleRate, int numChannels, const Config& config);
 
-    /** Starts a new take for the identity. Allocates nothing. */
+    /** Starts a new take for the identity. Allocates nothing beyond a copy of a source
+        id too long for the string's inline storage (the master's and the Readers' ids fit). */
     void reset (const CaptureIdentity& identity);
 
     /** Feeds numSamples samples of channels {left, right} (right may be null, and is
@@ -185,6 +186,15 @@ public:
     /** Writes the take's 34 ERB band levels (dB of the mean accumulated power) into
         levels; false when levels is null or no frame was accepted. */
     bool getErbBandDb (float* levels) const noexcept;
+
+    /** The take's accumulated spectrum: per bin (getSpectrumBinCount() values) the sum of
+        the accepted frames' mean power; divided by getAcceptedSpectralFrames() it is the
+        take's mean power spectrum. */
+    const double* getAccumulatedSpectrum() const noexcept;
+    /** Bins of the accumulated spectrum: FFT size / 2 + 1 once prepared, else 0. */
+    int getSpectrumBinCount() const noexcept;
+    /** Spectral frames accepted since the take began. */
+    std::uint32_t getAcceptedSpectralFrames() const noexcept;
 
     /** buildSnapshot() by value. */
     Snapshot getFinalSnapshot() const;

@@ -1,13 +1,26 @@
 # tonvo_add_plugin(<target>
 #     PRODUCT_NAME <name> PLUGIN_CODE <4 chars> FORMATS <VST3 [Standalone]>
+#     [COMPANY_NAME <maker> MANUFACTURER_CODE <4 chars>] [VERSION <x.y.z>]
 #     SOURCES <files...> LINK <our libraries...> [NEEDS_CURL])
+#
+# The maker defaults to "TONVO" ("Tnvo") and the version to the project's.
 #
 # One deliverable on JUCE's plug-in wrappers. The wrapper compiles its own copy of
 # JUCE (the plug-in client module needs the plug-in's own definitions); it gets the
 # same JUCE settings as our libraries, so class layouts agree, and hidden visibility,
 # so that two of our modules loaded into one host keep their own statics.
 function(tonvo_add_plugin target)
-    cmake_parse_arguments(ARG "NEEDS_CURL" "PRODUCT_NAME;PLUGIN_CODE" "FORMATS;SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "NEEDS_CURL" "PRODUCT_NAME;PLUGIN_CODE;COMPANY_NAME;MANUFACTURER_CODE;VERSION"
+        "FORMATS;SOURCES;LINK" ${ARGN})
+    if(NOT ARG_COMPANY_NAME)
+        set(ARG_COMPANY_NAME "TONVO")
+    endif()
+    if(NOT ARG_MANUFACTURER_CODE)
+        set(ARG_MANUFACTURER_CODE Tnvo)
+    endif()
+    if(NOT ARG_VERSION)
+        set(ARG_VERSION "${PROJECT_VERSION}")
+    endif()
     if(ARG_NEEDS_CURL)
         set(curl TRUE)
     else()
@@ -15,9 +28,10 @@ function(tonvo_add_plugin target)
     endif()
     juce_add_plugin(${target}
         PRODUCT_NAME "${ARG_PRODUCT_NAME}"
-        COMPANY_NAME "TONVO"
+        COMPANY_NAME "${ARG_COMPANY_NAME}"
+        VERSION "${ARG_VERSION}"
         BUNDLE_ID "com.tonvo.${target}"
-        PLUGIN_MANUFACTURER_CODE Tnvo
+        PLUGIN_MANUFACTURER_CODE ${ARG_MANUFACTURER_CODE}
         PLUGIN_CODE ${ARG_PLUGIN_CODE}
         FORMATS ${ARG_FORMATS}
         VST3_CATEGORIES Fx Analyzer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -146,13 +147,19 @@ private:
     // Release stores of the words, each ordered after the odd count. (On x86 release
     // stores and acquire loads are plain moves; unlike fences, the thread sanitizer
     // follows them.)
+    // Word by word, with no copy of the whole value: a large value (the master's
+    // accumulated spectrum) would not fit an audio thread's stack twice.
     static void storeWords (Buffer& buffer, const Value& value) noexcept
     {
-        Words copy {};
-        std::memcpy (copy.data(), &value, sizeof (Value));
+        const auto* bytes = reinterpret_cast<const unsigned char*> (&value);
 
         for (size_t i = 0; i < wordCount; ++i)
-            buffer.words[i].store (copy[i], std::memory_order_release);
+        {
+            std::uint64_t word = 0;
+            const size_t offset = i * sizeof (word);
+            std::memcpy (&word, bytes + offset, std::min (sizeof (word), sizeof (Value) - offset));
+            buffer.words[i].store (word, std::memory_order_release);
+        }
     }
 
     void writeBuffer (int index, const Value& value) noexcept

@@ -1,5 +1,7 @@
 #include "processor/TonvoAudioProcessor.h"
 
+#include "analyzer/spectral/ErbBands.h"
+#include "evidence/tolerances/GenreToleranceStore.h"
 #include "platform/MonotonicClock.h"
 
 #include <algorithm>
@@ -109,8 +111,7 @@ void TonvoAudioProcessor::prepareToPlay (double newSampleRate, int)
     }
 
     realtimeSnapshots.reset (RealtimeSnapshot {});
-    masterErbSpectrum.reset (MasterErbSpectrum {});
-    lastPublishedErbFrames = 0;
+    publishMasterSpectrumAccumulation (true);
 
     hannWindow = tonvo::processor::DisplaySpectrum::makeHannWindow();
 
@@ -166,7 +167,7 @@ void TonvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     // Published for every block, playing or not, so that readers always see the take.
     realtimeSnapshots.publish (toRealtimeSnapshot (masterAnalyzer.liveSnapshot()));
-    publishMasterErbSpectrum();
+    publishMasterSpectrumAccumulation (false);
 
     meters.process (buffer);
     displaySpectrum.push (buffer);
@@ -186,8 +187,7 @@ void TonvoAudioProcessor::applyPendingCaptureRestart() noexcept
     // The counters keep rising through the reset, so a reader halfway through a copy
     // of the old take sees it change and discards it.
     realtimeSnapshots.reset (RealtimeSnapshot {});
-    masterErbSpectrum.reset (MasterErbSpectrum {});
-    lastPublishedErbFrames = 0;
+    publishMasterSpectrumAccumulation (true);
 }
 
 void TonvoAudioProcessor::trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept
@@ -212,18 +212,23 @@ void TonvoAudioProcessor::trackPlayHeadJumps (std::int64_t position, int numSamp
     lastBlockPlaying = transportPlaying.load (std::memory_order_relaxed);
 }
 
-void TonvoAudioProcessor::publishMasterErbSpectrum() noexcept
+void TonvoAudioProcessor::publishMasterSpectrumAccumulation (bool restart) noexcept
 {
     // The accumulated spectrum only changes with an accepted frame; publish it then, so
-    // the message thread never reads the engine's accumulators while they grow.
-    const auto frames = masterAnalyzer.liveSnapshot().spectralFrames;
+    // the message thread never reads the engine's accumulators while they grow. A
+    // restart rewrites both buffers with the emptied take.
+    const auto frames = masterAnalyzer.getAcceptedSpectralFrames();
 
-    if (frames == lastPublishedErbFrames)
+    if (! restart && frames == lastPublishedErbFrames)
         return;
 
-    MasterErbSpectrum spectrum;
-    spectrum.valid = masterAnalyzer.getErbBandDb (spectrum.levels.data());
-    masterErbSpectrum.publish (spectrum);
+    accumulationScratch.takeFrom (masterAnalyzer);
+
+    if (restart)
+        masterSpectrumAccumulation.reset (accumulationScratch);
+    else
+        masterSpectrumAccumulation.publish (accumulationScratch);
+
     lastPublishedErbFrames = frames;
 }
 
@@ -385,13 +390,23 @@ float TonvoAudioProcessor::getMasterLevelReading (bool& valid) const noexcept
 
 bool TonvoAudioProcessor::getMasterErbSpectrum (float* destination) const noexcept
 {
-    MasterErbSpectrum spectrum;
-
-    if (destination == nullptr || ! masterErbSpectrum.read (spectrum) || ! spectrum.valid)
+    if (destination == nullptr)
         return false;
 
-    std::copy (spectrum.levels.begin(), spectrum.levels.end(), destination);
+    // Message thread: the copy is too large for an audio thread's stack, not for this one.
+    tonvo::processor::MasterSpectrumAccumulation accumulation;
+    std::array<float, MeasurementCoreV2::numErbBands> levels;
+
+    if (! masterSpectrumAccumulation.read (accumulation) || ! accumulation.erbBandLevels (levels))
+        return false;
+
+    std::copy (levels.begin(), levels.end(), destination);
     return true;
+}
+
+bool TonvoAudioProcessor::readMasterSpectrumAccumulation (tonvo::processor::MasterSpectrumAccumulation& destination) const noexcept
+{
+    return masterSpectrumAccumulation.read (destination);
 }
 
 void TonvoAudioProcessor::copyMasterSpectrum (float* destination) const noexcept
@@ -407,6 +422,68 @@ std::int32_t TonvoAudioProcessor::getMasterTransportEpoch() const noexcept
 tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& TonvoAudioProcessor::masterSnapshotStoreForTesting() noexcept
 {
     return realtimeSnapshots;
+}
+
+tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>&
+TonvoAudioProcessor::masterSpectrumStoreForTesting() noexcept
+{
+    return masterSpectrumAccumulation;
+}
+
+//==============================================================================
+std::vector<MaskingEvent> TonvoAudioProcessor::getCumulativeMaskingEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return cumulativeMaskingEvents;
+}
+
+std::vector<BuildupEvent> TonvoAudioProcessor::getBuildupEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return buildupEvents;
+}
+
+void TonvoAudioProcessor::publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
+                                                               std::vector<BuildupEvent> buildup)
+{
+    const juce::ScopedLock lock (analysisLock);
+    cumulativeMaskingEvents = std::move (cumulativeMasking);
+    buildupEvents = std::move (buildup);
+}
+
+void TonvoAudioProcessor::genreBandLimitsForErbBands (const juce::String& genre, float* destination)
+{
+    if (destination == nullptr)
+        return;
+
+    namespace bands = tonvo::analyzer::NamedBands;
+    const auto tolerances = GenreToleranceStore::instance().bandTolerances (genre, "master");
+    std::array<float, bands::numBands> upper {};
+
+    for (size_t k = 0; k < upper.size(); ++k)
+        upper[k] = tolerances.bands[k].valid ? tolerances.bands[k].max : 0.0f;
+
+    // Centres on the ERB-rate scale between 50 Hz and 16 kHz.
+    const double erbLow = 21.4 * std::log10 (1.2185);
+    const double erbHigh = 21.4 * std::log10 (70.92);
+    const double step = (erbHigh - erbLow) / MeasurementCoreV2::numErbBands;
+
+    for (int i = 0; i < MeasurementCoreV2::numErbBands; ++i)
+    {
+        const double centreHz = (std::pow (10.0, (erbLow + step * (i + 0.5)) / 21.4) - 1.0) / 0.00437;
+        size_t band = bands::numBands - 1;
+
+        for (size_t k = 0; k < (size_t) bands::numBands; ++k)
+        {
+            if (bands::edgesHz[k] <= centreHz && centreHz < bands::edgesHz[k + 1])
+            {
+                band = k;
+                break;
+            }
+        }
+
+        destination[i] = upper[band];
+    }
 }
 
 //==============================================================================

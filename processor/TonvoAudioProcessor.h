@@ -1,9 +1,13 @@
 #pragma once
 
 #include "analyzer/MeasurementCoreV2.h"
+#include "analyzer/crosschannel/BuildupAnalyser.h"
 #include "analyzer/crosschannel/CrossChannelAligner.h"
+#include "analyzer/crosschannel/MaskingEngineV2.h"
 #include "analyzer/crosschannel/MasterErbRing.h"
+#include "processor/AudioFileDecoder.h"
 #include "processor/DisplaySpectrum.h"
+#include "processor/MasterSpectrumAccumulation.h"
 #include "processor/MasterMeters.h"
 #include "processor/ReaderLink.h"
 #include "processor/ReportTolerances.h"
@@ -88,9 +92,11 @@ public:
     /** Nothing to rename. */
     void changeProgramName (int index, const juce::String& newName) override;
 
-    /** The session is not saved with the project yet: writes nothing. */
+    /** Saves the session, the slots' paths, texts and analyses (never audio) as the
+        framed "TONVOState" element; any thread. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** The session is not restored yet: ignores the bytes. */
+    /** Restores what the bytes validly carry and posts the jobs that decode the saved
+        files again on the message thread; any thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
@@ -153,6 +159,11 @@ public:
         when no consistent copy was taken. */
     bool getMasterErbSpectrum (float* destination) const noexcept;
 
+    /** A consistent copy of the master engine's accumulated spectrum as last published
+        (after every accepted spectral frame and at every restart); false (destination
+        untouched) when no consistent copy was taken. */
+    bool readMasterSpectrumAccumulation (tonvo::processor::MasterSpectrumAccumulation& destination) const noexcept;
+
     /** Copies the current display spectrum: 1024 magnitudes, bin k at k x sampleRate / 2048. */
     void copyMasterSpectrum (float* destination) const noexcept;
 
@@ -199,6 +210,39 @@ public:
     void copyReferenceSpectrum (int index, float* destination) const;
 
     //==============================================================================
+    // Stem and reference files: loaded, cleared and noted on the message thread; each
+    // file is decoded outside the source lock and swapped into its slot under it.
+
+    /** Decodes the file into stem slot 0..31 and drops the slot's analysis (its name
+        stays); false when it cannot be decoded, leaving the slot as it was unless the
+        decode failed part way (then not loaded and not analysed). */
+    bool loadStemFile (int slot, const juce::String& filePath);
+    /** The same for reference slot 0..2, also dropping its spectrum, tempo, key and
+        kept measurement (its note stays). */
+    bool loadReferenceFile (int slot, const juce::String& filePath);
+    /** Empties reference slot 0..2: audio, analysis, results, and also its path and
+        note, so that a removed reference is not saved and reloaded with the project. */
+    void clearReference (int slot);
+    /** Replaces the note of reference slot 0..2 with the text, white space trimmed. */
+    void setReferenceNote (int slot, const juce::String& text);
+
+    /** Offline analysis of a decoded buffer (its first two channels) on a fresh engine:
+        30 seconds from startSample (clamped into the buffer), or the whole buffer for
+        a negative start. Fills `result` (defaults for an empty or rate-less buffer) and
+        returns its analysis for the current genre and skill. Any thread; the caller
+        keeps the buffer alive and unchanged. */
+    AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
+                                 MeasurementCoreV2::Snapshot& result, SourceKind sourceKind,
+                                 const juce::String& sourceId, std::int64_t startSample);
+    /** analyzeBuffer as an offline buffer without a source id, the Snapshot discarded. */
+    AudioAnalysis analyzeBufferToAnalysis (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
+                                           std::int64_t startSample);
+    /** The key of the whole buffer ("A minor"), "Unknown" when none is found. */
+    juce::String detectMusicalKey (const juce::AudioBuffer<float>& buffer, double bufferSampleRate) const;
+    /** The tempo of the whole buffer in BPM, 0 when none is found. */
+    float detectTempoBpm (const juce::AudioBuffer<float>& buffer, double bufferSampleRate) const;
+
+    //==============================================================================
     // The plain-text analysis reports. Any thread (the editor builds them on background
     // jobs): the source lock is held only to copy slots out and store results back, the
     // analysis lock only to copy the event lists.
@@ -219,6 +263,25 @@ public:
     /** The master snapshot store, for tests that hold a write open to see its readers
         give up. */
     tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStoreForTesting() noexcept;
+    /** The master's accumulated-spectrum store, for the same purpose. */
+    tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>& masterSpectrumStoreForTesting() noexcept;
+
+    //==============================================================================
+    /** A copy of the whole-capture masking events, taken under the analysis lock. */
+    std::vector<MaskingEvent> getCumulativeMaskingEvents() const;
+    /** A copy of the buildup events, taken under the analysis lock. */
+    std::vector<BuildupEvent> getBuildupEvents() const;
+
+    /** Replaces the published whole-capture masking and buildup events under the analysis
+        lock, as a tick of the cross-channel analysis does, for tests of their readers. */
+    void publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
+                                              std::vector<BuildupEvent> buildup);
+
+    /** The genre's upper limit for each of the 34 ERB bands, dB relative to the master
+        level: the upper edge of the named band that holds the ERB band's centre (on the
+        ERB-rate scale) in the genre's "master" band ranges, 0 where that range is not
+        valid. Nothing without a destination. */
+    static void genreBandLimitsForErbBands (const juce::String& genre, float* destination);
 
     //==============================================================================
     /** The editor tick's timing record: written by the editor's timer, cleared by the
@@ -284,19 +347,12 @@ public:
 
 private:
     //==============================================================================
-    /** The ERB band levels of the current take as published for the message thread. */
-    struct MasterErbSpectrum
-    {
-        bool valid = false;                     ///< the take has accepted a spectral frame
-        std::array<float, 34> levels {};        ///< dB
-    };
-
     void applyPendingCaptureRestart() noexcept;
     bool openReaderLinkIfClosed();
     void storeMasterSnapshot (AudioAnalysis& target, bool& stored);
     std::pair<juce::String, juce::String> copyGenreAndSkill() const;
     void trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept;
-    void publishMasterErbSpectrum() noexcept;
+    void publishMasterSpectrumAccumulation (bool restart) noexcept;
     static CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
 
     //==============================================================================
@@ -336,9 +392,15 @@ private:
 
     tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot> realtimeSnapshots;
     tonvo::processor::ReaderLink readerLink;
-    tonvo::processor::SequencedDoubleBuffer<MasterErbSpectrum> masterErbSpectrum;
+    tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation> masterSpectrumAccumulation;
+    tonvo::processor::MasterSpectrumAccumulation accumulationScratch;   // the audio thread's, too large for its stack
+
+    std::vector<MaskingEvent> cumulativeMaskingEvents;   // analysis lock
+    std::vector<BuildupEvent> buildupEvents;             // analysis lock
 
     tonvo::processor::StemTypeMemory* stemTypeMemory = nullptr;
+
+    tonvo::processor::AudioFileDecoder fileDecoder;     // message thread (loads)
 
     const tonvo::processor::ReportTolerances& reportTolerancesInUse() const noexcept;
     std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store

@@ -1,5 +1,6 @@
 #include "reader/ReaderPublication.h"
 
+#include "reader/ChainTraceDrain.h"
 #include "reader/SlotRing.h"
 #include "reader/SlotSummary.h"
 
@@ -117,8 +118,14 @@ ReaderPublication::ReaderPublication (ChannelSlotMemory& memoryToUse, SlotLease&
 
 void ReaderPublication::prepare (double newSampleRate)
 {
-    if (trace::ChainTraceSwitch::armReader (ring))
-        tracing.store (true, std::memory_order_release);
+    {
+        // A host may prepare on a thread of its own while another Reader of this
+        // process drains the ring on the message thread.
+        const std::scoped_lock lock (ChainTraceDrain::processLock());
+
+        if (trace::ChainTraceSwitch::armReader (ring))
+            tracing.store (true, std::memory_order_release);
+    }
 
     sampleRate = newSampleRate;
     measurement.prepare (newSampleRate, 2, engineConfig());

@@ -57,10 +57,10 @@ void writeErbRingRecord (void* context, const float* bandLevels, int count,
     epoch counts play-head jumps, so that the main plug-in never aligns frames of one
     take with those of another.
 
-    Threads: prepare on the message thread while no block runs; publish on the audio
-    thread, where it allocates nothing, takes no lock and makes no system call other
-    than clock reads. The name, the take request, level, peak and the probe copy cross
-    between the two through atomics.
+    Threads: prepare while no block runs (on the message thread or a host's thread);
+    publish on the audio thread, where it allocates nothing, takes no lock and makes
+    no system call other than clock reads. The name, the take request, level, peak
+    and the probe copy cross between the two through atomics.
 */
 class ReaderPublication
 {
@@ -78,9 +78,9 @@ public:
     ReaderPublication& operator= (const ReaderPublication&) = delete;
 
     //==============================================================================
-    /** Message thread, before blocks run (prepareToPlay): reads the tracing and probe
-        switches, prepares the engine for the rate, wires its ring writer and starts a
-        take with the block's current generation. */
+    /** Before blocks run (prepareToPlay, which a host may call on a thread of its own):
+        reads the tracing and probe switches, prepares the engine for the rate, wires
+        its ring writer and starts a take with the block's current generation. */
     void prepare (double sampleRate);
 
     /** Audio thread: measures one block of `numChannels` channels (only the first two

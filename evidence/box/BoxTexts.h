@@ -68,6 +68,20 @@ inline constexpr const char* vectorNotAsserted = " was transported but is not as
 inline constexpr const char* scopeIs = " is ";
 inline constexpr const char* notACaptureStatistic = ", not a statistic about this capture";
 
+/** Pieces of a refused scalar read, each following the field name. */
+inline constexpr const char* scalarNotCarriedBy = " is not carried by ";
+inline constexpr const char* scalarNotAsserted = " was transported but the core did not assert it";
+inline constexpr const char* scalarDiagnostic = " is diagnostic, not evidence -- it has no validity assertion of its own";
+
+/** Source conditions of the gated reads; "chip " + n comes first, numbers follow. */
+inline constexpr const char* chipWord = "chip ";
+inline constexpr const char* chipNotInBox = " is not in the box";
+inline constexpr const char* chipLeaseNotFreshScalar = " lease is not fresh -- possible zombie slot";
+inline constexpr const char* chipGenerationWord = " generation ";
+inline constexpr const char* doesNotMatchCaptureGeneration = " does not match capture generation ";
+inline constexpr const char* noMasterIngested = "no master measurement was ingested";
+inline constexpr const char* masterNotCurrent = "the master snapshot is not from capture generation ";
+
 /** Source keys and display names. */
 inline constexpr const char* masterKey = "master";
 inline constexpr const char* masterDisplayName = "Master";

@@ -4,6 +4,7 @@
 #include "analyzer/MeasurementCoreV2.h"
 #include "evidence/box/BoxRelationships.h"
 #include "evidence/box/BoxSource.h"
+#include "evidence/box/SourceScalarRead.h"
 
 #include <array>
 #include <cstdint>
@@ -140,6 +141,22 @@ struct EvidenceBox
     //==============================================================================
     /** The present flag of chip n for n in 1..32; false otherwise. */
     bool chipPresent (int chipNumber) const noexcept;
+
+    /** Chip n (1..32) is present, its lease was fresh, and it measured the capture
+        generation the box answers for (both not 0). */
+    bool chipGatedIn (int chipNumber) const noexcept;
+
+    /** The master was ingested and measured the capture generation the box answers for
+        (both not 0). */
+    bool masterCurrent() const noexcept;
+
+    /** A slot of the master, when the master is current and the value may be evidence;
+        else the refusal. */
+    ScalarRead masterScalar (BoxSlot slot) const;
+
+    /** A slot of chip n, when the chip is in the box, its lease was fresh, it is gated in
+        and the value may be evidence; else the refusal. */
+    ScalarRead chipScalar (int chipNumber, BoxSlot slot) const;
 
     /** The source a payload key names: "master" once ingested, "chip:N" when chip N is
         present, "ref:N" when reference N is measured; else nullptr. isReferenceKey (when

@@ -6,6 +6,7 @@
 #include "evidence/verdicts/Vocabulary.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool parseToleranceRange (const juce::var& value, ToleranceRange& range)
@@ -124,10 +125,22 @@ void widenForFamily (ToleranceRange& range) noexcept
     if (! range.valid)
         return;
 
+    // Widening never carries an edge across zero: a duration, share or width range stays
+    // at or above zero and a band level below RMS stays at or below it, instead of
+    // reading as a negative time or a band louder than the whole.
+    const bool nonNegative = range.min >= 0.0f;
+    const bool nonPositive = range.max <= 0.0f;
+
     const float centre = (range.min + range.max) * 0.5f;
     const float half = (range.max - range.min) * 0.5f * familyWideningFactor;
     range.min = centre - half;
     range.max = centre + half;
+
+    if (nonNegative)
+        range.min = std::max (range.min, 0.0f);
+
+    if (nonPositive)
+        range.max = std::min (range.max, 0.0f);
 }
 
 MetricTolerance metricTolerance (const juce::var& document, const juce::String& genre,

@@ -36,7 +36,8 @@ namespace tonvo::tolerances
     that family-level data gives fewer and softer verdicts. */
 inline constexpr float familyWideningFactor = 1.25f;
 
-/** Widens a valid range about its centre by the family factor (ideal unchanged). */
+/** Widens a valid range about its centre by the family factor (ideal unchanged),
+    without carrying an edge across zero. */
 void widenForFamily (ToleranceRange& range) noexcept;
 
 /** The range of one profile field, with its resolution. */

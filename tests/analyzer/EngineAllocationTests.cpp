@@ -33,6 +33,10 @@ TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
     MeasurementCoreV2 engine;
     engine.prepare (rate, 2, config);
 
+    int frames = 0;
+    engine.setErbFrameCallback ([] (void* context, const float*, int, std::uint32_t, std::int64_t)
+                                { ++*static_cast<int*> (context); }, &frames);
+
     CaptureIdentity id;
     id.sourceId = "reader-slot-31";
     id.transportStartSample = 0;
@@ -46,6 +50,8 @@ TEST (EngineAllocation, ProcessAllocatesNothingAfterPrepare)
 
         EXPECT_EQ (hook.count(), 0);
     }
+
+    EXPECT_GT (frames, 100) << "the frame path ran too";
 
     const auto s = engine.buildSnapshot();
     EXPECT_NE (s.confidenceReasonMask & reasonBit (ConfidenceReason::truncated), 0u);

@@ -14,7 +14,7 @@ namespace
         return (s.confidenceReasonMask & reasonBit (reason)) != 0;
     }
 
-    // The bits the time-domain measurements decide (the spectral ones are the spectral analyser's).
+    // The bits the time-domain measurements decide.
     constexpr std::uint64_t timeDomainBits = ValidLevel | ValidTruePeak | ValidLoudness | ValidLra | ValidDynamics
                                            | ValidTransient | ValidAttack | ValidDecay | ValidWetness | ValidNoiseFloor;
 
@@ -221,7 +221,8 @@ TEST (Snapshot, HitListsAtTheirLimitTruncateTheTake)
 }
 
 //==============================================================================
-// Both builds set the time-domain bits by the same rules.
+// Both builds set every bit by the same rules: at the end of a take that ends on a
+// step, they agree on all 20.
 TEST (Snapshot, LiveAndFinalSetTheSameValidityBitsAtTheEndOfATake)
 {
     struct Case { const char* name; StereoSignal signal; std::uint64_t expected; };
@@ -244,8 +245,80 @@ TEST (Snapshot, LiveAndFinalSetTheSameValidityBitsAtTheEndOfATake)
     {
         Engine e;
         feed (e.engine, c.signal, 4800);
-        const auto final = e.engine.buildSnapshot();
-        EXPECT_EQ (packValidityMask (final.validityFlags) & timeDomainBits, c.expected) << c.name;
-        EXPECT_EQ (packValidityMask (e.engine.liveSnapshot().validityFlags) & timeDomainBits, c.expected) << c.name;
+        const auto finalMask = packValidityMask (e.engine.buildSnapshot().validityFlags);
+        EXPECT_EQ (finalMask & timeDomainBits, c.expected) << c.name;
+        EXPECT_EQ (packValidityMask (e.engine.liveSnapshot().validityFlags), finalMask) << c.name;
     }
+}
+
+//==============================================================================
+// Where the spectral frames decide.
+
+TEST (Snapshot, FewerThanFourSpectralFramesMeanTooFewFrames)
+{
+    // Frames complete at 8192 samples and every 4096 after: 20479 samples hold 3, 20480 hold 4.
+    struct Case { std::int64_t samples; std::uint32_t frames; bool fewFrames; };
+    const Case cases[] = { { 20479, 3, true }, { 20480, 4, false } };
+
+    for (const auto& c : cases)
+    {
+        const auto signal = noise (-20.0, (double) c.samples / rate, rate, false, 11);
+        ASSERT_EQ (signal.size(), c.samples);
+
+        Engine e;
+        feed (e.engine, signal);
+        const auto final = e.engine.buildSnapshot();
+        EXPECT_EQ (final.spectralFrames, c.frames);
+        EXPECT_EQ (e.engine.liveSnapshot().spectralFrames, c.frames);
+        EXPECT_EQ (hasReason (final, ConfidenceReason::fewFrames), c.fewFrames) << c.samples;
+        EXPECT_EQ (hasReason (e.engine.liveSnapshot(), ConfidenceReason::fewFrames), c.fewFrames) << c.samples;
+    }
+}
+
+TEST (Snapshot, PitchCoverageIsZeroWithoutPitchedFramesAndAgreesOnceThereAreSome)
+{
+    Engine noisy;
+    feed (noisy.engine, noise (-20.0, 3.0, rate, false, 12));
+    EXPECT_EQ (noisy.engine.buildSnapshot().pitchCoverage, 0.0f);
+    EXPECT_EQ (noisy.engine.liveSnapshot().pitchCoverage, 0.0f);
+
+    Engine tonal;
+    feed (tonal.engine, sine (220.0, -12.0, 3.0, rate));
+    const auto final = tonal.engine.buildSnapshot();
+    EXPECT_GT (final.pitchCoverage, 0.5f);
+    EXPECT_EQ (final.pitchCoverage, tonal.engine.liveSnapshot().pitchCoverage);
+}
+
+TEST (Snapshot, LiveResonancesAreClearedAtEveryRefresh)
+{
+    // A quiet tone over a quieter bed shows as a narrow resonance; loud noise then
+    // buries it in the take's accumulated spectrum.
+    Engine e;
+    feed (e.engine, mix (noise (-70.0, 2.0, rate, false, 13), sine (1000.0, -40.0, 2.0, rate)));
+    ASSERT_TRUE (e.engine.liveSnapshot().validityFlags.validResonance);
+    EXPECT_NEAR (e.engine.liveSnapshot().resonance1Hz, 1000.0, 10.0);
+
+    feed (e.engine, noise (-10.0, 20.0, rate, false, 14));
+    const auto& live = e.engine.liveSnapshot();
+    const auto final = e.engine.buildSnapshot();
+    EXPECT_FALSE (live.validityFlags.validResonance);
+    EXPECT_FALSE (final.validityFlags.validResonance);
+    EXPECT_EQ (live.resonance1Hz, 0.0f) << "no stale peak from the earlier part";
+    EXPECT_EQ (live.resonance1Db, 0.0f);
+}
+
+TEST (Snapshot, LivePitchKeepsMovingWhenItsStabilityIsLost)
+{
+    Engine e;
+    feed (e.engine, sine (220.0, -12.0, 3.0, rate));
+    ASSERT_TRUE (e.engine.liveSnapshot().validityFlags.validPitch);
+    EXPECT_NEAR (e.engine.liveSnapshot().pitchHz, 220.0, 1.0);
+
+    // A second note a fifth up: the mean moves towards 275 Hz and spreads far beyond 50 cents.
+    feed (e.engine, sine (330.0, -12.0, 3.0, rate));
+    const auto& live = e.engine.liveSnapshot();
+    EXPECT_FALSE (live.validityFlags.validPitch);
+    EXPECT_GT (live.pitchStabilityCents, 50.0f);
+    EXPECT_GT (live.pitchHz, 250.0f);
+    EXPECT_LT (live.pitchHz, 300.0f);
 }

@@ -4,6 +4,7 @@
 #include "tests/evidence/ToleranceFixtures.h"
 
 #include "evidence/tolerances/GenreNames.h"
+#include "evidence/tolerances/GenreTolerancesAdapter.h"
 #include "evidence/tolerances/ProfileResolver.h"
 #include "evidence/tolerances/ToleranceLookups.h"
 #include "evidence/verdicts/Vocabulary.h"
@@ -255,7 +256,9 @@ TEST_F (BuiltInDocument, EveryFieldHasAUnitAndEveryStemProfileItsConventions)
                 const auto key = path.fromLastOccurrenceOf ("/", false, false);
 
                 if (! path.contains ("band_db_below_rms") && ! path.contains ("stem_hierarchy_db"))
+                {
                     EXPECT_TRUE (memberOf (units, key).isString()) << path;
+                }
             });
 
             if (name == "master" || name == "mixing_rules")
@@ -332,4 +335,36 @@ TEST_F (BuiltInDocument, NeighboursAndFamilyConventionsNameOnlyKnownGenresAndFam
             EXPECT_TRUE (memberOf (memberOf (memberOf (conventions, genre), family), "_notes").toString().contains (genre));
         }
     }
+}
+
+TEST_F (BuiltInDocument, ConventionsAnswerForEveryStemProfileAndFamilyGaps)
+{
+    tonvo::evidence::GenreTolerancesAdapter provider (store);
+    provider.initialise();
+    int familyRungs = 0;
+
+    for (const char* genre : genreNames)
+        for (const auto& stemType : stemTypes)
+        {
+            SCOPED_TRACE (juce::String (genre) + " / " + stemType);
+            const bool ownProfile = isJsonObject (memberOf (memberOf (genres, genre), stemType));
+            const auto conventions = provider.genreConventions (genre, stemType.toStdString());
+
+            if (ownProfile)
+            {
+                EXPECT_EQ (conventions.rung, 1);
+                EXPECT_FALSE (conventions.notes.empty());
+                EXPECT_FALSE (provider.productionConventions (genre, stemType.toStdString()).values.empty());
+
+                for (const auto& item : conventions.items)
+                    EXPECT_FALSE (item.unit.empty()) << item.key;
+            }
+            else if (conventions.rung == 2)
+            {
+                ++familyRungs;
+                EXPECT_NE (conventions.notes.find (genre), std::string::npos);
+            }
+        }
+
+    EXPECT_GT (familyRungs, 50);
 }

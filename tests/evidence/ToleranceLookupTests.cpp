@@ -93,10 +93,25 @@ TEST (ToleranceLookups, AFamilyRangeIsWidenedAboutItsCentre)
     EXPECT_FALSE (all.bands[1].valid);
     EXPECT_FALSE (all.bands[6].valid) << "a band the profile does not give";
 
+    // Widening stops at zero on the side a range does not cross.
+    const auto width = store->metricTolerance ("Pop", "kick", "stereo_width");
+    EXPECT_FLOAT_EQ (width.range.min, 0.0f);
+    EXPECT_FLOAT_EQ (width.range.max, 0.5625f);
+
+    ToleranceRange crossing { -1.0f, 3.0f, 0.0f, true };
+    tonvo::tolerances::widenForFamily (crossing);
+    EXPECT_FLOAT_EQ (crossing.min, -1.5f) << "a range across zero widens freely";
+    EXPECT_FLOAT_EQ (crossing.max, 3.5f);
+
+    ToleranceRange nearTheTop { -9.0f, -0.2f, -3.0f, true };
+    tonvo::tolerances::widenForFamily (nearTheTop);
+    EXPECT_FLOAT_EQ (nearTheTop.max, 0.0f) << "no band is louder than the whole";
+    EXPECT_FLOAT_EQ (nearTheTop.min, -10.1f);
+
     // An exact range is never widened.
-    const auto width = store->metricTolerance ("Pop", "bass", "stereo_width");
-    EXPECT_EQ (width.source, ProfileSource::Exact);
-    EXPECT_FLOAT_EQ (width.range.max, 0.1f);
+    const auto exact = store->metricTolerance ("Pop", "bass", "stereo_width");
+    EXPECT_EQ (exact.source, ProfileSource::Exact);
+    EXPECT_FLOAT_EQ (exact.range.max, 0.1f);
 }
 
 TEST (ToleranceLookups, BandRangesOfOneProfile)
@@ -146,8 +161,9 @@ TEST (ToleranceLookups, MetricDescriptions)
           " | range 0.00 to 0.10, ideal 0.02 -> OUT, 0.10 above max  [Pop profile, conf 0.4]" },
         // Tech House's master is a profile without the field: the rung is chosen by profile.
         { "Minimal", "master", "stereo_width", 0.2, 2, "" },
+        // 0.0 to 0.5 widens to -0.0625 to 0.5625; a width never goes below zero.
         { "Pop", "kick", "stereo_width", 0.1, 2,
-          " | range -0.06 to 0.56, ideal 0.25 -> IN  [drums family envelope, conf 0.8 -- widened]" },
+          " | range 0.00 to 0.56, ideal 0.25 -> IN  [drums family envelope, conf 0.8 -- widened]" },
         { "Pop", "master", "not_measured", 1.5, 1, "" },  // in the profile, not a measured key
         { "Pop", "kick", "true_peak", -9.0, 1, "" },      // an invalid range
         { "Pop", "master", "lufs_integrated", std::numeric_limits<double>::quiet_NaN(), 1, "" },

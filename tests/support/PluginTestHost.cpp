@@ -1,5 +1,7 @@
 #include "tests/support/PluginTestHost.h"
 
+#include "tests/support/HostDisplay.h"
+
 namespace tonvo::test
 {
 
@@ -8,7 +10,12 @@ void ensureJuceInitialised()
     // Never shut down: JUCE's shutdown at exit would run after the static lists it
     // walks (created later, so destroyed earlier) are gone, and crash in
     // DeletedAtShutdown::deleteAll once a hosted bundle has been loaded.
-    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto* initialiser = []
+    {
+        prepareHostDisplay();
+        return new juce::ScopedJuceInitialiser_GUI();
+    }();
+
     juce::ignoreUnused (initialiser);
 }
 
@@ -16,6 +23,29 @@ void pumpMessages (int milliseconds)
 {
     ensureJuceInitialised();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int limitMs)
+{
+    constexpr int stepMs = 5;
+
+    for (int waited = 0; waited < limitMs && ! condition(); waited += stepMs)
+        pumpMessages (stepMs);
+
+    return condition();
+}
+
+juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState)
+{
+    // JUCE's VST3 host keeps the component state as base64 text in "IComponent".
+    juce::MemoryBlock component;
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (const auto* child = xml->getChildByName ("IComponent"))
+            if (! component.fromBase64Encoding (child->getAllSubText()))
+                component.reset();
+
+    return component;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace tonvo::test
@@ -14,6 +15,15 @@ void ensureJuceInitialised();
 /** Runs the message loop of the calling (message) thread for a while, so that timers
     and asynchronous messages of hosted plug-ins are delivered. */
 void pumpMessages (int milliseconds);
+
+/** Runs the message loop in short steps until the condition holds; false when it still
+    does not after `limitMs` (which only ends a case that went wrong). For what a hosted
+    plug-in does on a thread of its own, or posts to its message thread. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int limitMs = 10000);
+
+/** The bytes a hosted VST3 plug-in saved itself (its component state) inside the
+    host's saved state of it; empty when there are none. */
+juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState);
 
 //==============================================================================
 /** Loads one of our built VST3 bundles through JUCE's own VST3 hosting, as a DAW

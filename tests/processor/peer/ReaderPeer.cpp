@@ -2,8 +2,11 @@
 // the named block, claims a slot, measures a tone with the Reader's own publication and
 // reports what it measured. Then it answers one line per command:
 //
-//   beat    stamps the heartbeat; "ok"
-//   exit    releases the slot and ends
+//   beat          stamps the heartbeat; "ok"
+//   play <secs>   measures that much more of the tone (adopting the block's capture
+//                 generation at its first block, as a Reader does) and reports
+//                 "generation <g> integrated <lufs> valid <0|1>"
+//   exit          releases the slot and ends
 //
 // Usage: tonvo_reader_peer <block-name> <channel-name> <seconds> <peak-dbfs>
 
@@ -52,24 +55,34 @@ int main (int argc, char** argv)
     playHead.hasPosition = true;
     playHead.isPlaying = true;
 
-    for (std::int64_t position = 0; position < (std::int64_t) (*seconds * rate); position += blockSize)
+    std::int64_t position = 0;
+
+    const auto play = [&] (double playSeconds)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (const auto end = position + (std::int64_t) (playSeconds * rate); position < end; position += blockSize)
         {
-            // A 997 Hz tone with a slow swell, so that the take has some loudness range.
-            const double t = (double) (position + i) / rate;
-            const double swell = 0.75 + 0.25 * std::sin (2.0 * M_PI * 0.25 * t);
-            left[(size_t) i] = right[(size_t) i] = (float) (amplitude * swell * std::sin (2.0 * M_PI * 997.0 * t));
+            for (int i = 0; i < blockSize; ++i)
+            {
+                // A 997 Hz tone with a slow swell, so that the take has some loudness range.
+                const double t = (double) (position + i) / rate;
+                const double swell = 0.75 + 0.25 * std::sin (2.0 * M_PI * 0.25 * t);
+                left[(size_t) i] = right[(size_t) i] = (float) (amplitude * swell * std::sin (2.0 * M_PI * 997.0 * t));
+            }
+
+            playHead.timeInSamples = position;
+            publication.publish (channels, 2, blockSize, &playHead);
         }
+    };
 
-        playHead.timeInSamples = position;
-        publication.publish (channels, 2, blockSize, &playHead);
-    }
+    const auto loudness = [&]
+    {
+        const auto& live = publication.engine().liveSnapshot();
+        return " integrated " + tonvo::platform::NumberText::g17 (live.integratedLufs)
+             + " valid " + (live.validityFlags.validLoudness != 0 ? "1" : "0");
+    };
 
-    const auto& live = publication.engine().liveSnapshot();
-    std::cout << "slot " << lease.slot()
-              << " integrated " << tonvo::platform::NumberText::g17 (live.integratedLufs)
-              << " valid " << (live.validityFlags.validLoudness != 0 ? 1 : 0) << std::endl;
+    play (*seconds);
+    std::cout << "slot " << lease.slot() << loudness() << std::endl;
 
     for (std::string line; std::getline (std::cin, line);)
     {
@@ -80,6 +93,13 @@ int main (int argc, char** argv)
         {
             lease.tick();
             std::cout << "ok" << std::endl;
+        }
+
+        if (line.rfind ("play ", 0) == 0)
+        {
+            lease.tick();
+            play (tonvo::platform::NumberText::parseDouble (line.substr (5)).value_or (0.0));
+            std::cout << "generation " << publication.adoptedGeneration() << loudness() << std::endl;
         }
     }
 

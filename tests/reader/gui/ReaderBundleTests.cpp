@@ -1,0 +1,189 @@
+#include "reader/ChannelSlotMemory.h"
+
+#include "tests/support/PluginTestHost.h"
+#include "tests/support/TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using tonvo::test::ManualPlayHead;
+using tonvo::test::PluginTestHost;
+
+namespace
+{
+    const juce::File bundle { TONVO_READER_BUNDLE };
+
+    /** The slot and name a hosted Reader saved, as its own state says. */
+    struct SavedReader
+    {
+        int slot = -2;
+        juce::String name;
+    };
+
+    SavedReader savedReaderOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        const auto own = tonvo::test::componentStateOf (hostState);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+
+        if (xml == nullptr || ! xml->hasTagName ("TONVOReaderState"))
+            return {};
+
+        return { xml->getIntAttribute ("slot", -2), xml->getStringAttribute ("name") };
+    }
+
+    class ReaderBundle : public testing::Test
+    {
+    protected:
+        std::unique_ptr<juce::AudioPluginInstance> load()
+        {
+            juce::String error;
+            auto instance = host.createInstance (48000.0, 512, error);
+            EXPECT_NE (instance, nullptr) << error;
+            return instance;
+        }
+
+        PluginTestHost host { bundle };
+    };
+}
+
+TEST_F (ReaderBundle, TheHostFindsItsNameVendorAndSubCategory)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const auto* description = host.description();
+
+    ASSERT_NE (description, nullptr);
+    EXPECT_EQ (description->name, "TONVO Reader");
+    EXPECT_EQ (description->manufacturerName, "Quarnel");
+    EXPECT_EQ (description->category, "Fx|Analyzer");
+    EXPECT_EQ (description->version, "1.0.0");
+    EXPECT_EQ (description->pluginFormatName, "VST3");
+    EXPECT_FALSE (description->isInstrument);
+    EXPECT_EQ (description->numInputChannels, 2);
+    EXPECT_EQ (description->numOutputChannels, 2);
+}
+
+TEST_F (ReaderBundle, PlaysAudioThroughUnchanged)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "TONVO Reader");
+    EXPECT_TRUE (instance->hasEditor());
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+
+    ManualPlayHead playHead;
+    instance->setPlayHead (&playHead);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::int64_t position = 0;
+
+    // Five seconds of a tone with the transport playing, then stopped, then a locate.
+    for (int block = 0; block < 500; ++block)
+    {
+        const bool playing = block < 400;
+        playHead.set (block == 450 ? 480000 : position, playing, 48000.0);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, (float) ((ch == 0 ? 0.25 : -0.125) * std::sin (2.0 * M_PI * 440.0 * (double) (position + i) / 48000.0)));
+
+        const juce::AudioBuffer<float> original (buffer);
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i)) << "block " << block;
+
+        if (playing)
+            position += 512;
+    }
+
+    // The host may change the rate and block size and prepare again.
+    instance->releaseResources();
+    instance->setPlayConfigDetails (2, 2, 44100.0, 1024);
+    instance->prepareToPlay (44100.0, 1024);
+    juce::AudioBuffer<float> large (2, 1024);
+    large.clear();
+    instance->processBlock (large, midi);
+    EXPECT_EQ (large.getMagnitude (0, 1024), 0.0f);
+}
+
+TEST_F (ReaderBundle, SavesAndRestoresItsSlotAndName)
+{
+    // The Readers here share the user's block with whatever else runs: the case
+    // follows the slots the block hands out instead of assuming any.
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    const auto before = savedReaderOf (*first);
+
+    if (before.slot < 0)
+        GTEST_SKIP() << "no free slot in the user's block";
+
+    EXPECT_EQ (before.name, "Channel " + juce::String (before.slot + 1));
+
+    // The host names the track; the plug-in hears of it on its own message thread.
+    first->updateTrackProperties ({ "Kick In", juce::Colours::orange });
+    ASSERT_TRUE (tonvo::test::pumpMessagesUntil ([&] { return savedReaderOf (*first).name == "Kick In"; }));
+
+    juce::MemoryBlock project;
+    first->getStateInformation (project);
+
+    // A second Reader given that project while the first still holds the slot keeps its
+    // own slot and takes the name.
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    const auto ownSlot = savedReaderOf (*second).slot;
+    ASSERT_GE (ownSlot, 0);
+    ASSERT_NE (ownSlot, before.slot);
+
+    second->setStateInformation (project.getData(), (int) project.getSize());
+    EXPECT_TRUE (tonvo::test::pumpMessagesUntil ([&] { return savedReaderOf (*second).name == "Kick In"; }));
+    EXPECT_EQ (savedReaderOf (*second).slot, ownSlot);
+
+    // Once the first is gone, the project puts the channel back on its slot (unless
+    // a Reader elsewhere took it in the meantime) and gives the other slot back.
+    first.reset();
+    second->setStateInformation (project.getData(), (int) project.getSize());
+    const bool moved = tonvo::test::pumpMessagesUntil ([&] { return savedReaderOf (*second).slot == before.slot; }, 3000);
+
+    ChannelSlotMemory block;
+    ASSERT_TRUE (block.openForReading());
+
+    if (moved)
+        EXPECT_EQ (block.slot (ownSlot)->owner_id.load(), 0u) << "the slot held before is given back";
+    else
+        EXPECT_NE (block.slot (before.slot)->owner_id.load(), 0u) << "stayed although the saved slot was free";
+
+    EXPECT_EQ (savedReaderOf (*second).name, "Kick In");
+}
+
+TEST_F (ReaderBundle, OpensAndClosesItsStatusCard)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the plug-in window needs a display (run under Xvfb)";
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const auto before = savedReaderOf (*instance);
+
+    {
+        tonvo::test::EditorWindow window (*instance);
+        ASSERT_NE (window.editor(), nullptr);
+        EXPECT_EQ (window.editor()->getWidth(), 360);
+        EXPECT_EQ (window.editor()->getHeight(), 200);
+
+        // A few of the card's refreshes and a heartbeat of the Reader, now on the
+        // host's message thread.
+        tonvo::test::pumpMessages (600);
+    }
+
+    // Back on its own message thread, the Reader keeps its slot and name.
+    tonvo::test::pumpMessages (20);
+    const auto after = savedReaderOf (*instance);
+    EXPECT_EQ (after.slot, before.slot);
+    EXPECT_EQ (after.name, before.name);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tonvo::test
+{
+
+/** Prepares the process's use of the X server as a DAW does before anything else:
+    Xlib is made safe for the threads of the host and of its plug-ins, and an X error
+    (a property only a window manager defines, under Xvfb, say) is ignored instead of
+    ending the process. JUCE does both itself only in its own standalone apps. Once per
+    process, before any other Xlib call. */
+void prepareHostDisplay();
+
+} // namespace tonvo::test
