@@ -251,6 +251,11 @@ public:
         empty with fewer than two analysed stems or nothing to report. */
     juce::String buildCrossStemMaskingReport();
 
+    /** What the live analysers found during the capture: masking between the Readers'
+        channels and buildup on the master, with the paragraphs that tell the advice model
+        how to read them. Never empty. */
+    juce::String buildCrossChannelMaskingReport();
+
     /** Where the report texts take their genre tolerances and stem types from; nullptr
         (the default) is the process-wide tolerance store. Not owned; it must outlive
         every report being built. */

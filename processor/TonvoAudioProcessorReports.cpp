@@ -5,6 +5,7 @@
 
 #include "processor/TonvoAudioProcessor.h"
 
+#include "processor/CrossChannelReport.h"
 #include "processor/CrossStemReport.h"
 
 //==============================================================================
@@ -33,4 +34,14 @@ juce::String TonvoAudioProcessor::buildCrossStemMaskingReport()
     }
 
     return tonvo::processor::crossStemMaskingReport (rows);
+}
+
+juce::String TonvoAudioProcessor::buildCrossChannelMaskingReport()
+{
+    // Both copies take the analysis lock themselves, only while copying.
+    const auto masking = getCumulativeMaskingEvents();
+    const auto buildup = getBuildupEvents();
+
+    return tonvo::processor::crossChannelMaskingReport (masking, buildup,
+                                                        [this] (int slot) { return getChannelDisplayName (slot); });
 }

@@ -188,15 +188,17 @@ TEST (CrossChannelReport, ConfidenceWordsAndCharacterFollowTheEvent)
     }
 }
 
-TEST (CrossChannelReport, TheProcessorNamesUnpublishedSlotsByNumber)
+TEST (CrossChannelReport, TheProcessorReportsItsPublishedEventsAndNamesUnpublishedSlotsByNumber)
 {
     // No Reader has published: every channel is named by its slot number plus one.
     tonvo::test::ProcessorRig rig;
     auto event = maskingEvent (MaskingState::SEVERE_MASKING);
     event.targetSlot = 0;
     event.maskerSlot = 31;
+    rig.processor->publishCrossChannelEventsForTesting ({ event }, { buildupEvent (BuildupState::ACTIONABLE_BUILDUP) });
 
-    const auto text = crossChannelMaskingReport ({ event }, {}, [&] (int slot) { return rig.processor->getChannelDisplayName (slot); })
-                          .toStdString();
+    const auto text = rig.processor->buildCrossChannelMaskingReport().toStdString();
     EXPECT_NE (text.find ("    Target:                    Ch 1\n    Masker:                    Ch 32\n"), std::string::npos) << text;
+    EXPECT_NE (text.find ("    Contributor:               Ch 3  62.5% of region"), std::string::npos);
+    EXPECT_NE (text.find ("    State:                     ACTIONABLE_BUILDUP\n"), std::string::npos);
 }
