@@ -256,6 +256,16 @@ public:
         how to read them. Never empty. */
     juce::String buildCrossChannelMaskingReport();
 
+    /** The analysis block of reference index 0..2, analysing the file (tempo, key, offline
+        analysis, kept measurement) and its display spectrum and band shares first when
+        they are not stored yet; empty for another index or an unloaded slot. */
+    juce::String analyzeReference (int index);
+    /** The "REFERENCE TRACKS" section of every loaded reference (analysing any not yet
+        analysed). With a loudness anchor (LUFS) the references' levels are shifted to it
+        for comparison; with 0 they are their real delivery loudness. Empty without a
+        loaded reference. */
+    juce::String buildReferenceTracksSection (float loudnessAnchor);
+
     /** Where the report texts take their genre tolerances and stem types from; nullptr
         (the default) is the process-wide tolerance store. Not owned; it must outlive
         every report being built. */

@@ -7,6 +7,7 @@
 
 #include "processor/CrossChannelReport.h"
 #include "processor/CrossStemReport.h"
+#include "processor/ReferenceReports.h"
 
 //==============================================================================
 void TonvoAudioProcessor::setReportTolerances (const tonvo::processor::ReportTolerances* tolerances) noexcept
@@ -44,4 +45,15 @@ juce::String TonvoAudioProcessor::buildCrossChannelMaskingReport()
 
     return tonvo::processor::crossChannelMaskingReport (masking, buildup,
                                                         [this] (int slot) { return getChannelDisplayName (slot); });
+}
+
+//==============================================================================
+juce::String TonvoAudioProcessor::analyzeReference (int index)
+{
+    return tonvo::processor::ReferenceReports::analyzeReference (*this, index, reportTolerancesInUse());
+}
+
+juce::String TonvoAudioProcessor::buildReferenceTracksSection (float loudnessAnchor)
+{
+    return tonvo::processor::ReferenceReports::buildReferenceTracksSection (*this, loudnessAnchor, reportTolerancesInUse());
 }
