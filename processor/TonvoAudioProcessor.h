@@ -266,6 +266,15 @@ public:
         loaded reference. */
     juce::String buildReferenceTracksSection (float loudnessAnchor);
 
+    /** The loaded stems summed into one stereo mix at their highest rate and analysed as
+        "Full Mix" (30 seconds from the host's position), then the cross-stem report;
+        "No stems loaded." without a stem. Caches the mix's loudness range for the prompts. */
+    juce::String buildFullMixAnalysisText();
+    /** Every loaded stem analysed again (30 seconds from the host's position) and stored
+        in its slot, one block per stem with its stem type's tolerances, then the
+        cross-stem report. */
+    juce::String buildStemsAnalysisText();
+
     /** Where the report texts take their genre tolerances and stem types from; nullptr
         (the default) is the process-wide tolerance store. Not owned; it must outlive
         every report being built. */
@@ -353,6 +362,8 @@ public:
     std::atomic<bool> transportPlaying { false };
     /** Host timeline position at the start of the last block, in samples. */
     std::atomic<std::int64_t> transportPosition { 0 };
+    /** The rate transportPosition counts at (of the last prepareToPlay), for any thread. */
+    std::atomic<double> hostSampleRate { 44100.0 };
     /** Generation of the current capture; raised only by beginCaptureGeneration. */
     std::atomic<std::int32_t> captureGeneration { 0 };
     /** Master snapshot reads that found no consistent buffer in 4 attempts. */

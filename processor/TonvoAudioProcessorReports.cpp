@@ -7,6 +7,7 @@
 
 #include "processor/CrossChannelReport.h"
 #include "processor/CrossStemReport.h"
+#include "processor/MixAndStemsReports.h"
 #include "processor/ReferenceReports.h"
 
 //==============================================================================
@@ -56,4 +57,15 @@ juce::String TonvoAudioProcessor::analyzeReference (int index)
 juce::String TonvoAudioProcessor::buildReferenceTracksSection (float loudnessAnchor)
 {
     return tonvo::processor::ReferenceReports::buildReferenceTracksSection (*this, loudnessAnchor, reportTolerancesInUse());
+}
+
+//==============================================================================
+juce::String TonvoAudioProcessor::buildFullMixAnalysisText()
+{
+    return tonvo::processor::MixAndStemsReports::buildFullMixAnalysisText (*this, reportTolerancesInUse());
+}
+
+juce::String TonvoAudioProcessor::buildStemsAnalysisText()
+{
+    return tonvo::processor::MixAndStemsReports::buildStemsAnalysisText (*this, reportTolerancesInUse());
 }
