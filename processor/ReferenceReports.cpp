@@ -137,6 +137,7 @@ std::optional<ReferenceSpectrum> ReferenceReports::displaySpectrum (const juce::
     std::vector<float> work (2 * (size_t) frameLength);
     std::vector<double> sum ((size_t) numBins, 0.0);
     const float channelScale = channels > 1 ? 1.0f / (float) channels : 1.0f;
+    const float* const* channelData = audio.getArrayOfReadPointers();
     int frames = 0;
 
     // The mono mix is made frame by frame, so a long reference needs no second copy.
@@ -147,7 +148,7 @@ std::optional<ReferenceSpectrum> ReferenceReports::displaySpectrum (const juce::
             float mono = 0.0f;
 
             for (int ch = 0; ch < channels; ++ch)
-                mono += audio.getReadPointer (ch)[start + k];
+                mono += channelData[ch][start + k];
 
             work[(size_t) k] = mono * channelScale * window[(size_t) k];
         }
