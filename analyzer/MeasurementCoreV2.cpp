@@ -27,6 +27,9 @@ void MeasurementCoreV2::prepare (double newSampleRate, int numChannels, const Co
     const int longestRun = loudness.samplesToStepEnd();
     truePeak.prepare (longestRun);
     silentInput.assign ((std::size_t) longestRun, 0.0f);
+
+    for (auto& scratch : finiteInput)
+        scratch.assign ((std::size_t) longestRun, 0.0f);
     envelope.prepare (sampleRate, config.capacitySeconds);
 
     const auto k = KWeighting::forSampleRate (sampleRate);
@@ -93,6 +96,8 @@ void MeasurementCoreV2::process (const float* const* channels, int numChannels, 
         const int run = std::min ({ numSamples - done, loudness.samplesToStepEnd(), spectral->samplesToNextFrame() });
         const float* l = left != nullptr ? left + done : silentInput.data();
         const float* r = right != nullptr ? right + done : l;
+        l = finiteRun (l, run, 0);
+        r = right != nullptr ? finiteRun (r, run, 1) : l;
 
         processRun (l, r, n, run);
         const bool frameAccepted = spectral->pushSamples (l, r, run);
@@ -110,6 +115,27 @@ void MeasurementCoreV2::process (const float* const* channels, int numChannels, 
 
     live.sampleCount = sampleCount;
     live.durationSec = (float) ((double) sampleCount / sampleRate);
+}
+
+const float* MeasurementCoreV2::finiteRun (const float* samples, int numSamples, int channel) noexcept
+{
+    // A host or an upstream plug-in may hand over NaN or infinity; one such sample
+    // would stay in the filters and sums and spoil every figure for the rest of the
+    // take, so it is measured as silence instead.
+    int i = 0;
+
+    while (i < numSamples && std::isfinite (samples[i]))
+        ++i;
+
+    if (i == numSamples)
+        return samples;
+
+    auto& scratch = finiteInput[(std::size_t) channel];
+
+    for (int k = 0; k < numSamples; ++k)
+        scratch[(std::size_t) k] = std::isfinite (samples[k]) ? samples[k] : 0.0f;
+
+    return scratch.data();
 }
 
 void MeasurementCoreV2::processRun (const float* left, const float* right, int numChannels, int numSamples) noexcept

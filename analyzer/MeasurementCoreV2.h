@@ -215,6 +215,7 @@ public:
 private:
     enum class Build { final, live };
 
+    const float* finiteRun (const float* samples, int numSamples, int channel) noexcept;
     void processRun (const float* left, const float* right, int numChannels, int numSamples) noexcept;
     void spectralFrameAccepted() noexcept;
     void refreshLiveSnapshot() noexcept;
@@ -242,6 +243,7 @@ private:
     bool stereoSeen = false;
     std::uint32_t blockChannels = 1;
     std::vector<float> silentInput;   // stands in for a missing left channel
+    std::array<std::vector<float>, 2> finiteInput;   // a run with non-finite samples, zeroed there
 
     // Per-sample measurements.
     tonvo::analyzer::TruePeakMeter truePeak;

@@ -14,6 +14,7 @@ void MasterSpectrumAccumulation::takeFrom (const MeasurementCoreV2& engine) noex
     fftSize = engine.getFftSize();
     binCount = std::clamp (engine.getSpectrumBinCount(), 0, maxBins);
     acceptedFrames = engine.getAcceptedSpectralFrames();
+    generation = engine.liveSnapshot().identity.generation;
 
     const double* sums = engine.getAccumulatedSpectrum();
 

@@ -26,6 +26,7 @@ struct MasterSpectrumAccumulation
     std::int32_t fftSize = 0;                   ///< the engine's FFT size
     std::int32_t binCount = 0;                  ///< bins held in powerSums; 0 before prepare
     std::uint32_t acceptedFrames = 0;           ///< frames the sums hold
+    std::uint32_t generation = 0;               ///< capture generation of the take the sums belong to
     std::array<double, maxBins> powerSums {};   ///< summed mean bin power, bins 0..binCount - 1
 
     /** Copies the engine's current accumulation (audio thread, or before it runs). */

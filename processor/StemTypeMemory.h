@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class GenreToleranceStore;
+
 namespace tonvo::processor
 {
 
@@ -17,6 +19,27 @@ public:
 
     /** Remembers the stem type for the channel name; an empty stem type forgets it. */
     virtual void rememberStemType (const juce::String& channelName, const juce::String& stemType) = 0;
+};
+
+//==============================================================================
+/** The stem-type memory of a genre tolerance store, where the tolerance lookups find
+    the choices again when they type a channel by its name.
+*/
+class ToleranceStoreStemTypeMemory final : public StemTypeMemory
+{
+public:
+    /** Remembers in the given store; without one, in the process-wide store, which is
+        only reached (and so loaded) at the first choice. */
+    explicit ToleranceStoreStemTypeMemory (GenreToleranceStore* store = nullptr) noexcept;
+
+    /** Passes the choice to the store. */
+    void rememberStemType (const juce::String& channelName, const juce::String& stemType) override;
+
+    /** The memory over the process-wide store, the processor's default. */
+    static ToleranceStoreStemTypeMemory& processWide() noexcept;
+
+private:
+    GenreToleranceStore* store;
 };
 
 } // namespace tonvo::processor

@@ -1,11 +1,12 @@
 #include "processor/TonvoAudioProcessor.h"
 
-#include "analyzer/spectral/ErbBands.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "platform/MonotonicClock.h"
+#include "processor/GenreBandLimits.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -27,6 +28,9 @@ namespace
     /** Jumps below this many samples (beyond the block itself while playing) are the
         host's own jitter, not a locate. */
     constexpr std::int64_t jumpToleranceSamples = 64;
+
+    /** The cross-channel pump's period: about one 15 Hz cell per tick. */
+    constexpr int spectralClockIntervalMs = 66;
 }
 
 //==============================================================================
@@ -42,12 +46,30 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
     for (size_t i = 0; i < referenceSlots.size(); ++i)
         referenceSlots[i].slotNumber = (int) i + 1;
 
+    // The state's reload jobs take weak references on whichever thread the host
+    // restores on; the shared master is made here, before any two threads could race.
+    masterReference.getSharedPointer (this);
+
     // No Reader may have created the block yet; every accessor that needs it tries again.
     readerLink.open();
+
+    spectralClock.startTimer (spectralClockIntervalMs);
 }
 
 TonvoAudioProcessor::~TonvoAudioProcessor()
 {
+    {
+        // A host destroying the processor on its own thread holds the message thread
+        // still, so that no pump tick is half-way through this object.
+        const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        std::optional<juce::MessageManagerLock> messageThreadHeld;
+
+        if (messages != nullptr && ! messages->isThisTheMessageThread())
+            messageThreadHeld.emplace();
+
+        spectralClock.stopTimer();
+    }
+
     masterReference.clear();
 }
 
@@ -75,8 +97,6 @@ int TonvoAudioProcessor::getCurrentProgram()                     { return 0; }
 void TonvoAudioProcessor::setCurrentProgram (int)                {}
 const juce::String TonvoAudioProcessor::getProgramName (int)     { return {}; }
 void TonvoAudioProcessor::changeProgramName (int, const juce::String&) {}
-void TonvoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TonvoAudioProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 CaptureIdentity TonvoAudioProcessor::masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample)
@@ -107,6 +127,7 @@ void TonvoAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     {
         const juce::ScopedLock lock (analysisLock);
+        crossChannel.probe().startIfRequested();
         crossChannelAligner.setLengths (8192, 4096, CrossChannelAligner::cellLengthForRate (newSampleRate));
         crossChannelAligner.reset();
     }
@@ -314,6 +335,8 @@ void TonvoAudioProcessor::beginCaptureGeneration()
     captureStartPosition.store (transportPosition.load());
     pendingGeneration.store (generation);
     captureRestartPending.store (true, std::memory_order_release);
+
+    resetCrossChannelAnalysis();
 }
 
 bool TonvoAudioProcessor::readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept
@@ -432,62 +455,6 @@ TonvoAudioProcessor::masterSpectrumStoreForTesting() noexcept
 }
 
 //==============================================================================
-std::vector<MaskingEvent> TonvoAudioProcessor::getCumulativeMaskingEvents() const
-{
-    const juce::ScopedLock lock (analysisLock);
-    return cumulativeMaskingEvents;
-}
-
-std::vector<BuildupEvent> TonvoAudioProcessor::getBuildupEvents() const
-{
-    const juce::ScopedLock lock (analysisLock);
-    return buildupEvents;
-}
-
-void TonvoAudioProcessor::publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
-                                                               std::vector<BuildupEvent> buildup)
-{
-    const juce::ScopedLock lock (analysisLock);
-    cumulativeMaskingEvents = std::move (cumulativeMasking);
-    buildupEvents = std::move (buildup);
-}
-
-void TonvoAudioProcessor::genreBandLimitsForErbBands (const juce::String& genre, float* destination)
-{
-    if (destination == nullptr)
-        return;
-
-    namespace bands = tonvo::analyzer::NamedBands;
-    const auto tolerances = GenreToleranceStore::instance().bandTolerances (genre, "master");
-    std::array<float, bands::numBands> upper {};
-
-    for (size_t k = 0; k < upper.size(); ++k)
-        upper[k] = tolerances.bands[k].valid ? tolerances.bands[k].max : 0.0f;
-
-    // Centres on the ERB-rate scale between 50 Hz and 16 kHz.
-    const double erbLow = 21.4 * std::log10 (1.2185);
-    const double erbHigh = 21.4 * std::log10 (70.92);
-    const double step = (erbHigh - erbLow) / MeasurementCoreV2::numErbBands;
-
-    for (int i = 0; i < MeasurementCoreV2::numErbBands; ++i)
-    {
-        const double centreHz = (std::pow (10.0, (erbLow + step * (i + 0.5)) / 21.4) - 1.0) / 0.00437;
-        size_t band = bands::numBands - 1;
-
-        for (size_t k = 0; k < (size_t) bands::numBands; ++k)
-        {
-            if (bands::edgesHz[k] <= centreHz && centreHz < bands::edgesHz[k + 1])
-            {
-                band = k;
-                break;
-            }
-        }
-
-        destination[i] = upper[band];
-    }
-}
-
-//==============================================================================
 bool TonvoAudioProcessor::openReaderLinkIfClosed()
 {
     return readerLink.isOpen() || readerLink.open();
@@ -597,6 +564,99 @@ bool TonvoAudioProcessor::readReaderSlotSummary (int slot, ReaderWireSnapshot& d
 const tonvo::processor::ReaderLink& TonvoAudioProcessor::getReaderLink() const noexcept
 {
     return readerLink;
+}
+
+//==============================================================================
+void TonvoAudioProcessor::pumpCrossChannelAnalysis()
+{
+    const juce::ScopedLock lock (analysisLock);
+    const auto currentGenre = getGenre();   // the session lock, inside the analysis lock
+
+    if (! crossChannel.isConfiguredFor (currentGenre))
+    {
+        std::array<float, 34> limits;
+        genreBandLimitsForErbBands (currentGenre, limits.data());
+        crossChannel.configureForGenre (currentGenre, limits);
+    }
+
+    crossChannel.tick ({ crossChannelAligner, masterErbRing, readerLink, captureGeneration.load(), transportPlaying.load() });
+}
+
+void TonvoAudioProcessor::resetCrossChannelAnalysis()
+{
+    const juce::ScopedLock lock (analysisLock);
+    const auto currentGenre = getGenre();
+    std::array<float, 34> limits;
+    genreBandLimitsForErbBands (currentGenre, limits.data());
+    crossChannel.restartForCapture (currentGenre, limits);
+}
+
+std::vector<MaskingEvent> TonvoAudioProcessor::getWindowedMaskingEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.getWindowedMaskingEvents();
+}
+
+std::vector<MaskingEvent> TonvoAudioProcessor::getCumulativeMaskingEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.getCumulativeMaskingEvents();
+}
+
+std::vector<BuildupEvent> TonvoAudioProcessor::getBuildupEvents() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.getBuildupEvents();
+}
+
+bool TonvoAudioProcessor::isWindowedMaskingFresh() const
+{
+    const juce::ScopedLock lock (analysisLock);
+    return crossChannel.isWindowedMaskingFresh();
+}
+
+void TonvoAudioProcessor::getBandMaskingSummary (std::array<std::int32_t, 7>& states,
+                                                 std::array<std::vector<std::int32_t>, 7>& slots,
+                                                 std::array<float, 7>* severity) const
+{
+    // The lock only for the copy: the summary is worked out on it.
+    tonvo::processor::CrossChannelAnalysis::summariseMaskingByBand (getWindowedMaskingEvents(), states, slots, severity);
+}
+
+void TonvoAudioProcessor::getBandBuildupStates (std::array<std::int32_t, 7>& states) const
+{
+    states = tonvo::processor::CrossChannelAnalysis::buildupStatesByBand (getBuildupEvents());
+}
+
+bool TonvoAudioProcessor::getGenreMasterBandLimits (float* destination) const
+{
+    if (destination == nullptr)
+        return false;
+
+    genreBandLimitsForErbBands (getGenre(), destination);
+    return true;
+}
+
+void TonvoAudioProcessor::genreBandLimitsForErbBands (const juce::String& selectedGenre, float* destination)
+{
+    if (destination == nullptr)
+        return;
+
+    const auto limits = tonvo::processor::genreUpperLimitsForErbBands (
+        GenreToleranceStore::instance().bandTolerances (selectedGenre, "master"));
+    std::copy (limits.begin(), limits.end(), destination);
+}
+
+void TonvoAudioProcessor::publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
+                                                               std::vector<BuildupEvent> buildup)
+{
+    const juce::ScopedLock lock (analysisLock);
+    crossChannel.publishForTesting (std::move (cumulativeMasking), std::move (buildup));
+}
+
+const tonvo::processor::CrossChannelAnalysis& TonvoAudioProcessor::getCrossChannelAnalysis() const noexcept
+{
+    return crossChannel;
 }
 
 //==============================================================================

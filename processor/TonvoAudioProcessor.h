@@ -6,6 +6,7 @@
 #include "analyzer/crosschannel/MaskingEngineV2.h"
 #include "analyzer/crosschannel/MasterErbRing.h"
 #include "processor/AudioFileDecoder.h"
+#include "processor/CrossChannelAnalysis.h"
 #include "processor/DisplaySpectrum.h"
 #include "processor/MasterSpectrumAccumulation.h"
 #include "processor/MasterMeters.h"
@@ -37,8 +38,10 @@
     - audio thread: processBlock and what it calls. It takes no lock, allocates nothing
       and makes no system call; what it measures leaves it through atomics and through
       sequence-counted double buffers.
-    - message thread: construction, destruction, prepareToPlay (as the host calls it)
-      and every accessor.
+    - message thread: construction, destruction, prepareToPlay (as the host calls it),
+      the 66 ms cross-channel pump and every accessor. A Linux VST3 host calls from a
+      thread of its own while the framework runs its messages (and so the pump) on
+      another until an editor opens; the locks below keep the two apart.
 
     Locks (recursive), and their order: the analysis lock and the snapshot lock may each
     be held while the session lock is taken, and the source lock while the session lock
@@ -113,8 +116,9 @@ public:
         the slot's channel has a name, remembers the choice for that name. */
     void setStemTypeOverride (int slot, const juce::String& stemType);
 
-    /** Where a channel's stem type choice is remembered by name (the genre tolerance
-        store); nullptr forgets nothing. Not owned; it must outlive the processor. */
+    /** Where a channel's stem type choice is remembered by name: the process-wide
+        genre tolerance store unless another is set; nullptr remembers nothing. Not
+        owned; it must outlive the processor. */
     void setStemTypeMemory (tonvo::processor::StemTypeMemory* memory) noexcept;
 
     //==============================================================================
@@ -123,8 +127,9 @@ public:
 
     /** Starts a new capture generation shared with the Readers: raises the shared
         block's generation (when a Reader created the block), adopts the block's value
-        when the view is open, and arms a restart of the master take that the audio
-        thread applies at the start of its next block. Message thread. */
+        when the view is open, arms a restart of the master take that the audio thread
+        applies at the start of its next block, and restarts the cross-channel analysis.
+        Message thread. */
     void beginCaptureGeneration();
 
     /** A consistent copy of the published master measurement; false (destination
@@ -197,6 +202,52 @@ public:
     /** The reading side of the shared block (for the cross-channel pump and the
         evidence data source). */
     const tonvo::processor::ReaderLink& getReaderLink() const noexcept;
+
+    //==============================================================================
+    /** One tick of the cross-channel analysis (the spectral clock calls it every 66 ms):
+        follows a genre change, drains the master and Reader rings, aligns the frames,
+        runs the masking and buildup analysers and publishes their events. Message thread. */
+    void pumpCrossChannelAnalysis();
+
+    /** Restarts the masking and buildup analysis for a new capture (Analyze). */
+    void resetCrossChannelAnalysis();
+
+    /** A copy of the live masking events, taken under the analysis lock. */
+    std::vector<MaskingEvent> getWindowedMaskingEvents() const;
+    /** A copy of the whole-capture masking events, taken under the analysis lock. */
+    std::vector<MaskingEvent> getCumulativeMaskingEvents() const;
+    /** A copy of the buildup events, taken under the analysis lock. */
+    std::vector<BuildupEvent> getBuildupEvents() const;
+    /** False once 15 pump ticks passed without an aligned cell (the transport stopped). */
+    bool isWindowedMaskingFresh() const;
+
+    /** The live masking findings per named band (Sub .. Air): states 0..3, the slots
+        involved, and optionally a severity 0..1 (see
+        CrossChannelAnalysis::summariseMaskingByBand). */
+    void getBandMaskingSummary (std::array<std::int32_t, 7>& states, std::array<std::vector<std::int32_t>, 7>& slots,
+                                std::array<float, 7>* severity = nullptr) const;
+
+    /** The buildup findings per named band: 0, or 2..4 from BUILDUP_RISK up. */
+    void getBandBuildupStates (std::array<std::int32_t, 7>& states) const;
+
+    /** The 34 buildup limits of the current genre's "master" profile; false without a
+        destination. */
+    bool getGenreMasterBandLimits (float* destination) const;
+
+    /** The genre's upper limit for each of the 34 ERB bands, dB relative to the master
+        level: the upper edge of the named band that holds the ERB band's centre (on the
+        ERB-rate scale) in the genre's "master" band ranges, 0 where that range is not
+        valid. Nothing without a destination. Any thread. */
+    static void genreBandLimitsForErbBands (const juce::String& genre, float* destination);
+
+    /** Replaces the published whole-capture masking and buildup events under the analysis
+        lock, as a tick of the cross-channel analysis does, for tests of their readers. */
+    void publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
+                                              std::vector<BuildupEvent> buildup);
+
+    /** The analysers behind the published events, for diagnostics and tests: read them
+        only while holding the analysis lock. */
+    const tonvo::processor::CrossChannelAnalysis& getCrossChannelAnalysis() const noexcept;
 
     //==============================================================================
     /** For reference 1..3 with a file: its path and note, and true; else false. */
@@ -291,23 +342,6 @@ public:
     tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>& masterSpectrumStoreForTesting() noexcept;
 
     //==============================================================================
-    /** A copy of the whole-capture masking events, taken under the analysis lock. */
-    std::vector<MaskingEvent> getCumulativeMaskingEvents() const;
-    /** A copy of the buildup events, taken under the analysis lock. */
-    std::vector<BuildupEvent> getBuildupEvents() const;
-
-    /** Replaces the published whole-capture masking and buildup events under the analysis
-        lock, as a tick of the cross-channel analysis does, for tests of their readers. */
-    void publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
-                                              std::vector<BuildupEvent> buildup);
-
-    /** The genre's upper limit for each of the 34 ERB bands, dB relative to the master
-        level: the upper edge of the named band that holds the ERB band's centre (on the
-        ERB-rate scale) in the genre's "master" band ranges, 0 where that range is not
-        valid. Nothing without a destination. */
-    static void genreBandLimitsForErbBands (const juce::String& genre, float* destination);
-
-    //==============================================================================
     /** The editor tick's timing record: written by the editor's timer, cleared by the
         chat when a capture starts, read by the chat's diagnostics (message thread). */
     struct EditorTickStats
@@ -373,6 +407,19 @@ public:
 
 private:
     //==============================================================================
+    /** The 66 ms clock of the cross-channel pump, from construction to destruction. It
+        keeps running whichever thread the framework delivers its messages on. */
+    class SpectralClock final : public juce::Timer
+    {
+    public:
+        explicit SpectralClock (TonvoAudioProcessor& processor) : owner (processor) {}
+        ~SpectralClock() override { stopTimer(); }
+        void timerCallback() override { owner.pumpCrossChannelAnalysis(); }
+
+    private:
+        TonvoAudioProcessor& owner;
+    };
+
     void applyPendingCaptureRestart() noexcept;
     bool openReaderLinkIfClosed();
     void storeMasterSnapshot (AudioAnalysis& target, bool& stored);
@@ -421,15 +468,17 @@ private:
     tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation> masterSpectrumAccumulation;
     tonvo::processor::MasterSpectrumAccumulation accumulationScratch;   // the audio thread's, too large for its stack
 
-    std::vector<MaskingEvent> cumulativeMaskingEvents;   // analysis lock
-    std::vector<BuildupEvent> buildupEvents;             // analysis lock
-
-    tonvo::processor::StemTypeMemory* stemTypeMemory = nullptr;
+    tonvo::processor::StemTypeMemory* stemTypeMemory = &tonvo::processor::ToleranceStoreStemTypeMemory::processWide();
 
     tonvo::processor::AudioFileDecoder fileDecoder;     // message thread (loads)
 
     const tonvo::processor::ReportTolerances& reportTolerancesInUse() const noexcept;
     std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store
+
+    tonvo::processor::CrossChannelAnalysis crossChannel;   // analysis lock
+
+    // Last, so that it is gone before anything it reads; the destructor stops it first.
+    SpectralClock spectralClock { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TonvoAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoAudioProcessor)

@@ -4,6 +4,7 @@
 #include "processor/TonvoAudioProcessor.h"
 
 #include "analyzer/keytempo/KeyTempoEstimation.h"
+#include "processor/SlotResets.h"
 
 #include <cmath>
 #include <limits>
@@ -71,29 +72,10 @@ namespace
         return juce::String (start, end);
     }
 
-    template <typename Slot>
-    void dropAnalysis (Slot& slot)
-    {
-        slot.analysed = false;
-        slot.analysis = AudioAnalysis();
-    }
-
-    void dropReferenceResults (ReferenceSlot& reference)
-    {
-        dropAnalysis (reference);
-        reference.spectrum.fill (0.0f);
-        reference.spectrumValid = false;
-        reference.bpm = 0.0f;
-        reference.keyName.clear();
-        reference.retainedResult = MeasurementCoreV2::Snapshot();
-        reference.retainedResultValid = false;
-    }
-
     /** Decodes without the lock, then swaps the audio in under it. The buffer that is
         replaced is let go after the lock is released (and freed once no report holds it). */
-    template <typename Slot, typename DropResults>
-    bool decodeIntoSlot (AudioFileDecoder& decoder, juce::CriticalSection& sourceLock, Slot& slot,
-                         const juce::String& filePath, DropResults dropResults)
+    template <typename Slot>
+    bool decodeIntoSlot (AudioFileDecoder& decoder, juce::CriticalSection& sourceLock, Slot& slot, const juce::String& filePath)
     {
         // A relative path would resolve against the host's working folder.
         if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
@@ -114,7 +96,7 @@ namespace
         if (audio == nullptr)
         {
             slot.loaded = false;
-            dropResults (slot);
+            tonvo::processor::dropResults (slot);
             return false;
         }
 
@@ -123,7 +105,7 @@ namespace
         slot.sampleRate = decoded.sampleRate;
         slot.filePath = filePath;
         slot.loaded = true;
-        dropResults (slot);
+        tonvo::processor::dropResults (slot);
         return true;
     }
 }
@@ -134,8 +116,7 @@ bool TonvoAudioProcessor::loadStemFile (int slot, const juce::String& filePath)
     if (! juce::isPositiveAndBelow (slot, (int) stemSlots.size()))
         return false;
 
-    return decodeIntoSlot (fileDecoder, sourceLock, stemSlots[(size_t) slot], filePath,
-                           [] (StemSlot& stem) { dropAnalysis (stem); });
+    return decodeIntoSlot (fileDecoder, sourceLock, stemSlots[(size_t) slot], filePath);
 }
 
 bool TonvoAudioProcessor::loadReferenceFile (int slot, const juce::String& filePath)
@@ -143,8 +124,7 @@ bool TonvoAudioProcessor::loadReferenceFile (int slot, const juce::String& fileP
     if (! juce::isPositiveAndBelow (slot, (int) referenceSlots.size()))
         return false;
 
-    return decodeIntoSlot (fileDecoder, sourceLock, referenceSlots[(size_t) slot], filePath,
-                           [] (ReferenceSlot& reference) { dropReferenceResults (reference); });
+    return decodeIntoSlot (fileDecoder, sourceLock, referenceSlots[(size_t) slot], filePath);
 }
 
 void TonvoAudioProcessor::clearReference (int slot)
@@ -158,7 +138,7 @@ void TonvoAudioProcessor::clearReference (int slot)
 
     released = std::move (reference.audio);
     reference.loaded = false;
-    dropReferenceResults (reference);
+    tonvo::processor::dropResults (reference);
 
     // Cleared too, or the state would save the removed reference and reload it with
     // the project.

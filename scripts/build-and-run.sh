@@ -9,7 +9,8 @@ configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_BUI
 
 artefacts="$ROOT/build/release/plugins"
 shopt -s nullglob
-bundles=("$artefacts"/*_artefacts/Release/VST3/*.vst3)
+# Each deliverable builds in its own folder under plugins/.
+bundles=("$artefacts"/*/*_artefacts/Release/VST3/*.vst3)
 if [ ${#bundles[@]} -eq 0 ]; then
     echo "No VST3 bundles are built yet: nothing to install."
 else
@@ -21,7 +22,7 @@ else
     done
 fi
 
-app=("$artefacts"/Tonvo_artefacts/Release/Standalone/*)
+app=("$artefacts"/tonvo/Tonvo_artefacts/Release/Standalone/*)
 if [ ${#app[@]} -eq 0 ]; then
     echo "The standalone app is not built yet."
 elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

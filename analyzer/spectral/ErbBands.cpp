@@ -13,12 +13,25 @@ double erbScale (double hz) noexcept
     return 21.4 * std::log10 (1.0 + 0.00437 * hz);
 }
 
+namespace
+{
+    /** The frequency at a position along the layout, counted in bands from 50 Hz. */
+    double frequencyAtBandPosition (double position) noexcept
+    {
+        const double low = erbScale (lowestHz);
+        const double step = (erbScale (highestHz) - low) / numBands;
+        return (std::pow (10.0, (low + position * step) / 21.4) - 1.0) / 0.00437;
+    }
+}
+
 double edgeHz (int edge) noexcept
 {
-    const int e = std::clamp (edge, 0, numBands);
-    const double low = erbScale (lowestHz);
-    const double step = (erbScale (highestHz) - low) / numBands;
-    return (std::pow (10.0, (low + e * step) / 21.4) - 1.0) / 0.00437;
+    return frequencyAtBandPosition (std::clamp (edge, 0, numBands));
+}
+
+double scaleCentreHz (int band) noexcept
+{
+    return frequencyAtBandPosition (std::clamp (band, 0, numBands - 1) + 0.5);
 }
 
 Bins getErbBandBins (int band, int fftSize, double sampleRate, int binCount) noexcept

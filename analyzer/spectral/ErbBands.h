@@ -40,6 +40,11 @@ namespace ErbBands
     /** Centre of a band in Hz: the arithmetic middle of its edges, as its centre bin uses. */
     inline double centreHz (int band) noexcept  { return 0.5 * (lowerHz (band) + upperHz (band)); }
 
+    /** Centre of a band in Hz on the ERB scale: halfway between its edges in E(f), where
+        the band sits for the ear (67.2 Hz for band 0). The displays and the genre limits
+        place bands by it. Band clamped to 0..33. */
+    double scaleCentreHz (int band) noexcept;
+
     //==============================================================================
     /** The FFT bins of one ERB band. When the band is narrower than a bin, last is
         below first and the band is represented by its centre bin alone. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "evidence/box/EvidenceBox.h"
+#include "evidence/tolerances/ToleranceProvider.h"
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,9 @@ public:
 
     /** The numbers 1..3 of the reference slots holding a file, in order. */
     virtual std::vector<int> listReferences() const = 0;
+
+    /** The tolerance answers of the evidence path. */
+    virtual const tonvo::evidence::IToleranceProvider& toleranceProvider() const = 0;
 };
 
 } // namespace tonvo::product

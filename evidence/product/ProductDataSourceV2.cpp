@@ -93,6 +93,7 @@ namespace
 ProductDataSourceV2::ProductDataSourceV2 (TonvoAudioProcessor& owner)
     : processor (&owner)
 {
+    adapter.initialise();
 }
 
 ProductDataSourceV2::~ProductDataSourceV2() = default;
@@ -136,6 +137,11 @@ std::vector<int> ProductDataSourceV2::listReferences() const
     return numbers;
 }
 
+const tonvo::evidence::IToleranceProvider& ProductDataSourceV2::toleranceProvider() const
+{
+    return adapter;
+}
+
 //==============================================================================
 void ProductDataSourceV2::ingest (EvidenceBox& box, std::vector<std::string>& notes)
 {
@@ -176,10 +182,21 @@ void ProductDataSourceV2::ingestMasterErb (EvidenceBox& box, std::vector<std::st
     std::array<float, MeasurementCoreV2::numErbBands> levels;
     bool available = false;
 
-    if (! processor->readMasterSpectrumAccumulation (accumulation))
+    // Until the audio thread applies a new capture's restart, the published spectrum is
+    // the previous take's: it is filed under the generation it was measured in, so that
+    // it never passes for the new capture.
+    if (processor->readMasterSpectrumAccumulation (accumulation))
+    {
+        generation = (std::int32_t) accumulation.generation;
+        available = accumulation.erbBandLevels (levels);
+
+        if (! available)
+            notes.push_back (texts::masterErbMissingNote);
+    }
+    else
+    {
         notes.push_back (texts::masterErbTornNote);
-    else if (! (available = accumulation.erbBandLevels (levels)))
-        notes.push_back (texts::masterErbMissingNote);
+    }
 
     // The level the spectrum sits at comes from a second, independent master copy.
     bool activeRmsValid = false;

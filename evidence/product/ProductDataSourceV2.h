@@ -1,6 +1,7 @@
 #pragma once
 
 #include "evidence/product/IProductDataSource.h"
+#include "evidence/tolerances/GenreTolerancesAdapter.h"
 
 class TonvoAudioProcessor;
 
@@ -26,7 +27,8 @@ namespace tonvo::product
 class ProductDataSourceV2 : public IProductDataSource
 {
 public:
-    /** A data source over the processor, which must outlive it (not owned). */
+    /** A data source over the processor, which must outlive it (not owned), with a
+        tolerance provider over the process-wide tolerance store, initialised at once. */
     explicit ProductDataSourceV2 (TonvoAudioProcessor& processor);
     ~ProductDataSourceV2() override;
 
@@ -40,6 +42,8 @@ public:
     std::vector<ChannelListEntry> listChannels() const override;
     /** Reference slots with a file path, read under the source lock. */
     std::vector<int> listReferences() const override;
+    /** The embedded tolerance provider. */
+    const tonvo::evidence::IToleranceProvider& toleranceProvider() const override;
 
 private:
     void ingestMaster (EvidenceBox& box, std::vector<std::string>& notes);
@@ -49,6 +53,7 @@ private:
     void ingestReferences (EvidenceBox& box);
 
     TonvoAudioProcessor* processor;
+    tonvo::evidence::GenreTolerancesAdapter adapter;
 };
 
 } // namespace tonvo::product

@@ -1,5 +1,7 @@
 #include "evidence/trace/ChainTraceRecord.h"
 
+#include "platform/Utf8Text.h"
+
 #include <cstring>
 
 const char* traceHopName (int hop) noexcept
@@ -29,50 +31,6 @@ void ChainTraceRecord::setText (std::string_view newText) noexcept     { tonvo::
 namespace tonvo::trace
 {
 
-namespace
-{
-    /** The UTF-8 sequence at the start of a text: its length, or for an invalid one
-        (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, cut)
-        the length of its maximal valid prefix, which is replaced as one character. */
-    struct Sequence
-    {
-        std::size_t length;
-        bool valid;
-    };
-
-    Sequence nextSequence (std::string_view text) noexcept
-    {
-        const auto byte = [&] (std::size_t i) { return (unsigned char) text[i]; };
-        const auto lead = byte (0);
-
-        if (lead < 0x80)
-            return { 1, true };
-
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-
-        if (lead >= 0xC2 && lead <= 0xDF)      { length = 2; }
-        else if (lead == 0xE0)                 { length = 3; low = 0xA0; }
-        else if (lead >= 0xE1 && lead <= 0xEC) { length = 3; }
-        else if (lead == 0xED)                 { length = 3; high = 0x9F; }
-        else if (lead >= 0xEE && lead <= 0xEF) { length = 3; }
-        else if (lead == 0xF0)                 { length = 4; low = 0x90; }
-        else if (lead >= 0xF1 && lead <= 0xF3) { length = 4; }
-        else if (lead == 0xF4)                 { length = 4; high = 0x8F; }
-        else                                   { return { 1, false }; }
-
-        for (std::size_t i = 1; i < length; ++i)
-        {
-            const bool inRange = i < text.size() && byte (i) >= (i == 1 ? low : 0x80) && byte (i) <= (i == 1 ? high : 0xBF);
-
-            if (! inRange)
-                return { i, false };
-        }
-
-        return { length, true };
-    }
-}
-
 void copyTextField (char* field, std::size_t capacity, std::string_view text) noexcept
 {
     if (field == nullptr || capacity == 0)
@@ -84,7 +42,7 @@ void copyTextField (char* field, std::size_t capacity, std::string_view text) no
 
     while (! text.empty())
     {
-        const auto sequence = nextSequence (text);
+        const auto sequence = tonvo::platform::Utf8Text::sequenceAt (text, 0);
         const char* bytes = sequence.valid ? text.data() : replacement;
         const std::size_t size = sequence.valid ? sequence.length : sizeof (replacement) - 1;
 

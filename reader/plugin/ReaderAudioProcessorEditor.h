@@ -40,10 +40,10 @@ public:
     /** Repaints the whole window. */
     void timerCallback() override;
 
-    /** The card as the next paint draws it. */
+private:
+    /** The card as the processor's state says now. */
     tonvo::reader::ReaderStatus currentStatus() const;
 
-private:
     /** Takes one 18 px row from the top of `area`: the label in its left 110 px, the
         value in the rest. */
     void drawStatusRow (juce::Graphics& g, juce::Rectangle<int>& area, const juce::String& label,

@@ -120,6 +120,33 @@ TEST (EngineLifecycle, MissingChannelPointersReadAsTheOtherChannelOrSilence)
     EXPECT_EQ (m.wholeRmsDb, b.wholeRmsDb);
 }
 
+// A host may pass NaN or infinity (a broken plug-in upstream): those samples measure
+// as silence, and the take stays measurable instead of reading NaN from then on.
+TEST (EngineLifecycle, NonFiniteSamplesMeasureAsSilence)
+{
+    auto signal = sine (1000.0, -20.0, 10.0, 48000.0);
+    auto cleaned = signal;
+
+    for (const std::size_t i : { 100u, 48000u, 240001u })
+    {
+        signal.left[i] = std::numeric_limits<float>::quiet_NaN();
+        signal.right[i + 7] = std::numeric_limits<float>::infinity();
+        cleaned.left[i] = 0.0f;
+        cleaned.right[i + 7] = 0.0f;
+    }
+
+    const auto damaged = measure (signal, 48000.0);
+    const auto reference = measure (cleaned, 48000.0);
+
+    EXPECT_TRUE (damaged.validityFlags.validLoudness);
+    EXPECT_EQ (damaged.integratedLufs, reference.integratedLufs);
+    EXPECT_EQ (damaged.truePeakDb, reference.truePeakDb);
+    EXPECT_EQ (damaged.samplePeakDb, reference.samplePeakDb);
+    EXPECT_EQ (damaged.bandDb, reference.bandDb);
+    EXPECT_EQ (damaged.stereoCorrelation, reference.stereoCorrelation);
+    EXPECT_NEAR (damaged.integratedLufs, -20.0, 0.05); // a -20 dBFS 1 kHz sine on both channels
+}
+
 TEST (EngineLifecycle, ResetStartsANewTakeWithTheIdentity)
 {
     MeasurementCoreV2 engine;

@@ -9,12 +9,13 @@ namespace NamedBands = tonvo::analyzer::NamedBands;
 
 TEST (ErbBands, EdgesFollowTheErbScaleFrom50HzTo16kHz)
 {
-    struct Case { int band; double lowerHz; double upperHz; };
+    // The scale centre lies halfway along E(f), below the arithmetic middle of the edges.
+    struct Case { int band; double lowerHz; double upperHz; double scaleCentreHz; };
 
     const Case cases[] = {
-        { 0, 50.00, 85.40 },
-        { 12, 941.38, 1089.96 },
-        { 33, 14171.65, 16000.00 },
+        { 0, 50.00, 85.40, 67.17 },
+        { 12, 941.38, 1089.96, 1013.45 },
+        { 33, 14171.65, 16000.00, 15058.52 },
     };
 
     for (const auto& c : cases)
@@ -22,6 +23,7 @@ TEST (ErbBands, EdgesFollowTheErbScaleFrom50HzTo16kHz)
         EXPECT_NEAR (ErbBands::lowerHz (c.band), c.lowerHz, 0.005) << "band " << c.band;
         EXPECT_NEAR (ErbBands::upperHz (c.band), c.upperHz, 0.005) << "band " << c.band;
         EXPECT_NEAR (ErbBands::centreHz (c.band), 0.5 * (c.lowerHz + c.upperHz), 0.005) << "band " << c.band;
+        EXPECT_NEAR (ErbBands::scaleCentreHz (c.band), c.scaleCentreHz, 0.005) << "band " << c.band;
     }
 
     // Equal width on the ERB scale, contiguous, rising.

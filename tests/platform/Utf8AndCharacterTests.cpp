@@ -26,7 +26,8 @@ TEST (Utf8Text, WellFormedAndIllFormedBytes)
         { "overlong slash",      "\xc0\xaf",               false, "\xef\xbf\xbd\xef\xbf\xbd" },
         { "surrogate",           "\xed\xa0\x80",           false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
         { "above U+10FFFF",      "\xf4\x90\x80\x80",       false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
-        { "cut-off sequence",    "ok\xe2\x82",             false, "ok\xef\xbf\xbd\xef\xbf\xbd" },
+        { "cut-off sequence",    "ok\xe2\x82",             false, "ok\xef\xbf\xbd" },
+        { "cut, then ASCII",     "\xe2\x82z\xf0\x9f",      false, "\xef\xbf\xbdz\xef\xbf\xbd" },
         { "Latin-1 byte",        "caf\xe9",                false, "caf\xef\xbf\xbd" },
         { "embedded NUL kept",   std::string ("a\0b", 3),  true,  std::string ("a\0b", 3) },
     };

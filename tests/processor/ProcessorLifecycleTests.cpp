@@ -1,6 +1,5 @@
-#include "tests/processor/ProcessorTestRig.h"
-
-#include <gtest/gtest.h>
+#include "evidence/tolerances/GenreToleranceStore.h"
+#include "tests/processor/HandWrittenReaders.h"
 
 #include <map>
 
@@ -142,6 +141,43 @@ TEST (ProcessorLifecycle, AStemTypeIsRememberedByTheChannelsName)
     rig.run (4, 0, true, rig.sine (440.0, 0.3));
     rig.processor->setStemTypeOverride (0, "mix");
     EXPECT_EQ (memory.remembered["Master Bus"], "mix");
+}
+
+TEST (ProcessorLifecycle, ByDefaultAStemTypeChoiceIsRememberedInTheToleranceStore)
+{
+    auto& store = GenreToleranceStore::instance();
+    tonvo::test::TestSandbox::addResetHook ([&store] { store.rememberStemType ("Bass DI", {}); });
+
+    tonvo::test::LinkRig link;
+    tonvo::test::HandWrittenSlot reader (link.readers, 2);
+    reader.claim (12, link.clock.nowMs());
+    reader.publish ("Bass DI", -18.0f, -18.0f, link.clock.nowMs());
+
+    link.processor.setStemTypeOverride (2, "bass");
+    EXPECT_EQ (store.rememberedStemType ("bass di"), "bass");
+    EXPECT_EQ (store.stemTypeFor ("BASS DI"), "bass");   // the lookups type the channel by it
+
+    link.processor.setStemTypeOverride (2, {});
+    EXPECT_TRUE (store.rememberedStemType ("Bass DI").isEmpty());
+
+    // Without a memory the choice stays with the slot.
+    link.processor.setStemTypeMemory (nullptr);
+    link.processor.setStemTypeOverride (2, "synth");
+    EXPECT_EQ (link.processor.getStemTypeOverride (2), "synth");
+    EXPECT_TRUE (store.rememberedStemType ("Bass DI").isEmpty());
+}
+
+TEST (ProcessorLifecycle, TheToleranceStoreMemoryWritesToTheStoreItIsGiven)
+{
+    GenreToleranceStore store;
+    tonvo::processor::ToleranceStoreStemTypeMemory memory (&store);
+
+    memory.rememberStemType ("Lead Vox", "lead_vocal");
+    EXPECT_EQ (store.rememberedStemType ("lead vox"), "lead_vocal");
+    EXPECT_TRUE (GenreToleranceStore::instance().rememberedStemType ("Lead Vox").isEmpty());
+
+    memory.rememberStemType ("Lead Vox", {});
+    EXPECT_TRUE (store.rememberedStemType ("Lead Vox").isEmpty());
 }
 
 TEST (ProcessorLifecycle, StoringAMasteringSnapshotThatCannotBeReadStoresUnavailable)

@@ -1,79 +1,15 @@
-#include "reader/SlotName.h"
-#include "reader/SlotRing.h"
-#include "tests/processor/ProcessorTestRig.h"
-#include "tests/support/TestSandbox.h"
-
-#include <gtest/gtest.h>
+#include "tests/processor/HandWrittenReaders.h"
 
 #include <vector>
 
 using tonvo::test::FakeClock;
+using tonvo::test::HandWrittenSlot;
+using tonvo::test::LinkRig;
 using tonvo::test::ProcessorRig;
 
 namespace
 {
     constexpr double startMs = 1000000.0;
-
-    /** A Reader's slot written by hand: the lease words, a publication and ring records. */
-    struct HandWrittenSlot
-    {
-        HandWrittenSlot (ChannelSlotMemory& memory, int index) : slot (*memory.writableSlot (index)) {}
-
-        void claim (std::uint64_t owner, double heartbeatMs)
-        {
-            slot.owner_id.store (owner);
-            slot.heartbeat_ms.store ((std::uint64_t) heartbeatMs);
-        }
-
-        void heartbeat (double nowMs)           { slot.heartbeat_ms.store ((std::uint64_t) nowMs); }
-
-        /** One publication as a Reader makes it; `publishedMs` 0 leaves "never analysed". */
-        void publish (const char* name, float integrated, float momentary, double publishedMs,
-                      float thd = 0.0f, std::uint32_t generation = 0, std::uint32_t epoch = 0)
-        {
-            slot.summary_seq.fetchAdd (1);
-            tonvo::reader::writeSlotName (slot, tonvo::reader::SlotName::from (name));
-            slot.integrated_lufs.store (integrated);
-            slot.momentary_lufs.store (momentary);
-            slot.thd_percent.store (thd);
-            slot.validity_mask.store (ValidLoudness | ValidThd);
-            slot.analysis_generation.store (generation);
-            slot.transport_epoch.store (epoch);
-            slot.take_start_sample.store (9600);
-            slot.publication_count.store (slot.publication_count.load() + 1);
-            slot.last_publication_ms.store ((std::uint64_t) publishedMs);
-            slot.summary_valid.store (1);
-            slot.summary_seq.fetchAdd (1);
-        }
-
-        void writeRecords (int count, const tonvo::ErbRingIdentity& identity)
-        {
-            float levels[34];
-
-            for (int i = 0; i < count; ++i)
-            {
-                std::fill (std::begin (levels), std::end (levels), (float) -i);
-                tonvo::reader::writeRingRecord (slot, identity, (std::uint32_t) i, 4096 * (std::int64_t) i, levels);
-            }
-        }
-
-        ChannelSlot& slot;
-    };
-
-    /** A rig with the Readers' side of its block: created, and opened by the processor. */
-    struct LinkRig
-    {
-        LinkRig()
-        {
-            EXPECT_TRUE (readers.openForWriting());
-            rig.processor->countLiveChannels();
-        }
-
-        FakeClock clock { startMs };
-        ProcessorRig rig;
-        ChannelSlotMemory readers { rig.blockName.get() };
-        TonvoAudioProcessor& processor = *rig.processor;
-    };
 }
 
 TEST (ReaderLink, AHeartbeatUpTo3000MsOldIsLive)

@@ -5,6 +5,7 @@
 
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/processor/SlotAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ namespace
     {
         const juce::ScopedLock lock (processor.sourceLock);
         const auto& slot = processor.stemSlots[(size_t) stem];
-        const juce::AudioBuffer<float> none;
-        const auto& audio = slot.audio != nullptr ? *slot.audio : none;
+        const auto& audio = tonvo::test::audioOf (slot.audio);
         return { slot.displayName, slot.filePath, audio.getNumChannels(), audio.getNumSamples(),
                  audio.getNumSamples() > 0 ? audio.getSample (0, 1) : 0.0f,
                  slot.sampleRate, slot.loaded, slot.analysed, slot.analysis.integratedLufs };

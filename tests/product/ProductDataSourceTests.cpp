@@ -315,6 +315,26 @@ TEST (ProductDataSource, TheMasterErbSpectrumIsACaptureStatisticOnlyForTheBoxGen
     EXPECT_TRUE (stamped.masterCurrent());
 }
 
+TEST (ProductDataSource, ASpectrumOfThePreviousTakeNeverPassesForTheNewCapture)
+{
+    SourceRig rig (false);
+    rig.rig.run (120, 0, true, rig.rig.sine (440.0, 0.25));
+
+    // Analyze was pressed, but no audio block has run since: the master still holds the
+    // take of generation 0.
+    rig.processor.beginCaptureGeneration();
+
+    std::vector<std::string> notes;
+    const auto box = rig.ingest (notes);
+
+    EXPECT_EQ (box.capture.generation, 1);
+    ASSERT_TRUE (box.masterErb.spectrum.present);
+    EXPECT_EQ (box.masterErb.generation, 0);
+    EXPECT_FALSE (box.masterErb.hasGeneration);
+    EXPECT_EQ (box.masterErb.spectrum.basis, Basis::unknown);
+    EXPECT_FALSE (box.masterCurrent());
+}
+
 TEST (ProductDataSource, ATornSpectrumCopyIsNotedAndNothingIsFiledForIt)
 {
     SourceRig rig (false);
@@ -346,8 +366,9 @@ TEST (ProductDataSource, MaskingAndBuildupAreFiledWithTheDefaultCalibrationsAndT
     BuildupEvent buildup;
     buildup.bandStartHz = 100.0f;
     buildup.bandEndHz = 250.0f;
-    rig.processor.publishCrossChannelEventsForTesting ({ masking, masking }, { buildup });
+    // Analyze restarts the cross-channel analysis; the pump publishes the capture's events after it.
     rig.processor.beginCaptureGeneration();
+    rig.processor.publishCrossChannelEventsForTesting ({ masking, masking }, { buildup });
 
     std::vector<std::string> notes;
     const auto box = rig.ingest (notes);
@@ -617,4 +638,21 @@ TEST (ProductDataSource, TheMasterConfidenceProbeNeedsExactlyOneAndAnApplication
     std::filesystem::current_path (previous);
     EXPECT_TRUE (std::filesystem::is_empty (work));
     EXPECT_FALSE (std::filesystem::exists (probeFile()));
+}
+
+TEST (ProductDataSource, ItsToleranceProviderIsInitialisedOverTheProcessWideStore)
+{
+    SourceRig rig (false);
+    const auto& provider = rig.source.toleranceProvider();
+
+    // Without initialise a known key would read with the default of 1 decimal and no policy.
+    EXPECT_EQ (provider.decimals ({ "Techno", "master", "decay_ms" }), 0);
+    EXPECT_EQ (provider.decimals ({ "Techno", "master", "odd_even_ratio" }), 2);
+    EXPECT_EQ (provider.characterPolicy ({ "Techno", "master", "lufs_integrated" }), CharacterPolicy::TOWARD_HIGH);
+
+    const auto answer = provider.tolerance ({ "Techno", "master", "lufs_integrated" });
+    const auto store = GenreToleranceStore::instance().metricTolerance ("Techno", "master", "lufs_integrated");
+    ASSERT_TRUE (answer.found);
+    EXPECT_EQ (answer.min, store.range.min);
+    EXPECT_EQ (answer.max, store.range.max);
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
 
 using tonvo::test::ManualPlayHead;
 using tonvo::test::PluginTestHost;
@@ -64,6 +65,24 @@ TEST_F (ReaderBundle, TheHostFindsItsNameVendorAndSubCategory)
     EXPECT_FALSE (description->isInstrument);
     EXPECT_EQ (description->numInputChannels, 2);
     EXPECT_EQ (description->numOutputChannels, 2);
+}
+
+TEST_F (ReaderBundle, ExportsNothingButItsEntryPoints)
+{
+    // Hidden symbols keep the module's statics (its trace ring above all) its own when
+    // a host loads TONVO and TONVO Reader into one process.
+    const auto libraries = bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (libraries.size(), 1);
+
+    void* module = ::dlopen (libraries[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << ::dlerror();
+
+    EXPECT_NE (::dlsym (module, "GetPluginFactory"), nullptr);
+    EXPECT_EQ (::dlsym (module, "_Z9traceRingv"), nullptr) << "traceRing()";
+    EXPECT_EQ (::dlsym (module, "_ZN20ReaderAudioProcessor13timerCallbackEv"), nullptr) << "ReaderAudioProcessor::timerCallback()";
+    EXPECT_EQ (::dlsym (module, "_ZN5tonvo8platform14MonotonicClock5nowMsEv"), nullptr) << "MonotonicClock::nowMs()";
+
+    ::dlclose (module);
 }
 
 TEST_F (ReaderBundle, PlaysAudioThroughUnchanged)

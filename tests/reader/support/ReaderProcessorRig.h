@@ -43,8 +43,9 @@ struct ReaderProcessorRig
     /** The owner word of a slot as the block shows it. */
     std::uint64_t ownerOf (int index) const { return others.slot (index)->owner_id.load(); }
 
-    /** Blocks of a 997 Hz tone at -20 dBFS peak, the transport playing from 0. */
-    void play (int blocks, int blockSize = 512)
+    /** Blocks of a 997 Hz tone at -20 dBFS peak from the transport's position, which
+        moves on while it plays. */
+    void play (int blocks, bool playing = true, int blockSize = 512)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -52,14 +53,16 @@ struct ReaderProcessorRig
 
         for (int b = 0; b < blocks; ++b)
         {
-            playHead.set (position, true, 48000.0);
+            playHead.set (position, playing, 48000.0);
 
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (ch, i, (float) (0.1 * std::sin (2.0 * M_PI * 997.0 * (double) (position + i) / 48000.0)));
 
             reader->processBlock (buffer, midi);
-            position += blockSize;
+
+            if (playing)
+                position += blockSize;
         }
     }
 

@@ -1,0 +1,472 @@
+#include "processor/SavedState.h"
+
+#include "platform/NumberText.h"
+#include "platform/Utf8Text.h"
+#include "processor/ReloadJobs.h"
+#include "processor/SavedStateKeys.h"
+#include "processor/SlotResets.h"
+#include "processor/TonvoAudioProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace tonvo::processor
+{
+
+namespace
+{
+    namespace keys = state;
+
+    constexpr std::uint32_t framingMagic = 0x21324356;      // "VC2!" in little-endian order
+    constexpr int numStems = 32;
+    constexpr int numReferences = 3;
+
+    /** Our element has no children, so its text holds one '<' and the header's; far
+        more means nesting, which the recursive parser would follow without limit. */
+    constexpr int maximumMarkupOpenings = 8;
+
+    juce::String numbered (const char* key, int index)                        { return key + juce::String (index); }
+    juce::String metricName (const char* prefix, const char* suffix, int index) { return prefix + juce::String (suffix) + juce::String (index); }
+
+    //==============================================================================
+    // Writing
+
+    juce::String newSessionId()
+    {
+        return juce::Uuid().toString();     // 32 lower-case hexadecimal digits of a random version-4 UUID
+    }
+
+    /** The entries joined with the separator; a separator inside an entry is written as
+        its printable symbol, so the entry comes back whole. */
+    juce::String joinEntries (const juce::StringArray& entries)
+    {
+        juce::String joined;
+
+        for (int i = 0; i < entries.size(); ++i)
+        {
+            if (i > 0)
+                joined += juce::String::charToString (keys::listSeparator);
+
+            joined += entries[i].replaceCharacter (keys::listSeparator, keys::separatorStandIn);
+        }
+
+        return joined;
+    }
+
+    /** The framework's double form; a value that is not finite (which that form cannot
+        write) is saved as the value restore gives an absent attribute. */
+    void setReal (juce::XmlElement& xml, const juce::String& name, double value, double absentValue)
+    {
+        xml.setAttribute (name, std::isfinite (value) ? value : absentValue);
+    }
+
+    void writeMetrics (juce::XmlElement& xml, const char* prefix, int index, AudioAnalysis analysis)
+    {
+        for (const auto& key : keys::stateMetricKeys)
+        {
+            const auto name = metricName (prefix, key.suffix, index);
+
+            switch (key.format)
+            {
+                case keys::MetricFormat::real:
+                    setReal (xml, name, (double) key.field (analysis), (double) key.absentValue);
+                    break;
+                case keys::MetricFormat::count:
+                    xml.setAttribute (name, (int) std::min (analysis.spectralFrames, (std::uint32_t) std::numeric_limits<int>::max()));
+                    break;
+                case keys::MetricFormat::mask:
+                    xml.setAttribute (name, juce::String ((juce::uint64) analysis.validityMask));
+                    break;
+            }
+        }
+    }
+
+    void writeSession (TonvoAudioProcessor& processor, juce::XmlElement& xml)
+    {
+        const juce::ScopedLock lock (processor.sessionLock);
+
+        if (processor.sessionId.isEmpty())
+            processor.sessionId = newSessionId();
+
+        xml.setAttribute (keys::genre, processor.genre);
+        xml.setAttribute (keys::skillLevel, processor.skillLevel);
+        xml.setAttribute (keys::sessionId, processor.sessionId);
+        xml.setAttribute (keys::chatHistory, joinEntries (processor.chatHistory));
+        xml.setAttribute (keys::dismissedAdvice, joinEntries (processor.dismissedAdvice));
+
+        for (int i = 0; i < std::min (processor.baselineStems.size(), numStems); ++i)
+            if (processor.baselineStems[i].isNotEmpty())
+                xml.setAttribute (numbered (keys::baselineStem, i), processor.baselineStems[i]);
+
+        if (processor.baselineFullMix.isNotEmpty())
+            xml.setAttribute (keys::baselineFullMix, processor.baselineFullMix);
+
+        if (processor.baselineMaster.isNotEmpty())
+            xml.setAttribute (keys::baselineMaster, processor.baselineMaster);
+
+        for (int i = 0; i < numStems; ++i)
+            if (processor.stemTypeOverrides[(size_t) i].isNotEmpty())
+                xml.setAttribute (numbered (keys::stemTypeOverride, i), processor.stemTypeOverrides[(size_t) i]);
+    }
+
+    void writeSlots (TonvoAudioProcessor& processor, juce::XmlElement& xml)
+    {
+        const juce::ScopedLock lock (processor.sourceLock);
+
+        for (int k = 0; k < numReferences; ++k)
+        {
+            const auto& reference = processor.referenceSlots[(size_t) k];
+
+            if (reference.filePath.isEmpty())
+                continue;
+
+            xml.setAttribute (numbered (keys::refPath, k), reference.filePath);
+            xml.setAttribute (numbered (keys::refNote, k), reference.note);
+
+            if (reference.analysed)
+            {
+                setReal (xml, numbered (keys::refBpm, k), (double) reference.bpm, 0.0);
+                xml.setAttribute (numbered (keys::refKey, k), reference.keyName);
+                writeMetrics (xml, keys::refMetricPrefix, k, reference.analysis);
+            }
+        }
+
+        for (int i = 0; i < numStems; ++i)
+        {
+            const auto& stem = processor.stemSlots[(size_t) i];
+
+            if (stem.filePath.isEmpty())
+                continue;
+
+            xml.setAttribute (numbered (keys::stemPath, i), stem.filePath);
+            xml.setAttribute (numbered (keys::stemName, i), stem.displayName);
+            xml.setAttribute (numbered (keys::stemLoaded, i), stem.loaded ? 1 : 0);
+            setReal (xml, numbered (keys::stemSampleRate, i), stem.sampleRate, 44100.0);
+            xml.setAttribute (numbered (keys::stemAnalysed, i), stem.analysed ? 1 : 0);
+
+            if (stem.analysed)
+                writeMetrics (xml, keys::stemMetricPrefix, i, stem.analysis);
+        }
+    }
+
+    //==============================================================================
+    // Reading. Values follow the framework's own reading rules (text that is not a
+    // number reads as 0), but nothing a damaged state holds may become a value its
+    // field cannot take.
+
+    bool isBlank (juce::juce_wchar c) noexcept   { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
+
+    juce::String::CharPointerType skipBlanks (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+
+        while (isBlank (*p))
+            ++p;
+
+        return p;
+    }
+
+    /** A flag: its first non-blank character is 1, t, T, y or Y. */
+    bool readFlag (const juce::XmlElement& xml, const juce::String& name)
+    {
+        const auto first = *skipBlanks (xml.getStringAttribute (name));
+        return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
+    }
+
+    /** The leading decimal integer (blanks, an optional minus, the digits up to the first
+        other character; 0 without digits), saturated instead of wrapped. */
+    std::int64_t readInteger (const juce::XmlElement& xml, const juce::String& name)
+    {
+        auto p = skipBlanks (xml.getStringAttribute (name));
+        const bool negative = *p == '-';
+
+        if (negative)
+            ++p;
+
+        std::uint64_t magnitude = 0;
+        constexpr std::uint64_t limit = (std::uint64_t) std::numeric_limits<std::int64_t>::max();
+
+        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        {
+            const auto digit = (std::uint64_t) (c - '0');
+            magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+        }
+
+        return negative ? -(std::int64_t) magnitude : (std::int64_t) magnitude;
+    }
+
+    /** The number at the start of the text (after blanks), as the framework reads
+        numbers, with 0 for text that is not one; the absent value when the attribute
+        is missing or the number is not a finite double. Parsed here because the
+        framework's own parser overflows on the exponents a damaged state can hold. */
+    double readNumber (const juce::XmlElement& xml, const juce::String& name, double absentValue)
+    {
+        if (! xml.hasAttribute (name))
+            return absentValue;
+
+        const auto text = xml.getStringAttribute (name).toStdString();
+        const auto isDigit = [&text] (std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+
+        std::size_t start = 0;
+
+        while (start < text.size() && isBlank ((juce::juce_wchar) (unsigned char) text[start]))
+            ++start;
+
+        auto end = start + ((start < text.size() && (text[start] == '-' || text[start] == '+')) ? 1 : 0);
+        const auto mantissa = end;
+
+        while (isDigit (end))
+            ++end;
+
+        if (end < text.size() && text[end] == '.')
+            for (++end; isDigit (end); ++end) {}
+
+        if (end == mantissa || (end == mantissa + 1 && text[mantissa] == '.'))
+            return 0.0;
+
+        if (end < text.size() && (text[end] == 'e' || text[end] == 'E'))
+        {
+            auto exponent = end + 1 + ((end + 1 < text.size() && (text[end + 1] == '-' || text[end + 1] == '+')) ? 1 : 0);
+
+            if (isDigit (exponent))
+            {
+                while (isDigit (exponent))
+                    ++exponent;
+
+                end = exponent;
+            }
+        }
+
+        const auto value = platform::NumberText::parseDouble (std::string_view (text).substr (start, end - start));
+        return value && std::isfinite (*value) ? *value : absentValue;
+    }
+
+    float readFloat (const juce::XmlElement& xml, const juce::String& name, float absentValue)
+    {
+        constexpr double largest = std::numeric_limits<float>::max();
+        return (float) juce::jlimit (-largest, largest, readNumber (xml, name, (double) absentValue));
+    }
+
+    void readMetrics (const juce::XmlElement& xml, const char* prefix, int index, AudioAnalysis& analysis)
+    {
+        for (const auto& key : keys::stateMetricKeys)
+        {
+            const auto name = metricName (prefix, key.suffix, index);
+
+            switch (key.format)
+            {
+                case keys::MetricFormat::real:
+                    key.field (analysis) = readFloat (xml, name, key.absentValue);
+                    break;
+                case keys::MetricFormat::count:
+                    analysis.spectralFrames = (std::uint32_t) juce::jlimit ((std::int64_t) 0, (std::int64_t) std::numeric_limits<std::int32_t>::max(),
+                                                                            readInteger (xml, name));
+                    break;
+                case keys::MetricFormat::mask:
+                    analysis.validityMask = (std::uint64_t) std::max ((std::int64_t) 0, readInteger (xml, name)) & keys::knownValidityBits;
+                    break;
+            }
+        }
+    }
+
+    juce::StringArray splitEntries (const juce::String& joined)
+    {
+        juce::StringArray entries;
+
+        if (joined.isEmpty())
+            return entries;
+
+        auto start = joined.getCharPointer();
+
+        for (auto p = start;; ++p)
+        {
+            if (*p == 0 || *p == keys::listSeparator)
+            {
+                entries.add (juce::String (start, p));
+
+                if (*p == 0)
+                    break;
+
+                start = p + 1;
+            }
+        }
+
+        return entries;
+    }
+
+    /** A session id as this processor makes them: 32 lower-case hexadecimal digits. */
+    bool isSessionId (const juce::String& text)
+    {
+        return text.length() == 32 && text.containsOnly ("0123456789abcdef");
+    }
+
+    void ensureSessionId (TonvoAudioProcessor& processor)
+    {
+        const juce::ScopedLock lock (processor.sessionLock);
+
+        if (processor.sessionId.isEmpty())
+            processor.sessionId = newSessionId();
+    }
+
+    void restoreSession (TonvoAudioProcessor& processor, const juce::XmlElement& xml)
+    {
+        const juce::ScopedLock lock (processor.sessionLock);
+
+        processor.genre = xml.getStringAttribute (keys::genre, "Unknown");
+        processor.skillLevel = xml.getStringAttribute (keys::skillLevel, "Beginner");
+
+        const auto id = xml.getStringAttribute (keys::sessionId);
+        processor.sessionId = isSessionId (id) ? id : newSessionId();
+
+        processor.chatHistory = splitEntries (xml.getStringAttribute (keys::chatHistory));
+        processor.dismissedAdvice = splitEntries (xml.getStringAttribute (keys::dismissedAdvice));
+
+        processor.baselineStems.clear();
+
+        for (int i = 0; i < numStems; ++i)
+            processor.baselineStems.add (xml.getStringAttribute (numbered (keys::baselineStem, i)));
+
+        processor.baselineFullMix = xml.getStringAttribute (keys::baselineFullMix);
+        processor.baselineMaster = xml.getStringAttribute (keys::baselineMaster);
+
+        for (int i = 0; i < numStems; ++i)
+            processor.stemTypeOverrides[(size_t) i] = xml.getStringAttribute (numbered (keys::stemTypeOverride, i));
+    }
+
+    /** A slot restored with another file than the one it holds forgets that file's
+        audio and results, which would otherwise be shown under the new name when the
+        new file cannot be reloaded. */
+    template <typename Slot>
+    void adoptPath (Slot& slot, const juce::String& path)
+    {
+        if (slot.filePath != path)
+        {
+            slot.audio.reset();
+            slot.loaded = false;
+            dropResults (slot);
+        }
+
+        slot.filePath = path;
+    }
+
+    std::vector<PendingReferenceReload> restoreReferences (TonvoAudioProcessor& processor, const juce::XmlElement& xml)
+    {
+        std::vector<PendingReferenceReload> pending;
+        const juce::ScopedLock lock (processor.sourceLock);
+
+        for (int k = 0; k < numReferences; ++k)
+        {
+            const auto path = xml.getStringAttribute (numbered (keys::refPath, k));
+            const auto note = xml.getStringAttribute (numbered (keys::refNote, k));
+            pending.push_back ({ path, note });
+
+            if (path.isEmpty())
+                continue;
+
+            auto& reference = processor.referenceSlots[(size_t) k];
+            adoptPath (reference, path);
+            reference.note = note;
+
+            if (xml.hasAttribute (numbered (keys::refBpm, k)))
+            {
+                reference.bpm = readFloat (xml, numbered (keys::refBpm, k), 0.0f);
+                reference.keyName = xml.getStringAttribute (numbered (keys::refKey, k));
+                readMetrics (xml, keys::refMetricPrefix, k, reference.analysis);
+                reference.analysed = true;
+            }
+        }
+
+        return pending;
+    }
+
+    std::vector<PendingStemReload> restoreStems (TonvoAudioProcessor& processor, const juce::XmlElement& xml)
+    {
+        std::vector<PendingStemReload> pending;
+        const juce::ScopedLock lock (processor.sourceLock);
+
+        for (int i = 0; i < numStems; ++i)
+        {
+            const auto path = xml.getStringAttribute (numbered (keys::stemPath, i));
+            pending.push_back ({ path });
+
+            if (path.isEmpty())
+                continue;
+
+            auto& stem = processor.stemSlots[(size_t) i];
+            adoptPath (stem, path);
+            stem.displayName = xml.getStringAttribute (numbered (keys::stemName, i));
+            stem.sampleRate = readNumber (xml, numbered (keys::stemSampleRate, i), 44100.0);
+
+            if (xml.hasAttribute (metricName (keys::stemMetricPrefix, keys::stateMetricKeys[0].suffix, i)))
+            {
+                readMetrics (xml, keys::stemMetricPrefix, i, stem.analysis);
+                stem.analysed = readFlag (xml, numbered (keys::stemAnalysed, i));
+            }
+        }
+
+        return pending;
+    }
+}
+
+//==============================================================================
+void SavedState::write (TonvoAudioProcessor& processor, juce::MemoryBlock& destination)
+{
+    juce::XmlElement xml (keys::rootTag);
+    writeSession (processor, xml);
+    writeSlots (processor, xml);
+
+    destination.reset();
+    juce::AudioProcessor::copyXmlToBinary (xml, destination);
+}
+
+void SavedState::restore (TonvoAudioProcessor& processor, const void* data, int sizeInBytes)
+{
+    const auto xml = readFramedXml (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (keys::rootTag))
+    {
+        ensureSessionId (processor);
+        return;
+    }
+
+    restoreSession (processor, *xml);
+
+    // Posted from whichever thread restores; both run on the message thread, the
+    // references first.
+    (new ReferenceReloadJob (processor, restoreReferences (processor, *xml)))->post();
+    (new StemReloadJob (processor, restoreStems (processor, *xml)))->post();
+}
+
+std::unique_ptr<juce::XmlElement> SavedState::readFramedXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != framingMagic)
+        return {};
+
+    const auto declared = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (declared <= 0)
+        return {};
+
+    // Within the bytes given, whatever the header claims, and up to a terminating zero.
+    const auto available = (std::size_t) std::min (declared, sizeInBytes - 8);
+    const auto* text = bytes + 8;
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
+    const std::string_view body (text, end != nullptr ? (std::size_t) (end - text) : available);
+
+    if (body.find ("<!") != std::string_view::npos
+        || std::count (body.begin(), body.end(), '<') > maximumMarkupOpenings)
+        return {};
+
+    const auto repaired = platform::Utf8Text::sanitised (body);
+    return juce::parseXML (juce::String::fromUTF8 (repaired.data(), (int) repaired.size()));
+}
+
+} // namespace tonvo::processor

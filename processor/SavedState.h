@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class TonvoAudioProcessor;
+
+namespace tonvo::processor
+{
+
+//==============================================================================
+/**
+    The main processor's state saved with the project: one element "TONVOState" of
+    attributes only (the session strings, the chat lines and dismissed topics, the
+    baselines, the stem-type choices, and each reference's and stem's path, texts and
+    last analysis), in the framework's binary XML framing. Audio is never saved: a
+    restore posts jobs that decode the files again on the message thread
+    (ReferenceReloadJob, StemReloadJob).
+
+    The bytes a host hands back are untrusted. Only a well-framed "TONVOState" element
+    is restored; anything else changes nothing but a missing session id, and a slot
+    the element does not name is left as it is.
+
+    Both operations run on whichever thread the host uses; each takes the session lock
+    and the source lock in turn, never both at once.
+*/
+struct SavedState
+{
+    /** Replaces the block's content with the processor's framed state (creating the
+        session id first when it is empty). */
+    static void write (TonvoAudioProcessor& processor, juce::MemoryBlock& destination);
+
+    /** Restores the processor from framed state bytes and posts the reload jobs. */
+    static void restore (TonvoAudioProcessor& processor, const void* data, int sizeInBytes);
+
+    /** The element framed in the bytes ("VC2!", the little-endian text length, the
+        UTF-8 XML): what the framework's getXmlFromBinary gives, but read within the
+        bytes given, with ill-formed UTF-8 repaired, and refusing text with more markup
+        than one element without children (document type declarations, nesting), which
+        the framework's recursive parser would otherwise follow. Nullptr when there is
+        no such element. */
+    static std::unique_ptr<juce::XmlElement> readFramedXml (const void* data, int sizeInBytes);
+};
+
+} // namespace tonvo::processor

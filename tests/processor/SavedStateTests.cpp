@@ -1,0 +1,593 @@
+// The state saved with the project: what is written (read back with the framework's
+// own reader), what a restore gives back, and the reload of the saved files.
+
+#include "processor/SavedState.h"
+
+#include "tests/processor/AudioFileFixtures.h"
+#include "tests/processor/SavedAnalysisFields.h"
+#include "tests/processor/SlotAudio.h"
+#include "tests/processor/PostedMessages.h"
+#include "tests/processor/ProcessorTestRig.h"
+
+#include <gtest/gtest.h>
+
+using tonvo::test::AudioFileFixtures;
+using tonvo::test::ProcessorRig;
+using tonvo::test::deliverPostedMessages;
+using tonvo::test::recognisableAnalysis;
+using tonvo::test::savedFields;
+
+namespace
+{
+    const juce::String unitSeparator = juce::String::charToString (0x1f);
+
+    juce::MemoryBlock save (TonvoAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    /** The saved element as the framework's own reader sees it. */
+    std::unique_ptr<juce::XmlElement> savedElement (TonvoAudioProcessor& processor)
+    {
+        const auto block = save (processor);
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    std::map<juce::String, juce::String> attributesOf (const juce::XmlElement& xml)
+    {
+        std::map<juce::String, juce::String> attributes;
+
+        for (int i = 0; i < xml.getNumAttributes(); ++i)
+            attributes[xml.getAttributeName (i)] = xml.getAttributeValue (i);
+
+        return attributes;
+    }
+
+    void restore (TonvoAudioProcessor& processor, const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    juce::File writeTone (const juce::String& name, int channels = 2)
+    {
+        const auto target = AudioFileFixtures::file (name);
+        EXPECT_TRUE (AudioFileFixtures::write (target, AudioFileFixtures::sine (channels, 24000, 48000.0, 330.0), 48000.0));
+        return target;
+    }
+}
+
+//==============================================================================
+TEST (SavedState, AnEmptyProcessorWritesItsFiveSessionAttributesInTheFrameworksFraming)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    const auto block = save (processor);
+    const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "TONVOState");
+    EXPECT_EQ (xml->getNumChildElements(), 0);
+
+    const auto attributes = attributesOf (*xml);
+    ASSERT_EQ (attributes.size(), 5u);
+    EXPECT_EQ (xml->getAttributeName (0), "genre");
+    EXPECT_EQ (attributes.at ("genre"), "Unknown");
+    EXPECT_EQ (attributes.at ("skillLevel"), "Beginner");
+    EXPECT_EQ (attributes.at ("chatHistory"), "");
+    EXPECT_EQ (attributes.at ("dismissedAdvice"), "");
+
+    const auto id = attributes.at ("sessionId");
+    EXPECT_EQ (id.length(), 32);
+    EXPECT_TRUE (id.containsOnly ("0123456789abcdef")) << id;
+    EXPECT_EQ (id[12], '4') << "a version-4 UUID";
+    EXPECT_EQ (attributesOf (*savedElement (processor)).at ("sessionId"), id) << "created once, then kept";
+    EXPECT_EQ (processor.sessionId, id);
+}
+
+TEST (SavedState, NumbersTakeTheFrameworksDoubleForm)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    const auto file = writeTone ("numbers.wav");
+
+    // The stem's sample rate is the one double the state writes unwidened.
+    const std::pair<double, const char*> rates[] = {
+        { 0.0, "0.0" }, { -70.0, "-70.0" }, { 48000.0, "48000.0" }, { 1.0e-6, "1.0e-6" }, { 44100.5, "44100.5" },
+    };
+
+    for (const auto& [rate, text] : rates)
+    {
+        {
+            const juce::ScopedLock lock (processor.sourceLock);
+            auto& stem = processor.stemSlots[4];
+            stem.filePath = file.getFullPathName();
+            stem.sampleRate = rate;
+            stem.analysed = true;
+            stem.analysis = AudioAnalysis();
+            stem.analysis.thdPercent = 0.1f;
+            stem.analysis.integratedLufs = 0.0f;
+            stem.analysis.validityMask = 0xfffff;
+        }
+
+        const auto attributes = attributesOf (*savedElement (processor));
+        EXPECT_EQ (attributes.at ("stemSr4"), text);
+        EXPECT_EQ (attributes.at ("stemThd4"), "0.1000000014901161");
+        EXPECT_EQ (attributes.at ("stemLufsInt4"), "0.0");
+        EXPECT_EQ (attributes.at ("stemLufsST4"), "-70.0");
+        EXPECT_EQ (attributes.at ("stemValidity4"), "1048575");
+        EXPECT_EQ (attributes.at ("stemSpecFrames4"), "0");
+        EXPECT_EQ (attributes.at ("stemNoiseFloor4"), "-96.0");
+    }
+
+    // Values a record should never hold are saved as what an absent attribute gives.
+    {
+        const juce::ScopedLock lock (processor.sourceLock);
+        processor.stemSlots[4].analysis.pitchHz = std::numeric_limits<float>::quiet_NaN();
+        processor.stemSlots[4].analysis.noiseFloorDb = -std::numeric_limits<float>::infinity();
+    }
+
+    const auto attributes = attributesOf (*savedElement (processor));
+    EXPECT_EQ (attributes.at ("stemPitchHz4"), "0.0");
+    EXPECT_EQ (attributes.at ("stemNoiseFloor4"), "-96.0");
+}
+
+TEST (SavedState, NumbersAreReadAsTheFrameworkReadsThemButNeverOutOfTheirFieldsRange)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+
+    struct Case { const char* text; float lufs; std::uint32_t frames; std::uint64_t mask; };
+    const Case cases[] = {
+        { "-12.5",                 -12.5f,    0u,           0u },
+        { "  7 and more",          7.0f,      7u,           7u },
+        { "junk",                  0.0f,      0u,           0u },
+        { "",                      0.0f,      0u,           0u },
+        { "1.0e-6",                1.0e-6f,   1u,           1u },
+        { "1e999999999999",        -70.0f,    1u,           1u },         // not a finite double: as if absent
+        { "4e38",                  std::numeric_limits<float>::max(), 4u, 4u },
+        { "nan",                   0.0f,      0u,           0u },
+        { "-2147483648",           -2147483648.0f, 0u,      0u },         // counts and masks are never negative
+        { "99999999999999999999",  1.0e20f,   0x7fffffffu,  0xfffffu },   // saturated, and only the known bits
+        { "1048575",               1048575.0f, 1048575u,    0xfffffu },
+        { "2097151",               2097151.0f, 2097151u,    0xfffffu },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::XmlElement xml ("TONVOState");
+        xml.setAttribute ("stemPath0", "/nowhere/numbers.wav");
+        xml.setAttribute ("stemLufsST0", c.text);
+        xml.setAttribute ("stemSpecFrames0", c.text);
+        xml.setAttribute ("stemValidity0", c.text);
+        restore (processor, xml);
+
+        const juce::ScopedLock lock (processor.sourceLock);
+        const auto& analysis = processor.stemSlots[0].analysis;
+        EXPECT_EQ (analysis.momentaryLufs, c.lufs) << c.text;
+        EXPECT_EQ (analysis.spectralFrames, c.frames) << c.text;
+        EXPECT_EQ (analysis.validityMask, c.mask) << c.text;
+    }
+
+    deliverPostedMessages();
+}
+
+TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
+{
+    const auto referenceFile = writeTone ("reference.wav");
+    const auto stemFile = writeTone ("bass.wav", 1);
+    juce::MemoryBlock block;
+    juce::String id;
+
+    {
+        ProcessorRig rig;
+        auto& source = *rig.processor;
+        source.setGenre ("Drum & Bass");
+        {
+            const juce::ScopedLock lock (source.sessionLock);
+            source.skillLevel = "Expert";
+            source.chatHistory = { "CTX|stem|3", "MSG|user|\"<loud>\" & 'quiet'\nsecond line", "DIS|mud" };
+            source.dismissedAdvice = { "mud", "harshness" };
+            for (int i = 0; i < 40; ++i)
+                source.baselineStems.add (i % 3 == 0 ? "baseline " + juce::String (i) : juce::String());
+            source.baselineFullMix = "full mix baseline";
+            source.baselineMaster = "master baseline";
+            source.stemTypeOverrides[7] = "Kick";
+            source.stemTypeOverrides[31] = "Lead Vocal";
+        }
+
+        ASSERT_TRUE (source.loadReferenceFile (2, referenceFile.getFullPathName()));
+        source.setReferenceNote (2, "the label's master");
+        ASSERT_TRUE (source.loadStemFile (9, stemFile.getFullPathName()));
+        {
+            const juce::ScopedLock lock (source.sourceLock);
+            auto& reference = source.referenceSlots[2];
+            reference.analysed = true;
+            reference.analysis = recognisableAnalysis (-9.0f);
+            reference.bpm = 127.5f;
+            reference.keyName = "F# minor";
+            auto& stem = source.stemSlots[9];
+            stem.displayName = "Bass DI";
+            stem.analysed = true;
+            stem.analysis = recognisableAnalysis (-18.0f);
+        }
+
+        const auto attributes = attributesOf (*savedElement (source));
+        EXPECT_FALSE (attributes.contains ("baselineStem1"));
+        EXPECT_TRUE (attributes.contains ("baselineStem30"));
+        EXPECT_FALSE (attributes.contains ("baselineStem33")) << "at most 32 baselines";
+        EXPECT_EQ (attributes.at ("stemLoaded9"), "1");
+        EXPECT_EQ (attributes.at ("stemAnalyzed9"), "1");
+        EXPECT_EQ (attributes.at ("refBpm2"), "127.5");
+        EXPECT_EQ (attributes.at ("refKey2"), "F# minor");
+        EXPECT_EQ (attributes.size(), 5u + 11u + 2u + 2u + (4u + 49u) + (5u + 49u));
+
+        block = save (source);
+        id = source.sessionId;
+    }
+
+    ProcessorRig rig;
+    auto& target = *rig.processor;
+    target.setStateInformation (block.getData(), (int) block.getSize());
+
+    {
+        const juce::ScopedLock lock (target.sessionLock);
+        EXPECT_EQ (target.genre, "Drum & Bass");
+        EXPECT_EQ (target.skillLevel, "Expert");
+        EXPECT_EQ (target.sessionId, id);
+        EXPECT_EQ (target.chatHistory, juce::StringArray ({ "CTX|stem|3", "MSG|user|\"<loud>\" & 'quiet'\nsecond line", "DIS|mud" }));
+        EXPECT_EQ (target.dismissedAdvice, juce::StringArray ({ "mud", "harshness" }));
+        ASSERT_EQ (target.baselineStems.size(), 32);
+        EXPECT_EQ (target.baselineStems[30], "baseline 30");
+        EXPECT_EQ (target.baselineStems[31], "");
+        EXPECT_EQ (target.baselineFullMix, "full mix baseline");
+        EXPECT_EQ (target.baselineMaster, "master baseline");
+        EXPECT_EQ (target.stemTypeOverrides[7], "Kick");
+        EXPECT_EQ (target.stemTypeOverrides[31], "Lead Vocal");
+    }
+
+    // Restored at once, before any file is decoded again.
+    {
+        const juce::ScopedLock lock (target.sourceLock);
+        EXPECT_TRUE (target.referenceSlots[2].analysed);
+        EXPECT_FALSE (target.referenceSlots[2].loaded);
+        EXPECT_TRUE (target.stemSlots[9].analysed);
+        EXPECT_FALSE (target.stemSlots[9].loaded);
+    }
+
+    deliverPostedMessages();
+
+    const juce::ScopedLock lock (target.sourceLock);
+    const auto& reference = target.referenceSlots[2];
+    EXPECT_TRUE (reference.loaded);
+    EXPECT_EQ (tonvo::test::audioOf (reference.audio).getNumSamples(), 24000);
+    EXPECT_EQ (reference.filePath, referenceFile.getFullPathName());
+    EXPECT_EQ (reference.note, "the label's master");
+    EXPECT_TRUE (reference.analysed) << "the saved analysis is put back after the load";
+    EXPECT_EQ (reference.bpm, 127.5f);
+    EXPECT_EQ (reference.keyName, "F# minor");
+    EXPECT_EQ (savedFields (reference.analysis), savedFields (recognisableAnalysis (-9.0f)));
+    EXPECT_FALSE (reference.spectrumValid);
+    EXPECT_FALSE (reference.retainedResultValid);
+
+    const auto& stem = target.stemSlots[9];
+    EXPECT_TRUE (stem.loaded);
+    EXPECT_EQ (tonvo::test::audioOf (stem.audio).getNumChannels(), 1);
+    EXPECT_EQ (stem.displayName, "Bass DI");
+    EXPECT_TRUE (stem.analysed);
+    EXPECT_EQ (savedFields (stem.analysis), savedFields (recognisableAnalysis (-18.0f)));
+    EXPECT_EQ (stem.analysis.genre, "Unknown") << "fields the state does not carry keep the slot's own";
+
+    for (int i = 0; i < 32; ++i)
+    {
+        if (i != 9)
+        {
+            EXPECT_EQ (target.stemSlots[(size_t) i].displayName, "Stem " + juce::String (i + 1));
+        }
+    }
+}
+
+TEST (SavedState, ChatLinesAndDismissedTopicsKeepTheirEntries)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+
+    struct Case { juce::StringArray lines; juce::String stored; juce::StringArray restored; };
+    const Case cases[] = {
+        { { "a", "", "c" }, "a" + unitSeparator + unitSeparator + "c", { "a", "", "c" } },
+        { { "" }, "", {} },
+        { {}, "", {} },
+        { { "", "" }, unitSeparator, { "", "" } },
+        // A separator inside a line would split it: it is written as its printable symbol.
+        { { "MSG|a" + unitSeparator + "b", "next" },
+          "MSG|a" + juce::String::charToString (0x241f) + "b" + unitSeparator + "next",
+          { "MSG|a" + juce::String::charToString (0x241f) + "b", "next" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        {
+            const juce::ScopedLock lock (processor.sessionLock);
+            processor.chatHistory = c.lines;
+            processor.dismissedAdvice = c.lines;
+        }
+
+        const auto xml = savedElement (processor);
+        EXPECT_EQ (xml->getStringAttribute ("chatHistory"), c.stored);
+        EXPECT_EQ (xml->getStringAttribute ("dismissedAdvice"), c.stored);
+
+        restore (processor, *xml);
+        const juce::ScopedLock lock (processor.sessionLock);
+        EXPECT_EQ (processor.chatHistory, c.restored) << c.stored;
+        EXPECT_EQ (processor.dismissedAdvice, c.restored) << c.stored;
+    }
+
+    deliverPostedMessages();
+}
+
+TEST (SavedState, AbsentAttributesTakeTheirDefaults)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    processor.setGenre ("Techno");
+    {
+        const juce::ScopedLock lock (processor.sessionLock);
+        processor.skillLevel = "Expert";
+        processor.chatHistory = { "old" };
+        processor.baselineMaster = "old";
+        processor.stemTypeOverrides[3] = "Snare";
+    }
+
+    juce::XmlElement bare ("TONVOState");
+    bare.setAttribute ("sessionId", "NOT-A-SESSION-ID");
+    restore (processor, bare);
+
+    const juce::ScopedLock lock (processor.sessionLock);
+    EXPECT_EQ (processor.genre, "Unknown");
+    EXPECT_EQ (processor.skillLevel, "Beginner");
+    EXPECT_TRUE (processor.chatHistory.isEmpty());
+    EXPECT_EQ (processor.baselineMaster, "");
+    EXPECT_EQ (processor.stemTypeOverrides[3], "");
+    EXPECT_EQ (processor.baselineStems.size(), 32) << "always 32 entries after a restore";
+    EXPECT_EQ (processor.sessionId.length(), 32) << "a malformed id is replaced by a new one";
+    EXPECT_NE (processor.sessionId, "NOT-A-SESSION-ID");
+}
+
+//==============================================================================
+TEST (SavedState, AReferenceSavedWithoutAnalysisIsReloadedButStaysUnanalysed)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    const auto file = writeTone ("plain-reference.wav");
+
+    juce::XmlElement xml ("TONVOState");
+    xml.setAttribute ("refPath0", file.getFullPathName());
+    xml.setAttribute ("refNote0", "compare the low end");
+    restore (processor, xml);
+    deliverPostedMessages();
+
+    const juce::ScopedLock lock (processor.sourceLock);
+    EXPECT_TRUE (processor.referenceSlots[0].loaded);
+    EXPECT_FALSE (processor.referenceSlots[0].analysed);
+    EXPECT_EQ (processor.referenceSlots[0].note, "compare the low end");
+    EXPECT_EQ (processor.referenceSlots[0].bpm, 0.0f);
+}
+
+TEST (SavedState, AStemWhoseFileWasDeletedKeepsItsSavedAnalysisAndIsSavedAgain)
+{
+    const auto file = writeTone ("deleted.wav");
+    juce::MemoryBlock first;
+
+    {
+        ProcessorRig rig;
+        ASSERT_TRUE (rig.processor->loadStemFile (0, file.getFullPathName()));
+        const juce::ScopedLock lock (rig.processor->sourceLock);
+        rig.processor->stemSlots[0].displayName = "Pad";
+        rig.processor->stemSlots[0].analysed = true;
+        rig.processor->stemSlots[0].analysis = recognisableAnalysis (-20.0f);
+        first = save (*rig.processor);
+    }
+
+    ASSERT_TRUE (file.deleteFile());
+
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    processor.setStateInformation (first.getData(), (int) first.getSize());
+    deliverPostedMessages();
+
+    {
+        const juce::ScopedLock lock (processor.sourceLock);
+        const auto& stem = processor.stemSlots[0];
+        EXPECT_FALSE (stem.loaded);
+        EXPECT_EQ (tonvo::test::audioOf (stem.audio).getNumSamples(), 0);
+        EXPECT_EQ (stem.filePath, file.getFullPathName());
+        EXPECT_EQ (stem.displayName, "Pad");
+        EXPECT_TRUE (stem.analysed);
+        EXPECT_EQ (savedFields (stem.analysis), savedFields (recognisableAnalysis (-20.0f)));
+    }
+
+    auto before = attributesOf (*juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize()));
+    auto after = attributesOf (*savedElement (processor));
+    EXPECT_EQ (after.at ("stemLoaded0"), "0");
+    before.erase ("stemLoaded0");
+    after.erase ("stemLoaded0");
+    EXPECT_EQ (after, before);
+}
+
+TEST (SavedState, AStemWithAPathAndNoMetricsGetsItsPathNameAndRateOnly)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+
+    juce::XmlElement xml ("TONVOState");
+    xml.setAttribute ("stemPath31", "/nowhere/vocal.wav");
+    xml.setAttribute ("stemName31", "Vocal");
+    xml.setAttribute ("stemSr31", 96000.0);
+    xml.setAttribute ("stemAnalyzed31", 1);
+    xml.setAttribute ("stemLoaded31", 1);
+    restore (processor, xml);
+    deliverPostedMessages();
+
+    const juce::ScopedLock lock (processor.sourceLock);
+    const auto& stem = processor.stemSlots[31];
+    EXPECT_EQ (stem.filePath, "/nowhere/vocal.wav");
+    EXPECT_EQ (stem.displayName, "Vocal");
+    EXPECT_EQ (stem.sampleRate, 96000.0);
+    EXPECT_FALSE (stem.analysed) << "without metrics the analysed flag is not read";
+    EXPECT_FALSE (stem.loaded) << "the loaded flag is the job's, never the state's";
+}
+
+TEST (SavedState, AStateNamingOnlyReference1LeavesTheOthersExactlyAsTheyWere)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    ASSERT_TRUE (processor.loadReferenceFile (0, writeTone ("zero.wav").getFullPathName()));
+    ASSERT_TRUE (processor.loadReferenceFile (2, writeTone ("two.wav", 1).getFullPathName()));
+    processor.setReferenceNote (2, "keep me");
+
+    const auto one = writeTone ("one.wav");
+    juce::XmlElement xml ("TONVOState");
+    xml.setAttribute ("refPath1", one.getFullPathName());
+    restore (processor, xml);
+    deliverPostedMessages();
+
+    const juce::ScopedLock lock (processor.sourceLock);
+    EXPECT_TRUE (processor.referenceSlots[0].loaded);
+    EXPECT_EQ (tonvo::test::audioOf (processor.referenceSlots[0].audio).getNumChannels(), 2);
+    EXPECT_EQ (processor.referenceSlots[0].filePath, AudioFileFixtures::file ("zero.wav").getFullPathName());
+    EXPECT_TRUE (processor.referenceSlots[1].loaded);
+    EXPECT_TRUE (processor.referenceSlots[2].loaded);
+    EXPECT_EQ (tonvo::test::audioOf (processor.referenceSlots[2].audio).getNumChannels(), 1);
+    EXPECT_EQ (processor.referenceSlots[2].note, "keep me");
+}
+
+TEST (SavedState, ASlotRestoredWithAnotherFileForgetsTheFileItHeld)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    ASSERT_TRUE (processor.loadStemFile (2, writeTone ("held.wav").getFullPathName()));
+    {
+        const juce::ScopedLock lock (processor.sourceLock);
+        processor.stemSlots[2].analysed = true;
+    }
+
+    juce::XmlElement xml ("TONVOState");
+    xml.setAttribute ("stemPath2", "/nowhere/other.wav");
+    xml.setAttribute ("stemName2", "Other");
+    restore (processor, xml);
+    deliverPostedMessages();
+
+    const juce::ScopedLock lock (processor.sourceLock);
+    EXPECT_FALSE (processor.stemSlots[2].loaded) << "the held audio is not the restored file's";
+    EXPECT_EQ (tonvo::test::audioOf (processor.stemSlots[2].audio).getNumSamples(), 0);
+    EXPECT_FALSE (processor.stemSlots[2].analysed);
+}
+
+TEST (SavedState, BytesThatAreNotOurStateChangeNothingButAMissingSessionId)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    processor.setGenre ("Jazz");
+    {
+        const juce::ScopedLock lock (processor.sessionLock);
+        processor.chatHistory = { "MSG|kept" };
+    }
+
+    juce::MemoryBlock ours = save (processor);
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OtherPluginState"), foreign);
+
+    std::vector<juce::MemoryBlock> blocks { juce::MemoryBlock(), foreign,
+                                            juce::MemoryBlock (ours.getData(), ours.getSize() / 2) };
+
+    for (size_t size = 1; size < 9; ++size)
+        blocks.emplace_back (ours.getData(), size);
+
+    for (const auto& block : blocks)
+    {
+        {
+            const juce::ScopedLock lock (processor.sessionLock);
+            processor.sessionId.clear();
+        }
+
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        const juce::ScopedLock lock (processor.sessionLock);
+        EXPECT_EQ (processor.genre, "Jazz") << block.getSize();
+        EXPECT_EQ (processor.chatHistory, juce::StringArray ({ "MSG|kept" }));
+        EXPECT_EQ (processor.sessionId.length(), 32) << "only the missing id is created";
+        EXPECT_TRUE (processor.baselineStems.isEmpty()) << "no restore ran";
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    deliverPostedMessages();
+}
+
+TEST (SavedState, AJobQueuedForAProcessorThatIsGoneDoesNothing)
+{
+    const auto file = writeTone ("orphan.wav");
+    juce::XmlElement xml ("TONVOState");
+    xml.setAttribute ("stemPath0", file.getFullPathName());
+    xml.setAttribute ("refPath0", file.getFullPathName());
+
+    {
+        ProcessorRig rig;
+        restore (*rig.processor, xml);
+    }
+
+    deliverPostedMessages();
+    SUCCEED();
+}
+
+//==============================================================================
+TEST (SavedState, FramedXmlIsReadWithinTheGivenBytesOnly)
+{
+    juce::XmlElement xml ("TONVOState");
+    xml.setAttribute ("genre", juce::CharPointer_UTF8 ("Caf\xc3\xa9"));
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+
+    // The framework's reader and ours agree on a well-formed block.
+    const auto ours = tonvo::processor::SavedState::readFramedXml (block.getData(), (int) block.getSize());
+    ASSERT_NE (ours, nullptr);
+    EXPECT_TRUE (ours->isEquivalentTo (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()).get(), false));
+
+    // A header claiming more than there is: the text is cut where the bytes end. The
+    // copy has no terminating zero after its last byte, which must not be read.
+    const auto withoutZero = block.getSize() - 1;
+    std::unique_ptr<char[]> exact (new char[withoutZero]);
+    std::memcpy (exact.get(), block.getData(), withoutZero);
+    const std::uint32_t claimed = 0x7fffffff;
+    std::memcpy (exact.get() + 4, &claimed, 4);
+    EXPECT_NE (tonvo::processor::SavedState::readFramedXml (exact.get(), (int) withoutZero), nullptr);
+
+    // Ill-formed UTF-8 is repaired, not trusted.
+    juce::MemoryBlock bad (block);
+    static_cast<std::uint8_t*> (bad.getData())[bad.getSize() - 8] = 0xc3;    // a lead byte before the closing quote
+    const auto repaired = tonvo::processor::SavedState::readFramedXml (bad.getData(), (int) bad.getSize());
+    ASSERT_NE (repaired, nullptr);
+    EXPECT_TRUE (repaired->getStringAttribute ("genre").containsChar (0xfffd));
+
+    // Nesting and declarations are not our state and never reach the parser.
+    for (const char* markup : { "<!DOCTYPE a [<!ENTITY x \"y\">]><TONVOState genre=\"&x;\"/>",
+                                "<TONVOState><a><a><a><a><a><a><a><a><a><a></a></a></a></a></a></a></a></a></a></a></TONVOState>" })
+    {
+        juce::MemoryBlock framed;
+        juce::MemoryOutputStream out (framed, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) std::strlen (markup));
+        out.write (markup, std::strlen (markup));
+        out.writeByte (0);
+        out.flush();
+        EXPECT_EQ (tonvo::processor::SavedState::readFramedXml (framed.getData(), (int) framed.getSize()), nullptr) << markup;
+    }
+}
