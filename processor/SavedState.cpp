@@ -344,7 +344,7 @@ namespace
     {
         if (slot.filePath != path)
         {
-            slot.audio = juce::AudioBuffer<float>();
+            slot.audio.reset();
             slot.loaded = false;
             dropResults (slot);
         }

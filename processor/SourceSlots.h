@@ -5,6 +5,14 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <memory>
+
+//==============================================================================
+/** Decoded audio as the slots hold it: shared, and never changed after decoding. A
+    report copies the pointer under the source lock and reads the samples without it,
+    so the lock covers only the pointer, never a long analysis; a new file replaces the
+    pointer, and the old samples are freed when their last reader lets go. Null: no audio. */
+using SharedAudioBuffer = std::shared_ptr<const juce::AudioBuffer<float>>;
 
 //==============================================================================
 /** One of the processor's 32 stem file slots: a decoded stem and its last offline
@@ -13,7 +21,7 @@ struct StemSlot
 {
     juce::String displayName;               ///< shown on the chip and in reports ("Stem 1".."Stem 32")
     juce::String filePath;                  ///< file last decoded into the slot; empty = free
-    juce::AudioBuffer<float> audio;         ///< the decoded samples, with the file's own channels
+    SharedAudioBuffer audio;                ///< the decoded samples, with the file's own channels
     double sampleRate = 44100.0;            ///< the file's rate, Hz
     bool loaded = false;                    ///< audio holds the file's samples
     bool analysed = false;                  ///< analysis holds an analysis of the file
@@ -28,7 +36,7 @@ struct ReferenceSlot
 {
     int slotNumber = 1;                         ///< the reference's number as the user sees it, 1..3
     juce::String filePath;                      ///< file last decoded into the slot; empty = free
-    juce::AudioBuffer<float> audio;             ///< the decoded samples
+    SharedAudioBuffer audio;                    ///< the decoded samples
     double sampleRate = 44100.0;                ///< the file's rate, Hz
     bool loaded = false;                        ///< audio holds the file's samples
     juce::String note;                          ///< the user's note on the reference

@@ -114,6 +114,7 @@ CaptureIdentity TonvoAudioProcessor::masterIdentity (std::uint64_t captureId, st
 void TonvoAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
+    hostSampleRate.store (newSampleRate);
 
     masterAnalyzer.prepare (newSampleRate, 2, masterEngineConfig());
     masterAnalyzer.reset (masterIdentity (0, captureGeneration.load(), transportPosition.load()));

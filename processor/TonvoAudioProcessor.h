@@ -11,6 +11,7 @@
 #include "processor/MasterSpectrumAccumulation.h"
 #include "processor/MasterMeters.h"
 #include "processor/ReaderLink.h"
+#include "processor/ReportTolerances.h"
 #include "processor/SequencedDoubleBuffer.h"
 #include "processor/SourceSlots.h"
 #include "processor/StemTypeMemory.h"
@@ -293,6 +294,44 @@ public:
     float detectTempoBpm (const juce::AudioBuffer<float>& buffer, double bufferSampleRate) const;
 
     //==============================================================================
+    // The plain-text analysis reports. Any thread (the editor builds them on background
+    // jobs): the source lock is held only to copy slots out and store results back, the
+    // analysis lock only to copy the event lists.
+
+    /** Which stems compete or stack in the named bands, from the stems' offline analyses;
+        empty with fewer than two analysed stems or nothing to report. */
+    juce::String buildCrossStemMaskingReport();
+
+    /** What the live analysers found during the capture: masking between the Readers'
+        channels and buildup on the master, with the paragraphs that tell the advice model
+        how to read them. Never empty. */
+    juce::String buildCrossChannelMaskingReport();
+
+    /** The analysis block of reference index 0..2, analysing the file (tempo, key, offline
+        analysis, kept measurement) and its display spectrum and band shares first when
+        they are not stored yet; empty for another index or an unloaded slot. */
+    juce::String analyzeReference (int index);
+    /** The "REFERENCE TRACKS" section of every loaded reference (analysing any not yet
+        analysed). With a loudness anchor (LUFS) the references' levels are shifted to it
+        for comparison; with 0 they are their real delivery loudness. Empty without a
+        loaded reference. */
+    juce::String buildReferenceTracksSection (float loudnessAnchor);
+
+    /** The loaded stems summed into one stereo mix at their highest rate and analysed as
+        "Full Mix" (30 seconds from the host's position), then the cross-stem report;
+        "No stems loaded." without a stem. Caches the mix's loudness range for the prompts. */
+    juce::String buildFullMixAnalysisText();
+    /** Every loaded stem analysed again (30 seconds from the host's position) and stored
+        in its slot, one block per stem with its stem type's tolerances, then the
+        cross-stem report. */
+    juce::String buildStemsAnalysisText();
+
+    /** Where the report texts take their genre tolerances and stem types from; nullptr
+        (the default) is the process-wide tolerance store. Not owned; it must outlive
+        every report being built. */
+    void setReportTolerances (const tonvo::processor::ReportTolerances* tolerances) noexcept;
+
+    //==============================================================================
     /** Play-head jumps of the master since construction, as stamped on its ERB frames. */
     std::int32_t getMasterTransportEpoch() const noexcept;
 
@@ -357,6 +396,8 @@ public:
     std::atomic<bool> transportPlaying { false };
     /** Host timeline position at the start of the last block, in samples. */
     std::atomic<std::int64_t> transportPosition { 0 };
+    /** The rate transportPosition counts at (of the last prepareToPlay), for any thread. */
+    std::atomic<double> hostSampleRate { 44100.0 };
     /** Generation of the current capture; raised only by beginCaptureGeneration. */
     std::atomic<std::int32_t> captureGeneration { 0 };
     /** Master snapshot reads that found no consistent buffer in 4 attempts. */
@@ -430,6 +471,9 @@ private:
     tonvo::processor::StemTypeMemory* stemTypeMemory = &tonvo::processor::ToleranceStoreStemTypeMemory::processWide();
 
     tonvo::processor::AudioFileDecoder fileDecoder;     // message thread (loads)
+
+    const tonvo::processor::ReportTolerances& reportTolerancesInUse() const noexcept;
+    std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store
 
     tonvo::processor::CrossChannelAnalysis crossChannel;   // analysis lock
 

@@ -73,7 +73,7 @@ namespace
     }
 
     /** Decodes without the lock, then swaps the audio in under it. The buffer that is
-        replaced is freed after the lock is released. */
+        replaced is let go after the lock is released (and freed once no report holds it). */
     template <typename Slot>
     bool decodeIntoSlot (AudioFileDecoder& decoder, juce::CriticalSection& sourceLock, Slot& slot, const juce::String& filePath)
     {
@@ -86,10 +86,14 @@ namespace
         if (decoded.outcome == AudioFileDecoder::Outcome::refused)
             return false;
 
-        juce::AudioBuffer<float> replaced;
+        SharedAudioBuffer audio, replaced;
+
+        if (decoded.outcome == AudioFileDecoder::Outcome::decoded)
+            audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.audio));
+
         const juce::ScopedLock lock (sourceLock);
 
-        if (decoded.outcome == AudioFileDecoder::Outcome::failed)
+        if (audio == nullptr)
         {
             slot.loaded = false;
             tonvo::processor::dropResults (slot);
@@ -97,7 +101,7 @@ namespace
         }
 
         replaced = std::move (slot.audio);
-        slot.audio = std::move (decoded.audio);
+        slot.audio = std::move (audio);
         slot.sampleRate = decoded.sampleRate;
         slot.filePath = filePath;
         slot.loaded = true;
@@ -128,12 +132,11 @@ void TonvoAudioProcessor::clearReference (int slot)
     if (! juce::isPositiveAndBelow (slot, (int) referenceSlots.size()))
         return;
 
-    juce::AudioBuffer<float> released;
+    SharedAudioBuffer released;
     const juce::ScopedLock lock (sourceLock);
     auto& reference = referenceSlots[(size_t) slot];
 
     released = std::move (reference.audio);
-    reference.audio = juce::AudioBuffer<float>();
     reference.loaded = false;
     tonvo::processor::dropResults (reference);
 

@@ -71,7 +71,6 @@ namespace
             playHead.position += blockSize;
         }
 
-        juce::ScopedJuceInitialiser_GUI juce;
         TonvoAudioProcessor processor { "/TONVO_benchmark.unused" };
         tonvo::test::RollingPlayHead playHead;
         TestMusic music { 30 };
@@ -81,9 +80,13 @@ namespace
 
     WarmProcessor& warmProcessor (int seconds)
     {
-        // Built once per take length: filling 19 minutes of lists takes a while.
-        static std::map<int, std::unique_ptr<WarmProcessor>> processors;
-        auto& slot = processors[seconds];
+        // Built once per take length: filling 19 minutes of lists takes a while. Both
+        // JUCE and the processors stay alive until the process ends: run as exit
+        // handlers, their destructors would meet JUCE statics already destroyed.
+        static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+        static auto* processors = new std::map<int, std::unique_ptr<WarmProcessor>>();
+        juce::ignoreUnused (juceInitialiser);
+        auto& slot = (*processors)[seconds];
 
         if (slot == nullptr)
             slot = std::make_unique<WarmProcessor> (seconds);

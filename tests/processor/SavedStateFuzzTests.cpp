@@ -8,6 +8,7 @@
 #include "tests/processor/PostedMessages.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/SavedAnalysisFields.h"
+#include "tests/processor/SlotAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,9 @@ namespace
     {
         SlotView view;
         view.texts = { slot.filePath, label, key };
-        view.values = { (float) slot.loaded, (float) slot.analysed, (float) slot.audio.getNumChannels(),
-                        (float) slot.audio.getNumSamples(), slot.audio.getNumSamples() > 1 ? slot.audio.getSample (0, 1) : 0.0f,
+        const auto& audio = tonvo::test::audioOf (slot.audio);
+        view.values = { (float) slot.loaded, (float) slot.analysed, (float) audio.getNumChannels(),
+                        (float) audio.getNumSamples(), audio.getNumSamples() > 1 ? audio.getSample (0, 1) : 0.0f,
                         (float) slot.sampleRate, bpm };
         const auto fields = tonvo::test::savedFields (slot.analysis);
         view.values.insert (view.values.end(), fields.begin(), fields.end());
@@ -170,7 +172,7 @@ namespace
         template <typename Slot>
         bool isHeld (const Slot& slot) const
         {
-            return slot.loaded && slot.filePath == loadedFile.getFullPathName() && slot.audio.getNumSamples() == 4800;
+            return slot.loaded && slot.filePath == loadedFile.getFullPathName() && tonvo::test::audioOf (slot.audio).getNumSamples() == 4800;
         }
 
         ProcessorRig rig;

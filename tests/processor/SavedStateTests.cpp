@@ -5,6 +5,7 @@
 
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/SavedAnalysisFields.h"
+#include "tests/processor/SlotAudio.h"
 #include "tests/processor/PostedMessages.h"
 #include "tests/processor/ProcessorTestRig.h"
 
@@ -268,7 +269,7 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
     const juce::ScopedLock lock (target.sourceLock);
     const auto& reference = target.referenceSlots[2];
     EXPECT_TRUE (reference.loaded);
-    EXPECT_EQ (reference.audio.getNumSamples(), 24000);
+    EXPECT_EQ (tonvo::test::audioOf (reference.audio).getNumSamples(), 24000);
     EXPECT_EQ (reference.filePath, referenceFile.getFullPathName());
     EXPECT_EQ (reference.note, "the label's master");
     EXPECT_TRUE (reference.analysed) << "the saved analysis is put back after the load";
@@ -280,7 +281,7 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
 
     const auto& stem = target.stemSlots[9];
     EXPECT_TRUE (stem.loaded);
-    EXPECT_EQ (stem.audio.getNumChannels(), 1);
+    EXPECT_EQ (tonvo::test::audioOf (stem.audio).getNumChannels(), 1);
     EXPECT_EQ (stem.displayName, "Bass DI");
     EXPECT_TRUE (stem.analysed);
     EXPECT_EQ (savedFields (stem.analysis), savedFields (recognisableAnalysis (-18.0f)));
@@ -407,7 +408,7 @@ TEST (SavedState, AStemWhoseFileWasDeletedKeepsItsSavedAnalysisAndIsSavedAgain)
         const juce::ScopedLock lock (processor.sourceLock);
         const auto& stem = processor.stemSlots[0];
         EXPECT_FALSE (stem.loaded);
-        EXPECT_EQ (stem.audio.getNumSamples(), 0);
+        EXPECT_EQ (tonvo::test::audioOf (stem.audio).getNumSamples(), 0);
         EXPECT_EQ (stem.filePath, file.getFullPathName());
         EXPECT_EQ (stem.displayName, "Pad");
         EXPECT_TRUE (stem.analysed);
@@ -461,11 +462,11 @@ TEST (SavedState, AStateNamingOnlyReference1LeavesTheOthersExactlyAsTheyWere)
 
     const juce::ScopedLock lock (processor.sourceLock);
     EXPECT_TRUE (processor.referenceSlots[0].loaded);
-    EXPECT_EQ (processor.referenceSlots[0].audio.getNumChannels(), 2);
+    EXPECT_EQ (tonvo::test::audioOf (processor.referenceSlots[0].audio).getNumChannels(), 2);
     EXPECT_EQ (processor.referenceSlots[0].filePath, AudioFileFixtures::file ("zero.wav").getFullPathName());
     EXPECT_TRUE (processor.referenceSlots[1].loaded);
     EXPECT_TRUE (processor.referenceSlots[2].loaded);
-    EXPECT_EQ (processor.referenceSlots[2].audio.getNumChannels(), 1);
+    EXPECT_EQ (tonvo::test::audioOf (processor.referenceSlots[2].audio).getNumChannels(), 1);
     EXPECT_EQ (processor.referenceSlots[2].note, "keep me");
 }
 
@@ -487,7 +488,7 @@ TEST (SavedState, ASlotRestoredWithAnotherFileForgetsTheFileItHeld)
 
     const juce::ScopedLock lock (processor.sourceLock);
     EXPECT_FALSE (processor.stemSlots[2].loaded) << "the held audio is not the restored file's";
-    EXPECT_EQ (processor.stemSlots[2].audio.getNumSamples(), 0);
+    EXPECT_EQ (tonvo::test::audioOf (processor.stemSlots[2].audio).getNumSamples(), 0);
     EXPECT_FALSE (processor.stemSlots[2].analysed);
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/processor/SlotAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,9 @@ namespace
     {
         const juce::ScopedLock lock (processor.sourceLock);
         const auto& slot = processor.stemSlots[(size_t) stem];
-        return { slot.displayName, slot.filePath, slot.audio.getNumChannels(), slot.audio.getNumSamples(),
-                 slot.audio.getNumSamples() > 0 ? slot.audio.getSample (0, 1) : 0.0f,
+        const auto& audio = tonvo::test::audioOf (slot.audio);
+        return { slot.displayName, slot.filePath, audio.getNumChannels(), audio.getNumSamples(),
+                 audio.getNumSamples() > 0 ? audio.getSample (0, 1) : 0.0f,
                  slot.sampleRate, slot.loaded, slot.analysed, slot.analysis.integratedLufs };
     }
 
@@ -139,11 +141,13 @@ TEST (StemFiles, ASixChannelFileKeepsItsChannelsAndIsAnalysedByItsFirstTwo)
     ASSERT_TRUE (AudioFileFixtures::write (file, six, 48000.0, 24));
     ASSERT_TRUE (processor.loadStemFile (0, file.getFullPathName()));
 
-    juce::AudioBuffer<float> audio;
+    SharedAudioBuffer shared;
     {
         const juce::ScopedLock lock (processor.sourceLock);
-        audio = processor.stemSlots[0].audio;
+        shared = processor.stemSlots[0].audio;
     }
+    ASSERT_NE (shared, nullptr);
+    const auto& audio = *shared;
     ASSERT_EQ (audio.getNumChannels(), 6);
 
     juce::AudioBuffer<float> firstTwo (2, audio.getNumSamples());
@@ -294,7 +298,8 @@ TEST (ReferenceFiles, LoadingDropsTheResultsAndKeepsTheNote)
     const auto& reference = processor.referenceSlots[1];
     EXPECT_EQ (reference.slotNumber, 2);
     EXPECT_TRUE (reference.loaded);
-    EXPECT_EQ (reference.audio.getNumChannels(), 1);
+    ASSERT_NE (reference.audio, nullptr);
+    EXPECT_EQ (reference.audio->getNumChannels(), 1);
     EXPECT_EQ (reference.note, "the label's master");
     EXPECT_FALSE (reference.analysed);
     EXPECT_FALSE (reference.spectrumValid);
@@ -330,8 +335,7 @@ TEST (ReferenceFiles, ClearingEmptiesTheSlotPathAndNoteIncluded)
 
     const juce::ScopedLock lock (processor.sourceLock);
     const auto& reference = processor.referenceSlots[0];
-    EXPECT_EQ (reference.audio.getNumChannels(), 0);
-    EXPECT_EQ (reference.audio.getNumSamples(), 0);
+    EXPECT_EQ (reference.audio, nullptr);
     EXPECT_FALSE (reference.loaded);
     EXPECT_FALSE (reference.analysed);
     EXPECT_EQ (reference.bpm, 0.0f);

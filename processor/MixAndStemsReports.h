@@ -1,0 +1,59 @@
+#pragma once
+
+#include "processor/ReportTolerances.h"
+#include "processor/SourceSlots.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <vector>
+
+class TonvoAudioProcessor;
+
+namespace tonvo::processor
+{
+
+//==============================================================================
+/** The texts the prompts get when the user works from stem files: the loaded stems
+    summed into one stereo mix and analysed as "Full Mix", and every stem analysed again
+    with its own stem type's tolerances; both end with the cross-stem report.
+
+    The analysed window starts at the host's transport position. That position counts
+    samples at the host's rate, so it is converted to each buffer's own rate first:
+    otherwise a stem or mix at another rate would be measured at the wrong place in the
+    song, not where the user is playing.
+
+    Threads: any thread (background jobs of the editor and the chat). The source lock is
+    held only to copy the stems' audio pointers out and to store fresh analyses back, so
+    the editor, the state writer and the file loaders never wait for an analysis. A fresh
+    analysis is stored only while its slot still holds the audio it was measured from.
+*/
+struct MixAndStemsReports
+{
+    /** One stem's decoded audio and rate, as copied out of its slot. */
+    struct StemAudio
+    {
+        SharedAudioBuffer audio;
+        double sampleRate = 0.0;
+    };
+
+    /** The full-mix text: heading, the mix's block, then the cross-stem report; "No stems
+        loaded." without a stem. Caches the mix's loudness range for the prompts. */
+    static juce::String buildFullMixAnalysisText (TonvoAudioProcessor& processor, const ReportTolerances& tolerances);
+
+    /** The stems text: heading, one block per loaded stem (its fresh analysis stored in
+        its slot), then the cross-stem report. */
+    static juce::String buildStemsAnalysisText (TonvoAudioProcessor& processor, const ReportTolerances& tolerances);
+
+    /** The stems summed into a stereo buffer at the highest of their rates, each stem
+        resampled to it by linear interpolation (a mono stem feeds both channels), with no
+        gain; `mixRate` receives that rate. An empty buffer (and rate 0) without a usable
+        stem. Throws std::bad_alloc when the mix does not fit in memory. */
+    static juce::AudioBuffer<float> mixStems (const std::vector<StemAudio>& stems, double& mixRate);
+
+    /** A host timeline position (samples at the host's rate) as samples at another rate;
+        a position before the timeline's start counts as its start. */
+    static std::int64_t positionAtRate (std::int64_t hostPosition, double hostRate, double rate) noexcept;
+};
+
+} // namespace tonvo::processor
