@@ -29,7 +29,9 @@ namespace
             ASSERT_TRUE (memory.claimSlot (index, owner));
 
             if (heartbeatMs > 0)
+            {
                 ASSERT_TRUE (memory.heartbeat (index, owner, heartbeatMs));
+            }
         }
 
         tonvo::test::ScratchBlockName name;
@@ -51,7 +53,9 @@ TEST_F (StatusCard, TheCardsTextsForEachState)
         ASSERT_TRUE (abandoned.claimSlot (index, 0xD00D + (std::uint64_t) index));
 
         if (heartbeat > 0)
+        {
             ASSERT_TRUE (abandoned.heartbeat (index, 0xD00D + (std::uint64_t) index, heartbeat));
+        }
     }
 
     const struct
