@@ -137,4 +137,61 @@ EditorWindow::~EditorWindow()
     editorComponent.reset();
 }
 
+//==============================================================================
+juce::String playToneThroughUnchanged (juce::AudioPluginInstance& instance, int numBlocks, int stopBlock,
+                                       int locateBlock, float rightGain)
+{
+    constexpr int blockSize = 512;
+    constexpr double rate = 48000.0;
+
+    ManualPlayHead playHead;
+    instance.setPlayHead (&playHead);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::int64_t position = 0;
+    juce::String difference;
+
+    for (int block = 0; block < numBlocks && difference.isEmpty(); ++block)
+    {
+        const bool playing = block < stopBlock;
+        playHead.set (block == locateBlock ? 480000 : position, playing, rate);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, (ch == 0 ? 0.25f : rightGain)
+                                             * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0
+                                                                 * (double) (position + i) / rate));
+
+        const juce::AudioBuffer<float> original (buffer);
+        instance.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2 && difference.isEmpty(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (buffer.getSample (ch, i) != original.getSample (ch, i))
+                {
+                    difference = "block " + juce::String (block) + ", channel " + juce::String (ch)
+                               + ", sample " + juce::String (i) + " changed";
+                    break;
+                }
+
+        if (playing)
+            position += blockSize;
+    }
+
+    // The host may change the rate and block size and prepare again.
+    instance.releaseResources();
+    instance.setPlayConfigDetails (2, 2, 44100.0, 2 * blockSize);
+    instance.prepareToPlay (44100.0, 2 * blockSize);
+    juce::AudioBuffer<float> large (2, 2 * blockSize);
+    large.clear();
+    instance.processBlock (large, midi);
+
+    if (difference.isEmpty() && large.getMagnitude (0, 2 * blockSize) != 0.0f)
+        difference = "silence did not stay silent after preparing again";
+
+    instance.setPlayHead (nullptr);
+    return difference;
+}
+
 } // namespace tonvo::test

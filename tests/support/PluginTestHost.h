@@ -82,4 +82,14 @@ private:
     std::unique_ptr<juce::DocumentWindow> window;
 };
 
+//==============================================================================
+/** Plays a 440 Hz tone (left at 0.25, right at `rightGain`) through an analyser
+    instance in 512-sample blocks at 48 kHz: playing, then stopped from `stopBlock`,
+    with a locate at `locateBlock`; then prepares it again at 44.1 kHz with 1024-sample
+    blocks. Returns an empty text when every block came back unchanged (and silence
+    stayed silent), else what differed first.
+*/
+juce::String playToneThroughUnchanged (juce::AudioPluginInstance& instance, int numBlocks, int stopBlock,
+                                       int locateBlock, float rightGain);
+
 } // namespace tonvo::test

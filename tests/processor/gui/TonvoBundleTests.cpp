@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-using tonvo::test::ManualPlayHead;
 using tonvo::test::PluginTestHost;
 
 namespace
@@ -40,40 +39,6 @@ TEST (TonvoBundle, PlaysAudioThroughUnchanged)
     EXPECT_FALSE (instance->hasEditor());
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
 
-    ManualPlayHead playHead;
-    instance->setPlayHead (&playHead);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    std::int64_t position = 0;
-
     // Ten seconds of a tone with the transport playing, then stopped, then a locate.
-    for (int block = 0; block < 1200; ++block)
-    {
-        const bool playing = block < 940;
-        playHead.set (block == 1100 ? 480000 : position, playing, 48000.0);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, (float) (0.25 * std::sin (2.0 * M_PI * 440.0 * (position + i) / 48000.0)));
-
-        juce::AudioBuffer<float> original (buffer);
-        instance->processBlock (buffer, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; i += 37)
-                ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i)) << "block " << block;
-
-        if (playing)
-            position += 512;
-    }
-
-    // The host may change the rate and block size and prepare again.
-    instance->releaseResources();
-    instance->setPlayConfigDetails (2, 2, 44100.0, 1024);
-    instance->prepareToPlay (44100.0, 1024);
-    juce::AudioBuffer<float> large (2, 1024);
-    large.clear();
-    instance->processBlock (large, midi);
-    EXPECT_EQ (large.getMagnitude (0, 1024), 0.0f);
+    EXPECT_EQ (tonvo::test::playToneThroughUnchanged (*instance, 1200, 940, 1100, 0.25f), juce::String());
 }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
-using tonvo::test::ManualPlayHead;
 using tonvo::test::PluginTestHost;
 
 namespace
@@ -94,42 +93,8 @@ TEST_F (ReaderBundle, PlaysAudioThroughUnchanged)
     EXPECT_TRUE (instance->hasEditor());
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
 
-    ManualPlayHead playHead;
-    instance->setPlayHead (&playHead);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    std::int64_t position = 0;
-
     // Five seconds of a tone with the transport playing, then stopped, then a locate.
-    for (int block = 0; block < 500; ++block)
-    {
-        const bool playing = block < 400;
-        playHead.set (block == 450 ? 480000 : position, playing, 48000.0);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, (float) ((ch == 0 ? 0.25 : -0.125) * std::sin (2.0 * M_PI * 440.0 * (double) (position + i) / 48000.0)));
-
-        const juce::AudioBuffer<float> original (buffer);
-        instance->processBlock (buffer, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i)) << "block " << block;
-
-        if (playing)
-            position += 512;
-    }
-
-    // The host may change the rate and block size and prepare again.
-    instance->releaseResources();
-    instance->setPlayConfigDetails (2, 2, 44100.0, 1024);
-    instance->prepareToPlay (44100.0, 1024);
-    juce::AudioBuffer<float> large (2, 1024);
-    large.clear();
-    instance->processBlock (large, midi);
-    EXPECT_EQ (large.getMagnitude (0, 1024), 0.0f);
+    EXPECT_EQ (tonvo::test::playToneThroughUnchanged (*instance, 500, 400, 450, -0.125f), juce::String());
 }
 
 TEST_F (ReaderBundle, SavesAndRestoresItsSlotAndName)
