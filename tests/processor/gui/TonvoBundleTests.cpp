@@ -22,7 +22,7 @@ TEST (TonvoBundle, TheHostFindsItsNameVendorAndSubCategory)
     EXPECT_EQ (description->name, "TONVO");
     EXPECT_EQ (description->pluginFormatName, "VST3");
     EXPECT_EQ (description->category, "Fx|Analyzer");
-    EXPECT_EQ (description->manufacturerName, "TONVO");
+    EXPECT_EQ (description->manufacturerName, "Quarnel");
     EXPECT_FALSE (description->isInstrument);
     EXPECT_EQ (description->numInputChannels, 2);
     EXPECT_EQ (description->numOutputChannels, 2);
