@@ -1,3 +1,4 @@
+#include "evidence/tolerances/GenreToleranceStore.h"
 #include "platform/AvailableMemory.h"
 #include "processor/AnalysisBlockText.h"
 #include "processor/MixAndStemsReports.h"
@@ -282,4 +283,17 @@ TEST (MixAndStemsReports, AStemLoadedDuringTheStemsTextKeepsItsOwnAnalysis)
     done.store (true);
     reporter.join();
     EXPECT_TRUE (allConsistent);
+}
+
+TEST (MixAndStemsReports, WithoutATestStoreTheTextsAskTheProcessWideToleranceStore)
+{
+    ProcessorRig rig;
+    rig.processor->setGenre ("Techno");
+    ReportSlots::putStem (*rig.processor, 0, "Kick", AudioFileFixtures::sine (2, 3 * 48000, 48000.0, 60.0, 0.5), 48000.0);
+
+    const auto expectedRange = GenreToleranceStore::instance().describeMetricRange ("Techno", "master", "stereo_width", 0.0, 2);
+    ASSERT_TRUE (expectedRange.startsWith (" | range ")) << "the built-in document has a Techno master width range";
+
+    const auto text = rig.processor->buildFullMixAnalysisText().toStdString();
+    EXPECT_NE (text.find ("  Width:       0.00" + expectedRange.toStdString() + "\n"), std::string::npos) << text;
 }
