@@ -3,6 +3,7 @@
 #include "reader/SlotName.h"
 #include "reader/SlotRing.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/reader/support/HandPublication.h"
 #include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,16 @@ struct HandWrittenSlot
     void publish (const char* name, float integrated, float momentary, double publishedMs,
                   float thd = 0.0f, std::uint32_t generation = 0, std::uint32_t epoch = 0)
     {
-        slot.summary_seq.fetchAdd (1);
-        tonvo::reader::writeSlotName (slot, tonvo::reader::SlotName::from (name));
-        slot.integrated_lufs.store (integrated);
-        slot.momentary_lufs.store (momentary);
-        slot.thd_percent.store (thd);
-        slot.validity_mask.store (ValidLoudness | ValidThd);
-        slot.analysis_generation.store (generation);
-        slot.transport_epoch.store (epoch);
-        slot.take_start_sample.store (9600);
-        slot.publication_count.store (slot.publication_count.load() + 1);
-        slot.last_publication_ms.store ((std::uint64_t) publishedMs);
-        slot.summary_valid.store (1);
-        slot.summary_seq.fetchAdd (1);
+        publishByHand (slot, name, publishedMs, [&] (ChannelSlot& s)
+        {
+            s.integrated_lufs.store (integrated);
+            s.momentary_lufs.store (momentary);
+            s.thd_percent.store (thd);
+            s.validity_mask.store (ValidLoudness | ValidThd);
+            s.analysis_generation.store (generation);
+            s.transport_epoch.store (epoch);
+            s.take_start_sample.store (9600);
+        });
     }
 
     /** `count` records numbered from 0, record i at timeline 4096 i with every band at -i dB. */

@@ -4,6 +4,7 @@
 #include "reader/SlotName.h"
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/reader/support/HandPublication.h"
 #include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>
@@ -85,21 +86,18 @@ namespace
         {
             slot.owner_id.store (0x5000 + (std::uint64_t) index);
             slot.heartbeat_ms.store ((std::uint64_t) nowMs);
-            slot.summary_seq.fetchAdd (1);
-            tonvo::reader::writeSlotName (slot, tonvo::reader::SlotName::from (name));
-            slot.owner_id.store (0x5000 + (std::uint64_t) index);
-            slot.integrated_lufs.store (-20.0f - (float) index);
-            slot.sample_peak_db.store (-3.0f - (float) index);
-            slot.active_rms_db.store (-18.0f - (float) index);
-            slot.true_peak_db.store (-2.5f);
-            slot.stereo_correlation.store (0.5f);
-            slot.validity_mask.store (mask);
-            slot.analysis_generation.store (generation);
-            slot.capture_id.store (0);
-            slot.publication_count.store (slot.publication_count.load() + 1);
-            slot.last_publication_ms.store ((std::uint64_t) nowMs);
-            slot.summary_valid.store (1);
-            slot.summary_seq.fetchAdd (1);
+
+            tonvo::test::publishByHand (slot, name, nowMs, [&] (ChannelSlot& s)
+            {
+                s.integrated_lufs.store (-20.0f - (float) index);
+                s.sample_peak_db.store (-3.0f - (float) index);
+                s.active_rms_db.store (-18.0f - (float) index);
+                s.true_peak_db.store (-2.5f);
+                s.stereo_correlation.store (0.5f);
+                s.validity_mask.store (mask);
+                s.analysis_generation.store (generation);
+                s.capture_id.store (0);
+            });
         }
 
         ChannelSlot& slot;
