@@ -294,4 +294,154 @@ inline constexpr const char* leadDullClosing =
     "this distortion).  Consider gentle saturation, tube/tape character, or harmonic enhancer to give the lead "
     "presence without raising its fader.\n";
 
+//==============================================================================
+// The language directive and the output-language line.
+
+inline constexpr const char* directiveHeading = "LANGUAGE DIRECTIVE (mandatory -- read before generating):\n";
+inline constexpr const char* directiveOverride =
+    "THIS DIRECTIVE OVERRIDES EVERY ENGLISH EXAMPLE IN THIS PROMPT.  The few-shot examples and canned phrases of "
+    "this prompt ('No move.', 'HOW TO HEAR IT', verdict lines, expert one-liners) demonstrate FORMAT ONLY -- their "
+    "language does not.  At every skill level, the terse Expert register included, write the response in the "
+    "target language, and translate canned phrases with the tables further down.\n";
+inline constexpr const char* directiveNoMixedSentences =
+    "NO MIXED SENTENCES: never leave an English clause inside a translated sentence (wrong: 'setzen Sie den "
+    "Cutoff niedriger so that it does not cut the sub').  Translate the full sentence; only the exception list "
+    "below stays English.\n";
+inline constexpr const char* directiveExceptions =
+    "EXCEPTIONS that ALWAYS stay in English / international convention:\n"
+    "  - Unit names: Hz, kHz, dB, dBFS, dBTP, LUFS, LU, ms, Q, %\n"
+    "  - Tool names: EQ, Bell, Shelf, High-pass, Low-pass, HPF, LPF, Compressor, Limiter, Clipper, Saturator, "
+    "Transient shaper, De-esser, Reverb, Delay, M/S, Widener, Linear phase EQ, Bus compressor\n"
+    "  - Parameter names: Threshold, Ratio, Attack, Release, Makeup gain, Ceiling, Input gain, Drive, Width, "
+    "Side gain, Pre-delay, Decay, Wet\n"
+    "  - Bracket citations: every '[Field: value]' segment stays in English exactly as it would appear in "
+    "English mode.\n"
+    "  - Genre names (Pop, Hip-Hop, EDM, Tech House, etc.) -- universal music labels.\n"
+    "  - Measurement values and numbers stay in international notation (decimal point '.', not comma).\n\n";
+inline constexpr const char* sectionHeadersHeading =
+    "SECTION HEADERS (use these translations -- never the English form when responding in this language):\n";
+inline constexpr const char* subBlockLabelsHeading = "SUB-BLOCK LABELS (use these translations):\n";
+inline constexpr const char* severityHeading = "SEVERITY KEYWORDS:\n";
+inline constexpr const char* verdictHeading = "VERDICT KEYWORDS:\n";
+inline constexpr const char* integrityRule =
+    "INTEGRITY RULE FOR LANGUAGE OUTPUT:\n"
+    "If you find yourself writing a section header or sub-block label in English when the directive requires "
+    "translation, you have failed the directive -- rewrite the block using the translation table above.  Bracket "
+    "citations and unit names are the ONLY parts of the output that stay English.\n\n";
+
+/** Widths the English terms of the table rows are padded to. */
+inline constexpr int sectionHeaderWidth = 22;
+inline constexpr int subBlockLabelWidth = 17;
+inline constexpr int verdictKeywordWidth = 18;
+
+/** One term of a translation table: English, German, Spanish, Dutch. The translations
+    are written without accents or umlauts on purpose. */
+struct TranslatedTerm
+{
+    const char* english;
+    const char* german;
+    const char* spanish;
+    const char* dutch;
+};
+
+inline constexpr std::array<TranslatedTerm, 14> sectionHeaders {{
+    { "SOUND DESIGN", "KLANGDESIGN", "DISENO DE SONIDO", "KLANKONTWERP" },
+    { "FREQUENCY MASKING", "FREQUENZUEBERLAGERUNG", "ENMASCARAMIENTO DE FRECUENCIA", "FREQUENTIEMASKERING" },
+    { "LEVEL HIERARCHY", "PEGEL-HIERARCHIE", "JERARQUIA DE NIVEL", "NIVEAUHIERARCHIE" },
+    { "STEREO IMAGE", "STEREOBILD", "IMAGEN ESTEREO", "STEREOBEELD" },
+    { "GLUE / BUS COHERENCE", "KOHAERENZ / BUS-LEIM", "COHESION / BUS", "COHESIE / BUS-LIJM" },
+    { "HOLISTIC VERDICT", "GESAMTBEWERTUNG", "VEREDICTO GLOBAL", "ALGEHEEL OORDEEL" },
+    { "TONAL BALANCE", "KLANGBALANCE", "BALANCE TONAL", "TONALE BALANS" },
+    { "STEREO FIELD", "STEREOFELD", "CAMPO ESTEREO", "STEREOVELD" },
+    { "DYNAMICS", "DYNAMIK", "DINAMICA", "DYNAMIEK" },
+    { "HARMONIC CHARACTER", "HARMONISCHER CHARAKTER", "CARACTER ARMONICO", "HARMONISCH KARAKTER" },
+    { "SPACE", "RAUM", "ESPACIO", "RUIMTE" },
+    { "FINAL LOUDNESS", "FINALE LAUTHEIT", "SONORIDAD FINAL", "FINALE LUIDHEID" },
+    { "MASTER STATUS", "MASTER-STATUS", "ESTADO DEL MASTER", "MASTERSTATUS" },
+    { "IMPACT", "EINDRUCK", "IMPACTO", "IMPACT" },
+}};
+
+inline constexpr std::array<TranslatedTerm, 16> subBlockLabels {{
+    { "HOW TO HEAR IT", "SO HOERST DU ES", "COMO ESCUCHARLO", "HOE TE HOREN" },
+    { "WHAT TO DO", "WAS ZU TUN IST", "QUE HACER", "WAT TE DOEN" },
+    { "HOW TO SET IT UP", "EINSTELLUNG", "COMO CONFIGURARLO", "HOE IN TE STELLEN" },
+    { "DETECTED", "ERKANNT", "DETECTADO", "GEDETECTEERD" },
+    { "HEARD", "HOERBAR", "AUDIBLE", "HOORBAAR" },
+    { "EFFECT", "AUSWIRKUNG", "EFECTO", "EFFECT" },
+    { "FIX", "LOESUNG", "SOLUCION", "OPLOSSING" },
+    { "VERIFY", "PRUEFEN", "VERIFICAR", "CONTROLEREN" },
+    { "SEVERITY", "SCHWEREGRAD", "SEVERIDAD", "ERNST" },
+    { "OVERALL", "INSGESAMT", "EN GENERAL", "IN HET GEHEEL" },
+    { "HIERARCHY", "HIERARCHIE", "JERARQUIA", "HIERARCHIE" },
+    { "MASKING", "MASKIERUNG", "ENMASCARAMIENTO", "MASKERING" },
+    { "STEREO", "STEREO", "ESTEREO", "STEREO" },
+    { "GLUE", "BUS-LEIM", "COHESION", "BUS-LIJM" },
+    { "RE-CHECK", "ERNEUTE PRUEFUNG", "REVISION", "HERCONTROLE" },
+    { "STATUS", "STATUS", "ESTADO", "STATUS" },
+}};
+
+inline constexpr std::array<TranslatedTerm, 5> verdictKeywords {{
+    { "Clean", "Sauber", "Limpio", "Schoon" },
+    { "No move", "Keine Aenderung", "Sin cambios", "Geen aanpassing" },
+    { "No changes needed", "Keine Aenderungen noetig", "No se requieren cambios", "Geen wijzigingen nodig" },
+    { "Ready to deliver", "Lieferbereit", "Listo para entregar", "Klaar voor levering" },
+    { "NOT YET COMPLIANT", "NOCH NICHT KONFORM", "AUN NO CUMPLE", "NOG NIET CONFORM" },
+}};
+
+/** What the directive and the output-language line say for one of the three
+    languages it translates into. */
+struct LanguageTexts
+{
+    const char* respondIn;       ///< the "Respond in" paragraph
+    const char* severityLine;    ///< the one severity row, with its blank line
+    const char* outputName;      ///< the name in the output-language line
+};
+
+inline constexpr LanguageTexts germanTexts {
+    "Respond in GERMAN (Deutsch).  Every sentence of prose, every explanation, every diagnosis is in German.  "
+    "Address the engineer using the formal 'Sie' form.\n\n",
+    "  CRITICAL -> KRITISCH | HIGH -> HOCH | MEDIUM -> MITTEL | LOW -> NIEDRIG\n\n",
+    "GERMAN",
+};
+
+inline constexpr LanguageTexts spanishTexts {
+    "Respond in SPANISH (Espanol).  Every sentence of prose, every explanation, every diagnosis is in Spanish.  "
+    "Address the engineer using the formal 'usted' form.\n\n",
+    "  CRITICAL -> CRITICO | HIGH -> ALTO | MEDIUM -> MEDIO | LOW -> BAJO\n\n",
+    "SPANISH",
+};
+
+inline constexpr LanguageTexts dutchTexts {
+    "Respond in DUTCH (Nederlands).  Every sentence of prose, every explanation, every diagnosis is in Dutch.  "
+    "Address the engineer using the formal 'u' form.\n\n",
+    "  CRITICAL -> KRITIEK | HIGH -> HOOG | MEDIUM -> GEMIDDELD | LOW -> LAAG\n\n",
+    "DUTCH",
+};
+
+inline constexpr const char* outputLanguageOpening = "OUTPUT LANGUAGE: write the ENTIRE response in ";
+inline constexpr const char* unrecognisedLanguageName = "the selected language";
+inline constexpr const char* outputLanguageClosing =
+    ". This applies at EVERY proficiency level, including Expert one-line verdicts: the English examples above "
+    "show FORMAT only; translate canned phrases ('No move.' etc.) with the language directive's table; unit, tool "
+    "and parameter names and [bracket citations] stay English; never leave an English clause inside a "
+    "translated sentence.\n";
+
+/** The final reminder: its heading and the four paragraphs after the output-language line. */
+inline constexpr const char* finalReminderHeading = "\n\nFINAL REMINDER:\n";
+inline constexpr std::array<const char*, 4> finalReminderParagraphs {
+    "BOUNDARY (F141): genre ranges are closed, exact intervals. A value even one unit beyond min or max (e.g. 241 "
+    "or 254 ms against a max of 240 ms) is OUT of range: flag it with direction, and never call it 'inside', "
+    "'within tolerance', or 'acceptable'. You may rank a small overage as low priority.\n",
+    "STAMPS (0.2.25): where a data line carries a plugin-computed verdict stamp ('-> IN', or '-> OUT, N above "
+    "max' / '-> OUT, N below min'), that stamp overrides your own boundary judgement: narrate it and never "
+    "contradict it. The stamp tokens '-> IN', '-> OUT', 'range' and 'ideal' are format, like bracket citations, "
+    "and stay exactly as printed.\n",
+    "STYLE (F120 applies in every language): never use a dash pause inside a sentence -- no ' -- ', no em dash. "
+    "Use a comma, a colon, or start a new sentence. Structural line prefixes like '-- HOW TO HEAR IT:' are "
+    "format, keep those.\n",
+    "FIELD NAMES: never print a raw data key in prose (thd_pct, lufs_short, decay_ms, "
+    "signature_reverb_duck_depth_db and the like). Say it in plain words: harmonic richness, level, body decay, "
+    "duck depth. [Bracket citations] keep their canonical labels; everywhere else, human language only.\n",
+};
+
 } // namespace tonvo::prompts::texts
