@@ -444,4 +444,32 @@ inline constexpr std::array<const char*, 4> finalReminderParagraphs {
     "duck depth. [Bracket citations] keep their canonical labels; everywhere else, human language only.\n",
 };
 
+//==============================================================================
+// The answer normaliser.
+
+/** Labels that start a line of their own when a sentence runs into them. */
+inline constexpr std::array<const char32_t*, 4> subBlockLineLabels {
+    U"HOW TO HEAR IT:", U"WHAT TO DO:", U"HOW TO SET IT UP:", U"WHY THESE VALUES:",
+};
+/** What may stand before such a label (its trailing space becomes the line feed). */
+inline constexpr std::array<const char32_t*, 4> subBlockLabelSeparators { U". ", U"; ", U"? ", U") " };
+
+/** A typographic symbol and its plain replacement. */
+struct SymbolReplacement
+{
+    char32_t symbol;
+    const char32_t* replacement;
+};
+
+/** Applied in this order, each to every occurrence. */
+inline constexpr std::array<SymbolReplacement, 26> symbolReplacements {{
+    { U'\u2610', U"[ ]" }, { U'\u2611', U"[x]" }, { U'\u2612', U"[!]" }, { U'\u2713', U"ok" },
+    { U'\u2714', U"[x]" }, { U'\u2715', U"[!]" }, { U'\u2716', U"[X]" }, { U'\u274C', U"[X]" },
+    { U'\u2022', U"-" },   { U'\u2013', U"-" },   { U'\u2014', U"--" },  { U'\u2010', U"-" },
+    { U'\u2011', U"-" },   { U'\u2212', U"-" },   { U'\u00AD', U"" },    { U'\u2018', U"'" },
+    { U'\u2019', U"'" },   { U'\u201C', U"\"" },  { U'\u201D', U"\"" },  { U'\u00A0', U" " },
+    { U'\u2007', U" " },   { U'\u2009', U" " },   { U'\u202F', U" " },   { U'\u2192', U"->" },
+    { U'\u2190', U"<-" },  { U'\u25BA', U">" },
+}};
+
 } // namespace tonvo::prompts::texts
