@@ -472,4 +472,64 @@ inline constexpr std::array<SymbolReplacement, 26> symbolReplacements {{
     { U'\u2190', U"<-" },  { U'\u25BA', U">" },
 }};
 
+//==============================================================================
+// The gain-staging notes posted under an answer. Each note is its pieces joined with
+// the peak text ("~-3.2") and, for the hot note, the target.
+
+/** One language's gain-staging texts. */
+struct GainStagingTexts
+{
+    const char* masterTarget;      ///< what the hot note asks to keep low, on the master bus
+    const char* channelTarget;     ///< the same for a channel
+    std::array<const char*, 3> hot; ///< before the peak, between peak and target, after the target
+    std::array<const char*, 2> low; ///< before the peak, after it
+};
+
+inline constexpr GainStagingTexts germanGainStaging {
+    "den Master-Bus", "jeden Kanal",
+    { "Gain-Staging (Praxis-Hinweis, keine Messbewertung): Diese Aufnahme hat bei ",
+      " dBFS gepeakt. Üblich ist es, ",
+      " unter etwa -6 dB Peak zu halten; der Headroom hält die Summe sauber. TONVO hat dafür keinen kalibrierten "
+      "Bereich -- das ist eine Arbeitsempfehlung, kein Urteil." },
+    { "Gain-Staging: Diese Aufnahme hat nur bei ",
+      " dBFS gepeakt, deutlich unter den -6 dB Peak, die üblich sind. Die Prozentwerte bleiben gültig, aber "
+      "Transienten- und Sättigungsmessungen sind nahe am Grundrauschen weniger zuverlässig. Ziehen Sie die Pegel "
+      "Richtung -6 dB Peak." },
+};
+
+inline constexpr GainStagingTexts spanishGainStaging {
+    "el bus master", "cada canal",
+    { "Gain staging (recomendación de trabajo, no un veredicto): esta captura alcanzó ",
+      " dBFS de pico. Lo habitual es mantener ",
+      " por debajo de unos -6 dB de pico; el headroom mantiene limpia la suma. TONVO no tiene un rango calibrado "
+      "para esto: es una práctica recomendada, no una medición juzgada." },
+    { "Gain staging: esta captura solo alcanzó ",
+      " dBFS de pico, muy por debajo de los -6 dB de pico habituales. Los porcentajes siguen siendo válidos, pero "
+      "las mediciones de transitorios y saturación pierden fiabilidad cerca del ruido de fondo. Suba los niveles "
+      "hacia -6 dB de pico." },
+};
+
+inline constexpr GainStagingTexts dutchGainStaging {
+    "de masterbus", "elk kanaal",
+    { "Gain staging (werkadvies, geen meetoordeel): deze opname piekte op ",
+      " dBFS. Gebruikelijk is om ",
+      " onder ongeveer -6 dB peak te houden; de headroom houdt de sommering schoon. TONVO heeft hiervoor geen "
+      "gekalibreerd bereik -- dit is een aanbeveling, geen oordeel." },
+    { "Gain staging (werkadvies, geen meetoordeel): deze opname piekte slechts op ",
+      " dBFS, ruim onder de -6 dB peak die gangbaar is. De percentages blijven geldig, maar transient- en "
+      "saturatiemetingen zijn minder betrouwbaar zo dicht bij de ruisvloer. Breng de niveaus richting -6 dB peak." },
+};
+
+inline constexpr GainStagingTexts englishGainStaging {
+    "the master bus", "every channel",
+    { "Gain staging (practice guidance, not a measurement verdict): this capture peaked at ",
+      " dBFS. It is common practice to keep ",
+      " under about -6 dB peak; the headroom keeps the summing clean. TONVO has no calibrated range for this -- it "
+      "is a working convention, not something measured against." },
+    { "Gain staging (practice guidance, not a measurement verdict): this capture only peaked at ",
+      " dBFS, well under the -6 dB peak that is commonly worked to. Percentages stay valid, but transient and "
+      "saturation readings do lose reliability this close to the noise floor -- that part is about the "
+      "measurement, not a target. Bringing levels up toward -6 dB peak gives the analysis more to work with." },
+};
+
 } // namespace tonvo::prompts::texts
