@@ -1,4 +1,6 @@
+#include "platform/Utf8Text.h"
 #include "prompts/AfterAnswerNotes.h"
+#include "prompts/AnswerNormaliser.h"
 #include "tests/prompts/FakeProcessorReads.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +243,7 @@ TEST (SplitFullMixAnswer, ReadsEachSlotAtMostOnce)
     EXPECT_EQ (state.stemAdviceEntries.size(), 1u);
 }
 
-TEST (SplitFullMixAnswer, AnyAnswerIsSplitInLinearTime)
+TEST (SplitFullMixAnswer, AnyAnswerIsNormalisedAndSplitInLinearTime)
 {
     // 4 MB of headings, text, control characters, emoji and bytes that are no UTF-8.
     const std::vector<std::string> pieces { "Kick:\n", "01 Kick\n", "Bass:\n", "text ", "\n", "\x01", "\r\n",
@@ -256,4 +258,12 @@ TEST (SplitFullMixAnswer, AnyAnswerIsSplitInLinearTime)
     const auto entries = split ({ "01 Kick", "Bass" }, answer, reads);
     EXPECT_FALSE (entries.empty());
     EXPECT_LE (reads.reads, 32);
+
+    // As the chat does it: the normalised answer is what gets split.
+    const auto shown = cleanModelResponse (juce::String::fromUTF8 (answer.data(), (int) answer.size())).toStdString();
+    const auto shownEntries = split ({ "01 Kick", "Bass" }, shown, fourChannels());
+    EXPECT_FALSE (shownEntries.empty());
+
+    for (const auto& entry : shownEntries)
+        EXPECT_TRUE (tonvo::platform::Utf8Text::isValid (std::get<1> (entry)));
 }
