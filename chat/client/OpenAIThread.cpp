@@ -84,8 +84,12 @@ void OpenAIThread::run()
         return;
     }
 
-    const auto url = juce::URL (requestAddress.url)
-                         .withPOSTData (juce::MemoryBlock (payload.toRawUTF8(), payload.getNumBytesAsUTF8()));
+    // An empty body needs no POST data: the stream posts anyway (JUCE would copy an
+    // empty block with a null memcpy).
+    auto url = juce::URL (requestAddress.url);
+
+    if (payload.isNotEmpty())
+        url = url.withPOSTData (juce::MemoryBlock (payload.toRawUTF8(), payload.getNumBytesAsUTF8()));
 
     int status = 0;
     std::unique_ptr<juce::WebInputStream> stream;
