@@ -467,7 +467,7 @@ ChannelMeasurement TonvoAudioProcessor::getChannelMeasurement (int slot)
     ReaderWireSnapshot summary;
 
     if (readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now) && readerLink.readSummary (slot, summary))
-        return tonvo::analyzer::makeChannelMeasurement (summary, readerLink.currentName (slot));
+        return tonvo::processor::makeChannelMeasurement (summary, readerLink.currentName (slot));
 
     ChannelMeasurement measurement;
     tonvo::processor::MasterBusReading bus;

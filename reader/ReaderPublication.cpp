@@ -4,8 +4,8 @@
 #include "reader/SlotRing.h"
 #include "reader/SlotSummary.h"
 
-#include "evidence/trace/ChainTraceSwitch.h"
-#include "evidence/trace/TracedMetrics.h"
+#include "platform/trace/ChainTraceSwitch.h"
+#include "platform/trace/TracedMetrics.h"
 #include "platform/Environment.h"
 #include "platform/MonotonicClock.h"
 #include "platform/NumberText.h"

@@ -7,7 +7,7 @@
 
 #include "analyzer/MeasurementCoreV2.h"
 #include "analyzer/crosschannel/ErbRing.h"
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/TraceRing.h"
 
 #include <atomic>
 #include <cstdint>

@@ -127,6 +127,7 @@ TEST (ReaderLink, ALiveSlotBecomesAChannelMeasurement)
     EXPECT_EQ (sequence, slot.slot.summary_seq.load());
     EXPECT_EQ (summary.owner_id, 21u);
     EXPECT_EQ (summary.transport_epoch, 1u);
+    EXPECT_EQ (summary.wire_schema_version, 18u);   // from the header, for the box's chip record
     EXPECT_FALSE (link.processor.readReaderSlotSummary (32, summary, &sequence));
 }
 

@@ -1,4 +1,4 @@
-#include "evidence/product/ProductDataSourceV2.h"
+#include "product/ProductDataSourceV2.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "platform/NumberText.h"
 #include "reader/SlotName.h"

@@ -1,4 +1,4 @@
-#include "evidence/product/ProductDataSourceV2.h"
+#include "product/ProductDataSourceV2.h"
 #include "platform/NumberText.h"
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/processor/ProcessorTestRig.h"

@@ -1,10 +1,10 @@
-#include "evidence/product/ProductDataSourceV2.h"
+#include "product/ProductDataSourceV2.h"
 
 #include "evidence/box/SaturatingCast.h"
-#include "evidence/product/MasterConfidenceProbe.h"
-#include "evidence/product/ProductTexts.h"
-#include "evidence/trace/TraceRing.h"
-#include "evidence/trace/TracedMetrics.h"
+#include "product/MasterConfidenceProbe.h"
+#include "product/ProductTexts.h"
+#include "platform/trace/TraceRing.h"
+#include "platform/trace/TracedMetrics.h"
 #include "processor/TonvoAudioProcessor.h"
 
 #include <array>
