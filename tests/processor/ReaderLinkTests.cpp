@@ -165,7 +165,7 @@ TEST (ReaderLink, WithoutABlockEverythingIsEmpty)
     EXPECT_EQ (rig.processor->getChannelDisplayName (31), "Ch 32");
     EXPECT_EQ (rig.processor->getChannelState (3), ChannelSlotState::gone);
     EXPECT_FALSE (rig.processor->getReaderSlotStatus (3).summaryValid);
-    EXPECT_FALSE (rig.processor->getReaderLink().isOpen());
+    EXPECT_FALSE (rig.processor->channels().link().isOpen());
 
     // A Reader starting later is found by the next call that opens the view.
     ChannelSlotMemory readers (rig.blockName.get());
@@ -175,7 +175,7 @@ TEST (ReaderLink, WithoutABlockEverythingIsEmpty)
     slot.publish ("Late", -20.0f, -20.0f, startMs);
 
     EXPECT_TRUE (rig.processor->isChannelLive (3));
-    EXPECT_TRUE (rig.processor->getReaderLink().isOpen());
+    EXPECT_TRUE (rig.processor->channels().link().isOpen());
 }
 
 //==============================================================================
@@ -184,7 +184,7 @@ TEST (ReaderLinkRing, ARingThatMoved300RecordsCounts44OverrunAndReturns256)
     LinkRig link;
     HandWrittenSlot slot (link.readers, 6);
     const tonvo::ErbRingIdentity identity { 61, 0, 4, 2 };
-    const auto& reader = link.processor.getReaderLink();
+    const auto& reader = link.processor.channels().link();
     std::vector<ErbRingFrame> frames (256);
     ErbRingCursor cursor;
 
@@ -205,7 +205,7 @@ TEST (ReaderLinkRing, ForeignTornAndRestartedRingsAreRefusedAndCounted)
 {
     LinkRig link;
     HandWrittenSlot slot (link.readers, 1);
-    const auto& reader = link.processor.getReaderLink();
+    const auto& reader = link.processor.channels().link();
     std::vector<ErbRingFrame> frames (256);
     ErbRingCursor cursor;
 

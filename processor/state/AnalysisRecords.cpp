@@ -1,4 +1,4 @@
-#include "processor/records/AnalysisRecords.h"
+#include "processor/state/AnalysisRecords.h"
 
 #include <algorithm>
 
