@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace tonvo::reader
+namespace tonvo::platform
 {
 
 //==============================================================================
@@ -72,4 +72,4 @@ private:
     std::array<std::atomic<std::uint64_t>, wordCount> words {};
 };
 
-} // namespace tonvo::reader
+} // namespace tonvo::platform

@@ -1,6 +1,6 @@
-#include "evidence/trace/ChainTraceFiles.h"
+#include "platform/trace/ChainTraceFiles.h"
 
-#include "evidence/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainReaderFormat.h"
 #include "platform/UserFolders.h"
 
 #include <cerrno>

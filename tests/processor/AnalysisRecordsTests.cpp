@@ -1,4 +1,4 @@
-#include "analyzer/AnalysisRecords.h"
+#include "processor/state/AnalysisRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST (AnalysisRecords, ChannelMeasurementFromAWireSnapshot)
     w.take_start_sample = 480;
     w.publication_count = 12;
 
-    auto m = tonvo::analyzer::makeChannelMeasurement (w, juce::String::fromUTF8 ("Bass \xc3\xa9"));
+    auto m = tonvo::processor::makeChannelMeasurement (w, juce::String::fromUTF8 ("Bass \xc3\xa9"));
     EXPECT_TRUE (m.present);
     EXPECT_EQ (m.channelName, juce::String::fromUTF8 ("Bass \xc3\xa9"));
     EXPECT_EQ (m.displayLufs, -30.0f) << "at -69.5 the integrated value is not shown";
@@ -99,13 +99,13 @@ TEST (AnalysisRecords, ChannelMeasurementFromAWireSnapshot)
 
     w.integrated_lufs = -68.0f;
     w.thd_percent = -3.0f;
-    m = tonvo::analyzer::makeChannelMeasurement (w, {});
+    m = tonvo::processor::makeChannelMeasurement (w, {});
     EXPECT_EQ (m.displayLufs, -68.0f);
     EXPECT_EQ (m.thdPercent, 0.0f);
 
     w.integrated_lufs = -69.0f;
     w.thd_percent = std::numeric_limits<float>::quiet_NaN();
-    m = tonvo::analyzer::makeChannelMeasurement (w, {});
+    m = tonvo::processor::makeChannelMeasurement (w, {});
     EXPECT_EQ (m.displayLufs, -30.0f);
     EXPECT_EQ (m.thdPercent, 0.0f) << "bytes from the block are untrusted";
 }

@@ -1,4 +1,4 @@
-#include "analyzer/AnalysisRecords.h"
+#include "processor/state/AnalysisRecords.h"
 
 #include <algorithm>
 
@@ -86,7 +86,7 @@ AudioAnalysis makeAudioAnalysisFromRealtime (const RealtimeSnapshot& snapshot,
 }
 
 //==============================================================================
-namespace tonvo::analyzer
+namespace tonvo::processor
 {
 
 ChannelMeasurement makeChannelMeasurement (const ReaderWireSnapshot& w, const juce::String& channelName)
@@ -142,4 +142,4 @@ ChannelMeasurement makeChannelMeasurement (const ReaderWireSnapshot& w, const ju
     return m;
 }
 
-} // namespace tonvo::analyzer
+} // namespace tonvo::processor

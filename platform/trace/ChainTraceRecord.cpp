@@ -1,4 +1,4 @@
-#include "evidence/trace/ChainTraceRecord.h"
+#include "platform/trace/ChainTraceRecord.h"
 
 #include "platform/Utf8Text.h"
 

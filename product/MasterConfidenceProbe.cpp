@@ -1,7 +1,7 @@
-#include "evidence/product/MasterConfidenceProbe.h"
+#include "product/MasterConfidenceProbe.h"
 
-#include "evidence/product/ProductTexts.h"
-#include "evidence/trace/ChainTraceFiles.h"
+#include "product/ProductTexts.h"
+#include "platform/trace/ChainTraceFiles.h"
 #include "platform/Environment.h"
 #include "platform/NumberText.h"
 #include "platform/UserFolders.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evidence/trace/ChainTraceRecord.h"
+#include "platform/trace/ChainTraceRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "evidence/trace/ChainTraceSwitch.h"
+#include "platform/trace/ChainTraceSwitch.h"
 
-#include "evidence/trace/ChainTraceFiles.h"
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/ChainTraceFiles.h"
+#include "platform/trace/TraceRing.h"
 #include "platform/Environment.h"
 
 namespace tonvo::trace

@@ -1,8 +1,8 @@
-#include "processor/SequencedDoubleBuffer.h"
+#include "platform/lockfree/SequencedDoubleBuffer.h"
 
 #include <gtest/gtest.h>
 
-using tonvo::processor::SequencedDoubleBuffer;
+using tonvo::platform::SequencedDoubleBuffer;
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace tonvo::processor
+namespace tonvo::platform
 {
 
 //==============================================================================
@@ -174,4 +174,4 @@ private:
     std::atomic<int> active { 0 };
 };
 
-} // namespace tonvo::processor
+} // namespace tonvo::platform

@@ -1,4 +1,4 @@
-#include "evidence/trace/TracedMetrics.h"
+#include "platform/trace/TracedMetrics.h"
 
 #include <string_view>
 

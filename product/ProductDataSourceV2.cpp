@@ -1,10 +1,10 @@
-#include "evidence/product/ProductDataSourceV2.h"
+#include "product/ProductDataSourceV2.h"
 
 #include "evidence/box/SaturatingCast.h"
-#include "evidence/product/MasterConfidenceProbe.h"
-#include "evidence/product/ProductTexts.h"
-#include "evidence/trace/TraceRing.h"
-#include "evidence/trace/TracedMetrics.h"
+#include "product/MasterConfidenceProbe.h"
+#include "product/ProductTexts.h"
+#include "platform/trace/TraceRing.h"
+#include "platform/trace/TracedMetrics.h"
 #include "processor/TonvoAudioProcessor.h"
 
 #include <array>
@@ -91,7 +91,12 @@ namespace
 
 //==============================================================================
 ProductDataSourceV2::ProductDataSourceV2 (TonvoAudioProcessor& owner)
-    : processor (&owner)
+    : ProductDataSourceV2 (Parts { owner.session(), owner.master(), owner.channels(), owner.crossChannel(), owner.sources() })
+{
+}
+
+ProductDataSourceV2::ProductDataSourceV2 (const Parts& processorParts)
+    : parts (processorParts)
 {
     adapter.initialise();
 }
@@ -100,13 +105,13 @@ ProductDataSourceV2::~ProductDataSourceV2() = default;
 
 std::int32_t ProductDataSourceV2::captureGeneration() const
 {
-    return processor->getCaptureGeneration();
+    return parts.session.getCaptureGeneration();
 }
 
 std::uint64_t ProductDataSourceV2::captureId() const
 {
     RealtimeSnapshot master;
-    return processor->readRealtimeSnapshot (master) ? master.captureId : 0;
+    return parts.master.readRealtimeSnapshot (master) ? master.captureId : 0;
 }
 
 std::vector<ChannelListEntry> ProductDataSourceV2::listChannels() const
@@ -115,10 +120,10 @@ std::vector<ChannelListEntry> ProductDataSourceV2::listChannels() const
 
     for (int slot = 0; slot < EvidenceBox::chipCount; ++slot)
     {
-        if (! processor->isChannelLive (slot))
+        if (! parts.channels.isChannelLive (slot))
             continue;
 
-        if (const auto name = processor->getChannelName (slot); name.isNotEmpty())
+        if (const auto name = parts.channels.getChannelName (slot); name.isNotEmpty())
             channels.push_back ({ slot + 1, name.toStdString() });
     }
 
@@ -131,7 +136,7 @@ std::vector<int> ProductDataSourceV2::listReferences() const
     juce::String path, note;
 
     for (int n = 1; n <= EvidenceBox::referenceCount; ++n)
-        if (processor->getReferenceInfo (n, path, note))
+        if (parts.sources.getReferenceInfo (n, path, note))
             numbers.push_back (n);
 
     return numbers;
@@ -145,7 +150,7 @@ const tonvo::evidence::IToleranceProvider& ProductDataSourceV2::toleranceProvide
 //==============================================================================
 void ProductDataSourceV2::ingest (EvidenceBox& box, std::vector<std::string>& notes)
 {
-    const auto generation = processor->getCaptureGeneration();
+    const auto generation = parts.session.getCaptureGeneration();
 
     ingestMaster (box, notes);
     ingestMasterErb (box, notes, generation);
@@ -158,7 +163,7 @@ void ProductDataSourceV2::ingestMaster (EvidenceBox& box, std::vector<std::strin
 {
     RealtimeSnapshot master;
 
-    if (! processor->readRealtimeSnapshot (master))
+    if (! parts.master.readRealtimeSnapshot (master))
     {
         // The master stays as reset: absent, never a default record.
         notes.push_back (texts::masterTornNote);
@@ -185,7 +190,7 @@ void ProductDataSourceV2::ingestMasterErb (EvidenceBox& box, std::vector<std::st
     // Until the audio thread applies a new capture's restart, the published spectrum is
     // the previous take's: it is filed under the generation it was measured in, so that
     // it never passes for the new capture.
-    if (processor->readMasterSpectrumAccumulation (accumulation))
+    if (parts.master.readMasterSpectrumAccumulation (accumulation))
     {
         generation = (std::int32_t) accumulation.generation;
         available = accumulation.erbBandLevels (levels);
@@ -200,7 +205,7 @@ void ProductDataSourceV2::ingestMasterErb (EvidenceBox& box, std::vector<std::st
 
     // The level the spectrum sits at comes from a second, independent master copy.
     bool activeRmsValid = false;
-    const float activeRmsDb = processor->getMasterLevelReading (activeRmsValid);
+    const float activeRmsDb = parts.master.getMasterLevelReading (activeRmsValid);
 
     box.ingestMasterErb (available ? &levels : nullptr, true, activeRmsDb, activeRmsValid, generation);
 }
@@ -211,14 +216,14 @@ void ProductDataSourceV2::ingestChips (EvidenceBox& box, std::vector<std::string
 
     for (int slot = 0; slot < EvidenceBox::chipCount; ++slot)
     {
-        if (! processor->isChannelLive (slot))
+        if (! parts.channels.isChannelLive (slot))
             continue;
 
         const auto source = chipKey (slot);
         ReaderWireSnapshot wire;
         std::uint32_t sequence = 0;
 
-        if (! processor->readReaderSlotSummary (slot, wire, &sequence))
+        if (! parts.channels.readReaderSlotSummary (slot, wire, &sequence))
         {
             notes.push_back (source + texts::chipTornNote);
             continue;
@@ -231,8 +236,8 @@ void ProductDataSourceV2::ingestChips (EvidenceBox& box, std::vector<std::string
 
         // The lease words are read outside the summary's sequence lock and may be a
         // moment newer than the summary.
-        const auto lease = leaseStatusOf (processor->getReaderSlotStatus (slot));
-        box.ingestReaderWire (slot, wire, processor->getChannelName (slot).toStdString(), lease);
+        const auto lease = leaseStatusOf (parts.channels.getReaderSlotStatus (slot));
+        box.ingestReaderWire (slot, wire, parts.channels.getChannelName (slot).toStdString(), lease);
         ++filed;
 
         if (ring.isEnabled())
@@ -245,12 +250,12 @@ void ProductDataSourceV2::ingestChips (EvidenceBox& box, std::vector<std::string
 
 void ProductDataSourceV2::ingestRelationships (EvidenceBox& box, std::int32_t generation)
 {
-    // Each copy takes the analysis lock on its own; the genre takes the session lock.
-    box.ingestMasking (processor->getCumulativeMaskingEvents(), MaskingParams {}, generation);
+    // Each copy is taken on its own, inside its part.
+    box.ingestMasking (parts.crossChannel.getCumulativeMaskingEvents(), MaskingParams {}, generation);
 
-    auto buildup = processor->getBuildupEvents();
+    auto buildup = parts.crossChannel.getBuildupEvents();
     std::array<float, MeasurementCoreV2::numErbBands> genreUpper;
-    TonvoAudioProcessor::genreBandLimitsForErbBands (processor->getGenre(), genreUpper.data());
+    TonvoAudioProcessor::genreBandLimitsForErbBands (parts.session.getGenre(), genreUpper.data());
     box.ingestBuildup (std::move (buildup), BuildupParams {}, &genreUpper, generation);
 }
 
@@ -261,10 +266,10 @@ void ProductDataSourceV2::ingestReferences (EvidenceBox& box)
         MeasurementCoreV2::Snapshot snapshot;
         juce::String path, note;
 
-        // Each copy holds the source lock only while it copies.
-        if (processor->getReferenceRetainedResult (n, snapshot, path, note))
+        // Each copy is taken on its own, inside the source library.
+        if (parts.sources.getReferenceRetainedResult (n, snapshot, path, note))
             box.ingestReference (n, snapshot, path.toStdString(), note.toStdString());
-        else if (processor->getReferenceInfo (n, path, note))
+        else if (parts.sources.getReferenceInfo (n, path, note))
             box.ingestReferenceUnmeasured (n, path.toStdString(), note.toStdString(), texts::referenceUnmeasuredReason);
     }
 }
