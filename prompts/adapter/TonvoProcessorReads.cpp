@@ -15,27 +15,24 @@ AudioAnalysis TonvoProcessorReads::getMasterAnalysis() const
     return processor.getMasterAnalysis();
 }
 
-// A state restore may write the stored analyses from a host thread, so they are copied
-// under the lock that guards them.
+// Each part copies under its own lock (a state restore may write them from a host thread).
 std::optional<AudioAnalysis> TonvoProcessorReads::masteringSnapshot() const
 {
-    const juce::ScopedLock hold (processor.snapshotLock);
-    return processor.hasMasteringSnapshot ? std::optional<AudioAnalysis> (processor.masteringSnapshot) : std::nullopt;
+    return processor.snapshots().getMasteringSnapshot();
 }
 
 std::optional<AudioAnalysis> TonvoProcessorReads::fullMixSnapshot() const
 {
-    const juce::ScopedLock hold (processor.snapshotLock);
-    return processor.hasFullMixSnapshot ? std::optional<AudioAnalysis> (processor.fullMixSnapshot) : std::nullopt;
+    return processor.snapshots().getFullMixSnapshot();
 }
 
 std::array<bool, 3> TonvoProcessorReads::referenceSlotsLoaded() const
 {
-    const juce::ScopedLock hold (processor.sourceLock);
+    const auto slots = processor.sources().getReferenceSlots();
     std::array<bool, 3> loaded {};
 
     for (std::size_t i = 0; i < loaded.size(); ++i)
-        loaded[i] = processor.referenceSlots[i].loaded;
+        loaded[i] = slots[i].loaded;
 
     return loaded;
 }

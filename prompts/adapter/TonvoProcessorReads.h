@@ -9,8 +9,7 @@ namespace tonvo::prompts
 
 //==============================================================================
 /** The prompt builders' reads of the real main processor: each one forwards to the
-    processor's accessor of the same name, or copies the members it names under the
-    lock that guards them (and only that lock). Keep it that thin, so that it can follow
+    processor's accessor or part of the same name. Keep it that thin, so that it can follow
     the processor's parts as they move. The processor must outlive it.
 */
 class TonvoProcessorReads final : public ProcessorReads
