@@ -3,6 +3,41 @@
 namespace tonvo::evidence
 {
 
+const char* refusalKindName (RefusalKind kind) noexcept
+{
+    switch (kind)
+    {
+        case RefusalKind::NOT_SUPPLIED:   return "NOT_SUPPLIED";
+        case RefusalKind::NOT_CALIBRATED: return "NOT_CALIBRATED";
+        case RefusalKind::NOT_COMPARABLE: return "NOT_COMPARABLE";
+        case RefusalKind::UNSPECIFIED:
+        default:                          return "UNSPECIFIED";
+    }
+}
+
+const char* skillLevelName (SkillLevel skill) noexcept
+{
+    switch (skill)
+    {
+        case SkillLevel::BEGINNER:     return "BEGINNER";
+        case SkillLevel::EXPERT:       return "EXPERT";
+        case SkillLevel::INTERMEDIATE:
+        default:                       return "INTERMEDIATE";
+    }
+}
+
+const char* intentName (Intent intent) noexcept
+{
+    switch (intent)
+    {
+        case Intent::FOLLOW_UP:         return "FOLLOW_UP";
+        case Intent::REANALYSIS:        return "REANALYSIS";
+        case Intent::COMPARE_REFERENCE: return "COMPARE_REFERENCE";
+        case Intent::ANALYZE:
+        default:                        return "ANALYZE";
+    }
+}
+
 const char* routeFamilyName (RouteFamily family) noexcept
 {
     switch (family)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "evidence/box/BoxFieldCatalogue.h"
+#include "evidence/package/EvidencePackage.h"
+#include "evidence/routing/EvidenceRoute.h"
 #include "evidence/tolerances/ToleranceProvider.h"
 #include "evidence/verdicts/VerdictArithmetic.h"
 #include "evidence/verdicts/Vocabulary.h"
@@ -18,6 +20,15 @@ namespace tonvo::evidence
 //
 // Provenance, lane conditions and readiness have their words beside their types
 // (provenanceProseName, laneConditionName, readinessName).
+
+/** "NOT_SUPPLIED", "NOT_CALIBRATED", "NOT_COMPARABLE"; "UNSPECIFIED" for any other code. */
+const char* refusalKindName (RefusalKind kind) noexcept;
+
+/** "BEGINNER", "INTERMEDIATE", "EXPERT"; "INTERMEDIATE" for any other code. */
+const char* skillLevelName (SkillLevel skill) noexcept;
+
+/** "ANALYZE", "FOLLOW_UP", "REANALYSIS", "COMPARE_REFERENCE"; "ANALYZE" for any other code. */
+const char* intentName (Intent intent) noexcept;
 
 /** "STEM", "FULL_MIX", "MASTERING", "SPECTRUM"; "STEM" for any other code. */
 const char* routeFamilyName (RouteFamily family) noexcept;

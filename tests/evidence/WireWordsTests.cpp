@@ -11,6 +11,16 @@ TEST (WireWords, EveryCodeHasItsWordAndAnyOtherTheRowsLast)
     struct Case { const char* word; const char* expected; };
 
     const Case cases[] {
+        { refusalKindName (RefusalKind::NOT_SUPPLIED), "NOT_SUPPLIED" },
+        { refusalKindName (RefusalKind::NOT_COMPARABLE), "NOT_COMPARABLE" },
+        { refusalKindName (RefusalKind::UNSPECIFIED), "UNSPECIFIED" },
+        { refusalKindName ((RefusalKind) 4), "UNSPECIFIED" },
+        { skillLevelName (SkillLevel::BEGINNER), "BEGINNER" },
+        { skillLevelName (SkillLevel::EXPERT), "EXPERT" },
+        { skillLevelName ((SkillLevel) 3), "INTERMEDIATE" },
+        { intentName (Intent::FOLLOW_UP), "FOLLOW_UP" },
+        { intentName (Intent::COMPARE_REFERENCE), "COMPARE_REFERENCE" },
+        { intentName ((Intent) 4), "ANALYZE" },
         { routeFamilyName (RouteFamily::FULL_MIX), "FULL_MIX" },
         { routeFamilyName (RouteFamily::SPECTRUM), "SPECTRUM" },
         { routeFamilyName ((RouteFamily) 4), "STEM" },
