@@ -13,10 +13,7 @@ ensure_locale de_DE.UTF-8
 export TONVO_REQUIRE_TEST_LOCALES=1
 
 # Every stage fails when it finds no test: a tree configured without tests must not pass.
-run_ctest() {
-    local dir="$1"; shift
-    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" "$@"
-}
+ctest_options=(--output-on-failure --no-tests=error -j "$JOBS")
 
 with_display() {
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
@@ -42,15 +39,15 @@ echo "== Release build and tests"
 configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_SANITIZE= \
     -DTONVO_BUILD_PLUGINS=ON -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=ON
 require_labels "$ROOT/build/release" unit threads process gui benchmark
-with_display run_ctest "$ROOT/build/release"
+with_display ctest --test-dir "$ROOT/build/release" "${ctest_options[@]}"
 
 echo "== Address and undefined-behaviour sanitizers"
 configure_and_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=address \
     -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest "$ROOT/build/asan" -L "unit|threads|fuzz"
+    ctest --test-dir "$ROOT/build/asan" "${ctest_options[@]}" -L "unit|threads|fuzz"
 
 echo "== Thread sanitizer"
 configure_and_build "$ROOT/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=thread \
     -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=OFF -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=OFF
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$ROOT/build/tsan" -L threads
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$ROOT/build/tsan" "${ctest_options[@]}" -L threads
