@@ -9,8 +9,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "$ROOT/scripts/packages-build.txt" "$ROOT/scripts/packages-test.txt"
 ensure_locale de_DE.UTF-8
-# The locale is there now, so the comma-decimal tests must run rather than skip.
-export TONVO_REQUIRE_TEST_LOCALES=1
+# The locale and the test tools are there now, so the comma-decimal tests and the
+# rendered-music tests must run rather than skip.
+export TONVO_REQUIRE_TEST_LOCALES=1 TONVO_REQUIRE_TEST_TOOLS=1
 
 # Every stage fails when it finds no test: a tree configured without tests must not pass.
 ctest_options=(--output-on-failure --no-tests=error -j "$JOBS")
