@@ -19,6 +19,11 @@ struct CharacterClasses
     /** True when the code point is a letter of one of the scripts above. */
     static bool isAlphabetic (char32_t c) noexcept;
 
+    /** True when the code point is a lower-case letter of Latin (with its extensions),
+        Greek, Cyrillic, Armenian or the full-width Latin letters; letters of scripts
+        without case are not lower case. */
+    static bool isLowerCase (char32_t c) noexcept;
+
     /** The lower-case form of the code point, or the code point itself. */
     static char32_t toLowerCase (char32_t c) noexcept;
 

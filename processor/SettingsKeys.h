@@ -23,6 +23,7 @@ inline constexpr const char* visualMode = "visual_mode";                        
 inline constexpr const char* debugDump = "debug_dump";                            ///< boolean
 inline constexpr const char* toleranceCachedVersion = "tol_cached_version";       ///< text
 inline constexpr const char* noticeOffPrefix = "notice_off_";                     ///< + a notice key: boolean
+inline constexpr const char* adviceUrl = "advice_url";                            ///< the advice service's base address
 
 inline constexpr int defaultColourScheme = 0;
 inline constexpr int lastColourScheme = 3;
