@@ -25,56 +25,75 @@ std::string formatFixed (double value, int decimals)
     return NumberText::fixed (value, std::clamp (decimals, 0, 12));
 }
 
-std::string jsonEscapeEvidence (std::string_view text)
+namespace
 {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-
-    std::string out;
-    out.reserve (text.size() + text.size() / 8 + 8);
-
-    for (std::size_t i = 0; i < text.size();)
+    /** Bytes copied as they are: printable ASCII but the quote and the backslash. */
+    bool isPlainAscii (unsigned char c) noexcept
     {
-        const auto sequence = tonvo::platform::Utf8Text::sequenceAt (text, i);
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    }
 
-        if (! sequence.valid)
-        {
-            out += "\xEF\xBF\xBD";
-        }
-        else if (sequence.length > 1)
-        {
-            out.append (text.substr (i, sequence.length));
-        }
-        else
-        {
-            const auto c = (unsigned char) text[i];
+    /** The escaped text appended to `out`; see jsonEscapeEvidence. */
+    void appendEscapedEvidence (std::string& out, std::string_view text)
+    {
+        static constexpr char hexDigits[] = "0123456789ABCDEF";
 
-            switch (c)
+        for (std::size_t i = 0; i < text.size();)
+        {
+            // Runs of plain ASCII, most of every text, go in whole.
+            auto run = i;
+
+            while (run < text.size() && isPlainAscii ((unsigned char) text[run]))
+                ++run;
+
+            if (run > i)
             {
-                case '"':  out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                case '\r': break; // dropped: line feeds carry the lines
-                default:
-                    if (c < 0x20 || c == 0x7f)
-                    {
+                out.append (text.substr (i, run - i));
+                i = run;
+                continue;
+            }
+
+            const auto sequence = tonvo::platform::Utf8Text::sequenceAt (text, i);
+
+            if (! sequence.valid)
+            {
+                out += "\xEF\xBF\xBD";
+            }
+            else if (sequence.length > 1)
+            {
+                out.append (text.substr (i, sequence.length));
+            }
+            else
+            {
+                const auto c = (unsigned char) text[i];
+
+                switch (c)
+                {
+                    case '"':  out += "\\\""; break;
+                    case '\\': out += "\\\\"; break;
+                    case '\n': out += "\\n"; break;
+                    case '\t': out += "\\t"; break;
+                    case '\b': out += "\\b"; break;
+                    case '\f': out += "\\f"; break;
+                    case '\r': break; // dropped: line feeds carry the lines
+                    default:
                         out += "\\u00";
                         out += hexDigits[c >> 4];
                         out += hexDigits[c & 0x0f];
-                    }
-                    else
-                    {
-                        out += (char) c;
-                    }
-                    break;
+                        break;
+                }
             }
+
+            i += sequence.length;
         }
-
-        i += sequence.length;
     }
+}
 
+std::string jsonEscapeEvidence (std::string_view text)
+{
+    std::string out;
+    out.reserve (text.size() + text.size() / 8 + 8);
+    appendEscapedEvidence (out, text);
     return out;
 }
 
@@ -137,7 +156,7 @@ void WireJsonWriter::keyString (std::string_view name, std::string_view value)
 {
     key (name);
     text += '"';
-    text += jsonEscapeEvidence (value);
+    appendEscapedEvidence (text, value);
     text += '"';
     needsComma = true;
 }
@@ -201,7 +220,7 @@ void WireJsonWriter::stringElement (std::string_view value)
 {
     separator();
     text += '"';
-    text += jsonEscapeEvidence (value);
+    appendEscapedEvidence (text, value);
     text += '"';
 }
 
