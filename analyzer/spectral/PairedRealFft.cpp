@@ -1,84 +1,110 @@
 #include "analyzer/spectral/PairedRealFft.h"
 
-#include <cmath>
-#include <numbers>
-#include <utility>
+#include <fftw3.h>
+
+#include <mutex>
+#include <new>
 
 namespace tonvo::analyzer
 {
 
-void PairedRealFft::prepare (int fftSize)
+namespace
 {
-    int n = 2;
-    int bits = 1;
-
-    while (n < fftSize)
+    // FFTW's planner keeps process-wide state: only one thread may plan or destroy at a time.
+    std::mutex& plannerMutex()
     {
-        n *= 2;
-        ++bits;
+        static std::mutex mutex;
+        return mutex;
     }
 
-    size = n;
-    bitReversal.assign ((size_t) n, 0);
-
-    for (int i = 0; i < n; ++i)
+    fftwf_complex* asFftw (std::complex<float>* data) noexcept
     {
-        std::uint32_t reversed = 0;
-
-        for (int b = 0; b < bits; ++b)
-            if ((i >> b) & 1)
-                reversed |= 1u << (bits - 1 - b);
-
-        bitReversal[(size_t) i] = reversed;
-    }
-
-    cosTable.resize ((size_t) n / 2);
-    sinTable.resize ((size_t) n / 2);
-
-    for (int j = 0; j < n / 2; ++j)
-    {
-        const double angle = -2.0 * std::numbers::pi * j / n;
-        cosTable[(size_t) j] = (float) std::cos (angle);
-        sinTable[(size_t) j] = (float) std::sin (angle);
+        // std::complex<float> is laid out as float[2], which is what fftwf_complex is.
+        return reinterpret_cast<fftwf_complex*> (data);
     }
 }
 
-void PairedRealFft::performFft (float* re, float* im) const noexcept
+void PairedRealFft::FreeBuffer::operator() (std::complex<float>* buffer) const noexcept
 {
-    const int n = size;
+    fftwf_free (buffer);
+}
 
-    for (int i = 0; i < n; ++i)
+PairedRealFft::PairedRealFft() = default;
+
+PairedRealFft::~PairedRealFft()
+{
+    destroyPlan();
+}
+
+void PairedRealFft::destroyPlan() noexcept
+{
+    if (plan == nullptr)
+        return;
+
+    const std::lock_guard lock (plannerMutex());
+    fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
+    plan = nullptr;
+}
+
+void PairedRealFft::prepare (int fftSize)
+{
+    int n = 2;
+
+    while (n < fftSize && n < (1 << 30))
+        n *= 2;
+
+    destroyPlan();
+    size = 0;
+
+    // SIMD-aligned, as the plan expects of the arrays it is executed on.
+    auto allocate = [n]
     {
-        const int r = (int) bitReversal[(size_t) i];
+        auto* data = reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((std::size_t) n));
 
-        if (i < r)
-        {
-            std::swap (re[i], re[r]);
-            std::swap (im[i], im[r]);
-        }
+        if (data == nullptr)
+            throw std::bad_alloc();
+
+        for (int i = 0; i < n; ++i)
+            data[i] = {};
+
+        return Buffer (data);
+    };
+
+    inputBuffer = allocate();
+    outputBuffer = allocate();
+
+    {
+        const std::lock_guard lock (plannerMutex());
+        plan = fftwf_plan_dft_1d (n, asFftw (inputBuffer.get()), asFftw (outputBuffer.get()),
+                                  FFTW_FORWARD, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
     }
 
-    for (int blockSize = 2; blockSize <= n; blockSize *= 2)
-    {
-        const int half = blockSize / 2;
-        const int twiddleStep = n / blockSize;
+    if (plan == nullptr)
+        throw std::bad_alloc();
 
-        for (int start = 0; start < n; start += blockSize)
-        {
-            for (int k = 0; k < half; ++k)
-            {
-                const float wr = cosTable[(size_t) (k * twiddleStep)];
-                const float wi = sinTable[(size_t) (k * twiddleStep)];
-                const int a = start + k;
-                const int b = a + half;
-                const float tr = re[b] * wr - im[b] * wi;
-                const float ti = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
-            }
-        }
+    size = n;
+}
+
+void PairedRealFft::transform() noexcept
+{
+    if (plan != nullptr)
+        fftwf_execute (static_cast<fftwf_plan> (plan));
+}
+
+void PairedRealFft::performFft (float* re, float* im) noexcept
+{
+    auto* in = inputBuffer.get();
+
+    for (int i = 0; i < size; ++i)
+        in[i] = { re[i], im[i] };
+
+    transform();
+    const auto* out = outputBuffer.get();
+
+    for (int i = 0; i < size; ++i)
+    {
+        re[i] = out[i].real();
+        im[i] = out[i].imag();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "analyzer/spectral/SpectralAnalyser.h"
 
 #include "analyzer/spectral/BinIndex.h"
+#include "analyzer/spectral/LogSum.h"
 #include "analyzer/spectral/ResonancePeaks.h"
 
 #include <algorithm>
@@ -40,6 +41,22 @@ namespace
 
         return size;
     }
+
+    /** The largest of values[from..to-1] (at least 0), in four lanes: max is exact in any order. */
+    double largestOf (const double* values, int from, int to) noexcept
+    {
+        double lanes[4] = {};
+        int k = from;
+
+        for (; k + 4 <= to; k += 4)
+            for (int j = 0; j < 4; ++j)
+                lanes[j] = std::max (lanes[j], values[k + j]);
+
+        for (; k < to; ++k)
+            lanes[0] = std::max (lanes[0], values[k]);
+
+        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    }
 }
 
 //==============================================================================
@@ -56,7 +73,7 @@ void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& co
 
     fft.prepare (fftSize);
 
-    for (auto* buffer : { &ringLeft, &ringRight, &frameRe, &frameIm })
+    for (auto* buffer : { &ringLeft, &ringRight })
         buffer->assign (n, 0.0f);
 
     window.resize (n);
@@ -64,8 +81,6 @@ void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& co
     for (std::size_t i = 0; i < n; ++i)
         window[i] = (float) (0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / (double) (n - 1)));
 
-    leftSpectrum.assign (bins, {});
-    rightSpectrum.assign (bins, {});
     framePower.assign (bins, 0.0);
 
     for (auto* sums : { &meanPowerSums, &leftPowerSums, &rightPowerSums, &crossPowerSums })
@@ -74,9 +89,118 @@ void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& co
     for (int band = 0; band < ErbBands::numBands; ++band)
         erbBins[(std::size_t) band] = ErbBands::getErbBandBins (band, fftSize, sampleRate, (int) bins);
 
+    prepareBinLayout();
     pitchTracker.prepare (sampleRate, fftSize, config.pitchMinHz, config.pitchMaxHz, config.capacitySeconds);
 
     reset();
+}
+
+void SpectralAnalyser::prepareBinLayout()
+{
+    // Every test below is the one the band metrics would make per bin and per refresh;
+    // made once here, it leaves the frames only the sums.
+    const int n = fftSize;
+    const int bins = getBinCount();
+    const auto binFrequency = [this, n] (int k) { return k * sampleRate / n; };
+    const double namedTop = topHz + 1e-9;
+    const double flatnessTop = std::min (topHz, flatnessHighHz);
+    const double frameFlatnessTop = std::min (0.49 * sampleRate, flatnessHighHz);
+
+    auto rangeOf = [&] (int from, int to, auto&& inside)
+    {
+        BinRange range { from, from };
+
+        while (range.first < to && ! inside (binFrequency (range.first)))
+            ++range.first;
+
+        range.end = range.first;
+
+        while (range.end < to && inside (binFrequency (range.end)))
+            ++range.end;
+
+        return range;
+    };
+
+    walkEnd = 1;
+
+    while (walkEnd < bins && binFrequency (walkEnd) <= topHz)
+        ++walkEnd;
+
+    namedBandOfBin.assign ((std::size_t) bins, -1);
+
+    for (int k = 1; k < walkEnd; ++k)
+    {
+        const double f = binFrequency (k);
+
+        if (f < NamedBands::edgesHz[0])
+            continue;
+
+        for (std::size_t j = 0; j < (std::size_t) NamedBands::numBands; ++j)
+        {
+            if (NamedBands::edgesHz[j] <= f && f < std::min (namedTop, (double) NamedBands::edgesHz[j + 1]))
+            {
+                namedBandOfBin[(std::size_t) k] = (std::int8_t) j;
+                break;
+            }
+        }
+    }
+
+    sibilanceHigh = rangeOf (1, walkEnd, [] (double f) { return f >= sibilanceHiHz; });
+    sibilanceBand = rangeOf (1, walkEnd, [] (double f) { return f >= sibilanceLowHz && f < sibilanceHighHz; });
+    flatnessBins = rangeOf (1, walkEnd, [flatnessTop] (double f) { return f >= flatnessLowHz && f <= flatnessTop; });
+    frameFlatnessBins = rangeOf (0, bins, [frameFlatnessTop] (double f) { return f >= flatnessLowHz && f <= frameFlatnessTop; });
+
+    for (int r = 0; r < CorrelationBands::numBands; ++r)
+    {
+        const double lo = CorrelationBands::edgesHz[(std::size_t) r];
+        const double up = std::min (topHz + 1e-9, CorrelationBands::edgesHz[(std::size_t) r + 1]);
+        correlationBins[(std::size_t) r] = rangeOf (1, bins, [lo, up] (double f) { return f >= lo && f < up; });
+    }
+
+    fingerprintBins = {};
+
+    if (topHz > 20.0)
+    {
+        const double ratio = topHz / 20.0;
+        const double binHz = sampleRate / n;
+
+        for (int j = 0; j < numFingerprintBands; ++j)
+        {
+            const double lo = 20.0 * std::pow (ratio, (double) j / numFingerprintBands);
+            const double up = 20.0 * std::pow (ratio, (double) (j + 1) / numFingerprintBands);
+
+            // One bin early: the division may land just past the band's first bin.
+            const int from = clampToIndex (std::ceil (lo / binHz) - 1.0, 1, bins);
+            fingerprintBins[(std::size_t) j] = rangeOf (from, bins, [lo, up] (double f) { return f >= lo && f < up; });
+        }
+    }
+
+    slopeBands.clear();
+    const double slopeTop = std::min (topHz, flatnessHighHz);
+
+    if (slopeTop > 100.0)
+    {
+        int count = (int) std::floor (6.0 * std::log2 (slopeTop / slopeLowHz));
+
+        if (count < 4)
+            count = 3;
+
+        count = std::min (count, maximumSlopeBands);
+        const double binsPerHz = n / sampleRate;
+
+        for (int v = 0; v < count; ++v)
+        {
+            const double lo = slopeLowHz * std::pow (2.0, v / 6.0);
+            const double up = slopeLowHz * std::pow (2.0, (v + 1) / 6.0);
+            SlopeBand band;
+            band.first = clampToIndex (std::ceil (lo * binsPerHz), 1, n / 2 + 1);
+            band.last = clampToIndex (std::floor (up * binsPerHz), 0, n / 2);
+            band.x = std::log2 (std::sqrt (lo * up));
+
+            if (band.first <= band.last)
+                slopeBands.push_back (band);
+        }
+    }
 }
 
 void SpectralAnalyser::reset() noexcept
@@ -91,37 +215,52 @@ void SpectralAnalyser::reset() noexcept
         std::fill (sums->begin(), sums->end(), 0.0);
 
     acceptedFrames = 0;
+    derived = {};
     erbLevels.fill ((float) powerToDb (0.0));
     pitchTracker.reset();
 }
 
 bool SpectralAnalyser::pushSample (float left, float right) noexcept
 {
-    if (ringLeft.empty())
-        return false;
-
-    ringLeft[(std::size_t) writePosition] = left;
-    ringRight[(std::size_t) writePosition] = right;
-
-    if (++writePosition == fftSize)
-        writePosition = 0;
-
-    fillCount = std::min (fillCount + 1, fftSize);
-    samplesSinceFrame = std::min (samplesSinceFrame + 1, hopSize);
-
-    if (fillCount < fftSize || samplesSinceFrame < hopSize)
-        return false;
-
-    samplesSinceFrame = 0;
-    return analyseFrame();
+    return pushSamples (&left, &right, 1);
 }
 
 bool SpectralAnalyser::pushSamples (const float* left, const float* right, int numSamples) noexcept
 {
+    if (ringLeft.empty())
+        return false;
+
     bool accepted = false;
 
-    for (int i = 0; i < numSamples; ++i)
-        accepted = pushSample (left[i], right[i]);
+    // In pieces that end where a frame falls due, so that a frame sees exactly the
+    // samples before it, whatever the caller's run length.
+    for (int done = 0; done < numSamples;)
+    {
+        const int piece = std::min (numSamples - done, samplesToNextFrame());
+
+        for (int copied = 0; copied < piece;)
+        {
+            const int count = std::min (piece - copied, fftSize - writePosition);
+            std::copy_n (left + done + copied, count, ringLeft.data() + writePosition);
+            std::copy_n (right + done + copied, count, ringRight.data() + writePosition);
+            copied += count;
+            writePosition += count;
+
+            if (writePosition == fftSize)
+                writePosition = 0;
+        }
+
+        done += piece;
+        fillCount = std::min (fillCount + piece, fftSize);
+        samplesSinceFrame = std::min (samplesSinceFrame + piece, hopSize);
+        accepted = false;
+
+        if (fillCount == fftSize && samplesSinceFrame >= hopSize)
+        {
+            samplesSinceFrame = 0;
+            accepted = analyseFrame();
+        }
+    }
 
     return accepted;
 }
@@ -132,62 +271,76 @@ int SpectralAnalyser::samplesToNextFrame() const noexcept
 }
 
 //==============================================================================
+double SpectralAnalyser::ringPower() const noexcept
+{
+    // Four partial sums, so that the loop vectorises; only a frame within about 1e-13 dB
+    // of the silence threshold could be judged differently from a plain running sum.
+    const int n = fftSize;
+    double partial[4] = {};
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            const double l = ringLeft[(std::size_t) (i + j)], r = ringRight[(std::size_t) (i + j)];
+            partial[j] += 0.5 * (l * l + r * r);
+        }
+    }
+
+    for (; i < n; ++i)
+    {
+        const double l = ringLeft[(std::size_t) i], r = ringRight[(std::size_t) i];
+        partial[0] += 0.5 * (l * l + r * r);
+    }
+
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
 bool SpectralAnalyser::analyseFrame() noexcept
 {
     const int n = fftSize;
     const int bins = getBinCount();
 
-    double power = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double l = ringLeft[(std::size_t) i], r = ringRight[(std::size_t) i];
-        power += 0.5 * (l * l + r * r);
-    }
-
-    if (silenceThresholdDb > 10.0 * std::log10 (power / n + 1e-30))
+    if (silenceThresholdDb > 10.0 * std::log10 (ringPower() / n + 1e-30))
         return false;
 
     // Oldest sample first: the write position holds the oldest one.
-    for (int i = 0; i < n; ++i)
-    {
-        const auto source = (std::size_t) ((writePosition + i) % n);
-        frameRe[(std::size_t) i] = ringLeft[source] * window[(std::size_t) i];
-        frameIm[(std::size_t) i] = ringRight[source] * window[(std::size_t) i];
-    }
+    auto* frame = fft.input();
+    const int older = n - writePosition;
 
-    fft.performFft (frameRe.data(), frameIm.data());
-    fft.splitSpectra (frameRe.data(), frameIm.data(), leftSpectrum.data(), rightSpectrum.data());
+    for (int i = 0; i < older; ++i)
+        frame[i] = { ringLeft[(std::size_t) (writePosition + i)] * window[(std::size_t) i],
+                     ringRight[(std::size_t) (writePosition + i)] * window[(std::size_t) i] };
 
-    const double flatnessTopHz = std::min (0.49 * sampleRate, flatnessHighHz);
-    double largest = 0.0;
-    double flatnessPower = 0.0, flatnessLog = 0.0;
-    int flatnessCount = 0;
+    for (int i = older; i < n; ++i)
+        frame[i] = { ringLeft[(std::size_t) (i - older)] * window[(std::size_t) i],
+                     ringRight[(std::size_t) (i - older)] * window[(std::size_t) i] };
 
+    fft.transform();
+    const auto* spectrum = fft.output();
+
+    // The two real spectra, split from the paired transform in float64, straight into
+    // the frame's powers and the take's accumulators.
     for (int k = 0; k < bins; ++k)
     {
-        const auto& l = leftSpectrum[(std::size_t) k];
-        const auto& r = rightSpectrum[(std::size_t) k];
-        const double pl = std::norm (l);
-        const double pr = std::norm (r);
+        const int m = (n - k) % n;
+        const double reL = spectrum[k].real(), imL = spectrum[k].imag();
+        const double reM = spectrum[m].real(), imM = spectrum[m].imag();
+        const double leftRe = (reL + reM) / 2.0, leftIm = (imL - imM) / 2.0;
+        const double rightRe = (imL + imM) / 2.0, rightIm = (reM - reL) / 2.0;
+        const double pl = leftRe * leftRe + leftIm * leftIm;
+        const double pr = rightRe * rightRe + rightIm * rightIm;
         const double p = 0.5 * (pl + pr);
 
         meanPowerSums[(std::size_t) k] += p;
         leftPowerSums[(std::size_t) k] += pl;
         rightPowerSums[(std::size_t) k] += pr;
-        crossPowerSums[(std::size_t) k] += l.real() * r.real() + l.imag() * r.imag();
+        crossPowerSums[(std::size_t) k] += leftRe * rightRe + leftIm * rightIm;
         framePower[(std::size_t) k] = p;
-        largest = std::max (largest, p);
-
-        const double f = k * sampleRate / n;
-
-        if (f >= flatnessLowHz && f <= flatnessTopHz)
-        {
-            ++flatnessCount;
-            flatnessPower += p;
-            flatnessLog += std::log (p + 1e-30);
-        }
     }
+
+    const double largest = largestOf (framePower.data(), 0, bins);
 
     ++acceptedFrames;
 
@@ -195,11 +348,21 @@ bool SpectralAnalyser::analyseFrame() noexcept
         for (int band = 0; band < ErbBands::numBands; ++band)
             erbLevels[(std::size_t) band] = (float) powerToDb (ErbBands::sumOverBand (framePower.data(), erbBins[(std::size_t) band]));
 
+    // The frame's flatness between 50 Hz and min(0.49 x rate, 16 kHz), for the pitch confidence.
+    const auto& flat = frameFlatnessBins;
+    const int flatnessCount = flat.end - flat.first;
+    double flatnessPower = 0.0;
+
+    for (int k = flat.first; k < flat.end; ++k)
+        flatnessPower += framePower[(std::size_t) k];
+
     const double frameFlatness = flatnessCount > 0 && flatnessPower > 0.0
-                                   ? std::exp (flatnessLog / flatnessCount) / (flatnessPower / flatnessCount)
+                                   ? std::exp (sumOfLogs (framePower.data() + flat.first, flatnessCount, 1.0, 1e-30) / flatnessCount)
+                                       / (flatnessPower / flatnessCount)
                                    : 1.0;
 
     pitchTracker.analyseFrame (framePower.data(), largest, frameFlatness);
+    deriveFields();
     return true;
 }
 
@@ -223,6 +386,174 @@ bool SpectralAnalyser::getErbBandDb (float* levels) const noexcept
 }
 
 //==============================================================================
+void SpectralAnalyser::deriveFields() noexcept
+{
+    DerivedFields d;
+    const int n = fftSize;
+    const int bins = getBinCount();
+    const double binHz = sampleRate / n;
+    const double scale = 1.0 / acceptedFrames;
+    const auto meanPower = [this, scale] (int k) { return meanPowerSums[(std::size_t) k] * scale; };
+
+    //==============================================================================
+    // One walk up to the analysis top: named bands, sibilance and flatness.
+    std::array<double, NamedBands::numBands> band {};
+    double total = 0.0, hi = 0.0, sib = 0.0, flatnessPower = 0.0;
+
+    for (int k = 1; k < walkEnd; ++k)
+    {
+        const double p = meanPower (k);
+
+        if (const int j = namedBandOfBin[(std::size_t) k]; j >= 0)
+        {
+            band[(std::size_t) j] += p;
+            total += p;
+        }
+
+        if (k >= sibilanceHigh.first && k < sibilanceHigh.end)
+            hi += p;
+
+        if (k >= sibilanceBand.first && k < sibilanceBand.end)
+            sib += p;
+
+        if (k >= flatnessBins.first && k < flatnessBins.end)
+            flatnessPower += p;
+    }
+
+    const double spectralFloor = 1e-10 * largestOf (meanPowerSums.data(), 1, bins) * scale;
+
+    if (total > 1e-30)
+    {
+        for (std::size_t j = 0; j < band.size(); ++j)
+        {
+            const double fraction = band[j] / total;
+            d.bandFraction[j] = (float) fraction;
+            d.bandAudible[j] = fraction > 1e-12;
+            d.bandShareDb[j] = d.bandAudible[j] ? 10.0 * std::log10 (fraction) : 0.0;
+        }
+
+        d.bandsValid = true;
+    }
+
+    if (hi > std::max (1e-8 * total, 1e-30))
+    {
+        d.sibilanceRatio = (float) std::clamp (sib / hi, 0.0, 1.0);
+        d.sibilanceValid = true;
+    }
+
+    const int flatnessCount = flatnessBins.end - flatnessBins.first;
+
+    if (flatnessCount > 0 && flatnessPower > 0.0)
+    {
+        const double meanLog = sumOfLogs (meanPowerSums.data() + flatnessBins.first, flatnessCount, scale, 1e-30) / flatnessCount;
+        d.spectralFlatness = (float) std::clamp (std::exp (meanLog) / (flatnessPower / flatnessCount), 0.0, 1.0);
+        d.flatnessValid = true;
+    }
+
+    //==============================================================================
+    // Spectral slope: a least-squares line through sixth-octave band densities.
+    if (! slopeBands.empty())
+    {
+        std::array<double, maximumSlopeBands> xs {}, ys {};
+        int points = 0;
+        double weightSum = 0.0, largestWeight = 0.0;
+
+        for (const auto& slopeBand : slopeBands)
+        {
+            double sum = 0.0;
+
+            for (int k = slopeBand.first; k <= slopeBand.last; ++k)
+                sum += meanPower (k);
+
+            const double mean = sum / (slopeBand.last - slopeBand.first + 1);
+
+            if (! (mean > std::max (spectralFloor, 1e-30)))
+                continue;
+
+            xs[(std::size_t) points] = slopeBand.x;
+            ys[(std::size_t) points] = 10.0 * std::log10 (mean / binHz);
+            weightSum += sum;
+            largestWeight = std::max (largestWeight, sum);
+            ++points;
+        }
+
+        if (points >= 3 && largestWeight < slopeDominance * weightSum)
+        {
+            double meanX = 0.0, meanY = 0.0;
+
+            for (int i = 0; i < points; ++i)
+            {
+                meanX += xs[(std::size_t) i];
+                meanY += ys[(std::size_t) i];
+            }
+
+            meanX /= points;
+            meanY /= points;
+
+            double numerator = 0.0, denominator = 0.0;
+
+            for (int i = 0; i < points; ++i)
+            {
+                const double dx = xs[(std::size_t) i] - meanX;
+                numerator += dx * (ys[(std::size_t) i] - meanY);
+                denominator += dx * dx;
+            }
+
+            if (denominator > 1e-20)
+            {
+                d.spectralSlope = (float) std::clamp (numerator / denominator, -20.0, 10.0);
+                d.slopeValid = true;
+            }
+        }
+    }
+
+    //==============================================================================
+    // Per-band correlation of the accumulated cross spectrum.
+    for (int r = 0; r < CorrelationBands::numBands; ++r)
+    {
+        double left = 0.0, right = 0.0, cross = 0.0;
+
+        for (int k = correlationBins[(std::size_t) r].first; k < correlationBins[(std::size_t) r].end; ++k)
+        {
+            left += leftPowerSums[(std::size_t) k] * scale;
+            right += rightPowerSums[(std::size_t) k] * scale;
+            cross += crossPowerSums[(std::size_t) k] * scale;
+        }
+
+        const double root = std::sqrt (left * right);
+        d.bandCorrelation[(std::size_t) r] = root > 1e-20 ? (float) std::clamp (cross / root, -1.0, 1.0) : 1.0f;
+    }
+
+    //==============================================================================
+    d.resonances = findResonancePeaks (meanPowerSums.data(), scale, bins, n, sampleRate, topHz);
+
+    //==============================================================================
+    // Fingerprint: 16 log-spaced shares of the spectrum from 20 Hz to the top.
+    if (topHz > 20.0)
+    {
+        std::array<double, numFingerprintBands> shares {};
+        double sum = 0.0;
+
+        for (int j = 0; j < numFingerprintBands; ++j)
+        {
+            for (int k = fingerprintBins[(std::size_t) j].first; k < fingerprintBins[(std::size_t) j].end; ++k)
+                shares[(std::size_t) j] += meanPower (k);
+
+            sum += shares[(std::size_t) j];
+        }
+
+        if (sum > 1e-30)
+        {
+            for (int j = 0; j < numFingerprintBands; ++j)
+                d.fingerprint[(std::size_t) j] = (float) (shares[(std::size_t) j] / sum);
+
+            d.fingerprintValid = true;
+        }
+    }
+
+    derived = d;
+}
+
 void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapshot, bool live) const noexcept
 {
     auto& flags = snapshot.validityFlags;
@@ -234,192 +565,41 @@ void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapsho
 
     if (acceptedFrames > 0)
     {
-        const int n = fftSize;
-        const int bins = getBinCount();
-        const double binHz = sampleRate / n;
-        const auto binFrequency = [this, n] (int k) { return k * sampleRate / n; };
-        const double scale = 1.0 / acceptedFrames;
-        const auto meanPower = [this, scale] (int k) { return meanPowerSums[(std::size_t) k] * scale; };
+        const auto& d = derived;
 
-        //==============================================================================
-        // One walk up to the analysis top: named bands, sibilance and flatness.
-        std::array<double, NamedBands::numBands> band {};
-        double total = 0.0, hi = 0.0, sib = 0.0;
-        double flatnessLog = 0.0, flatnessPower = 0.0;
-        int flatnessCount = 0;
-        const double flatnessTop = std::min (topHz, flatnessHighHz);
-        const double namedTop = topHz + 1e-9;
-
-        for (int k = 1; k < bins && binFrequency (k) <= topHz; ++k)
+        if (d.bandsValid)
         {
-            const double f = binFrequency (k);
-            const double p = meanPower (k);
-
-            if (f >= NamedBands::edgesHz[0])
+            for (std::size_t j = 0; j < d.bandFraction.size(); ++j)
             {
-                for (std::size_t j = 0; j < band.size(); ++j)
-                {
-                    if (NamedBands::edgesHz[j] <= f && f < std::min (namedTop, (double) NamedBands::edgesHz[j + 1]))
-                    {
-                        band[j] += p;
-                        total += p;
-                        break;
-                    }
-                }
-            }
-
-            if (f >= sibilanceHiHz)
-                hi += p;
-
-            if (f >= sibilanceLowHz && f < sibilanceHighHz)
-                sib += p;
-
-            if (f >= flatnessLowHz && f <= flatnessTop)
-            {
-                ++flatnessCount;
-                flatnessLog += std::log (p + 1e-30);
-                flatnessPower += p;
-            }
-        }
-
-        double largest = 0.0;
-
-        for (int k = 1; k < bins; ++k)
-            largest = std::max (largest, meanPower (k));
-
-        const double spectralFloor = 1e-10 * largest;
-
-        if (total > 1e-30)
-        {
-            for (std::size_t j = 0; j < band.size(); ++j)
-            {
-                const double fraction = band[j] / total;
-                snapshot.bandFraction[j] = (float) fraction;
-                snapshot.bandDb[j] = fraction > 1e-12 ? (float) (10.0 * std::log10 (fraction) + snapshot.activeRmsDb) : -120.0f;
+                snapshot.bandFraction[j] = d.bandFraction[j];
+                snapshot.bandDb[j] = d.bandAudible[j] ? (float) (d.bandShareDb[j] + snapshot.activeRmsDb) : -120.0f;
             }
 
             flags.validBands = 1;
         }
 
-        if (hi > std::max (1e-8 * total, 1e-30))
+        if (d.sibilanceValid)
         {
-            snapshot.sibilanceRatio = (float) std::clamp (sib / hi, 0.0, 1.0);
+            snapshot.sibilanceRatio = d.sibilanceRatio;
             flags.validSibilance = 1;
         }
 
-        if (flatnessCount > 0 && flatnessPower > 0.0)
+        if (d.flatnessValid)
         {
-            snapshot.spectralFlatness = (float) std::clamp (std::exp (flatnessLog / flatnessCount) / (flatnessPower / flatnessCount), 0.0, 1.0);
+            snapshot.spectralFlatness = d.spectralFlatness;
             flags.validSpectralFlatness = 1;
         }
 
-        //==============================================================================
-        // Spectral slope: a least-squares line through sixth-octave band densities.
-        const double slopeTop = std::min (topHz, flatnessHighHz);
-
-        if (slopeTop > 100.0)
+        if (d.slopeValid)
         {
-            int count = (int) std::floor (6.0 * std::log2 (slopeTop / slopeLowHz));
-
-            if (count < 4)
-                count = 3;
-
-            count = std::min (count, maximumSlopeBands);
-
-            std::array<double, maximumSlopeBands> xs {}, ys {}, ws {};
-            int points = 0;
-            double weightSum = 0.0, largestWeight = 0.0;
-            const double binsPerHz = n / sampleRate;
-
-            for (int v = 0; v < count; ++v)
-            {
-                const double lo = slopeLowHz * std::pow (2.0, v / 6.0);
-                const double up = slopeLowHz * std::pow (2.0, (v + 1) / 6.0);
-                const int first = clampToIndex (std::ceil (lo * binsPerHz), 1, n / 2 + 1);
-                const int last = clampToIndex (std::floor (up * binsPerHz), 0, n / 2);
-
-                if (first > last)
-                    continue;
-
-                double sum = 0.0;
-
-                for (int k = first; k <= last; ++k)
-                    sum += meanPower (k);
-
-                const double mean = sum / (last - first + 1);
-
-                if (! (mean > std::max (spectralFloor, 1e-30)))
-                    continue;
-
-                xs[(std::size_t) points] = std::log2 (std::sqrt (lo * up));
-                ys[(std::size_t) points] = 10.0 * std::log10 (mean / binHz);
-                ws[(std::size_t) points] = sum;
-                weightSum += sum;
-                largestWeight = std::max (largestWeight, sum);
-                ++points;
-            }
-
-            if (points >= 3 && largestWeight < slopeDominance * weightSum)
-            {
-                double meanX = 0.0, meanY = 0.0;
-
-                for (int i = 0; i < points; ++i)
-                {
-                    meanX += xs[(std::size_t) i];
-                    meanY += ys[(std::size_t) i];
-                }
-
-                meanX /= points;
-                meanY /= points;
-
-                double numerator = 0.0, denominator = 0.0;
-
-                for (int i = 0; i < points; ++i)
-                {
-                    const double dx = xs[(std::size_t) i] - meanX;
-                    numerator += dx * (ys[(std::size_t) i] - meanY);
-                    denominator += dx * dx;
-                }
-
-                if (denominator > 1e-20)
-                {
-                    snapshot.spectralSlopeDbPerOct = (float) std::clamp (numerator / denominator, -20.0, 10.0);
-                    flags.validSpectralSlope = 1;
-                }
-            }
+            snapshot.spectralSlopeDbPerOct = d.spectralSlope;
+            flags.validSpectralSlope = 1;
         }
 
-        //==============================================================================
-        // Per-band correlation of the accumulated cross spectrum.
-        for (int r = 0; r < CorrelationBands::numBands; ++r)
-        {
-            const double lo = CorrelationBands::edgesHz[(std::size_t) r];
-            const double up = std::min (topHz + 1e-9, CorrelationBands::edgesHz[(std::size_t) r + 1]);
-            double left = 0.0, right = 0.0, cross = 0.0;
-
-            for (int k = 1; k < bins; ++k)
-            {
-                const double f = binFrequency (k);
-
-                if (f >= up)
-                    break;
-
-                if (f >= lo)
-                {
-                    left += leftPowerSums[(std::size_t) k] * scale;
-                    right += rightPowerSums[(std::size_t) k] * scale;
-                    cross += crossPowerSums[(std::size_t) k] * scale;
-                }
-            }
-
-            const double root = std::sqrt (left * right);
-            snapshot.bandCorrelation[(std::size_t) r] = root > 1e-20 ? (float) std::clamp (cross / root, -1.0, 1.0) : 1.0f;
-        }
-
+        snapshot.bandCorrelation = d.bandCorrelation;
         flags.validPerBandCorrelation = 1;
 
-        //==============================================================================
-        const auto peaks = findResonancePeaks (meanPowerSums.data(), scale, bins, n, sampleRate, topHz);
+        const auto& peaks = d.resonances;
         snapshot.resonance1Hz = peaks.hz1;
         snapshot.resonance1Db = peaks.db1;
         snapshot.resonance1Q = peaks.q1;
@@ -429,38 +609,8 @@ void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapsho
         flags.validResonance = peaks.found1 ? 1 : 0;
         flags.validResonance2 = peaks.found2 ? 1 : 0;
 
-        //==============================================================================
-        // Fingerprint: 16 log-spaced shares of the spectrum from 20 Hz to the top.
-        if (topHz > 20.0)
-        {
-            std::array<double, numFingerprintBands> shares {};
-            double sum = 0.0;
-            const double ratio = topHz / 20.0;
-
-            for (int j = 0; j < numFingerprintBands; ++j)
-            {
-                const double lo = 20.0 * std::pow (ratio, (double) j / numFingerprintBands);
-                const double up = 20.0 * std::pow (ratio, (double) (j + 1) / numFingerprintBands);
-
-                // One bin early: the division may land just past the band's first bin.
-                for (int k = clampToIndex (std::ceil (lo / binHz) - 1.0, 1, bins); k < bins; ++k)
-                {
-                    const double f = binFrequency (k);
-
-                    if (f >= up)
-                        break;
-
-                    if (f >= lo)
-                        shares[(std::size_t) j] += meanPower (k);
-                }
-
-                sum += shares[(std::size_t) j];
-            }
-
-            if (sum > 1e-30)
-                for (int j = 0; j < numFingerprintBands; ++j)
-                    snapshot.signalFingerprint[(std::size_t) j] = (float) (shares[(std::size_t) j] / sum);
-        }
+        if (d.fingerprintValid)
+            snapshot.signalFingerprint = d.fingerprint;
     }
 
     //==============================================================================
