@@ -22,9 +22,24 @@ namespace
         // std::complex<float> is laid out as float[2], which is what fftwf_complex is.
         return reinterpret_cast<fftwf_complex*> (data);
     }
+
+    template <typename T>
+    T* allocateZeroed (std::size_t count)
+    {
+        // SIMD-aligned, as the plan expects of every array it is executed on.
+        auto* data = static_cast<T*> (fftwf_malloc (sizeof (T) * count));
+
+        if (data == nullptr)
+            throw std::bad_alloc();
+
+        for (std::size_t i = 0; i < count; ++i)
+            data[i] = T {};
+
+        return data;
+    }
 }
 
-void PairedRealFft::FreeBuffer::operator() (std::complex<float>* buffer) const noexcept
+void PairedRealFft::FreeBuffer::operator() (void* buffer) const noexcept
 {
     fftwf_free (buffer);
 }
@@ -56,27 +71,15 @@ void PairedRealFft::prepare (int fftSize)
     destroyPlan();
     size = 0;
 
-    // SIMD-aligned, as the plan expects of the arrays it is executed on.
-    auto allocate = [n]
-    {
-        auto* data = reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex ((std::size_t) n));
-
-        if (data == nullptr)
-            throw std::bad_alloc();
-
-        for (int i = 0; i < n; ++i)
-            data[i] = {};
-
-        return Buffer (data);
-    };
-
-    inputBuffer = allocate();
-    outputBuffer = allocate();
+    const auto bins = (std::size_t) n / 2 + 1;
+    leftIn.reset (allocateZeroed<float> ((std::size_t) n));
+    rightIn.reset (allocateZeroed<float> ((std::size_t) n));
+    leftOut.reset (allocateZeroed<std::complex<float>> (bins));
+    rightOut.reset (allocateZeroed<std::complex<float>> (bins));
 
     {
         const std::lock_guard lock (plannerMutex());
-        plan = fftwf_plan_dft_1d (n, asFftw (inputBuffer.get()), asFftw (outputBuffer.get()),
-                                  FFTW_FORWARD, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+        plan = fftwf_plan_dft_r2c_1d (n, leftIn.get(), asFftw (leftOut.get()), FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
     }
 
     if (plan == nullptr)
@@ -85,26 +88,46 @@ void PairedRealFft::prepare (int fftSize)
     size = n;
 }
 
-void PairedRealFft::transform() noexcept
+void PairedRealFft::transform (bool rightIsLeft) noexcept
 {
-    if (plan != nullptr)
-        fftwf_execute (static_cast<fftwf_plan> (plan));
+    if (plan == nullptr)
+        return;
+
+    // The right channel runs through the same plan on arrays of the same alignment.
+    const auto p = static_cast<fftwf_plan> (plan);
+    fftwf_execute_dft_r2c (p, leftIn.get(), asFftw (leftOut.get()));
+
+    if (! rightIsLeft)
+        fftwf_execute_dft_r2c (p, rightIn.get(), asFftw (rightOut.get()));
+
+    rightIsLeftSpectrum = rightIsLeft;
 }
 
 void PairedRealFft::performFft (float* re, float* im) noexcept
 {
-    auto* in = inputBuffer.get();
+    const int n = size;
 
-    for (int i = 0; i < size; ++i)
-        in[i] = { re[i], im[i] };
+    for (int i = 0; i < n; ++i)
+    {
+        leftIn[(std::size_t) i] = re[i];
+        rightIn[(std::size_t) i] = im[i];
+    }
 
     transform();
-    const auto* out = outputBuffer.get();
+    const auto* a = leftOut.get();
+    const auto* b = rightOut.get();
 
-    for (int i = 0; i < size; ++i)
+    // X = A + i B, with the upper half from the conjugate symmetry of real transforms.
+    for (int k = 0; k <= n / 2; ++k)
     {
-        re[i] = out[i].real();
-        im[i] = out[i].imag();
+        re[k] = a[k].real() - b[k].imag();
+        im[k] = a[k].imag() + b[k].real();
+    }
+
+    for (int k = n / 2 + 1; k < n; ++k)
+    {
+        re[k] = a[n - k].real() + b[n - k].imag();
+        im[k] = b[n - k].real() - a[n - k].imag();
     }
 }
 

@@ -8,21 +8,21 @@ namespace tonvo::analyzer
 {
 
 //==============================================================================
-/** The engine's FFT, which transforms two real signals at once.
+/** The engine's FFT of a frame's two real signals, left and right.
 
-    The left channel goes into the real part and the right channel into the imaginary
-    part of one N-point complex transform; the two real spectra are then separated by
-    the symmetry of real transforms. The transform runs in float32 on unscaled data
-    (a full-scale sine on a bin gives |X| = N / 4 with a Hann window), and the split
-    spectra are kept in float64. Pitch and harmonic gates are tuned to exactly this
-    scaling.
+    Each channel gets its own real transform (FFTW's single-precision r2c), unscaled
+    (a full-scale sine on a bin gives |X| = N / 4 with a Hann window), of which the
+    bins 0..N/2 are kept; the analyser takes them on in float64. Pitch and harmonic
+    gates are tuned to exactly this scaling. Two real transforms cost what one
+    complex transform of both channels at once would, and keep each channel's
+    rounding to itself: a quiet channel never picks up the loud one's rounding noise,
+    and the same signal in both channels gives the same spectrum bit for bit (so a
+    mono source reads a correlation of exactly 1 in every band, empty ones included).
 
-    The transform itself is FFTW's single-precision complex DFT (about eight times
-    faster here than a plain radix-2 loop, and more accurate). Its plan is made in
-    prepare() with FFTW_ESTIMATE, so that the same machine always picks the same
-    algorithm and a take measures the same on every run; FFTW's planner is not
-    thread-safe, so plan creation and destruction are serialised process-wide.
-    Executing a plan allocates nothing, takes no lock and makes no system call.
+    The plan is made in prepare() with FFTW_ESTIMATE, so that the same machine always
+    picks the same algorithm and a take measures the same on every run; FFTW's planner
+    is not thread-safe, so plan creation and destruction are serialised process-wide.
+    Executing the plan allocates nothing, takes no lock and makes no system call.
 */
 class PairedRealFft
 {
@@ -33,27 +33,29 @@ public:
     PairedRealFft (const PairedRealFft&) = delete;
     PairedRealFft& operator= (const PairedRealFft&) = delete;
 
-    /** Allocates the transform's buffers and plan for a power-of-two size of at least 2
-        (other sizes are raised to the next power of two). Allocates; never call it on
-        the audio thread. */
+    /** Allocates the buffers and the plan for a power-of-two size of at least 2 (other
+        sizes are raised to the next power of two). Allocates; never call it on the
+        audio thread. */
     void prepare (int fftSize);
 
     /** The transform size (0 before prepare). */
     int getSize() const noexcept { return size; }
 
-    /** The transform's input, getSize() interleaved values: left in the real parts,
-        right in the imaginary parts. */
-    std::complex<float>* input() noexcept             { return inputBuffer.get(); }
+    /** The left and right inputs, getSize() values each (SIMD-aligned). */
+    float* leftInput() noexcept                               { return leftIn.get(); }
+    float* rightInput() noexcept                              { return rightIn.get(); }
 
-    /** The forward transform of input() (unscaled, e^(-2 pi i j k / N)) into output().
-        Leaves input() unchanged. */
-    void transform() noexcept;
+    /** Transforms both inputs (forward, e^(-2 pi i j k / N), unscaled). When
+        rightIsLeft, the right input holds the left one's samples: only one transform
+        runs and the right spectrum is the left one. The inputs are kept. */
+    void transform (bool rightIsLeft = false) noexcept;
 
-    /** The spectrum of the last transform(), getSize() values. */
-    const std::complex<float>* output() const noexcept { return outputBuffer.get(); }
+    /** Bins 0..N/2 of the last transform's spectra. */
+    const std::complex<float>* leftSpectrum() const noexcept  { return leftOut.get(); }
+    const std::complex<float>* rightSpectrum() const noexcept { return rightIsLeftSpectrum ? leftOut.get() : rightOut.get(); }
 
-    /** In-place forward transform of N points held as separate real and imaginary
-        arrays (copied through the transform's own buffers). */
+    /** In-place forward complex transform of N points held as separate real and
+        imaginary arrays, made of the two real transforms: X[k] = Re[k] + i Im[k]. */
     void performFft (float* re, float* im) noexcept;
 
     /** Separates the transform X of (left + i right) into the two real spectra for
@@ -62,13 +64,16 @@ public:
                        std::complex<double>* left, std::complex<double>* right) const noexcept;
 
 private:
-    struct FreeBuffer { void operator() (std::complex<float>* buffer) const noexcept; };
-    using Buffer = std::unique_ptr<std::complex<float>[], FreeBuffer>;
+    struct FreeBuffer { void operator() (void* buffer) const noexcept; };
+    using RealBuffer = std::unique_ptr<float[], FreeBuffer>;
+    using ComplexBuffer = std::unique_ptr<std::complex<float>[], FreeBuffer>;
 
     void destroyPlan() noexcept;
 
     int size = 0;
-    Buffer inputBuffer, outputBuffer;
+    RealBuffer leftIn, rightIn;
+    ComplexBuffer leftOut, rightOut;
+    bool rightIsLeftSpectrum = false;
     void* plan = nullptr;   // an fftwf_plan, kept opaque so that users need no FFTW header
 };
 

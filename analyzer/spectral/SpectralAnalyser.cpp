@@ -1,8 +1,8 @@
 #include "analyzer/spectral/SpectralAnalyser.h"
 
 #include "analyzer/spectral/BinIndex.h"
-#include "analyzer/spectral/LogSum.h"
 #include "analyzer/spectral/ResonancePeaks.h"
+#include "analyzer/spectral/SpectralKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +32,12 @@ namespace
 
     double powerToDb (double power) noexcept { return 10.0 * std::log10 (std::max (power, 1e-30)); }
 
+    /** ErbBands::sumOverBand, vectorised. */
+    double bandSum (const double* spectrum, const ErbBands::Bins& bins) noexcept
+    {
+        return bins.usesCentreOnly() ? spectrum[bins.centre] : SpectralKernels::sum (spectrum, bins.first, bins.last + 1);
+    }
+
     int resolveFftSize (int requested) noexcept
     {
         int size = minimumFftSize;
@@ -40,22 +46,6 @@ namespace
             size *= 2;
 
         return size;
-    }
-
-    /** The largest of values[from..to-1] (at least 0), in four lanes: max is exact in any order. */
-    double largestOf (const double* values, int from, int to) noexcept
-    {
-        double lanes[4] = {};
-        int k = from;
-
-        for (; k + 4 <= to; k += 4)
-            for (int j = 0; j < 4; ++j)
-                lanes[j] = std::max (lanes[j], values[k + j]);
-
-        for (; k < to; ++k)
-            lanes[0] = std::max (lanes[0], values[k]);
-
-        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
     }
 }
 
@@ -72,6 +62,7 @@ void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& co
     const auto bins = (std::size_t) getBinCount();
 
     fft.prepare (fftSize);
+    SpectralKernels::choose();
 
     for (auto* buffer : { &ringLeft, &ringRight })
         buffer->assign (n, 0.0f);
@@ -126,23 +117,11 @@ void SpectralAnalyser::prepareBinLayout()
     while (walkEnd < bins && binFrequency (walkEnd) <= topHz)
         ++walkEnd;
 
-    namedBandOfBin.assign ((std::size_t) bins, -1);
-
-    for (int k = 1; k < walkEnd; ++k)
+    for (std::size_t j = 0; j < (std::size_t) NamedBands::numBands; ++j)
     {
-        const double f = binFrequency (k);
-
-        if (f < NamedBands::edgesHz[0])
-            continue;
-
-        for (std::size_t j = 0; j < (std::size_t) NamedBands::numBands; ++j)
-        {
-            if (NamedBands::edgesHz[j] <= f && f < std::min (namedTop, (double) NamedBands::edgesHz[j + 1]))
-            {
-                namedBandOfBin[(std::size_t) k] = (std::int8_t) j;
-                break;
-            }
-        }
+        const double lo = NamedBands::edgesHz[j];
+        const double up = std::min (namedTop, (double) NamedBands::edgesHz[j + 1]);
+        namedBins[j] = rangeOf (1, walkEnd, [lo, up] (double f) { return f >= lo && f < up; });
     }
 
     sibilanceHigh = rangeOf (1, walkEnd, [] (double f) { return f >= sibilanceHiHz; });
@@ -215,6 +194,7 @@ void SpectralAnalyser::reset() noexcept
         std::fill (sums->begin(), sums->end(), 0.0);
 
     acceptedFrames = 0;
+    largestMeanPowerSum = 0.0;
     derived = {};
     erbLevels.fill ((float) powerToDb (0.0));
     pitchTracker.reset();
@@ -271,97 +251,46 @@ int SpectralAnalyser::samplesToNextFrame() const noexcept
 }
 
 //==============================================================================
-double SpectralAnalyser::ringPower() const noexcept
-{
-    // Four partial sums, so that the loop vectorises; only a frame within about 1e-13 dB
-    // of the silence threshold could be judged differently from a plain running sum.
-    const int n = fftSize;
-    double partial[4] = {};
-    int i = 0;
-
-    for (; i + 4 <= n; i += 4)
-    {
-        for (int j = 0; j < 4; ++j)
-        {
-            const double l = ringLeft[(std::size_t) (i + j)], r = ringRight[(std::size_t) (i + j)];
-            partial[j] += 0.5 * (l * l + r * r);
-        }
-    }
-
-    for (; i < n; ++i)
-    {
-        const double l = ringLeft[(std::size_t) i], r = ringRight[(std::size_t) i];
-        partial[0] += 0.5 * (l * l + r * r);
-    }
-
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
-}
-
 bool SpectralAnalyser::analyseFrame() noexcept
 {
     const int n = fftSize;
-    const int bins = getBinCount();
-
-    if (silenceThresholdDb > 10.0 * std::log10 (ringPower() / n + 1e-30))
-        return false;
 
     // Oldest sample first: the write position holds the oldest one.
-    auto* frame = fft.input();
-    const int older = n - writePosition;
+    const double ringPower = SpectralKernels::windowRing (ringLeft.data(), ringRight.data(), n, writePosition,
+                                                          window.data(), fft.leftInput(), fft.rightInput());
 
-    for (int i = 0; i < older; ++i)
-        frame[i] = { ringLeft[(std::size_t) (writePosition + i)] * window[(std::size_t) i],
-                     ringRight[(std::size_t) (writePosition + i)] * window[(std::size_t) i] };
+    if (silenceThresholdDb > 10.0 * std::log10 (ringPower / n + 1e-30))
+        return false;
 
-    for (int i = older; i < n; ++i)
-        frame[i] = { ringLeft[(std::size_t) (i - older)] * window[(std::size_t) i],
-                     ringRight[(std::size_t) (i - older)] * window[(std::size_t) i] };
+    // A mono source (or one fed as both channels) needs one transform, and then has
+    // exactly the same spectrum on both sides.
+    const bool sameOnBothSides = std::equal (ringLeft.begin(), ringLeft.end(), ringRight.begin());
+    fft.transform (sameOnBothSides);
 
-    fft.transform();
-    const auto* spectrum = fft.output();
-
-    // The two real spectra, split from the paired transform in float64, straight into
-    // the frame's powers and the take's accumulators.
-    for (int k = 0; k < bins; ++k)
-    {
-        const int m = (n - k) % n;
-        const double reL = spectrum[k].real(), imL = spectrum[k].imag();
-        const double reM = spectrum[m].real(), imM = spectrum[m].imag();
-        const double leftRe = (reL + reM) / 2.0, leftIm = (imL - imM) / 2.0;
-        const double rightRe = (imL + imM) / 2.0, rightIm = (reM - reL) / 2.0;
-        const double pl = leftRe * leftRe + leftIm * leftIm;
-        const double pr = rightRe * rightRe + rightIm * rightIm;
-        const double p = 0.5 * (pl + pr);
-
-        meanPowerSums[(std::size_t) k] += p;
-        leftPowerSums[(std::size_t) k] += pl;
-        rightPowerSums[(std::size_t) k] += pr;
-        crossPowerSums[(std::size_t) k] += leftRe * rightRe + leftIm * rightIm;
-        framePower[(std::size_t) k] = p;
-    }
-
-    const double largest = largestOf (framePower.data(), 0, bins);
+    // Both spectra in float64 straight into the frame's powers and the take's accumulators.
+    const auto largest = SpectralKernels::accumulateSpectra (reinterpret_cast<const float*> (fft.leftSpectrum()),
+                                                             reinterpret_cast<const float*> (fft.rightSpectrum()),
+                                                             getBinCount(), meanPowerSums.data(), leftPowerSums.data(),
+                                                             rightPowerSums.data(), crossPowerSums.data(),
+                                                             framePower.data());
+    largestMeanPowerSum = largest.meanPowerSum;
 
     ++acceptedFrames;
 
     if (erbLevelsEnabled)
         for (int band = 0; band < ErbBands::numBands; ++band)
-            erbLevels[(std::size_t) band] = (float) powerToDb (ErbBands::sumOverBand (framePower.data(), erbBins[(std::size_t) band]));
+            erbLevels[(std::size_t) band] = (float) powerToDb (bandSum (framePower.data(), erbBins[(std::size_t) band]));
 
     // The frame's flatness between 50 Hz and min(0.49 x rate, 16 kHz), for the pitch confidence.
     const auto& flat = frameFlatnessBins;
     const int flatnessCount = flat.end - flat.first;
-    double flatnessPower = 0.0;
-
-    for (int k = flat.first; k < flat.end; ++k)
-        flatnessPower += framePower[(std::size_t) k];
-
+    const double flatnessPower = SpectralKernels::sum (framePower.data(), flat.first, flat.end);
     const double frameFlatness = flatnessCount > 0 && flatnessPower > 0.0
-                                   ? std::exp (sumOfLogs (framePower.data() + flat.first, flatnessCount, 1.0, 1e-30) / flatnessCount)
+                                   ? std::exp (SpectralKernels::sumOfLogs (framePower.data() + flat.first, flatnessCount, 1.0, 1e-30) / flatnessCount)
                                        / (flatnessPower / flatnessCount)
                                    : 1.0;
 
-    pitchTracker.analyseFrame (framePower.data(), largest, frameFlatness);
+    pitchTracker.analyseFrame (framePower.data(), largest.framePower, frameFlatness);
     deriveFields();
     return true;
 }
@@ -377,11 +306,7 @@ bool SpectralAnalyser::getErbBandDb (float* levels) const noexcept
     if (levels == nullptr || acceptedFrames == 0 || meanPowerSums.size() < 4)
         return false;
 
-    const double scale = 1.0 / acceptedFrames;
-
-    for (int band = 0; band < ErbBands::numBands; ++band)
-        levels[band] = (float) powerToDb (scale * ErbBands::sumOverBand (meanPowerSums.data(), erbBins[(std::size_t) band]));
-
+    std::copy (derived.takeErbLevels.begin(), derived.takeErbLevels.end(), levels);
     return true;
 }
 
@@ -393,34 +318,24 @@ void SpectralAnalyser::deriveFields() noexcept
     const int bins = getBinCount();
     const double binHz = sampleRate / n;
     const double scale = 1.0 / acceptedFrames;
-    const auto meanPower = [this, scale] (int k) { return meanPowerSums[(std::size_t) k] * scale; };
+    const double* sums = meanPowerSums.data();
+    const auto rangeSum = [sums] (const BinRange& range) { return SpectralKernels::sum (sums, range.first, range.end); };
 
     //==============================================================================
-    // One walk up to the analysis top: named bands, sibilance and flatness.
+    // Named bands, sibilance and flatness up to the analysis top.
     std::array<double, NamedBands::numBands> band {};
-    double total = 0.0, hi = 0.0, sib = 0.0, flatnessPower = 0.0;
+    double total = 0.0;
 
-    for (int k = 1; k < walkEnd; ++k)
+    for (std::size_t j = 0; j < band.size(); ++j)
     {
-        const double p = meanPower (k);
-
-        if (const int j = namedBandOfBin[(std::size_t) k]; j >= 0)
-        {
-            band[(std::size_t) j] += p;
-            total += p;
-        }
-
-        if (k >= sibilanceHigh.first && k < sibilanceHigh.end)
-            hi += p;
-
-        if (k >= sibilanceBand.first && k < sibilanceBand.end)
-            sib += p;
-
-        if (k >= flatnessBins.first && k < flatnessBins.end)
-            flatnessPower += p;
+        band[j] = rangeSum (namedBins[j]) * scale;
+        total += band[j];
     }
 
-    const double spectralFloor = 1e-10 * largestOf (meanPowerSums.data(), 1, bins) * scale;
+    const double hi = rangeSum (sibilanceHigh) * scale;
+    const double sib = rangeSum (sibilanceBand) * scale;
+    const double flatnessPower = rangeSum (flatnessBins) * scale;
+    const double spectralFloor = 1e-10 * largestMeanPowerSum * scale;
 
     if (total > 1e-30)
     {
@@ -445,7 +360,7 @@ void SpectralAnalyser::deriveFields() noexcept
 
     if (flatnessCount > 0 && flatnessPower > 0.0)
     {
-        const double meanLog = sumOfLogs (meanPowerSums.data() + flatnessBins.first, flatnessCount, scale, 1e-30) / flatnessCount;
+        const double meanLog = SpectralKernels::sumOfLogs (meanPowerSums.data() + flatnessBins.first, flatnessCount, scale, 1e-30) / flatnessCount;
         d.spectralFlatness = (float) std::clamp (std::exp (meanLog) / (flatnessPower / flatnessCount), 0.0, 1.0);
         d.flatnessValid = true;
     }
@@ -460,11 +375,7 @@ void SpectralAnalyser::deriveFields() noexcept
 
         for (const auto& slopeBand : slopeBands)
         {
-            double sum = 0.0;
-
-            for (int k = slopeBand.first; k <= slopeBand.last; ++k)
-                sum += meanPower (k);
-
+            const double sum = SpectralKernels::sum (sums, slopeBand.first, slopeBand.last + 1) * scale;
             const double mean = sum / (slopeBand.last - slopeBand.first + 1);
 
             if (! (mean > std::max (spectralFloor, 1e-30)))
@@ -511,21 +422,22 @@ void SpectralAnalyser::deriveFields() noexcept
     // Per-band correlation of the accumulated cross spectrum.
     for (int r = 0; r < CorrelationBands::numBands; ++r)
     {
-        double left = 0.0, right = 0.0, cross = 0.0;
-
-        for (int k = correlationBins[(std::size_t) r].first; k < correlationBins[(std::size_t) r].end; ++k)
-        {
-            left += leftPowerSums[(std::size_t) k] * scale;
-            right += rightPowerSums[(std::size_t) k] * scale;
-            cross += crossPowerSums[(std::size_t) k] * scale;
-        }
+        const auto& range = correlationBins[(std::size_t) r];
+        const double left = SpectralKernels::sum (leftPowerSums.data(), range.first, range.end) * scale;
+        const double right = SpectralKernels::sum (rightPowerSums.data(), range.first, range.end) * scale;
+        const double cross = SpectralKernels::sum (crossPowerSums.data(), range.first, range.end) * scale;
 
         const double root = std::sqrt (left * right);
         d.bandCorrelation[(std::size_t) r] = root > 1e-20 ? (float) std::clamp (cross / root, -1.0, 1.0) : 1.0f;
     }
 
     //==============================================================================
-    d.resonances = findResonancePeaks (meanPowerSums.data(), scale, bins, n, sampleRate, topHz);
+    // The take's ERB band levels, which the Reader publishes with every block.
+    for (int b = 0; b < ErbBands::numBands; ++b)
+        d.takeErbLevels[(std::size_t) b] = (float) powerToDb (scale * bandSum (sums, erbBins[(std::size_t) b]));
+
+    //==============================================================================
+    d.resonances = findResonancePeaks (meanPowerSums.data(), scale, bins, n, sampleRate, topHz, largestMeanPowerSum);
 
     //==============================================================================
     // Fingerprint: 16 log-spaced shares of the spectrum from 20 Hz to the top.
@@ -536,9 +448,7 @@ void SpectralAnalyser::deriveFields() noexcept
 
         for (int j = 0; j < numFingerprintBands; ++j)
         {
-            for (int k = fingerprintBins[(std::size_t) j].first; k < fingerprintBins[(std::size_t) j].end; ++k)
-                shares[(std::size_t) j] += meanPower (k);
-
+            shares[(std::size_t) j] = rangeSum (fingerprintBins[(std::size_t) j]) * scale;
             sum += shares[(std::size_t) j];
         }
 

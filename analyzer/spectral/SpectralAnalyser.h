@@ -125,6 +125,7 @@ private:
         ResonancePeaks resonances;
         bool fingerprintValid = false;
         std::array<float, 16> fingerprint {};
+        std::array<float, ErbBands::numBands> takeErbLevels {};   ///< dB of the mean accumulated power
     };
 
     /** A run of bins first..end-1. */
@@ -142,7 +143,6 @@ private:
 
     void prepareBinLayout();
     void deriveFields() noexcept;
-    double ringPower() const noexcept;
 
     double sampleRate = 48000.0;
     int fftSize = 4096;   // the engine's sizes before prepare
@@ -160,13 +160,14 @@ private:
     std::vector<double> framePower;
     std::vector<double> meanPowerSums, leftPowerSums, rightPowerSums, crossPowerSums;
     std::uint32_t acceptedFrames = 0;
+    double largestMeanPowerSum = 0.0;   // over bins 1..N/2, as of the last frame
 
     std::array<ErbBands::Bins, ErbBands::numBands> erbBins {};
     std::array<float, ErbBands::numBands> erbLevels {};
 
     // Which bins feed which band metric (fixed by the rate, the FFT size and the top).
     int walkEnd = 1;                          // bins 1..walkEnd-1 lie at or below the top
-    std::vector<std::int8_t> namedBandOfBin;  // -1: in no named band
+    std::array<BinRange, NamedBands::numBands> namedBins {};
     BinRange sibilanceHigh, sibilanceBand, flatnessBins, frameFlatnessBins;
     std::array<BinRange, CorrelationBands::numBands> correlationBins {};
     std::array<BinRange, 16> fingerprintBins {};
