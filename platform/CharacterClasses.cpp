@@ -58,6 +58,17 @@ namespace
         { 0x04c0, 0x04cf }, { 0x1e9e, 0x00df },
     };
 
+    /** Lower-case letters outside the pair blocks, ascending: those whose upper case
+        the offsets and singles above map down, and those without an upper case of
+        their own (ß, ĸ, the IPA letters, final sigma). */
+    constexpr Range lowerCaseLetters[] = {
+        { 0x0061, 0x007a }, { 0x00b5, 0x00b5 }, { 0x00df, 0x00f6 }, { 0x00f8, 0x00ff },
+        { 0x0131, 0x0131 }, { 0x0138, 0x0138 }, { 0x0149, 0x0149 }, { 0x017f, 0x017f },
+        { 0x0250, 0x02af }, { 0x0390, 0x0390 }, { 0x03ac, 0x03ce }, { 0x0430, 0x045f },
+        { 0x04cf, 0x04cf }, { 0x0560, 0x0588 }, { 0x1e96, 0x1e9d }, { 0x1e9f, 0x1e9f },
+        { 0xff41, 0xff5a },
+    };
+
     template <typename Table>
     bool inRanges (const Table& table, char32_t c) noexcept
     {
@@ -83,6 +94,22 @@ namespace
 bool CharacterClasses::isAlphabetic (char32_t c) noexcept
 {
     return inRanges (letters, c);
+}
+
+bool CharacterClasses::isLowerCase (char32_t c) noexcept
+{
+    if (inRanges (lowerCaseLetters, c))
+        return true;
+
+    for (const auto& range : evenUpperPairs)
+        if (c >= range.first && c <= range.last)
+            return c % 2 == 1;
+
+    for (const auto& range : oddUpperPairs)
+        if (c >= range.first && c <= range.last)
+            return c % 2 == 0;
+
+    return false;
 }
 
 char32_t CharacterClasses::toLowerCase (char32_t c) noexcept

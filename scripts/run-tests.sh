@@ -20,7 +20,16 @@ with_display() {
 
 echo "== Release build and tests"
 configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release
-with_display ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$JOBS"
+status=0
+with_display ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$JOBS" || status=$?
+
+# The GUI suites keep what they drew and captured, one folder per suite.
+artefacts=$(find "$ROOT/build/release" -type d -path '*/artefacts/*' 2>/dev/null | sort)
+if [ -n "$artefacts" ]; then
+    echo "== Pictures drawn and captured by the GUI suites (PNG):"
+    printf '   %s\n' $artefacts
+fi
+[ "$status" -eq 0 ] || exit "$status"
 
 echo "== Address and undefined-behaviour sanitizers"
 configure_and_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=address \

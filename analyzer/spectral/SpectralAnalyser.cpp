@@ -50,7 +50,7 @@ namespace
 }
 
 //==============================================================================
-void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& config)
+void SpectralAnalyser::prepare (double rate, const MeasurementConfig& config)
 {
     sampleRate = rate > 1000.0 ? rate : 48000.0;
     fftSize = resolveFftSize (config.fftSize);
@@ -464,7 +464,7 @@ void SpectralAnalyser::deriveFields() noexcept
     derived = d;
 }
 
-void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapshot, bool live) const noexcept
+void SpectralAnalyser::writeSpectralFields (MeasurementSnapshot& snapshot, bool live) const noexcept
 {
     auto& flags = snapshot.validityFlags;
     flags.validBands = flags.validSibilance = flags.validSpectralFlatness = flags.validSpectralSlope = 0;
@@ -546,7 +546,7 @@ void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapsho
 }
 
 void SpectralAnalyser::writeStereoFields (const StereoSums& sums, std::uint64_t sampleCount, bool stereoSeen,
-                                          MeasurementCoreV2::Snapshot& snapshot) noexcept
+                                          MeasurementSnapshot& snapshot) noexcept
 {
     snapshot.validityFlags.validStereo = stereoSeen ? 1 : 0;
 

@@ -1,19 +1,11 @@
 #include "evidence/box/EvidenceBox.h"
 
 #include "evidence/box/BoxTexts.h"
+#include "evidence/box/GenerationText.h"
 
 #include <string>
 
 using namespace tonvo::evidence;
-
-namespace
-{
-    /** Generations print as the unsigned 32 bits they are on the wire. */
-    std::string generationText (std::int32_t generation)
-    {
-        return std::to_string ((std::uint32_t) generation);
-    }
-}
 
 bool EvidenceBox::chipGatedIn (int chipNumber) const noexcept
 {
@@ -29,6 +21,11 @@ bool EvidenceBox::masterCurrent() const noexcept
 {
     return master.provenance != Provenance::none && capture.hasGeneration && master.hasGeneration
         && master.generation == capture.generation;
+}
+
+bool EvidenceBox::relationshipsCurrent() const noexcept
+{
+    return relationships.hasGeneration && capture.hasGeneration && relationships.generation == capture.generation;
 }
 
 ScalarRead EvidenceBox::masterScalar (BoxSlot slot) const
@@ -63,4 +60,40 @@ ScalarRead EvidenceBox::chipScalar (int chipNumber, BoxSlot slot) const
                                                  + texts::doesNotMatchCaptureGeneration + generationText (capture.generation));
 
     return readSourceScalar (source, slot, key);
+}
+
+ScalarRead EvidenceBox::referenceScalar (int referenceNumber, BoxSlot slot) const
+{
+    const auto number = std::to_string (referenceNumber);
+    const auto key = texts::referenceKeyPrefix + number;
+
+    if (! referenceLoaded (referenceNumber))
+        return makeScalarRefusal (slot, key, texts::referenceWord + number + texts::referenceNotLoaded);
+
+    const auto& ref = reference (referenceNumber);
+
+    if (! ref.measured)
+        return makeScalarRefusal (slot, key, texts::referenceWord + number + texts::referenceNotMeasuredWithReason
+                                                 + ref.source.unmeasuredReason);
+
+    return readSourceScalar (ref.source, slot, key);
+}
+
+ScalarRead EvidenceBox::chipScalarWithDiagnostics (int chipNumber, BoxSlot slot) const
+{
+    auto read = chipScalar (chipNumber, slot);
+
+    if (read.ok || ! chipGatedIn (chipNumber) || slot < 0 || slot >= boxSlotCount)
+        return read;
+
+    const auto& scalar = chip (chipNumber).scalars[(std::size_t) slot];
+
+    if (scalar.present && scalar.valid && scalar.tier == Tier::diagnostic && scalar.basis == Basis::captureWindow)
+    {
+        read.ok = true;
+        read.value = scalar.value;
+        read.reason.clear();
+    }
+
+    return read;
 }

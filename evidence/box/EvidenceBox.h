@@ -1,10 +1,12 @@
 #pragma once
 
-#include "analyzer/AnalysisRecords.h"
+#include "analyzer/ReaderWireSnapshot.h"
 #include "analyzer/MeasurementCoreV2.h"
+#include "evidence/box/BoxGates.h"
 #include "evidence/box/BoxRelationships.h"
 #include "evidence/box/BoxSource.h"
 #include "evidence/box/SourceScalarRead.h"
+#include "evidence/box/SourceVectorRead.h"
 
 #include <array>
 #include <cstdint>
@@ -139,8 +141,29 @@ struct EvidenceBox
                            const ReaderTransportStatus& transport);
 
     //==============================================================================
+    // Reads. None of them changes the box or looks at `sealed`; every refusal is a fixed
+    // English line.
+
     /** The present flag of chip n for n in 1..32; false otherwise. */
     bool chipPresent (int chipNumber) const noexcept;
+
+    /** The numbers of the present chips, ascending. */
+    std::vector<int> presentChips() const;
+
+    /** Chip n (1..32); for any other n one shared empty source that never changes. */
+    const BoxSource& chip (int chipNumber) const noexcept;
+
+    /** Reference n (1..3); for any other n one shared empty reference that never changes. */
+    const BoxReference& reference (int referenceNumber) const noexcept;
+
+    /** A file is loaded in reference slot n; false outside 1..3. */
+    bool referenceLoaded (int referenceNumber) const noexcept;
+
+    /** Reference n's measurement is in the box; false outside 1..3. */
+    bool referenceMeasured (int referenceNumber) const noexcept;
+
+    /** Reference n (1..3) is loaded and measured. */
+    bool referenceReady (int referenceNumber) const noexcept;
 
     /** Chip n (1..32) is present, its lease was fresh, and it measured the capture
         generation the box answers for (both not 0). */
@@ -150,6 +173,39 @@ struct EvidenceBox
         (both not 0). */
     bool masterCurrent() const noexcept;
 
+    /** The relationship findings carry the capture generation the box answers for (both not 0). */
+    bool relationshipsCurrent() const noexcept;
+
+    //==============================================================================
+    /** The master is ingested, current and carries a capture-final measurement; at most
+        one reason. */
+    GateResult gateMaster() const;
+
+    /** Chip n is in the box, gated in and carries a capture-final measurement; a chip
+        outside the box gets one reason, any other every failed check. */
+    GateResult gateChip (int chipNumber) const;
+
+    /** Reference n is loaded and measured; at most one reason. */
+    GateResult gateReference (int referenceNumber) const;
+
+    /** At least two capture-final chips and at least one usable relationship family. */
+    GateResult gateFullMix() const;
+
+    /** A current master ERB spectrum and at least one chip with a usable one. */
+    GateResult gateErbSpectra() const;
+
+    /** The masking events, when ingested for this capture and not empty. */
+    MaskingGate gateMasking() const;
+
+    /** The masking events that involve chip n, when the capture's are usable, the chip
+        is gated in and at least one involves it. */
+    MaskingGate gateChipMasking (int chipNumber) const;
+
+    /** The buildup events (an empty list included), when ingested for this capture with
+        the genre envelope they were measured against. */
+    BuildupGate gateBuildup() const;
+
+    //==============================================================================
     /** A slot of the master, when the master is current and the value may be evidence;
         else the refusal. */
     ScalarRead masterScalar (BoxSlot slot) const;
@@ -158,8 +214,59 @@ struct EvidenceBox
         and the value may be evidence; else the refusal. */
     ScalarRead chipScalar (int chipNumber, BoxSlot slot) const;
 
+    /** A slot of reference n, when it is loaded and measured and the value may be
+        evidence; else the refusal. */
+    ScalarRead referenceScalar (int referenceNumber, BoxSlot slot) const;
+
+    /** chipScalar, except that a valid diagnostic value over the capture window of a
+        gated-in chip is accepted. */
+    ScalarRead chipScalarWithDiagnostics (int chipNumber, BoxSlot slot) const;
+
+    //==============================================================================
+    // Vector reads: the source conditions of the scalar reads (the chip lease line
+    // without "-- possible zombie slot", the reference line without its reason), then
+    // readSourceVector. A refusal keeps the member's unit and field name.
+
+    VectorRead<16> referenceSignalFingerprint (int referenceNumber) const;   ///< "signalFingerprint", "-"
+    VectorRead<4>  referenceBandCorrelation (int referenceNumber) const;     ///< "bandCorrelation", "-1..1"
+    VectorRead<7>  referenceBandDb (int referenceNumber) const;              ///< "bandDb", "dBFS"
+    VectorRead<7>  referenceBandFraction (int referenceNumber) const;        ///< "bandFraction", "0..1"
+
+    VectorRead<16> chipSignalFingerprint (int chipNumber) const;             ///< "signalFingerprint", "-"
+    VectorRead<34> chipErbBandDb (int chipNumber) const;                     ///< "erbBandDb", "dB"
+    VectorRead<4>  chipBandCorrelation (int chipNumber) const;               ///< "bandCorrelation", "-1..1"
+    VectorRead<7>  chipBandDb (int chipNumber) const;                        ///< "bandDb", "dBFS"
+    VectorRead<7>  chipBandFraction (int chipNumber) const;                  ///< "bandFraction", "0..1"
+
+    /** The box's master ERB spectrum ("masterErbBandDb", "dB"): gated by its own
+        generation, not by the master source. */
+    VectorRead<34> masterErbBandDb() const;
+    VectorRead<16> masterSignalFingerprint() const;                          ///< "signalFingerprint", "-"
+    VectorRead<4>  masterBandCorrelation() const;                            ///< "bandCorrelation", "-1..1"
+    VectorRead<7>  masterBandDb() const;                                     ///< "bandDb", "dBFS"
+    VectorRead<7>  masterBandFraction() const;                               ///< "bandFraction", "0..1"
+
+    //==============================================================================
+    /** Every condition of the box under which a source or relationship family must not
+        be taken as evidence, then its seal state and violations, as fixed lines. */
+    BoxWarnings warnings() const;
+
     /** The source a payload key names: "master" once ingested, "chip:N" when chip N is
         present, "ref:N" when reference N is measured; else nullptr. isReferenceKey (when
         given) is set for every key of the "ref:" form. */
     const BoxSource* sourceForKey (std::string_view key, bool* isReferenceKey = nullptr) const;
 };
+
+namespace tonvo::evidence
+{
+
+/** A source's label for the warnings and whether its generation is the box's: compared
+    only for a capture-bound source with a generation, in a box with one. */
+BoxSourceSummary summariseBoxSource (const BoxSource& source, std::int32_t captureGeneration, bool captureHasGeneration);
+
+/** Why a relationship family (named "masking events" or "buildup events") is not
+    current: never ingested, no box generation, another generation, or none of its own. */
+std::string relationshipGenerationProblem (const BoxRelationships& relationships, const BoxCapture& capture,
+                                           bool familyIngested, std::string_view familyName);
+
+} // namespace tonvo::evidence

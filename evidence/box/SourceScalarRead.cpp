@@ -17,6 +17,11 @@ ScalarRead makeScalarRefusal (BoxSlot slot, const std::string& sourceKey, const 
 
 ScalarRead readSourceScalar (const BoxSource& source, BoxSlot slot, const std::string& sourceKey)
 {
+    // A slot number outside the table has no stored scalar: refused, never read past it.
+    if (slot < 0 || slot >= boxSlotCount)
+        return makeScalarRefusal (slot, sourceKey, std::string (slotName (slot)) + texts::scalarNotCarriedBy
+                                                       + provenanceProseName (source.provenance));
+
     const auto& scalar = source.scalars[(std::size_t) slot];
     const std::string name = slotName (slot);
 

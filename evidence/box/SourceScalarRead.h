@@ -36,7 +36,8 @@ ScalarRead makeScalarRefusal (BoxSlot slot, const std::string& sourceKey, const 
 
 /** Reads one stored slot of a source, after the caller's own source gates: ok only when
     it is carried, asserted by its producer, of tier evidence and a statistic over the
-    capture window. The slot must be one of the table (0..50). Changes nothing. */
+    capture window. A slot outside the table (0..50) is refused as not carried.
+    Changes nothing. */
 ScalarRead readSourceScalar (const BoxSource& source, BoxSlot slot, const std::string& sourceKey);
 
 } // namespace tonvo::evidence

@@ -32,6 +32,12 @@ namespace
 ReaderAudioProcessorEditor::ReaderAudioProcessorEditor (ReaderAudioProcessor& processorToShow)
     : AudioProcessorEditor (processorToShow), reader (processorToShow)
 {
+    // The module carries its own JUCE, which resolves every default-sans font through
+    // its default look-and-feel and caches the choice: the card's text measures the
+    // same on every machine only with the typeface named there before anything draws.
+    // The same Debian font as the main plug-in's (fonts-dejavu-core).
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typefaceName);
+
     setSize (360, 200);
     startTimer (125);
 }

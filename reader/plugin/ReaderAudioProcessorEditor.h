@@ -28,7 +28,11 @@ public:
         static constexpr juce::uint32 good       = 0xFF3ECF8E;
     };
 
-    /** The card for `processorToShow`, refreshed every 125 ms. */
+    /** The typeface of every text on the card. */
+    static constexpr const char* typefaceName = "DejaVu Sans";
+
+    /** The card for `processorToShow`, refreshed every 125 ms; names typefaceName as
+        the default sans-serif typeface. */
     explicit ReaderAudioProcessorEditor (ReaderAudioProcessor& processorToShow);
 
     /** Stops the refresh. */

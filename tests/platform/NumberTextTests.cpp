@@ -1,4 +1,5 @@
 #include "platform/NumberText.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -44,37 +45,6 @@ namespace
         for (const auto& c : cases)
             EXPECT_EQ (c.actual, c.expected) << c.what;
     }
-
-    /** Puts the process under a comma-decimal locale for the scope, as a host may. */
-    class CommaLocale
-    {
-    public:
-        CommaLocale()
-        {
-            previous = std::setlocale (LC_ALL, nullptr);
-
-            for (const char* name : { "de_DE.UTF-8", "de_DE.utf8" })
-            {
-                if (std::setlocale (LC_ALL, name) != nullptr)
-                {
-                    try { std::locale::global (std::locale (name)); } catch (...) {}
-                    active = true;
-                    break;
-                }
-            }
-        }
-
-        ~CommaLocale()
-        {
-            std::setlocale (LC_ALL, previous.c_str());
-            std::locale::global (std::locale::classic());
-        }
-
-        bool active = false;
-
-    private:
-        std::string previous;
-    };
 }
 
 TEST (NumberText, FormsMatchTheCLibraryInTheCLocale)
@@ -84,16 +54,7 @@ TEST (NumberText, FormsMatchTheCLibraryInTheCLocale)
 
 TEST (NumberText, FormsIgnoreACommaDecimalLocale)
 {
-    CommaLocale locale;
-
-    if (! locale.active)
-    {
-        // CI generates the locale and insists on it; elsewhere it may be missing.
-        if (const char* required = std::getenv ("TONVO_REQUIRE_TEST_LOCALES"); required && std::string (required) == "1")
-            FAIL() << "de_DE.UTF-8 is not available";
-
-        GTEST_SKIP() << "de_DE.UTF-8 is not available on this machine";
-    }
+    TONVO_USE_COMMA_LOCALE (locale);
 
     char probe[16];
     std::snprintf (probe, sizeof (probe), "%.1f", 2.5);

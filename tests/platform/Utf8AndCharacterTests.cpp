@@ -65,6 +65,25 @@ TEST (CharacterClasses, LowerCasing)
     EXPECT_EQ (CharacterClasses::toLowerAscii ('\xc9'), '\xc9');
 }
 
+TEST (CharacterClasses, LowerCaseLetters)
+{
+    for (char32_t c : { U'a', U'z', U'ö', U'é', U'ß', U'ÿ', U'ā', U'ĺ', U'ž', U'ά', U'ω', U'ς', U'я', U'ё', U'ա', U'ａ', U'ɐ' })
+        EXPECT_TRUE (CharacterClasses::isLowerCase (c)) << (unsigned) c;
+
+    // Upper case, caseless letters and what is no letter at all.
+    for (char32_t c : { U'A', U'Z', U'Ö', U'É', U'Þ', U'Ā', U'Ĺ', U'Ž', U'Ω', U'Я', U'Ա', U'Ａ', U'ẞ',
+                        U'日', U'ש', U'가', U'0', U'_', U'×', U'÷', U' ' })
+        EXPECT_FALSE (CharacterClasses::isLowerCase (c)) << (unsigned) c;
+
+    // Every lower-case letter is a letter and its own lower case.
+    for (char32_t c = 0; c < 0x2000; ++c)
+        if (CharacterClasses::isLowerCase (c))
+        {
+            EXPECT_TRUE (CharacterClasses::isAlphabetic (c)) << (unsigned) c;
+            EXPECT_EQ (CharacterClasses::toLowerCase (c), c) << (unsigned) c;
+        }
+}
+
 TEST (CharacterClasses, TheProcessLocaleChangesNothing)
 {
     const char* previous = std::setlocale (LC_ALL, nullptr);
@@ -77,6 +96,8 @@ TEST (CharacterClasses, TheProcessLocaleChangesNothing)
 
         EXPECT_EQ (CharacterClasses::toLowerCase (U'I'), U'i') << locale;
         EXPECT_TRUE (CharacterClasses::isAlphabetic (U'é')) << locale;
+        EXPECT_TRUE (CharacterClasses::isLowerCase (U'ö')) << locale;
+        EXPECT_FALSE (CharacterClasses::isLowerCase (U'É')) << locale;
     }
 
     std::setlocale (LC_ALL, saved.c_str());

@@ -13,7 +13,13 @@ void ensureJuceInitialised()
     static auto* initialiser = []
     {
         prepareHostDisplay();
-        return new juce::ScopedJuceInitialiser_GUI();
+        auto* started = new juce::ScopedJuceInitialiser_GUI();
+
+        // As the plug-ins do before anything measures text: every default-sans font
+        // resolves to the one typeface the project ships with, so text measures the
+        // same on every machine.
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (testTypefaceName);
+        return started;
     }();
 
     juce::ignoreUnused (initialiser);

@@ -8,8 +8,13 @@
 namespace tonvo::test
 {
 
+/** The typeface every default-sans font resolves to in the tests, as in the plug-ins
+    (Debian's fonts-dejavu-core). */
+inline constexpr const char* testTypefaceName = "DejaVu Sans";
+
 /** Starts JUCE's message manager on the calling thread (once per process), which then
-    is the message thread for every hosted plug-in. */
+    is the message thread for every hosted plug-in, and names testTypefaceName as the
+    default sans-serif typeface. */
 void ensureJuceInitialised();
 
 /** Runs the message loop of the calling (message) thread for a while, so that timers

@@ -63,7 +63,8 @@ void TestSandbox::beginCase()
 
     // Diagnostic switches come from the environment of whoever runs the tests; a case
     // that wants one sets it itself.
-    for (const char* name : { "TONVO_V2_FORCE_LEGACY", "TONVO_V2_CHAIN_TRACE", "TONVO_V14_PROBE", "TONVO_D1_PROBE" })
+    for (const char* name : { "TONVO_V2_FORCE_LEGACY", "TONVO_V2_CHAIN_TRACE", "TONVO_V14_PROBE", "TONVO_D1_PROBE",
+                              "TONVO_ADVICE_URL" })
         ::unsetenv (name);
 
     // Nor may a case reach the desktop session of whoever runs it (its keyring above

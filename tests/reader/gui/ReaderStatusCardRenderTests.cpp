@@ -93,3 +93,18 @@ TEST (ReaderStatusCard, AReaderWithoutTheBlockIsDrawnInRed)
     EXPECT_EQ (countColour (image, { 0, 0, 360, 200 }, green), 0);
     EXPECT_GT (countColour (image, values, red), 10) << "Shared memory unavailable";
 }
+
+TEST (ReaderStatusCard, DrawsInThePinnedTypeface)
+{
+    tonvo::test::ensureJuceInitialised();
+
+    // Another face first, so that only the card can bring DejaVu Sans back.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("DejaVu Serif");
+    ASSERT_EQ (juce::Font (12.0f).getTypefacePtr()->getName(), "DejaVu Serif");
+
+    ReaderAudioProcessor reader ("/TONVO_no/such_block");
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (reader.createEditor());
+
+    EXPECT_EQ (juce::Font (12.0f).getTypefacePtr()->getName(), "DejaVu Sans");
+    EXPECT_EQ (juce::Font (16.0f, juce::Font::bold).getTypefacePtr()->getStyle(), "Bold");
+}

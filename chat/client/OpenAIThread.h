@@ -1,0 +1,122 @@
+#pragma once
+
+#include "chat/client/AdviceServiceAddress.h"
+#include "chat/client/RequestHeaders.h"
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace tonvo::chat
+{
+
+class AdviceClientSettings;
+
+/** How long the request thread waits; the product uses the defaults, tests shorter ones. */
+struct AdviceRequestTiming
+{
+    int retryPauseMs = 2000;            ///< between a failed connection and its retry
+    int connectionTimeoutMs = 90000;    ///< for opening the connection
+};
+
+//==============================================================================
+/**
+    Sends one request body at a time to the advice service and hands the answer, or a
+    fixed failure message, back on the message thread. The chat owns one, so at most
+    one request per chat panel is in flight.
+
+    The worker adds the headers, checks the body is JSON, posts it (one retry when no
+    connection opened), reads the reply within its limits and posts the outcome to
+    the message thread. No redirect is followed: the headers carry the user's own key,
+    which goes to the configured origin and nowhere else.
+
+    Stopping never kills the worker: a stop signals it, cancels the open transfer
+    (which ends at its next poll step), wakes the retry pause and then waits for it.
+    Every startRequest numbers its request, and a delivery of an earlier request is
+    dropped on the message thread, so a late answer never passes for the newer one.
+*/
+class OpenAIThread : public juce::Thread
+{
+public:
+    /** Called on the message thread with ok = true and the answer, or ok = false and a
+        message for the user. */
+    using Completion = std::function<void (bool ok, const juce::String& text)>;
+
+    using Timing = AdviceRequestTiming;
+
+    /** A thread named "TONVO-OpenAI", not yet running, reading the given settings (which
+        must outlive it). */
+    explicit OpenAIThread (const AdviceClientSettings& settings, Timing timing = {});
+
+    /** Stops a running request without delivering it; queued deliveries then find no
+        thread and do nothing. */
+    ~OpenAIThread() override;
+
+    /** Message thread only. Stops a running request, takes the payload and copies of the
+        pending values, replaces the completion and starts the worker at low priority.
+        The pending values are kept for the next request. */
+    void startRequest (const juce::String& payload, Completion completion);
+
+    /** The worker body: one request from dump to delivery. */
+    void run() override;
+
+    //==============================================================================
+    // Set on the message thread before startRequest; read only through its copies.
+
+    juce::String pendingModel;      ///< model asked for with the user's own key
+    juce::String pendingGenre;      ///< genre of the next request
+    juce::String pendingContext;    ///< chat mode name of the next request
+    juce::String pendingStem;       ///< stem type of the next request
+    juce::String pendingSkill;      ///< proficiency of the next request
+    juce::String pendingLanguage;   ///< answer language of the next request
+    juce::String pendingKind;       ///< request kind of the next request
+
+    /** The record id of the last successful answer; set just before its callback runs. */
+    juce::String lastRecordId;
+
+private:
+    //==============================================================================
+    bool openRequestStream (int& status, const juce::URL& url, std::unique_ptr<juce::WebInputStream>& stream);
+    void releaseStream (std::unique_ptr<juce::WebInputStream>& stream);
+    bool pauseBeforeRetry();
+    std::string readReply (juce::WebInputStream& stream, bool& complete);
+    void stopWorker();
+
+    void post (bool ok, const juce::String& text, const juce::String& recordId = {});
+    void deliverSuccess (std::uint64_t number, const juce::String& content, const juce::String& recordId);
+    void deliverError (std::uint64_t number, const juce::String& message);
+
+    //==============================================================================
+    const AdviceClientSettings& settings;
+    const Timing timing;
+
+    // Written by startRequest only while the worker is stopped; read by the worker.
+    juce::String payload;
+    juce::String requestModel;
+    RequestContextValues requestContextValues;
+    AdviceServiceAddress requestAddress;
+    std::uint64_t workerRequestNumber = 0;
+
+    // Message thread only.
+    Completion onDone;
+    std::uint64_t requestNumber = 0;
+
+    // The open transfer, reachable for a stop; the retry pause waits on the same lock.
+    std::mutex streamLock;
+    juce::WebInputStream* openStream = nullptr;
+    std::condition_variable wake;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OpenAIThread)
+
+    // Made on the message thread (a weak-reference master is not safe to create
+    // elsewhere); the worker only copies it into its deliveries.
+    juce::WeakReference<OpenAIThread> deliveryTarget;
+
+    JUCE_DECLARE_NON_COPYABLE (OpenAIThread)
+};
+
+} // namespace tonvo::chat

@@ -1,0 +1,7 @@
+#include "editor/shared/DefaultTypeface.h"
+
+void pinDefaultTypeface (juce::LookAndFeel& lookAndFeel)
+{
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (defaultTypefaceName);
+    lookAndFeel.setDefaultSansSerifTypefaceName (defaultTypefaceName);
+}

@@ -1,0 +1,535 @@
+#pragma once
+
+#include <array>
+
+namespace tonvo::prompts::texts
+{
+
+//==============================================================================
+// The fixed texts of the text request path, side by side: every heading, label, line
+// and paragraph the prompt builders send to the advice model, the vocabulary the model
+// is told to translate, and the notes the chat shows after an answer. Everything the
+// model is told is here, so review these together. Tags such as "F153", "F149" and
+// "V2" are words the service reads: never reword them.
+//
+// All texts are UTF-8. Build framework strings from them with juce::String::fromUTF8
+// (a plain const char* is taken as ASCII and would mangle "Ü" and the like).
+
+/** Printed in place of a reading whose validity bit is not set. */
+inline constexpr const char* notMeasured = "NOT_MEASURED";
+
+//==============================================================================
+// The master bus "STEREO & PHASE" block.
+
+inline constexpr const char* stereoPhaseHeading = "STEREO & PHASE (master bus):\n";
+inline constexpr const char* stereoCorrLabel = "  Stereo corr:      ";
+inline constexpr const char* stereoWidthLabel = "  Stereo width:     ";
+inline constexpr const char* lrImbalanceLabel = "  L/R imbalance:    ";
+inline constexpr const char* monoFoldLossLabel = "  Mono fold loss:   ";
+inline constexpr const char* perBandCorrHeading = "  Per-band corr:\n";
+inline constexpr const char* perBandCorrNotMeasured = "  Per-band corr:    NOT_MEASURED\n";
+
+/** The whole block body when neither stereo bit is set; the block ends with it. */
+inline constexpr const char* noStereoEvidence =
+    "  NOT_MEASURED -- no validated stereo evidence in this capture.\n"
+    "  Do not describe width, correlation, mono compatibility or phase.\n\n";
+
+inline constexpr const char* imbalanceBalanced = "  (balanced)";
+inline constexpr const char* imbalanceLeftLouder = "  (left louder)";
+inline constexpr const char* imbalanceRightLouder = "  (right louder)";
+
+/** After a mono fold loss above 6 dB. */
+inline constexpr const char* heavyPhaseWidening = "  [!] heavy phase-based widening -- may collapse badly on mono";
+/** After a mono fold loss above 3 dB (and at most 6). */
+inline constexpr const char* significantSideContent = "  [!] significant side content";
+
+/** The per-band correlation lines, Sub to High: label and tolerance key. */
+struct BandCorrelationLine
+{
+    const char* label;
+    const char* key;
+};
+
+inline constexpr std::array<BandCorrelationLine, 4> bandCorrelationLines {{
+    { "    Sub  ", "correlation_sub" },
+    { "    Bass ", "correlation_low_mid" },
+    { "    Mid  ", "correlation_mid" },
+    { "    High ", "correlation_high" },
+}};
+
+//==============================================================================
+// The genre tolerances block and the descriptor words.
+
+inline constexpr const char* genreTolerancesNotAvailable =
+    "GENRE TOLERANCES: NOT_AVAILABLE for the selected genre. Do not invent genre-specific numeric targets; "
+    "disclose that calibrated data is unavailable.\n";
+
+inline constexpr const char* dynamicRangeVeryLow =
+    "VERY LOW DR (<4 dB -- heavy limiting on a full bus, but normal transient behaviour for a lone "
+    "kick/snare/clap; not automatically a defect)";
+inline constexpr const char* dynamicRangeNarrow = "NARROW (4-8 dB -- normal for transient sources like kicks/snares)";
+inline constexpr const char* dynamicRangeModerate = "MODERATE (8-15 dB)";
+inline constexpr const char* dynamicRangePunchy = "PUNCHY (>15 dB)";
+
+inline constexpr const char* dynVarianceNote =
+    " dB  (local crest variability -- NOT CALIBRATED, and not an amount of compression)";
+inline constexpr const char* dutyCycleNote =
+    "  (envelope duty-cycle descriptor -- NOT CALIBRATED, and not a measure of attack or punch)";
+
+inline constexpr const char* widthVeryWide = "very wide";
+inline constexpr const char* widthWide = "wide";
+inline constexpr const char* widthModerate = "moderate";
+inline constexpr const char* widthNarrow = "narrow";
+inline constexpr const char* widthMono = "mono";
+
+inline constexpr const char* harmonicsMinimal = "minimal harmonics (clean / processed signal)";
+inline constexpr const char* harmonicsLow = "low harmonic richness";
+inline constexpr const char* harmonicsModerate = "moderately rich harmonics";
+inline constexpr const char* harmonicsHigh = "high harmonic richness";
+inline constexpr const char* harmonicsVeryHigh = "very high harmonic richness";
+inline constexpr const char* harmonicsExtreme = "extremely saturated / heavily processed";
+inline constexpr const char* harmonicsPercussiveNote = " (natural for punchy/percussive sources -- not a saturation issue)";
+
+inline constexpr const char* oddEvenOddDominant = "odd-dominant (bright, edgy tonal character)";
+inline constexpr const char* oddEvenMildOdd = "mild odd lean (slightly edgy tone)";
+inline constexpr const char* oddEvenBalanced = "balanced (neutral tonal character)";
+inline constexpr const char* oddEvenEvenDominant = "even-dominant (warm, round tonal character)";
+
+//==============================================================================
+// The master readings block.
+
+/** The whole block when the master measurement could not be read. */
+inline constexpr const char* masterMeasurementUnavailable =
+    "MASTER MEASUREMENT UNAVAILABLE.\n"
+    "The master-bus measurement could not be read consistently for this capture, so there are no master "
+    "numbers to report. Do not describe the master bus, do not estimate its level or its balance, and do not "
+    "infer them from the stems. Say that the master measurement was not available for this capture and ask "
+    "the engineer to run Analyze again.\n";
+
+inline constexpr const char* masterReadingsHeading = "Master bus readings (Measurement Core V2):\n";
+inline constexpr const char* evidenceContract =
+    "  EVIDENCE CONTRACT: a numeric value is evidence ONLY when its V2 validity bit is present. NOT_MEASURED "
+    "means the analyzer did not produce trustworthy evidence for this capture; never replace it with 0, infer a "
+    "number, or make a numeric claim from it.\n";
+
+inline constexpr const char* readingMomentary = "  LUFS momentary (400 ms): ";
+inline constexpr const char* readingIntegrated = "  LUFS integrated:         ";
+inline constexpr const char* readingPeak = "  Peak:                    ";
+inline constexpr const char* readingRms = "  RMS:                     ";
+inline constexpr const char* readingTruePeak = "  True peak:               ";
+inline constexpr const char* readingSpectral = "  Spectral:\n";
+inline constexpr const char* readingCentroid = "  Spectral centroid (DERIVED from valid bands): ";
+inline constexpr const char* readingDynamicRange = "  Dynamic range / crest:   ";
+inline constexpr const char* readingCrest = "  Crest factor:            ";
+inline constexpr const char* readingTransient = "  Transient index:         ";
+inline constexpr const char* readingStereoCorr = "  Stereo corr:             ";
+inline constexpr const char* readingStereoWidth = "  Stereo width:            ";
+inline constexpr const char* readingImbalance = "  L/R imbalance:           ";
+inline constexpr const char* readingMonoFoldLoss = "  Mono fold loss:          ";
+inline constexpr const char* readingDcOffset = "  DC offset:               ";
+inline constexpr const char* readingPerBandCorr = "  Per-band corr:\n";
+inline constexpr const char* readingLra = "  LRA:                     ";
+inline constexpr const char* readingShortMax = "  LUFS short max:          ";
+inline constexpr const char* readingShortMin = "  LUFS short min:          ";
+inline constexpr const char* readingSlope = "  Spectral slope:          ";
+inline constexpr const char* readingFlatness = "  Spectral flatness:       ";
+
+inline constexpr const char* sampleClipping = "  [!] SAMPLE CLIPPING";
+inline constexpr const char* truePeakLimitExceeded = "  [!] TRUE-PEAK LIMIT EXCEEDED";
+
+/** The labels of the NOT_MEASURED lines, "  <label>: NOT_MEASURED". */
+namespace unmeasured
+{
+    inline constexpr const char* momentary = "LUFS momentary (400 ms)";
+    inline constexpr const char* integrated = "LUFS integrated";
+    inline constexpr const char* peak = "Peak";
+    inline constexpr const char* rms = "RMS";
+    inline constexpr const char* truePeak = "True peak";
+    inline constexpr const char* spectralBands = "Spectral bands";
+    inline constexpr const char* spectralCentroid = "Spectral centroid";
+    inline constexpr const char* dynamicRange = "Dynamic range / crest";
+    inline constexpr const char* crest = "Crest factor";
+    inline constexpr const char* transient = "Transient index";
+    inline constexpr const char* stereoCorrelation = "Stereo correlation";
+    inline constexpr const char* stereoWidth = "Stereo width";
+    inline constexpr const char* imbalance = "L/R imbalance";
+    inline constexpr const char* monoFoldLoss = "Mono fold loss";
+    inline constexpr const char* dcOffset = "DC offset";
+    inline constexpr const char* perBandCorrelation = "Per-band correlation";
+    inline constexpr const char* lra = "LRA";
+    inline constexpr const char* shortTerm = "LUFS short max/min";
+    inline constexpr const char* slope = "Spectral slope";
+    inline constexpr const char* flatness = "Spectral flatness";
+}
+
+/** The band lines of the readings block, Sub to Air, and the centre frequencies the
+    derived centroid weights them with. */
+inline constexpr std::array<const char*, 7> readingBandLabels {
+    "    Sub   (20-80 Hz):     ", "    Mud   (80-300 Hz):    ", "    Box   (300-600 Hz):   ",
+    "    Mid   (600 Hz-2 kHz): ", "    Pres  (2-5 kHz):      ", "    Harsh (5-8 kHz):      ",
+    "    Air   (8-20 kHz):     ",
+};
+inline constexpr std::array<double, 7> bandCentresHz { 50.0, 190.0, 450.0, 1300.0, 3500.0, 6500.0, 14000.0 };
+
+inline constexpr const char* masterVerdictsHeading =
+    "\nMASTER V2 TECHNICAL / CREATIVE VERDICTS:\n"
+    "  Technical compliance and creative potential are separate. IN_SPEC is not a defect. Creative opportunity "
+    "is optional, genre-aware headroom, never permission to assume 'more is better'.\n";
+
+inline constexpr const char* creativeOpportunity =
+    " | CREATIVE_OPPORTUNITY: technically healthy but room remains to push this metric toward a stronger genre "
+    "character if desired";
+inline constexpr const char* stopPushing =
+    " | STOP_PUSHING: already near the character/edge region; do not push further just for a number";
+
+//==============================================================================
+// Anti-pattern flags: the master block.
+
+inline constexpr const char* masterFlagsHeadingOpening =
+    "\nANTI-PATTERN FLAGS (F153 master-bus -- address these BEFORE any tonal / loudness verdict; they typically "
+    "explain why the metrics are out of envelope. Cite the [ANTI-PATTERN] tag in your response. Genre context: ";
+inline constexpr const char* flagsHeadingClosing = "):\n";
+
+inline constexpr const char* overLimitedOpening = "  [ANTI-PATTERN] Over-limited master -- crest factor ";
+inline constexpr const char* overLimitedLufs = " dB, LUFS-I ";
+inline constexpr const char* overLimitedDr = ", DR ";
+inline constexpr const char* overLimitedClosing =
+    " dB.  The limiter is doing the entire loudness job and crushing transients.  Pull the limiter input down "
+    "1-2 dB, accept slightly lower LUFS, and let the bus compressor / saturator do glue instead of "
+    "brick-walling.\n";
+
+inline constexpr const char* truePeakOpening = "  [ANTI-PATTERN] True peak above -1 dBTP -- measured ";
+inline constexpr const char* truePeakClosing =
+    " dBTP.  Inter-sample peaks will distort on streaming codecs (Spotify Vorbis, YouTube AAC).  Drop the limiter "
+    "ceiling to -1.0 dBTP or use a true-peak-aware limiter with at least 2x oversampling.\n";
+
+inline constexpr const char* lowCorrelationOpening = "  [ANTI-PATTERN] Low overall correlation on the master -- ";
+inline constexpr const char* lowCorrelationClosing =
+    ".  Mono-compatibility risk: club / phone / earbud playback may thin out or phase-cancel.  Apply M/S "
+    "elliptical EQ to mono-lock the bass below ~150 Hz, or check whether a stereo widener is pushing the low end "
+    "too far.\n";
+
+inline constexpr const char* mudOpening = "  [ANTI-PATTERN] Low-mid buildup on the master -- mud band ";
+inline constexpr const char* mudSits = " dBFS sits ";
+inline constexpr const char* mudClosing =
+    " dB above sub.  Multiple stems are stacking in 150-300 Hz.  Use a gentle dynamic EQ on the master bus to tame "
+    "mud only when it spikes, or fix at the source by carving mud on the offending stems (Full Mix tab).\n";
+
+inline constexpr const char* topSkewOpening = "  [ANTI-PATTERN] Top end skewed bright on the master -- air (";
+inline constexpr const char* topSkewSits = " dBFS) sits ";
+inline constexpr const char* topSkewClosing =
+    " dB above presence.  Reduce the master air-shelf, or check for runaway de-esser / transient-shaper attack on "
+    "individual high-frequency sources.\n";
+
+inline constexpr const char* lraCrushedOpening = "  [ANTI-PATTERN] Macro dynamics are crushed -- LRA ";
+inline constexpr const char* lraCrushedClosing =
+    " LU.  Whole-song dynamic range is below the threshold where verse-vs-chorus contrast survives.  If the genre "
+    "tolerates this (festival club masters), fine.  Otherwise pull back master limiting or bus compression.\n";
+
+inline constexpr const char* dcOffsetOpening = "  [ANTI-PATTERN] DC offset on the master -- ";
+inline constexpr const char* dcOffsetMiddle = "% (";
+inline constexpr const char* dcOffsetClosing =
+    ").  Run DC offset removal BEFORE the limiter, or insert a high-pass below 20 Hz on the master bus.\n";
+inline constexpr const char* dcOffsetSlight = "Slight";
+inline constexpr const char* dcOffsetNoticeable = "Noticeable";
+inline constexpr const char* dcOffsetExcessive = "Excessive";
+
+//==============================================================================
+// Anti-pattern flags: the stem block.
+
+inline constexpr const char* stemFlagsHeadingOpening =
+    "\nANTI-PATTERN FLAGS (F149 -- address these BEFORE any genre-tolerance verdict, since they typically explain "
+    "why the measurements are out of range. Each line names the pattern + a corrective action. Cite the "
+    "[ANTI-PATTERN] tag in your response when relevant. Genre context for the engineer: ";
+
+/** Genres whose one-shots are bright by design: the sample-pack line never fires there. */
+inline constexpr std::array<const char*, 6> brightOneShotGenres { "trap", "hip-hop", "hip hop", "drill", "lo-fi", "lofi" };
+
+inline constexpr const char* samplePackOpening = "  [ANTI-PATTERN] Sample-pack one-shot bright bias on ";
+inline constexpr const char* samplePackMiddle = " -- raw/un-processed sample with hot air band (";
+inline constexpr const char* samplePackClosing =
+    " dBFS) and very low harmonic content (QUALITATIVE ONLY: never cite a THD percentage or call this distortion). "
+    "Consider gentle saturation to glue it into the genre's tonal world, or a high-shelf cut at 12 kHz Q 0.7 to "
+    "tame the sample-pack sheen.\n";
+
+inline constexpr const char* kickHpfOpening = "  [ANTI-PATTERN] Kick HPF too aggressive -- the kick's sub band reads ";
+inline constexpr const char* kickHpfBelow = " dBFS, ";
+inline constexpr const char* kickHpfLoudest = " dB below its own loudest band (";
+inline constexpr const char* kickHpfClosing =
+    " dBFS). Check the channel HPF; it should not be filtering above ~30 Hz on a kick of this style.\n";
+
+inline constexpr const char* vocalOvercompOpening = "  [ANTI-PATTERN] Over-compressed vocal -- DR ";
+inline constexpr const char* vocalOvercompTransient = " dB and transient_index ";
+inline constexpr const char* vocalOvercompClosing =
+    ".  Vocal sounds squashed.  Roll back the compressor or use parallel comp instead of serial smashing.  Some "
+    "movement is essential for emotional vocal.\n";
+
+inline constexpr const char* brickwallOpening = "  [ANTI-PATTERN] Brick-walled stem on ";
+inline constexpr const char* brickwallPeak = " -- peak ";
+inline constexpr const char* brickwallDbfs = " dBFS";
+inline constexpr const char* brickwallClipping = " (CLIPPING)";
+inline constexpr const char* brickwallDr = " with DR ";
+inline constexpr const char* brickwallClosing =
+    " dB.  Either the source is pre-limited (sample, bounced master) or the channel has too much compression.  "
+    "Render with a higher ceiling, or roll the limiter off this stem (the master bus will handle final "
+    "loudness).\n";
+
+inline constexpr const char* wideBassOpening = "  [ANTI-PATTERN] Wide bass with phase risk on ";
+inline constexpr const char* wideBassWidth = " -- width ";
+inline constexpr const char* wideBassCorrelation = " and correlation ";
+inline constexpr const char* wideBassClosing =
+    ".  Bass below ~150 Hz must be mono-locked or the mix will collapse on club / phone playback.  Apply M/S "
+    "elliptical EQ or a mono-below filter at 120-180 Hz.\n";
+
+inline constexpr const char* drumTransientOpening = "  [ANTI-PATTERN] Drum lost its transient on ";
+inline constexpr const char* drumTransientIndex = " -- transient_index ";
+inline constexpr const char* drumTransientPeak = " on a peak-";
+inline constexpr const char* drumTransientClosing =
+    " dBFS stem.  Compression attack is too fast or limiter is hitting too hard.  Slow the attack to 5-15 ms (or "
+    "longer), or pull the limiter input down.\n";
+
+inline constexpr const char* leadDullOpening = "  [ANTI-PATTERN] Lead source lacks harmonic interest on ";
+inline constexpr const char* leadDullClosing =
+    " -- minimal harmonic content on a present-level stem (QUALITATIVE ONLY: never cite a THD percentage or call "
+    "this distortion).  Consider gentle saturation, tube/tape character, or harmonic enhancer to give the lead "
+    "presence without raising its fader.\n";
+
+//==============================================================================
+// The language directive and the output-language line.
+
+inline constexpr const char* directiveHeading = "LANGUAGE DIRECTIVE (mandatory -- read before generating):\n";
+inline constexpr const char* directiveOverride =
+    "THIS DIRECTIVE OVERRIDES EVERY ENGLISH EXAMPLE IN THIS PROMPT.  The few-shot examples and canned phrases of "
+    "this prompt ('No move.', 'HOW TO HEAR IT', verdict lines, expert one-liners) demonstrate FORMAT ONLY -- their "
+    "language does not.  At every skill level, the terse Expert register included, write the response in the "
+    "target language, and translate canned phrases with the tables further down.\n";
+inline constexpr const char* directiveNoMixedSentences =
+    "NO MIXED SENTENCES: never leave an English clause inside a translated sentence (wrong: 'setzen Sie den "
+    "Cutoff niedriger so that it does not cut the sub').  Translate the full sentence; only the exception list "
+    "below stays English.\n";
+inline constexpr const char* directiveExceptions =
+    "EXCEPTIONS that ALWAYS stay in English / international convention:\n"
+    "  - Unit names: Hz, kHz, dB, dBFS, dBTP, LUFS, LU, ms, Q, %\n"
+    "  - Tool names: EQ, Bell, Shelf, High-pass, Low-pass, HPF, LPF, Compressor, Limiter, Clipper, Saturator, "
+    "Transient shaper, De-esser, Reverb, Delay, M/S, Widener, Linear phase EQ, Bus compressor\n"
+    "  - Parameter names: Threshold, Ratio, Attack, Release, Makeup gain, Ceiling, Input gain, Drive, Width, "
+    "Side gain, Pre-delay, Decay, Wet\n"
+    "  - Bracket citations: every '[Field: value]' segment stays in English exactly as it would appear in "
+    "English mode.\n"
+    "  - Genre names (Pop, Hip-Hop, EDM, Tech House, etc.) -- universal music labels.\n"
+    "  - Measurement values and numbers stay in international notation (decimal point '.', not comma).\n\n";
+inline constexpr const char* sectionHeadersHeading =
+    "SECTION HEADERS (use these translations -- never the English form when responding in this language):\n";
+inline constexpr const char* subBlockLabelsHeading = "SUB-BLOCK LABELS (use these translations):\n";
+inline constexpr const char* severityHeading = "SEVERITY KEYWORDS:\n";
+inline constexpr const char* verdictHeading = "VERDICT KEYWORDS:\n";
+inline constexpr const char* integrityRule =
+    "INTEGRITY RULE FOR LANGUAGE OUTPUT:\n"
+    "If you find yourself writing a section header or sub-block label in English when the directive requires "
+    "translation, you have failed the directive -- rewrite the block using the translation table above.  Bracket "
+    "citations and unit names are the ONLY parts of the output that stay English.\n\n";
+
+/** Widths the English terms of the table rows are padded to. */
+inline constexpr int sectionHeaderWidth = 22;
+inline constexpr int subBlockLabelWidth = 17;
+inline constexpr int verdictKeywordWidth = 18;
+
+/** One term of a translation table: English, German, Spanish, Dutch. The translations
+    are written without accents or umlauts on purpose. */
+struct TranslatedTerm
+{
+    const char* english;
+    const char* german;
+    const char* spanish;
+    const char* dutch;
+};
+
+inline constexpr std::array<TranslatedTerm, 14> sectionHeaders {{
+    { "SOUND DESIGN", "KLANGDESIGN", "DISENO DE SONIDO", "KLANKONTWERP" },
+    { "FREQUENCY MASKING", "FREQUENZUEBERLAGERUNG", "ENMASCARAMIENTO DE FRECUENCIA", "FREQUENTIEMASKERING" },
+    { "LEVEL HIERARCHY", "PEGEL-HIERARCHIE", "JERARQUIA DE NIVEL", "NIVEAUHIERARCHIE" },
+    { "STEREO IMAGE", "STEREOBILD", "IMAGEN ESTEREO", "STEREOBEELD" },
+    { "GLUE / BUS COHERENCE", "KOHAERENZ / BUS-LEIM", "COHESION / BUS", "COHESIE / BUS-LIJM" },
+    { "HOLISTIC VERDICT", "GESAMTBEWERTUNG", "VEREDICTO GLOBAL", "ALGEHEEL OORDEEL" },
+    { "TONAL BALANCE", "KLANGBALANCE", "BALANCE TONAL", "TONALE BALANS" },
+    { "STEREO FIELD", "STEREOFELD", "CAMPO ESTEREO", "STEREOVELD" },
+    { "DYNAMICS", "DYNAMIK", "DINAMICA", "DYNAMIEK" },
+    { "HARMONIC CHARACTER", "HARMONISCHER CHARAKTER", "CARACTER ARMONICO", "HARMONISCH KARAKTER" },
+    { "SPACE", "RAUM", "ESPACIO", "RUIMTE" },
+    { "FINAL LOUDNESS", "FINALE LAUTHEIT", "SONORIDAD FINAL", "FINALE LUIDHEID" },
+    { "MASTER STATUS", "MASTER-STATUS", "ESTADO DEL MASTER", "MASTERSTATUS" },
+    { "IMPACT", "EINDRUCK", "IMPACTO", "IMPACT" },
+}};
+
+inline constexpr std::array<TranslatedTerm, 16> subBlockLabels {{
+    { "HOW TO HEAR IT", "SO HOERST DU ES", "COMO ESCUCHARLO", "HOE TE HOREN" },
+    { "WHAT TO DO", "WAS ZU TUN IST", "QUE HACER", "WAT TE DOEN" },
+    { "HOW TO SET IT UP", "EINSTELLUNG", "COMO CONFIGURARLO", "HOE IN TE STELLEN" },
+    { "DETECTED", "ERKANNT", "DETECTADO", "GEDETECTEERD" },
+    { "HEARD", "HOERBAR", "AUDIBLE", "HOORBAAR" },
+    { "EFFECT", "AUSWIRKUNG", "EFECTO", "EFFECT" },
+    { "FIX", "LOESUNG", "SOLUCION", "OPLOSSING" },
+    { "VERIFY", "PRUEFEN", "VERIFICAR", "CONTROLEREN" },
+    { "SEVERITY", "SCHWEREGRAD", "SEVERIDAD", "ERNST" },
+    { "OVERALL", "INSGESAMT", "EN GENERAL", "IN HET GEHEEL" },
+    { "HIERARCHY", "HIERARCHIE", "JERARQUIA", "HIERARCHIE" },
+    { "MASKING", "MASKIERUNG", "ENMASCARAMIENTO", "MASKERING" },
+    { "STEREO", "STEREO", "ESTEREO", "STEREO" },
+    { "GLUE", "BUS-LEIM", "COHESION", "BUS-LIJM" },
+    { "RE-CHECK", "ERNEUTE PRUEFUNG", "REVISION", "HERCONTROLE" },
+    { "STATUS", "STATUS", "ESTADO", "STATUS" },
+}};
+
+inline constexpr std::array<TranslatedTerm, 5> verdictKeywords {{
+    { "Clean", "Sauber", "Limpio", "Schoon" },
+    { "No move", "Keine Aenderung", "Sin cambios", "Geen aanpassing" },
+    { "No changes needed", "Keine Aenderungen noetig", "No se requieren cambios", "Geen wijzigingen nodig" },
+    { "Ready to deliver", "Lieferbereit", "Listo para entregar", "Klaar voor levering" },
+    { "NOT YET COMPLIANT", "NOCH NICHT KONFORM", "AUN NO CUMPLE", "NOG NIET CONFORM" },
+}};
+
+/** What the directive and the output-language line say for one of the three
+    languages it translates into. */
+struct LanguageTexts
+{
+    const char* respondIn;       ///< the "Respond in" paragraph
+    const char* severityLine;    ///< the one severity row, with its blank line
+    const char* outputName;      ///< the name in the output-language line
+};
+
+inline constexpr LanguageTexts germanTexts {
+    "Respond in GERMAN (Deutsch).  Every sentence of prose, every explanation, every diagnosis is in German.  "
+    "Address the engineer using the formal 'Sie' form.\n\n",
+    "  CRITICAL -> KRITISCH | HIGH -> HOCH | MEDIUM -> MITTEL | LOW -> NIEDRIG\n\n",
+    "GERMAN",
+};
+
+inline constexpr LanguageTexts spanishTexts {
+    "Respond in SPANISH (Espanol).  Every sentence of prose, every explanation, every diagnosis is in Spanish.  "
+    "Address the engineer using the formal 'usted' form.\n\n",
+    "  CRITICAL -> CRITICO | HIGH -> ALTO | MEDIUM -> MEDIO | LOW -> BAJO\n\n",
+    "SPANISH",
+};
+
+inline constexpr LanguageTexts dutchTexts {
+    "Respond in DUTCH (Nederlands).  Every sentence of prose, every explanation, every diagnosis is in Dutch.  "
+    "Address the engineer using the formal 'u' form.\n\n",
+    "  CRITICAL -> KRITIEK | HIGH -> HOOG | MEDIUM -> GEMIDDELD | LOW -> LAAG\n\n",
+    "DUTCH",
+};
+
+inline constexpr const char* outputLanguageOpening = "OUTPUT LANGUAGE: write the ENTIRE response in ";
+inline constexpr const char* unrecognisedLanguageName = "the selected language";
+inline constexpr const char* outputLanguageClosing =
+    ". This applies at EVERY proficiency level, including Expert one-line verdicts: the English examples above "
+    "show FORMAT only; translate canned phrases ('No move.' etc.) with the language directive's table; unit, tool "
+    "and parameter names and [bracket citations] stay English; never leave an English clause inside a "
+    "translated sentence.\n";
+
+/** The final reminder: its heading and the four paragraphs after the output-language line. */
+inline constexpr const char* finalReminderHeading = "\n\nFINAL REMINDER:\n";
+inline constexpr std::array<const char*, 4> finalReminderParagraphs {
+    "BOUNDARY (F141): genre ranges are closed, exact intervals. A value even one unit beyond min or max (e.g. 241 "
+    "or 254 ms against a max of 240 ms) is OUT of range: flag it with direction, and never call it 'inside', "
+    "'within tolerance', or 'acceptable'. You may rank a small overage as low priority.\n",
+    "STAMPS (0.2.25): where a data line carries a plugin-computed verdict stamp ('-> IN', or '-> OUT, N above "
+    "max' / '-> OUT, N below min'), that stamp overrides your own boundary judgement: narrate it and never "
+    "contradict it. The stamp tokens '-> IN', '-> OUT', 'range' and 'ideal' are format, like bracket citations, "
+    "and stay exactly as printed.\n",
+    "STYLE (F120 applies in every language): never use a dash pause inside a sentence -- no ' -- ', no em dash. "
+    "Use a comma, a colon, or start a new sentence. Structural line prefixes like '-- HOW TO HEAR IT:' are "
+    "format, keep those.\n",
+    "FIELD NAMES: never print a raw data key in prose (thd_pct, lufs_short, decay_ms, "
+    "signature_reverb_duck_depth_db and the like). Say it in plain words: harmonic richness, level, body decay, "
+    "duck depth. [Bracket citations] keep their canonical labels; everywhere else, human language only.\n",
+};
+
+//==============================================================================
+// The answer normaliser.
+
+/** Labels that start a line of their own when a sentence runs into them. */
+inline constexpr std::array<const char32_t*, 4> subBlockLineLabels {
+    U"HOW TO HEAR IT:", U"WHAT TO DO:", U"HOW TO SET IT UP:", U"WHY THESE VALUES:",
+};
+/** What may stand before such a label (its trailing space becomes the line feed). */
+inline constexpr std::array<const char32_t*, 4> subBlockLabelSeparators { U". ", U"; ", U"? ", U") " };
+
+/** A typographic symbol and its plain replacement. */
+struct SymbolReplacement
+{
+    char32_t symbol;
+    const char32_t* replacement;
+};
+
+/** Applied in this order, each to every occurrence. */
+inline constexpr std::array<SymbolReplacement, 26> symbolReplacements {{
+    { U'\u2610', U"[ ]" }, { U'\u2611', U"[x]" }, { U'\u2612', U"[!]" }, { U'\u2713', U"ok" },
+    { U'\u2714', U"[x]" }, { U'\u2715', U"[!]" }, { U'\u2716', U"[X]" }, { U'\u274C', U"[X]" },
+    { U'\u2022', U"-" },   { U'\u2013', U"-" },   { U'\u2014', U"--" },  { U'\u2010', U"-" },
+    { U'\u2011', U"-" },   { U'\u2212', U"-" },   { U'\u00AD', U"" },    { U'\u2018', U"'" },
+    { U'\u2019', U"'" },   { U'\u201C', U"\"" },  { U'\u201D', U"\"" },  { U'\u00A0', U" " },
+    { U'\u2007', U" " },   { U'\u2009', U" " },   { U'\u202F', U" " },   { U'\u2192', U"->" },
+    { U'\u2190', U"<-" },  { U'\u25BA', U">" },
+}};
+
+//==============================================================================
+// The gain-staging notes posted under an answer. Each note is its pieces joined with
+// the peak text ("~-3.2") and, for the hot note, the target.
+
+/** One language's gain-staging texts. */
+struct GainStagingTexts
+{
+    const char* masterTarget;      ///< what the hot note asks to keep low, on the master bus
+    const char* channelTarget;     ///< the same for a channel
+    std::array<const char*, 3> hot; ///< before the peak, between peak and target, after the target
+    std::array<const char*, 2> low; ///< before the peak, after it
+};
+
+inline constexpr GainStagingTexts germanGainStaging {
+    "den Master-Bus", "jeden Kanal",
+    { "Gain-Staging (Praxis-Hinweis, keine Messbewertung): Diese Aufnahme hat bei ",
+      " dBFS gepeakt. Üblich ist es, ",
+      " unter etwa -6 dB Peak zu halten; der Headroom hält die Summe sauber. TONVO hat dafür keinen kalibrierten "
+      "Bereich -- das ist eine Arbeitsempfehlung, kein Urteil." },
+    { "Gain-Staging: Diese Aufnahme hat nur bei ",
+      " dBFS gepeakt, deutlich unter den -6 dB Peak, die üblich sind. Die Prozentwerte bleiben gültig, aber "
+      "Transienten- und Sättigungsmessungen sind nahe am Grundrauschen weniger zuverlässig. Ziehen Sie die Pegel "
+      "Richtung -6 dB Peak." },
+};
+
+inline constexpr GainStagingTexts spanishGainStaging {
+    "el bus master", "cada canal",
+    { "Gain staging (recomendación de trabajo, no un veredicto): esta captura alcanzó ",
+      " dBFS de pico. Lo habitual es mantener ",
+      " por debajo de unos -6 dB de pico; el headroom mantiene limpia la suma. TONVO no tiene un rango calibrado "
+      "para esto: es una práctica recomendada, no una medición juzgada." },
+    { "Gain staging: esta captura solo alcanzó ",
+      " dBFS de pico, muy por debajo de los -6 dB de pico habituales. Los porcentajes siguen siendo válidos, pero "
+      "las mediciones de transitorios y saturación pierden fiabilidad cerca del ruido de fondo. Suba los niveles "
+      "hacia -6 dB de pico." },
+};
+
+inline constexpr GainStagingTexts dutchGainStaging {
+    "de masterbus", "elk kanaal",
+    { "Gain staging (werkadvies, geen meetoordeel): deze opname piekte op ",
+      " dBFS. Gebruikelijk is om ",
+      " onder ongeveer -6 dB peak te houden; de headroom houdt de sommering schoon. TONVO heeft hiervoor geen "
+      "gekalibreerd bereik -- dit is een aanbeveling, geen oordeel." },
+    { "Gain staging (werkadvies, geen meetoordeel): deze opname piekte slechts op ",
+      " dBFS, ruim onder de -6 dB peak die gangbaar is. De percentages blijven geldig, maar transient- en "
+      "saturatiemetingen zijn minder betrouwbaar zo dicht bij de ruisvloer. Breng de niveaus richting -6 dB peak." },
+};
+
+inline constexpr GainStagingTexts englishGainStaging {
+    "the master bus", "every channel",
+    { "Gain staging (practice guidance, not a measurement verdict): this capture peaked at ",
+      " dBFS. It is common practice to keep ",
+      " under about -6 dB peak; the headroom keeps the summing clean. TONVO has no calibrated range for this -- it "
+      "is a working convention, not something measured against." },
+    { "Gain staging (practice guidance, not a measurement verdict): this capture only peaked at ",
+      " dBFS, well under the -6 dB peak that is commonly worked to. Percentages stay valid, but transient and "
+      "saturation readings do lose reliability this close to the noise floor -- that part is about the "
+      "measurement, not a target. Bringing levels up toward -6 dB peak gives the analysis more to work with." },
+};
+
+} // namespace tonvo::prompts::texts

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "prompts/ProcessorReads.h"
+
+class TonvoAudioProcessor;
+
+namespace tonvo::prompts
+{
+
+//==============================================================================
+/** The prompt builders' reads of the real main processor: each one forwards to the
+    processor's accessor of the same name. Keep it that thin, so that it can follow the
+    processor's parts as they move. The processor must outlive it.
+*/
+class TonvoProcessorReads final : public ProcessorReads
+{
+public:
+    explicit TonvoProcessorReads (TonvoAudioProcessor& processorToRead) noexcept : processor (processorToRead) {}
+
+    ChannelMeasurement getChannelMeasurement (int slot) const override;
+
+private:
+    TonvoAudioProcessor& processor;
+};
+
+} // namespace tonvo::prompts

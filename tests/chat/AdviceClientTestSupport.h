@@ -1,0 +1,182 @@
+#pragma once
+
+#include "chat/client/AdviceClientSettings.h"
+#include "chat/client/AdviceServiceAddress.h"
+#include "chat/client/OpenAIThread.h"
+#include "tests/support/AdviceServiceStandIn.h"
+#include "tests/support/TestSandbox.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tonvo::test
+{
+
+//==============================================================================
+/** Settings held in memory, readable from the request thread. */
+class FakeAdviceSettings final : public chat::AdviceClientSettings
+{
+public:
+    juce::String readApiKey() const override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return key;
+    }
+
+    bool readBool (const char* name, bool fallback) const override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = values.find (name);
+        return found == values.end() ? fallback : found->second == "1";
+    }
+
+    juce::String readText (const char* name) const override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = values.find (name);
+        return found == values.end() ? juce::String() : found->second;
+    }
+
+    void setKey (const juce::String& newKey)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        key = newKey;
+    }
+
+    void set (const char* name, const juce::String& value)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        values[name] = value;
+    }
+
+private:
+    mutable std::mutex lock;
+    juce::String key;
+    std::map<std::string, juce::String> values;
+};
+
+//==============================================================================
+inline void ensureMessageManager()
+{
+    // Never shut down, as in the other suites: JUCE's shutdown at exit runs too late.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+}
+
+/** Runs the message loop until the condition holds; false when it still does not after
+    the limit, which only a fault reaches. */
+inline bool pumpUntil (const std::function<bool()>& condition, int limitMs = 30000)
+{
+    ensureMessageManager();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    return true;
+}
+
+/** Delivers every message posted so far: a marker posted last arrives after them. */
+inline void deliverPostedMessages()
+{
+    ensureMessageManager();
+    bool arrived = false;
+    juce::MessageManager::callAsync ([&arrived] { arrived = true; });
+    pumpUntil ([&arrived] { return arrived; });
+}
+
+/** Points this process's advice address at the given base address for the running case. */
+inline void useAdviceAddress (const std::string& base)
+{
+    static const bool hookAdded = []
+    {
+        TestSandbox::addResetHook ([]
+        {
+            ::unsetenv ("TONVO_ADVICE_URL");
+            chat::AdviceServiceAddress::resetProcessWideForTesting();
+        });
+        return true;
+    }();
+    juce::ignoreUnused (hookAdded);
+
+    ::setenv ("TONVO_ADVICE_URL", base.c_str(), 1);
+    chat::AdviceServiceAddress::resetProcessWideForTesting();
+}
+
+//==============================================================================
+/** What a completion received. */
+struct Outcome
+{
+    int calls = 0;
+    bool ok = false;
+    juce::String text;
+
+    chat::OpenAIThread::Completion recorder()
+    {
+        return [this] (bool success, const juce::String& received)
+        {
+            ++calls;
+            ok = success;
+            text = received;
+        };
+    }
+};
+
+/** Starts one request and runs the message loop until its completion was called. */
+inline Outcome sendAndWait (chat::OpenAIThread& thread, const juce::String& payload)
+{
+    Outcome outcome;
+    thread.startRequest (payload, outcome.recorder());
+    pumpUntil ([&outcome] { return outcome.calls > 0; });
+    return outcome;
+}
+
+/** The headers of ours in a recorded request, "Name: value", in the order sent. */
+inline std::vector<std::string> ourHeaders (const AdviceServiceStandIn::Request& request)
+{
+    std::vector<std::string> lines;
+
+    for (const auto& [name, value] : request.headers)
+        if (name.rfind ("X-", 0) == 0 || name == "Content-Type")
+            lines.push_back (name + ": " + value);
+
+    return lines;
+}
+
+inline std::string fileBytes (const std::filesystem::path& file)
+{
+    std::ifstream stream (file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return bytes.str();
+}
+
+/** The files of the case's sandbox whose bytes contain the text. */
+inline std::vector<std::string> sandboxFilesContaining (const std::string& text)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (TestSandbox::caseFolder(), error))
+        if (entry.is_regular_file (error) && fileBytes (entry.path()).find (text) != std::string::npos)
+            found.push_back (entry.path().string());
+
+    return found;
+}
+
+} // namespace tonvo::test

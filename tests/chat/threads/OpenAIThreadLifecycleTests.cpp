@@ -1,0 +1,168 @@
+// The request thread's life: one request at a time, stops that never kill the worker
+// and never wait out a transfer or the retry pause, and deliveries that reach only the
+// request they belong to. Also run under the thread sanitizer.
+
+#include "tests/chat/AdviceClientTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using tonvo::chat::OpenAIThread;
+using Reply = tonvo::test::AdviceServiceStandIn::Reply;
+using namespace tonvo::test;
+
+namespace
+{
+    std::string answerJson (const std::string& content)
+    {
+        return R"({"choices":[{"message":{"content":")" + content + R"("}}]})";
+    }
+
+    /** Far below the 90-second connection time-out a transfer left running would wait
+        out, and the 60-second pause below. */
+    constexpr double promptMs = 5000.0;
+
+    double msSince (std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    struct LifecycleRig
+    {
+        explicit LifecycleRig (OpenAIThread::Timing timing = {})
+            : thread (std::make_unique<OpenAIThread> (settings, timing))
+        {
+            ensureMessageManager();
+            standIn.start();
+            useAdviceAddress (standIn.url());
+        }
+
+        FakeAdviceSettings settings;
+        AdviceServiceStandIn standIn;
+        std::unique_ptr<OpenAIThread> thread;
+    };
+}
+
+//==============================================================================
+TEST (OpenAIThreadLifecycle, ANewRequestEndsAHeldOneAtOnceAndOnlyItsAnswerArrives)
+{
+    LifecycleRig rig;
+    rig.standIn.script ("/ai", { Reply::held (Reply::json (200, answerJson ("first"))), Reply::json (200, answerJson ("second")) });
+
+    Outcome first, second;
+    rig.thread->startRequest ("{\"n\":1}", first.recorder());
+    ASSERT_TRUE (pumpUntil ([&] { return rig.standIn.heldNow() == 1; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    rig.thread->startRequest ("{\"n\":2}", second.recorder());
+    EXPECT_LT (msSince (start), promptMs);
+
+    ASSERT_TRUE (pumpUntil ([&] { return second.calls == 1; }));
+    EXPECT_TRUE (second.ok);
+    EXPECT_EQ (second.text, "second");
+    EXPECT_TRUE (pumpUntil ([&] { return rig.standIn.heldConnectionsClosedByClient() == 1; }));
+
+    rig.standIn.release();
+    deliverPostedMessages();
+    EXPECT_EQ (first.calls, 0);
+    EXPECT_EQ (second.calls, 1);
+    EXPECT_EQ (rig.standIn.requests().at (1).body, "{\"n\":2}");
+}
+
+TEST (OpenAIThreadLifecycle, DestroyingTheThreadWithAHeldRequestReturnsAtOnceAndDeliversNothing)
+{
+    LifecycleRig rig;
+    rig.standIn.script ("/ai", { Reply::held (Reply::json (200, answerJson ("late"))) });
+
+    Outcome outcome;
+    rig.thread->startRequest ("{}", outcome.recorder());
+    ASSERT_TRUE (pumpUntil ([&] { return rig.standIn.heldNow() == 1; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    rig.thread.reset();
+    EXPECT_LT (msSince (start), promptMs);
+
+    EXPECT_TRUE (pumpUntil ([&] { return rig.standIn.heldConnectionsClosedByClient() == 1; }));
+    rig.standIn.release();
+    deliverPostedMessages();
+    EXPECT_EQ (outcome.calls, 0);
+}
+
+TEST (OpenAIThreadLifecycle, AnAnswerAlreadyQueuedForAnEarlierRequestIsDropped)
+{
+    LifecycleRig rig;
+    rig.standIn.script ("/ai", { Reply::json (200, answerJson ("first")), Reply::json (200, answerJson ("second")) });
+
+    // The first worker finishes and posts its answer while the message loop is not run.
+    Outcome first, second;
+    rig.thread->startRequest ("{}", first.recorder());
+
+    for (int waited = 0; rig.thread->isThreadRunning() && waited < 30000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    ASSERT_FALSE (rig.thread->isThreadRunning());
+    ASSERT_EQ (rig.standIn.requestCount(), 1);
+
+    rig.thread->startRequest ("{}", second.recorder());
+    ASSERT_TRUE (pumpUntil ([&] { return second.calls == 1; }));
+    deliverPostedMessages();
+    EXPECT_EQ (first.calls, 0) << "the first answer would have passed for the second";
+    EXPECT_EQ (second.text, "second");
+}
+
+TEST (OpenAIThreadLifecycle, AnAnswerQueuedWhenTheThreadIsDestroyedFindsNoThread)
+{
+    LifecycleRig rig;
+    rig.standIn.script ("/ai", { Reply::json (200, answerJson ("orphan")) });
+
+    Outcome outcome;
+    rig.thread->startRequest ("{}", outcome.recorder());
+
+    for (int waited = 0; rig.thread->isThreadRunning() && waited < 30000; ++waited)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    rig.thread.reset();
+    deliverPostedMessages();
+    EXPECT_EQ (outcome.calls, 0);
+}
+
+TEST (OpenAIThreadLifecycle, AnUnreachableServiceIsTriedTwiceOnePauseApart)
+{
+    constexpr int pauseMs = 150;
+    LifecycleRig rig ({ pauseMs, 5000 });
+    rig.standIn.script ("/ai", { Reply::dropped() });
+
+    const auto outcome = sendAndWait (*rig.thread, "{}");
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_EQ (outcome.text, "Could not connect to OpenAI after a retry.  Likely causes:\n"
+                             "  - Internet connection is down (check the rest of your network).\n"
+                             "  - A firewall, VPN, or DNS filter is blocking api.openai.com.\n"
+                             "  - OpenAI is having an outage (check https://status.openai.com).\n"
+                             "Wait a moment and click Analyze again.");
+
+    deliverPostedMessages();
+    const auto requests = rig.standIn.requests();
+    ASSERT_EQ (requests.size(), 2u) << "one retry, never a second";
+    EXPECT_EQ (rig.standIn.connectionCount(), 2);
+    EXPECT_GE (requests[1].arrivedMs - requests[0].arrivedMs, pauseMs);
+    EXPECT_EQ (requests[1].headers, requests[0].headers) << "the retry sends the same headers";
+}
+
+TEST (OpenAIThreadLifecycle, AStopDuringTheRetryPauseEndsItAtOnceAndDeliversNothing)
+{
+    LifecycleRig rig ({ 60000, 5000 });
+    rig.standIn.script ("/ai", { Reply::dropped() });
+
+    Outcome outcome;
+    rig.thread->startRequest ("{}", outcome.recorder());
+    ASSERT_TRUE (pumpUntil ([&] { return rig.standIn.requestCount() == 1; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    rig.thread.reset();
+    EXPECT_LT (msSince (start), promptMs);
+
+    deliverPostedMessages();
+    EXPECT_EQ (outcome.calls, 0);
+    EXPECT_EQ (rig.standIn.connectionCount(), 1);
+}

@@ -1,0 +1,38 @@
+#include "prompts/AfterAnswerNotes.h"
+#include "prompts/adapter/TonvoProcessorReads.h"
+#include "tests/processor/HandWrittenReaders.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonvo::prompts;
+using tonvo::test::HandWrittenSlot;
+using tonvo::test::LinkRig;
+
+TEST (TonvoProcessorReads, AFullMixAnswerIsFiledUnderTheReadersChip)
+{
+    LinkRig link;
+    HandWrittenSlot bass (link.readers, 1);
+    bass.claim (41, link.clock.nowMs());
+    bass.publish ("02 Bass", -16.0f, -15.0f, link.clock.nowMs());
+
+    const TonvoProcessorReads reads (link.processor);
+    EXPECT_EQ (reads.getChannelMeasurement (1).channelName, "02 Bass");
+    EXPECT_TRUE (reads.getChannelMeasurement (1).present);
+
+    ChatPromptState state;
+    state.fullMixChannelNames = { "02 Bass" };
+    splitFullMixAnswerPerStem (state, "Overall fine.\nBass:\nCut 2 dB at 250 Hz.\n", reads);
+
+    ASSERT_EQ (state.stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (state.stemAdviceEntries[0].stemName, "02 Bass");
+    EXPECT_EQ (state.stemAdviceEntries[0].adviceText, "Cut 2 dB at 250 Hz.");
+    EXPECT_EQ (state.stemAdviceEntries[0].chip, 1);
+
+    // Once the master has played, slot 0 without a Reader is the master bus, present: a
+    // second Bass entry goes there.
+    link.rig.run (4, 0, true, link.rig.sine (440.0, 0.3));
+    splitFullMixAnswerPerStem (state, "Bass:\nfirst\n02 Bass:\nsecond", reads);
+    ASSERT_EQ (state.stemAdviceEntries.size(), 2u);
+    EXPECT_EQ (state.stemAdviceEntries[1].chip, 0);
+    EXPECT_EQ (reads.getChannelMeasurement (0).channelName, "Master Bus");
+}

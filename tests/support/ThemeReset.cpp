@@ -1,0 +1,16 @@
+#include "editor/shared/ThemeColours.h"
+#include "tests/support/TestSandbox.h"
+
+namespace
+{
+    /** Puts the process-wide palette, scheme and chat text size back after every case. */
+    [[maybe_unused]] const bool registered = []
+    {
+        tonvo::test::TestSandbox::addResetHook ([]
+        {
+            setThemeColours (0);
+            chatTextScale = 1.0f;
+        });
+        return true;
+    }();
+}
