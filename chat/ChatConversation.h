@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/ChatMessage.h"
-#include "chat/ChatMode.h"
+#include "chat/client/ChatMode.h"
 
 #include <map>
 #include <vector>

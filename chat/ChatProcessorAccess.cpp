@@ -7,27 +7,23 @@ namespace tonvo::chat
 
 SavedChatLines TonvoChatProcessorAccess::readSavedChatLines() const
 {
-    const juce::ScopedLock held (processor.sessionLock);
-    return { processor.chatHistory, processor.dismissedAdvice };
+    const auto conversation = processor.session().getConversation();
+    return { conversation.chatHistory, conversation.dismissedAdvice };
 }
 
 juce::StringArray TonvoChatProcessorAccess::readDismissedAdvice() const
 {
-    const juce::ScopedLock held (processor.sessionLock);
-    return processor.dismissedAdvice;
+    return processor.session().getDismissedAdvice();
 }
 
 void TonvoChatProcessorAccess::writeSavedChatLines (const SavedChatLines& lines)
 {
-    const juce::ScopedLock held (processor.sessionLock);
-    processor.chatHistory = lines.chatHistory;
-    processor.dismissedAdvice = lines.dismissedAdvice;
+    processor.session().setConversation ({ lines.chatHistory, lines.dismissedAdvice });
 }
 
 void TonvoChatProcessorAccess::setSkillLevel (const juce::String& level)
 {
-    const juce::ScopedLock held (processor.sessionLock);
-    processor.skillLevel = level;
+    processor.session().setSkillLevel (level);
 }
 
 ChannelMeasurement TonvoChatProcessorAccess::getChannelMeasurement (int slot)

@@ -2,7 +2,7 @@
 
 #include "chat/ChatTexts.h"
 #include "editor/shared/ThemeColours.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 namespace

@@ -9,15 +9,12 @@ namespace
 {
     void setDismissed (TonvoAudioProcessor& processor, const juce::StringArray& topics)
     {
-        const juce::ScopedLock held (processor.sessionLock);
-        processor.dismissedAdvice = topics;
+        auto conversation = processor.session().getConversation();
+        conversation.dismissedAdvice = topics;
+        processor.session().setConversation (conversation);
     }
 
-    juce::StringArray dismissedOf (TonvoAudioProcessor& processor)
-    {
-        const juce::ScopedLock held (processor.sessionLock);
-        return processor.dismissedAdvice;
-    }
+    juce::StringArray dismissedOf (TonvoAudioProcessor& processor) { return processor.session().getDismissedAdvice(); }
 
     juce::StringArray lines (std::initializer_list<const char*> texts)
     {
@@ -53,11 +50,8 @@ TEST (ChatPanelHistory, ThePanelStartsOnItsKeysSavedConversationAndMergesTheTopi
     // A project's lines, restored before the editor opens.
     ChatPanelRig rig;
     rig.closePanel();
-    {
-        const juce::ScopedLock held (rig.link.processor.sessionLock);
-        rig.link.processor.chatHistory = lines ({ "CTX|5|-1|3", "MSG|U|which stem?", "MSG|A|the kick", "DIS|Pad:reverb",
-                                                  "DIS|Kick:mud", "DIS|Pad:reverb" });
-    }
+    rig.setSavedLines (lines ({ "CTX|5|-1|3", "MSG|U|which stem?", "MSG|A|the kick", "DIS|Pad:reverb", "DIS|Kick:mud",
+                                "DIS|Pad:reverb" }));
     setDismissed (rig.link.processor, { "Bass:harshness", "Kick:mud" });
     rig.openPanel();
 

@@ -81,10 +81,14 @@ struct ChatPanelRig
     std::vector<ChatMessage> messages() const { return chat->transcript.getMessages(); }
 
     /** The processor's saved conversation lines. */
-    juce::StringArray savedLines() const
+    juce::StringArray savedLines() const { return link.processor.session().getConversation().chatHistory; }
+
+    /** Replaces the processor's saved lines (a project's, restored before an editor exists). */
+    void setSavedLines (const juce::StringArray& lines)
     {
-        const juce::ScopedLock held (link.processor.sessionLock);
-        return link.processor.chatHistory;
+        auto conversation = link.processor.session().getConversation();
+        conversation.chatHistory = lines;
+        link.processor.session().setConversation (conversation);
     }
 
     LinkRig link;

@@ -321,11 +321,7 @@ TEST_F (ChatPanel, LanguageConfirmationsInTheirLanguageAndWhatAChangeForgets)
 
 TEST_F (ChatPanel, ProficiencyReachesTheProcessorAlsoWhenSilent)
 {
-    const auto processorSkill = [this]
-    {
-        const juce::ScopedLock held (rig.link.processor.sessionLock);
-        return rig.link.processor.skillLevel;
-    };
+    const auto processorSkill = [this] { return rig.link.processor.session().getSkillLevel(); };
 
     chat().setProficiency ("Expert", true);
     EXPECT_EQ (processorSkill(), "Expert");
