@@ -9,11 +9,14 @@
 #include "editor/shared/ThemeSettings.h"
 #include "product/ProductDataSourceV2.h"
 #include "processor/state/SettingsKeys.h"
+#include "evidence/wire/RequestBody.h"
 #include "processor/SettingsStore.h"
 #include "prompts/AfterAnswerNotes.h"
 #include "prompts/AnswerNormaliser.h"
+#include "prompts/BandLevelTexts.h"
 #include "prompts/LanguageTexts.h"
 #include "prompts/PlainText.h"
+#include "prompts/TextRequestFrame.h"
 
 #include <cmath>
 #include <optional>
@@ -400,6 +403,36 @@ void ChatComponent::referenceLoaded (int slot, juce::String fileName)
     input.grabKeyboardFocus();
 }
 
+void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String referencesText, juce::String genre)
+{
+    namespace wire = tonvo::evidence;
+
+    awaitingAnswer = true;
+    analyzeButton.setEnabled (false);
+    sendButton.setEnabled (false);
+    repaint();
+
+    auto content = texts::stemsOpening + stemsText;
+
+    if (referencesText.isNotEmpty())
+        content += texts::stemsReferences + referencesText;
+
+    content += texts::stemsGenre + genre;
+
+    const auto slots = wire::writeLegacySlot ("lang_directive", buildLanguageDirective())
+                       + wire::writeLegacySlot ("lang_block", buildOutputLanguageLine());
+    const auto body = tonvo::prompts::buildTextRequestBody ({}, content, wire::requestKind::stems, slots);
+
+    prepareRequestHeaders (-1);
+    requestThread.pendingKind = wire::requestKind::stems;
+    prompt.v2RequestPending = false;
+    requestThread.startRequest (body, [chat = juce::Component::SafePointer<ChatComponent> (this)] (bool ok, const juce::String& text)
+    {
+        if (chat != nullptr)
+            chat->handleModelResponse (ok, text);
+    });
+}
+
 juce::String ChatComponent::buildLanguageDirective() const
 {
     return tonvo::prompts::buildLanguageDirective (prompt.language);
@@ -507,7 +540,10 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
     setRateableRecord (ok ? requestThread.lastRecordId : juce::String());
 
-    const auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
+    auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
+
+    if (ok && mode == ChatMode::stem && skillLevel == "Beginner" && chip >= 0 && chip == prompt.bandLevelChip)
+        answer = tonvo::prompts::insertBeginnerBandLevels (answer, prompt.bandLevelAverages, prompt.bandLevelPeaks);
     const tonvo::prompts::AssistantMessageSink post = [this] (const juce::String& note) { addMessage (note, false); };
 
     if (prompt.fullMixSplitPending && ok)
