@@ -137,3 +137,60 @@ TEST (ChatHistoryLines, VeryManyTopicsRestoreWithoutQuadraticWork)
     EXPECT_EQ (restored.dismissedTopics[99999], "topic 99999");
     EXPECT_EQ (restored.dismissedTopics[100000], "DIS|topic 0");
 }
+
+TEST (ChatHistoryLines, RandomLinesOfTheRightPiecesRestoreWhatTheyCarry)
+{
+    // Lines glued from the pieces a damaged or foreign state is likely to hold: every
+    // restored message comes from a message line, every topic is collected once.
+    const char* const pieces[] = { "CTX|", "MSG|", "DIS|", "|", "U", "A", "-1", "0", "31", "99999999999", "x",
+                                   "\xc3\xa9", "\n", " ", "" };
+    juce::Random random (4242);
+
+    for (int round = 0; round < 200; ++round)
+    {
+        juce::StringArray damaged;
+
+        for (int line = random.nextInt (40); --line >= 0;)
+        {
+            juce::String text;
+
+            for (int piece = random.nextInt (6); --piece >= 0;)
+                text += juce::String::fromUTF8 (pieces[random.nextInt ((int) std::size (pieces))]);
+
+            damaged.add (text);
+        }
+
+        const auto restored = readChatHistoryLines (damaged, damaged);
+
+        int messages = 0;
+        for (const auto& [key, conversation] : restored.conversations)
+            messages += (int) conversation.messages.size();
+
+        int messageLines = 0;
+        for (const auto& line : damaged)
+            messageLines += line.startsWith ("MSG|") ? 1 : 0;
+
+        EXPECT_LE (messages, messageLines);
+
+        juce::StringArray unique (restored.dismissedTopics);
+        unique.removeDuplicates (false);
+        EXPECT_EQ (unique.size(), restored.dismissedTopics.size());
+        EXPECT_FALSE (restored.dismissedTopics.contains ({}));
+
+        // What was restored writes back as lines that restore the same conversations.
+        const auto rewritten = writeChatHistoryLines (restored.conversations, { -7, -7 }, 0, {}, {});
+        auto again = readChatHistoryLines (rewritten, {});
+        again.conversations.erase ({ -7, -7 });
+
+        ASSERT_EQ (again.conversations.size(), restored.conversations.size());
+        for (const auto& [key, conversation] : restored.conversations)
+        {
+            std::vector<ChatMessage> withoutBars;
+            for (const auto& message : conversation.messages)
+                withoutBars.push_back ({ message.text.removeCharacters ("|"), message.isUser });
+
+            EXPECT_EQ (again.conversations.at (key).messages, withoutBars);
+            EXPECT_EQ (again.conversations.at (key).messageCount, conversation.messageCount);
+        }
+    }
+}
