@@ -694,14 +694,17 @@ bool TonvoAudioProcessor::getReferenceRetainedResult (int number, MeasurementCor
     return true;
 }
 
-void TonvoAudioProcessor::copyReferenceSpectrum (int index, float* destination) const
+bool TonvoAudioProcessor::copyReferenceSpectrum (int index, float* destination) const
 {
     if (destination == nullptr || ! juce::isPositiveAndBelow (index, (int) referenceSlots.size()))
-        return;
+        return false;
 
     const juce::ScopedLock lock (sourceLock);
     const auto& reference = referenceSlots[(size_t) index];
 
-    if (reference.spectrumValid)
-        std::copy (reference.spectrum.begin(), reference.spectrum.end(), destination);
+    if (! reference.spectrumValid)
+        return false;
+
+    std::copy (reference.spectrum.begin(), reference.spectrum.end(), destination);
+    return true;
 }

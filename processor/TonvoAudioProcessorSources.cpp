@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -106,6 +107,10 @@ namespace
         slot.filePath = filePath;
         slot.loaded = true;
         tonvo::processor::dropResults (slot);
+
+        if constexpr (std::is_same_v<Slot, ReferenceSlot>)
+            ++slot.loadCount;
+
         return true;
     }
 }

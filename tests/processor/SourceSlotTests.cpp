@@ -308,8 +308,14 @@ TEST (ReferenceFiles, LoadingDropsTheResultsAndKeepsTheNote)
     EXPECT_EQ (reference.keyName, "");
     EXPECT_FALSE (reference.retainedResultValid);
     EXPECT_EQ (reference.retainedResult.sampleCount, 0u);
+    EXPECT_EQ (reference.loadCount, 2u) << "every load counts";
 
     EXPECT_FALSE (processor.loadReferenceFile (3, first.getFullPathName()));
+
+    // The same path again is another load; a refused file is none.
+    ASSERT_TRUE (processor.loadReferenceFile (1, first.getFullPathName()));
+    EXPECT_FALSE (processor.loadReferenceFile (1, "relative.wav"));
+    EXPECT_EQ (reference.loadCount, 3u);
 }
 
 TEST (ReferenceFiles, ClearingEmptiesTheSlotPathAndNoteIncluded)
