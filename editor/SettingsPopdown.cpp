@@ -3,7 +3,7 @@
 #include "chat/client/AdviceClientTexts.h"
 #include "editor/EditorTexts.h"
 #include "editor/shared/ThemeSettings.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include <cmath>

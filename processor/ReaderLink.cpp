@@ -126,7 +126,9 @@ bool ReaderLink::open()
 bool ReaderLink::isSummaryValid (int slot) const noexcept
 {
     const auto* s = memory.slot (slot);
-    return s != nullptr && s->summary_valid.load (std::memory_order_acquire) != 0;
+
+    // A dead owner's summary is no Reader's any more, however recent it looks.
+    return s != nullptr && s->summary_valid.load (std::memory_order_acquire) != 0 && ! memory.isOwnerDead (slot);
 }
 
 bool ReaderLink::isFresh (int slot, double nowMs) const noexcept
@@ -135,7 +137,8 @@ bool ReaderLink::isFresh (int slot, double nowMs) const noexcept
 
     return s != nullptr
         && s->owner_id.load (std::memory_order_acquire) != 0
-        && isWithin (s->heartbeat_ms.load (std::memory_order_acquire), nowMs, freshMs);
+        && isWithin (s->heartbeat_ms.load (std::memory_order_acquire), nowMs, freshMs)
+        && ! memory.isOwnerDead (slot);
 }
 
 bool ReaderLink::isPublishing (int slot, double nowMs) const noexcept
@@ -198,6 +201,8 @@ bool ReaderLink::readSummary (int slot, ReaderWireSnapshot& destination, std::ui
                                                      sequence, summaryReadAttempts))
         return false;
 
+    // The view is only ever mapped with our schema; the copy says which one it was.
+    copy.wire_schema_version = memory.block()->header.wire_schema_version.load();
     destination = copy;
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analyzer/AnalysisRecords.h"
+#include "analyzer/ReaderWireSnapshot.h"
 #include "analyzer/crosschannel/ErbRing.h"
 #include "reader/ChannelSlotMemory.h"
 #include "reader/SlotRing.h"
@@ -47,7 +47,9 @@ namespace tonvo::processor
     to the block, the capture generation, goes through a separate, briefly held view.
 
     All times are milliseconds of the one monotonic clock the Readers stamp with; a
-    caller takes "now" once per question. Message thread.
+    caller takes "now" once per question. A slot whose owner's process died (the
+    kernel dropped its owner lock) is gone at once, whatever its heartbeat says: no
+    summary, not fresh, and so its ring is never drained again. Message thread.
 */
 class ReaderLink
 {
@@ -78,11 +80,11 @@ public:
     std::uint32_t headerCaptureGeneration() const noexcept { return memory.captureGeneration(); }
 
     //==============================================================================
-    /** The slot holds a completed publication (summary_valid); false without a view
-        or for a slot outside 0..31. */
+    /** The slot holds a completed publication (summary_valid) of an owner that is not
+        dead; false without a view or for a slot outside 0..31. */
     bool isSummaryValid (int slot) const noexcept;
 
-    /** Owned, with a heartbeat, and 0 <= now - heartbeat <= 3000 ms. */
+    /** Owned by an owner that is not dead, with a heartbeat, and 0 <= now - heartbeat <= 3000 ms. */
     bool isFresh (int slot, double nowMs) const noexcept;
 
     /** Fresh, and 0 <= now - last publication <= 2000 ms. */

@@ -160,3 +160,63 @@ int ChannelSlotMemory::countAbandonedSlots (double nowMs, double thresholdMs) co
 
     return count;
 }
+
+//==============================================================================
+bool ChannelSlotMemory::isOwnerDead (int index) const noexcept
+{
+    const auto* slot = this->slot (index);
+    return slot != nullptr && ownerLocks.isDead (index, slot->owner_id.load (memory_order_acquire));
+}
+
+bool ChannelSlotMemory::holdOwnerLock (int index, std::uint64_t ownerId) noexcept
+{
+    const auto* slot = writableSlot (index);
+
+    return slot != nullptr && isUsableOwnerId (ownerId)
+        && slot->owner_id.load (memory_order_acquire) == ownerId
+        && ownerLocks.hold (index, ownerId);
+}
+
+void ChannelSlotMemory::releaseOwnerLock (int index, std::uint64_t ownerId) noexcept
+{
+    if (writableSlot (index) != nullptr)
+        ownerLocks.letGo (index, ownerId);
+}
+
+bool ChannelSlotMemory::reclaimDeadSlot (int index, std::uint64_t ownerId) noexcept
+{
+    auto* slot = writableSlot (index);
+
+    if (slot == nullptr || ! isUsableOwnerId (ownerId))
+        return false;
+
+    const auto dead = slot->owner_id.load (memory_order_acquire);
+
+    if (dead == 0 || dead == ownerId || ! ownerLocks.isDead (index, dead))
+        return false;
+
+    // Reclaimers exclude each other through the writer lock, as reaps do. An owner
+    // that died inside a publication left its own id there: nobody else can ever give
+    // that lock back, so it is ours to take at once (exactly one claimant wins it).
+    std::uint64_t expected = 0;
+
+    if (! slot->writer_lock.compareExchange (expected, lockedForLease)
+        && ! (expected == dead && slot->writer_lock.compareExchange (expected, lockedForLease)))
+        return false;
+
+    // Nobody can write the summary now: its owner is dead and the lock is ours. A
+    // sequence left odd by the dead writer is closed, so readers accept the next one.
+    if ((slot->summary_seq.load (memory_order_acquire) & 1u) != 0)
+        slot->summary_seq.fetchAdd (1);
+
+    std::uint64_t owner = dead;
+    const bool freed = slot->owner_id.compareExchange (owner, 0);
+
+    if (freed)
+        clearTenancy (*slot);
+
+    slot->writer_lock.store (0, memory_order_release);
+
+    // Another claimant may take the freed slot first; then it is theirs.
+    return freed && claimSlot (index, ownerId);
+}

@@ -39,7 +39,8 @@ namespace
     // Gives up this holder's lock and descriptor. The holder that can take the
     // exclusive lock now is the last one: it removes the name, as the system frees a
     // named mapping when its last view closes. The name is only removed while it
-    // still names our object (link count 1).
+    // still names our object (link count 1). The lock file goes first: whoever
+    // creates the next block must find no lock file of this one.
     void releaseHold (int fd, const std::string& blockName) noexcept
     {
         if (lockFile (fd, LOCK_EX | LOCK_NB) == 0)
@@ -47,7 +48,10 @@ namespace
             struct stat info {};
 
             if (::fstat (fd, &info) == 0 && info.st_nlink == 1)
+            {
+                tonvo::reader::SlotOwnerLocks::remove (blockName);
                 ::shm_unlink (blockName.c_str());
+            }
         }
 
         ::close (fd);
@@ -247,10 +251,20 @@ bool ChannelSlotMemory::mapOnce (Access access, bool& retry)
         return giveUp (true);
     }
 
+    // The lock file is opened only while we hold the block, so that it always belongs
+    // to the block under the name. Alone, we start its records afresh, before anybody
+    // else can join. Only Readers lock slots; the main plug-in, also in its brief
+    // writable view, only reads. Without the file the block still works, on
+    // heartbeats alone.
+    using OwnerLockAccess = tonvo::reader::SlotOwnerLocks::Access;
+    ownerLocks.open (blockName, alone ? OwnerLockAccess::resetting
+                                      : creating ? OwnerLockAccess::writing : OwnerLockAccess::reading);
+
     // The creator now joins the other holders. Linux converts a flock atomically with
     // respect to other lockers, and nobody can conflict with a shared lock anyway.
     if (alone && lockFile (fd, LOCK_SH) != 0)
     {
+        ownerLocks.close();
         ::munmap (mapped, (size_t) blockBytes);
         return giveUp (true);
     }
@@ -267,6 +281,8 @@ void ChannelSlotMemory::unmapAndRelease() noexcept
     if (mapped == nullptr)
         return;
 
+    // Our owner locks go before our hold on the block, which may remove both names.
+    ownerLocks.close();
     ::munmap (mapped, (size_t) blockBytes);
     releaseHold (descriptor, blockName);
     descriptor = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reader/ChannelSlotLayout.h"
+#include "reader/SlotOwnerLocks.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,11 +20,18 @@
     holder that gets the exclusive lock when it closes is the last one and unlinks
     the object.
 
+    Whether a slot's owner is alive is the kernel's to say, not only its heartbeat's:
+    every holder also opens the lock file beside the block (SlotOwnerLocks), in which
+    a Reader locks its slot's byte for as long as it owns the slot. A slot whose owner
+    died with its process is then free to be taken back at once, and the main plug-in
+    treats it as gone at once, whichever plug-in mapped the block first.
+
     Threads: open and close run on the message thread, and close only when no other
     thread uses the view any more (the owning processor's destructor). The view
     pointer is published atomically, so the audio thread may test and use the view
     while the message thread opens it. The lease operations may run on any thread;
-    they coordinate with other Readers only through the slot's words.
+    they coordinate with other Readers only through the slot's words. The owner-lock
+    operations are system calls: message thread only, never the audio thread.
 */
 class ChannelSlotMemory
 {
@@ -109,6 +117,28 @@ public:
         of 0 do not count); 0 without a view. */
     int countAbandonedSlots (double nowMs, double thresholdMs) const noexcept;
 
+    //==============================================================================
+    /** True when the slot's owner died: it recorded itself in the lock file and no
+        process holds its lock any more. False for a free slot, for an owner that never
+        recorded itself (its heartbeat decides), without a view or without the lock
+        file. One system call. */
+    bool isOwnerDead (int slot) const noexcept;
+
+    /** Takes the owner lock of a slot ownerId owns, so that the slot is known to be
+        free the moment this process dies. False when ownerId does not own the slot,
+        the view is not writable, there is no lock file, or another process still
+        holds the lock (try again later). */
+    bool holdOwnerLock (int slot, std::uint64_t ownerId) noexcept;
+
+    /** Gives the owner lock of the slot back (clearing ownerId's record first). */
+    void releaseOwnerLock (int slot, std::uint64_t ownerId) noexcept;
+
+    /** Frees the slot of a dead owner (isOwnerDead) and claims it for ownerId: a writer
+        lock the owner died holding is broken and the odd sequence it left is closed.
+        False when the owner is not dead, a release or another reclaim is at work, or
+        another claimant took the freed slot first. */
+    bool reclaimDeadSlot (int slot, std::uint64_t ownerId) noexcept;
+
 private:
     enum class Access { createForWriting, existingForWriting, existingForReading };
 
@@ -121,4 +151,5 @@ private:
     std::atomic<bool> writable { false };
     int descriptor = -1;
     std::int64_t schemaSeen = -1;
+    tonvo::reader::SlotOwnerLocks ownerLocks;
 };

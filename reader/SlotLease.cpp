@@ -68,7 +68,9 @@ bool SlotLease::claimFirstFreeSlot() noexcept
 SlotLease::Claim SlotLease::ensureSlot() noexcept
 {
     const ClaimGuard guard (claiming, ClaimGuard::Wait::yes);
-    return ensureSlotLocked();
+    const auto how = ensureSlotLocked();
+    keepOwnerLock();
+    return how;
 }
 
 SlotLease::Claim SlotLease::tick()
@@ -78,16 +80,18 @@ SlotLease::Claim SlotLease::tick()
 
     const ClaimGuard guard (claiming, ClaimGuard::Wait::yes);
     const int current = slot();
+    auto how = Claim::none;
 
     if (current < 0)
-        return ensureSlotLocked();
+        how = ensureSlotLocked();
 
     // A heartbeat that finds another owner means the slot was reaped while this Reader
     // stalled: drop it, and the next tick or audio block claims a new one.
-    if (! memory.heartbeat (current, owner, platform::MonotonicClock::nowMsPrecise()))
+    else if (! memory.heartbeat (current, owner, platform::MonotonicClock::nowMsPrecise()))
         held.store (-1, std::memory_order_release);
 
-    return Claim::none;
+    keepOwnerLock();
+    return how;
 }
 
 bool SlotLease::switchTo (int savedSlot) noexcept
@@ -95,16 +99,18 @@ bool SlotLease::switchTo (int savedSlot) noexcept
     const ClaimGuard guard (claiming, ClaimGuard::Wait::yes);
     const int previous = slot();
 
+    // The saved slot of a dead owner is this channel's chip: it is taken back at once.
     if (savedSlot < 0 || savedSlot >= ChannelSlotBlock::slotCount || savedSlot == previous
-        || ! memory.isMapped() || ! memory.claimSlot (savedSlot, owner))
+        || ! memory.isMapped()
+        || ! (memory.claimSlot (savedSlot, owner) || memory.reclaimDeadSlot (savedSlot, owner)))
         return false;
 
-    held.store (savedSlot, std::memory_order_release);
-    memory.heartbeat (savedSlot, owner, platform::MonotonicClock::nowMsPrecise());
+    takeSlot (savedSlot);
 
     if (previous >= 0)
         memory.releaseSlot (previous, owner);
 
+    keepOwnerLock();
     return true;
 }
 
@@ -117,6 +123,7 @@ void SlotLease::release() noexcept
         memory.releaseSlot (current, owner);
 
     held.store (-1, std::memory_order_release);
+    keepOwnerLock();
 }
 
 //==============================================================================
@@ -135,8 +142,7 @@ bool SlotLease::claimFirstLocked (Claim& how) noexcept
     {
         if (memory.claimSlot (i, owner))
         {
-            held.store (i, std::memory_order_release);
-            memory.heartbeat (i, owner, platform::MonotonicClock::nowMsPrecise());
+            takeSlot (i);
             how = Claim::freeSlot;
             return true;
         }
@@ -156,11 +162,44 @@ SlotLease::Claim SlotLease::ensureSlotLocked() noexcept
     if (claimFirstLocked (how))
         return how;
 
+    // Free slots go first: a slot whose owner died may be some other channel's saved
+    // slot, which its Reader asks for when the host restores it.
+    for (int i = 0; i < ChannelSlotBlock::slotCount; ++i)
+    {
+        if (memory.reclaimDeadSlot (i, owner))
+        {
+            takeSlot (i);
+            return Claim::reapedSlot;
+        }
+    }
+
     if (memory.reapAbandonedSlots (platform::MonotonicClock::nowMsPrecise(), reapThresholdMs) > 0
         && claimFirstLocked (how))
         return Claim::reapedSlot;
 
     return Claim::none;
+}
+
+void SlotLease::takeSlot (int index) noexcept
+{
+    held.store (index, std::memory_order_release);
+    memory.heartbeat (index, owner, platform::MonotonicClock::nowMsPrecise());
+}
+
+void SlotLease::keepOwnerLock() noexcept
+{
+    // The lock follows the slot the block shows as ours; a slot lost or given back lets
+    // its lock go (record first), and a lock another process still holds (the slot's
+    // previous owner, not yet aware it lost it) is tried again at the next tick.
+    const int current = isValid() ? slot() : -1;
+
+    if (lockedSlot == current)
+        return;
+
+    if (lockedSlot >= 0)
+        memory.releaseOwnerLock (lockedSlot, owner);
+
+    lockedSlot = current >= 0 && memory.holdOwnerLock (current, owner) ? current : -1;
 }
 
 } // namespace tonvo::reader

@@ -19,6 +19,13 @@ namespace tonvo::reader
     thread waits the few instructions an audio-thread claim takes. Inside the flag a
     claim first checks whether the lease is already valid again, so the two threads
     can never leave the Reader owning two slots.
+
+    The message thread also keeps the owner lock of the held slot (see
+    ChannelSlotMemory::holdOwnerLock): taken right after a claim there, or at the next
+    tick after a claim on the audio thread, which makes no system call. A slot whose
+    owner died is taken back at once where the Reader asks for it: its saved slot, or
+    any such slot when none is free; otherwise the lease rules of live owners hold
+    as they are.
 */
 class SlotLease
 {
@@ -62,8 +69,9 @@ public:
         lease). True when the Reader holds a slot afterwards. */
     bool claimFirstFreeSlot() noexcept;
 
-    /** Message thread: claims a free slot, else frees abandoned slots and tries once
-        more. Does nothing without a view or while a slot is held. */
+    /** Message thread: claims a free slot, else takes back a slot whose owner died,
+        else frees abandoned slots and tries once more. Does nothing without a view or
+        while a slot is held. */
     Claim ensureSlot() noexcept;
 
     /** Message thread, every heartbeatPeriodMs: maps the block when it is not mapped
@@ -72,8 +80,9 @@ public:
     Claim tick();
 
     /** Message thread: moves to `savedSlot` (claimed before the old slot is given
-        back, so the Reader is never without one). True when it moved; false when the
-        slot is the current one, out of range, owned by another Reader or unmapped. */
+        back, so the Reader is never without one); a saved slot whose owner died is
+        taken back at once. True when it moved; false when the slot is the current
+        one, out of range, owned by another live Reader or unmapped. */
     bool switchTo (int savedSlot) noexcept;
 
     /** Message thread: gives the slot back (the destructor's step). */
@@ -84,11 +93,14 @@ private:
 
     bool claimFirstLocked (Claim& how) noexcept;
     Claim ensureSlotLocked() noexcept;
+    void takeSlot (int slot) noexcept;
+    void keepOwnerLock() noexcept;
 
     ChannelSlotMemory& memory;
     const std::uint64_t owner;
     std::atomic<int> held { -1 };
     std::atomic_flag claiming;
+    int lockedSlot = -1; // message thread only, under the claim flag
 };
 
 } // namespace tonvo::reader

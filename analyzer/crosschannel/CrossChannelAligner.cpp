@@ -104,6 +104,7 @@ void CrossChannelAligner::clearHistory (ErbHistory& history)
     history.eraStamp = 0;
     history.newestTaken = 0;
     history.anyTaken = false;
+    history.elsewhere = false;
 }
 
 template <typename Visitor>
@@ -212,7 +213,8 @@ int CrossChannelAligner::drainSlotRing (const tonvo::ErbRingReader& ring, int sl
 
     if (! (history.initialised && history.identity == expected))
     {
-        if (history.initialised)
+        // A take on another timeline changing shares no cell with anybody's frames.
+        if (history.initialised && ! history.elsewhere)
             bumpGeneration();
 
         // A fresh cursor starts up to a ring behind the writer, so the new take's records
@@ -274,10 +276,47 @@ std::int64_t CrossChannelAligner::averageErbWindow (ErbHistory& history, std::in
     return total;
 }
 
+void CrossChannelAligner::dropOtherTimelines()
+{
+    // The grid follows the master; without master frames, the lowest slot with frames.
+    const ErbHistory* anchor = masterHistory.frames.empty() ? nullptr : &masterHistory;
+
+    for (const auto& history : slotHistories)
+        if (anchor == nullptr && ! history.frames.empty())
+            anchor = &history;
+
+    if (anchor == nullptr)
+        return;
+
+    // As far as one build reaches, the same reach past which the grid restarts. Timelines
+    // are bounded by the ring reader (+-2^62) and the cell length by 2^32: no overflow.
+    const auto reach = maxCellsPerBuild * cellLength;
+    const auto from = anchor->frames.front().timeline - reach;
+    const auto to = anchor->frames.back().timeline + reach;
+
+    for (auto& history : slotHistories)
+    {
+        if (history.frames.empty())
+            continue;
+
+        history.elsewhere = &history != anchor
+                         && (history.frames.back().timeline < from || history.frames.front().timeline > to);
+
+        if (history.elsewhere)
+        {
+            stranded += history.frames.size();
+            history.frames.clear();
+            history.searchIndex = 0;
+        }
+    }
+}
+
 int CrossChannelAligner::buildAlignedFrames (AlignedErbFrame* out, int maxFrames)
 {
     if (out == nullptr || maxFrames <= 0)
         return 0;
+
+    dropOtherTimelines();
 
     bool anyFrames = false;
     std::int64_t latest = std::numeric_limits<std::int64_t>::min();

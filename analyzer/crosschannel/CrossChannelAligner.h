@@ -34,6 +34,10 @@ struct ErbHistory
     std::int64_t newestTaken = 0;
     bool anyTaken = false;                  ///< newestTaken holds a value
 
+    /** The last build found these frames on another timeline than the grid's (a second
+        host's); a new take here then concerns nobody else's frames. */
+    bool elsewhere = false;
+
     /** Drops the leading frames whose slab ends at or before `cellStart`; returns how many. */
     std::size_t trimBefore (std::int64_t cellStart, std::int64_t frameLength, std::int64_t hopLength);
 };
@@ -63,6 +67,14 @@ struct AlignedErbFrame
     stands for the hop-long slab centred on the frame's centre. A new take in any source
     (capture, generation, epoch or owner) starts a new era and drops every buffered frame,
     so that no cell mixes two takes.
+
+    One timeline at a time: every host of the user publishes into the same block, and a
+    second host plays its own song at its own positions. A slot whose frames all lie
+    more than one build's reach (64 cells) away from the master's frames (or, without
+    master frames, from the lowest slot's) is on another timeline: its frames are
+    dropped and counted stranded at each build, so that it can neither pull the grid
+    away nor make it restart at every build; and a new take there (the other host's
+    loop jumps and locates) restarts that slot's history alone, without a new era.
 
     Threads: message thread only (the cross-channel pump, under the processor's analysis
     lock). The rings it drains are written by other threads and processes.
@@ -99,8 +111,9 @@ public:
     int drainSlotRing (const tonvo::ErbRingReader& ring, int slot, std::uint64_t captureId,
                        std::uint32_t generation, std::uint32_t epoch, std::uint64_t ownerId);
 
-    /** Writes the cells that every frame so far can complete, at most min(maxFrames, 64),
-        into out (room for maxFrames cells) and returns how many. */
+    /** Drops the frames of slots on another timeline (see the class note), then writes
+        the cells that every frame so far can complete, at most min(maxFrames, 64), into
+        out (room for maxFrames cells) and returns how many. */
     int buildAlignedFrames (AlignedErbFrame* out, int maxFrames);
 
     //==============================================================================
@@ -118,7 +131,8 @@ public:
     std::uint64_t getEra() const noexcept            { return era; }
     /** Era changes plus timeline discontinuities (probe word "restarts"). */
     std::uint64_t getRestarts() const noexcept       { return restarts; }
-    /** Frames dropped because an era change emptied their history (probe word "stranded"). */
+    /** Frames dropped because an era change emptied their history or they lay on another
+        timeline (probe word "stranded"). */
     std::uint64_t getStranded() const noexcept       { return stranded; }
     /** Records the rings overwrote before they were read (probe word "ovr"). */
     std::uint64_t getOverrunTotal() const noexcept   { return overrunTotal; }
@@ -135,6 +149,7 @@ public:
 private:
     //==============================================================================
     void bumpGeneration();
+    void dropOtherTimelines();
     int drainInto (ErbHistory& history, ErbRingCursor& cursor, const tonvo::ErbRingReader& ring);
     std::int64_t averageErbWindow (ErbHistory& history, std::int64_t from, std::int64_t to,
                                    std::array<float, 34>& levels) const;

@@ -43,7 +43,7 @@ namespace
 }
 
 //==============================================================================
-void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& config)
+void SpectralAnalyser::prepare (double rate, const MeasurementConfig& config)
 {
     sampleRate = rate > 1000.0 ? rate : 48000.0;
     fftSize = resolveFftSize (config.fftSize);
@@ -223,7 +223,7 @@ bool SpectralAnalyser::getErbBandDb (float* levels) const noexcept
 }
 
 //==============================================================================
-void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapshot, bool live) const noexcept
+void SpectralAnalyser::writeSpectralFields (MeasurementSnapshot& snapshot, bool live) const noexcept
 {
     auto& flags = snapshot.validityFlags;
     flags.validBands = flags.validSibilance = flags.validSpectralFlatness = flags.validSpectralSlope = 0;
@@ -486,7 +486,7 @@ void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapsho
 }
 
 void SpectralAnalyser::writeStereoFields (const StereoSums& sums, std::uint64_t sampleCount, bool stereoSeen,
-                                          MeasurementCoreV2::Snapshot& snapshot) noexcept
+                                          MeasurementSnapshot& snapshot) noexcept
 {
     snapshot.validityFlags.validStereo = stereoSeen ? 1 : 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "analyzer/MeasurementCoreV2.h"
+#include "analyzer/MeasurementConfig.h"
+#include "analyzer/MeasurementSnapshot.h"
 #include "analyzer/spectral/ErbBands.h"
 #include "analyzer/spectral/PairedRealFft.h"
 #include "analyzer/spectral/PitchTracker.h"
@@ -34,7 +35,7 @@ public:
     /** Sizes the rings, tables, spectra, accumulators and lists for the rate and the
         configuration (FFT size the smallest power of two not below max(fftSize, 1024),
         hop at most the FFT size), then resets. A rate not above 1000 Hz counts as 48000. */
-    void prepare (double sampleRate, const MeasurementCoreV2::Config& config);
+    void prepare (double sampleRate, const MeasurementConfig& config);
 
     /** Starts a new take: clears the ring, the accumulators, the frame count and the
         pitch sums. Allocates nothing. */
@@ -96,12 +97,12 @@ public:
         which must be written first. A live refresh (live true) writes pitchCoverage
         only once a pitched frame exists; a final build always writes it. Fields whose
         rule does not fire keep what the snapshot held. */
-    void writeSpectralFields (MeasurementCoreV2::Snapshot& snapshot, bool live) const noexcept;
+    void writeSpectralFields (MeasurementSnapshot& snapshot, bool live) const noexcept;
 
     /** Writes the whole-take stereo metrics of sampleCount summed sample pairs (when
         above 0) and validStereo = stereoSeen. */
     static void writeStereoFields (const StereoSums& sums, std::uint64_t sampleCount, bool stereoSeen,
-                                   MeasurementCoreV2::Snapshot& snapshot) noexcept;
+                                   MeasurementSnapshot& snapshot) noexcept;
 
 private:
     //==============================================================================

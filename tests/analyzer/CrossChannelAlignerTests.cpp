@@ -360,3 +360,97 @@ TEST_F (AlignerTest, ALappedReadKeepsTheFramesInTimelineOrder)
 
     EXPECT_EQ (frames.back().timeline, 257 * 4096);
 }
+
+TEST_F (AlignerTest, ASecondHostOnAnotherTimelineNeitherMovesNorRestartsTheGrid)
+{
+    // Our host plays from 10 s on with a Reader on slot 0; a second host of the same user
+    // loops a stretch of its own song elsewhere on its timeline with a Reader on slot 3,
+    // into the same block. Frames arrive as the pump would find them, one tick (66 ms)
+    // at a time.
+    struct Case { const char* what; std::int64_t otherOffset; };
+
+    for (const auto& c : { Case { "far ahead", 57600000 }, Case { "behind", -400000 } })
+    {
+        SCOPED_TRACE (c.what);
+        SetUp();
+        master = FakeErbRing();
+        master.identity = masterIdentity;
+        slots[0] = FakeErbRing();
+        slots[3] = FakeErbRing();
+        slots[0].identity = { 0x1000, 0, 1, 0 };
+        slots[3].identity = { 0x1003, 0, 1, 0 };
+
+        const std::int64_t start = 480000;
+        std::int64_t played = 0, nextFrame = 4096;
+        int cellsWithUs = 0, cellsWithout = 0, cellsWithOther = 0;
+
+        for (int tick = 0; tick < 150; ++tick)
+        {
+            for (played += 3200; nextFrame <= played; nextFrame += 4096)
+            {
+                master.write (start + nextFrame, -20.0f);
+                slots[0].write (start + nextFrame, -25.0f);
+
+                // The other host loops 2 s of its song: each jump back is a new take.
+                slots[3].identity.epoch = (std::uint32_t) (nextFrame / 96000);
+                slots[3].write (start + c.otherOffset + nextFrame % 96000, -10.0f);
+            }
+
+            drainMaster();
+            drainSlot (0);
+            drainSlot (3);
+            ASSERT_EQ (aligner.getEra(), 0u) << "at tick " << tick;
+
+            const int n = build();
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto& cell = cells[(std::size_t) i];
+                const bool withUs = cell.masterPresent && cell.sourceCount >= 1 && cell.sourceSlots[0] == 0;
+                cellsWithUs += withUs ? 1 : 0;
+                cellsWithout += withUs ? 0 : 1;
+
+                for (int s = 0; s < cell.sourceCount; ++s)
+                    cellsWithOther += cell.sourceSlots[(std::size_t) s] == 3 ? 1 : 0;
+            }
+        }
+
+        EXPECT_EQ (aligner.getRestarts(), 0u);
+        EXPECT_EQ (cellsWithOther, 0);
+        EXPECT_LE (cellsWithout, 2) << "the first cells before both of our sources cover them";
+        EXPECT_GE (cellsWithUs, 140) << "about one cell per tick, all of our own timeline";
+        EXPECT_GE (aligner.getStranded() + aligner.getStaleTotal(), 110u) << "the other host's frames are dropped and counted";
+        EXPECT_LE (aligner.getSlotHistory (3).frames.size(), 2u) << "and never pile up";
+    }
+}
+
+TEST_F (AlignerTest, WithoutMasterFramesTheLowestSlotHoldsTheTimeline)
+{
+    // Our transport is stopped: two other hosts' Readers play on timelines far apart.
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        slots[2].write (1000000 + 4096 * tick);
+        slots[7].write (90000000 + 4096 * tick);
+        drainSlot (2);
+        drainSlot (7);
+
+        const int n = build();
+
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (cells[(std::size_t) i].sourceCount, 1);
+            EXPECT_EQ (cells[(std::size_t) i].sourceSlots[0], 2);
+        }
+    }
+
+    EXPECT_EQ (aligner.getRestarts(), 0u);
+
+    // Once our master plays, the grid is ours again (the other hosts' frames are behind).
+    slots[2] = FakeErbRing();
+    master.writeRun (6, 200000000, 4096);
+    slots[7].write (200000000);
+    drainMaster();
+    drainSlot (7);
+    ASSERT_GT (build(), 0);
+    EXPECT_TRUE (aligner.getSlotHistory (2).frames.empty());
+}

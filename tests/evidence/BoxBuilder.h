@@ -115,6 +115,7 @@ inline ReaderWireSnapshot chipWire (int chipNumber, std::uint32_t generation, st
     w.erb_valid = erbValid ? 1 : 0;
     w.attack_usable_count = 3;
     w.attack_floor_limited_count = 1;
+    w.wire_schema_version = 18;   // stamped from the block header by the Reader link
     return w;
 }
 

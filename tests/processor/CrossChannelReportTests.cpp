@@ -1,5 +1,6 @@
 #include "processor/CrossChannelReport.h"
 #include "processor/ReportTexts.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/ProcessorTestRig.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST (CrossChannelReport, TheProcessorReportsItsPublishedEventsAndNamesUnpublish
     auto event = maskingEvent (MaskingState::SEVERE_MASKING);
     event.targetSlot = 0;
     event.maskerSlot = 31;
-    rig.processor->publishCrossChannelEventsForTesting ({ event }, { buildupEvent (BuildupState::ACTIONABLE_BUILDUP) });
+    tonvo::test::ProcessorTestAccess::publishCrossChannelEvents (*rig.processor, { event }, { buildupEvent (BuildupState::ACTIONABLE_BUILDUP) });
 
     const auto text = rig.processor->buildCrossChannelMaskingReport().toStdString();
     EXPECT_NE (text.find ("    Target:                    Ch 1\n    Masker:                    Ch 32\n"), std::string::npos) << text;

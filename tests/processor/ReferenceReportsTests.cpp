@@ -119,8 +119,7 @@ TEST (ReferenceReports, AnalysingAReferenceStoresItsResultsAndReturnsItsBlock)
     EXPECT_EQ (text.rfind ("=== Ref 1 (club master) ===\n", 0), 0u) << text;
     EXPECT_NE (text.find ("<Techno|master|stereo_width|"), std::string::npos) << "judged as a master";
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    const auto& slot = processor.referenceSlots[0];
+    const auto slot = processor.sources().getReferenceSlot (0);
     ASSERT_TRUE (slot.analysed);
     ASSERT_TRUE (slot.spectrumValid);
     ASSERT_TRUE (slot.retainedResultValid);
@@ -148,10 +147,10 @@ TEST (ReferenceReports, AShortReferenceHasATextButNoDisplaySpectrum)
     EXPECT_EQ (text.rfind ("[ANALYSIS QUALITY WARNING] capture under 2 seconds", 0), 0u) << text;
     EXPECT_NE (text.find ("\n=== Ref 2 ===\n"), std::string::npos);
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_TRUE (processor.referenceSlots[1].analysed);
-    EXPECT_FALSE (processor.referenceSlots[1].spectrumValid);
-    EXPECT_EQ (processor.referenceSlots[1].analysis.bandFraction, offline.bandFraction);
+    const auto slot = processor.sources().getReferenceSlot (1);
+    EXPECT_TRUE (slot.analysed);
+    EXPECT_FALSE (slot.spectrumValid);
+    EXPECT_EQ (slot.analysis.bandFraction, offline.bandFraction);
 }
 
 TEST (ReferenceReports, OutOfRangeOrEmptySlotsGiveNoTextAndStoreNothing)
@@ -165,9 +164,9 @@ TEST (ReferenceReports, OutOfRangeOrEmptySlotsGiveNoTextAndStoreNothing)
     EXPECT_EQ (processor.buildReferenceTracksSection (-14.0f), "");
     EXPECT_EQ (processor.buildReferenceTracksSection (0.0f), "");
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_FALSE (processor.referenceSlots[0].analysed);
-    EXPECT_FALSE (processor.referenceSlots[0].retainedResultValid);
+    const auto slot = processor.sources().getReferenceSlot (0);
+    EXPECT_FALSE (slot.analysed);
+    EXPECT_FALSE (slot.retainedResultValid);
 }
 
 TEST (ReferenceReports, AnAnchorShiftsTheLevelsOfACopyAndTheNoticeSaysSo)
@@ -208,9 +207,9 @@ TEST (ReferenceReports, AnAnchorShiftsTheLevelsOfACopyAndTheNoticeSaysSo)
     EXPECT_EQ (text.substr (text.size() - 2), "\n\n");
     EXPECT_EQ (text.find ("=== Ref 2"), std::string::npos) << "an unloaded reference has no block";
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_EQ (processor.referenceSlots[0].analysis.integratedLufs, -9.0f) << "the stored analysis keeps its values";
-    EXPECT_EQ (processor.referenceSlots[0].analysis.samplePeakDb, -1.0f);
+    const auto slot = processor.sources().getReferenceSlot (0);
+    EXPECT_EQ (slot.analysis.integratedLufs, -9.0f) << "the stored analysis keeps its values";
+    EXPECT_EQ (slot.analysis.samplePeakDb, -1.0f);
 }
 
 TEST (ReferenceReports, WithoutAnAnchorTheReferencesAreRealDeliveryLoudness)
@@ -240,10 +239,10 @@ TEST (ReferenceReports, TheSectionAnalysesAnUnanalysedReferenceWithoutMakingItsS
 
     EXPECT_NE (processor.buildReferenceTracksSection (-14.0f).toStdString().find ("=== Ref 1 ===\n"), std::string::npos);
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_TRUE (processor.referenceSlots[0].analysed);
-    EXPECT_TRUE (processor.referenceSlots[0].retainedResultValid);
-    EXPECT_FALSE (processor.referenceSlots[0].spectrumValid);
+    const auto slot = processor.sources().getReferenceSlot (0);
+    EXPECT_TRUE (slot.analysed);
+    EXPECT_TRUE (slot.retainedResultValid);
+    EXPECT_FALSE (slot.spectrumValid);
 }
 
 TEST (ReferenceReports, AFileLoadedDuringAnAnalysisNeverReceivesTheOldFilesResults)
@@ -281,8 +280,7 @@ TEST (ReferenceReports, AFileLoadedDuringAnAnalysisNeverReceivesTheOldFilesResul
 
     auto consistent = [&]
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        const auto& slot = processor.referenceSlots[0];
+        const auto slot = processor.sources().getReferenceSlot (0);
         return ! slot.retainedResultValid || slot.retainedResult.sampleCount == (std::uint64_t) slot.audio->getNumSamples();
     };
 

@@ -250,7 +250,8 @@ TEST (ReadersToMaster, ReadersOnChannelsAndTheMainPlugInOnTheMasterFindEachOther
     EXPECT_NE (std::find (slots[sub].begin(), slots[sub].end(), bass), slots[sub].end());
     EXPECT_GE (buildupStates[box], 2);
 
-    // The bass's process dies. It turns stale, and later gone; the kick keeps working.
+    // The bass's process dies. It is gone at once, while its last heartbeat would still
+    // pass for fresh; the kick keeps working.
     session.kill (bassHost);
     const auto killedAt = session.summaryOf (bass);
     const double killedSeconds = tonvo::platform::MonotonicClock::nowMsPrecise() / 1000.0;
@@ -261,12 +262,12 @@ TEST (ReadersToMaster, ReadersOnChannelsAndTheMainPlugInOnTheMasterFindEachOther
         ASSERT_TRUE (session.play (0.25));   // the kick's next heartbeat comes within 500 ms
 
     {
-        tonvo::test::FakeClock clock ((double) killedAt.heartbeat_ms + tonvo::processor::ReaderLink::freshMs + 0.5);
-        EXPECT_EQ (session.processor->getChannelState (bass), ChannelSlotState::stale);
-        EXPECT_EQ (session.processor->getChannelState (kick), ChannelSlotState::live);
-
-        clock.setMs ((double) killedAt.last_publication_ms + tonvo::processor::ReaderLink::staleMs + 0.5);
+        tonvo::test::FakeClock clock ((double) killedAt.heartbeat_ms + 1000.0);
         EXPECT_EQ (session.processor->getChannelState (bass), ChannelSlotState::gone);
+        EXPECT_FALSE (session.processor->isChannelLive (bass));
+
+        clock.setMs ((double) killedAt.heartbeat_ms + tonvo::processor::ReaderLink::freshMs + 0.5);
+        EXPECT_EQ (session.processor->getChannelState (kick), ChannelSlotState::live);
     }
 
     EXPECT_GT (session.summaryOf (kick).publication_count, kickPublications);

@@ -1,19 +1,23 @@
 // A Reader in a process of its own, for the main processor's process tests: it maps
-// the named block, claims a slot, measures a tone with the Reader's own publication and
+// the named block, claims a slot (and moves to its saved slot when it is given one, as
+// a restored Reader does), measures a tone with the Reader's own publication and
 // reports what it measured. Then it answers one line per command:
 //
 //   beat          stamps the heartbeat; "ok"
 //   play <secs>   measures that much more of the tone (adopting the block's capture
 //                 generation at its first block, as a Reader does) and reports
 //                 "generation <g> integrated <lufs> valid <0|1>"
+//   hang          starts a publication of the summary and stops inside it (odd
+//                 sequence, writer lock held): "hanging", then nothing more
 //   exit          releases the slot and ends
 //
-// Usage: tonvo_reader_peer <block-name> <channel-name> <seconds> <peak-dbfs>
+// Usage: tonvo_reader_peer <block-name> <channel-name> <seconds> <peak-dbfs> [<saved-slot>]
 
 #include "reader/ChannelSlotMemory.h"
 #include "reader/OwnerId.h"
 #include "reader/ReaderPublication.h"
 #include "reader/SlotLease.h"
+#include "reader/SlotSummary.h"
 
 #include "platform/NumberText.h"
 
@@ -21,13 +25,14 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 int main (int argc, char** argv)
 {
     if (argc < 5)
     {
-        std::fprintf (stderr, "usage: %s <block-name> <channel-name> <seconds> <peak-dbfs>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <block-name> <channel-name> <seconds> <peak-dbfs> [<saved-slot>]\n", argv[0]);
         return 2;
     }
 
@@ -48,6 +53,10 @@ int main (int argc, char** argv)
     tonvo::reader::ReaderPublication publication (memory, lease);
     publication.publishName().set (tonvo::reader::SlotName::from (argv[2]));
     publication.prepare (rate);
+
+    if (argc > 5)
+        if (const auto saved = tonvo::platform::NumberText::parseInteger (argv[5]); saved && lease.switchTo ((int) *saved))
+            publication.requestNewTake();
 
     std::vector<float> left (blockSize), right (blockSize);
     const float* channels[2] = { left.data(), right.data() };
@@ -93,6 +102,24 @@ int main (int argc, char** argv)
         {
             lease.tick();
             std::cout << "ok" << std::endl;
+        }
+
+        if (line == "hang")
+        {
+            auto* held = memory.writableSlot (lease.slot());
+
+            if (held == nullptr)
+            {
+                std::cout << "fail" << std::endl;
+                continue;
+            }
+
+            // The writer dies here, as far as the block can tell: the test kills us.
+            const tonvo::reader::SummaryPublication stuck (*held, lease.ownerId());
+            std::cout << (stuck.isOpen() ? "hanging" : "fail") << std::endl;
+
+            for (;;)
+                ::pause();
         }
 
         if (line.rfind ("play ", 0) == 0)

@@ -73,16 +73,27 @@ TEST (ReaderProcess, TheMainProcessorSeesARealReaderLiveWithItsNameAndLoudness)
     // The generation the main plug-in raises is the block's, seen by the Reader.
     processor.beginCaptureGeneration();
     EXPECT_EQ (processor.getCaptureGeneration(), 1);
-    EXPECT_EQ (processor.getReaderLink().headerCaptureGeneration(), 1u);
+    EXPECT_EQ (processor.channels().link().headerCaptureGeneration(), 1u);
 
-    // A Reader that dies mid-session stops its heartbeat: stale, then gone.
+    // A Reader held still keeps its slot: its heartbeat ages, and it turns stale, then
+    // gone, by the times alone.
+    ReaderWireSnapshot summary;
+    ASSERT_TRUE (processor.readReaderSlotSummary (slot, summary));
+    reader.signal (SIGSTOP);
+    {
+        tonvo::test::FakeClock clock ((double) summary.heartbeat_ms + 20000.0);
+        EXPECT_EQ (processor.getChannelState (slot), ChannelSlotState::stale);
+        EXPECT_FALSE (processor.isChannelLive (slot));
+        clock.advanceMs (20000.0);
+        EXPECT_EQ (processor.getChannelState (slot), ChannelSlotState::gone);
+    }
+
+    // A Reader that dies is gone at once, though its heartbeat would pass for fresh.
     reader.signal (SIGKILL);
     reader.wait();
-    tonvo::test::FakeClock clock (tonvo::platform::MonotonicClock::nowMsPrecise());
-
-    clock.advanceMs (20000.0);
-    EXPECT_EQ (processor.getChannelState (slot), ChannelSlotState::stale);
-    EXPECT_FALSE (processor.isChannelLive (slot));
-    clock.advanceMs (20000.0);
+    tonvo::test::FakeClock clock ((double) summary.heartbeat_ms + 1000.0);
     EXPECT_EQ (processor.getChannelState (slot), ChannelSlotState::gone);
+    EXPECT_FALSE (processor.isChannelLive (slot));
+    EXPECT_NE (processor.getChannelMeasurement (slot).channelName, "Lead Vox");
+    EXPECT_EQ (processor.countLiveChannels(), 0);
 }

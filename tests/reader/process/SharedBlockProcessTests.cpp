@@ -50,6 +50,7 @@ TEST (SharedBlockProcesses, TheBlockLivesAsLongAsAnyProcessHoldsIt)
     reader->send ("exit");
     EXPECT_TRUE (exitedNormally (reader->wait()));
     EXPECT_FALSE (name.exists()) << "the last holder takes the block with it";
+    EXPECT_FALSE (name.lockFileExists()) << "and its lock file";
 }
 
 TEST (SharedBlockProcesses, AfterTheOnlyHolderIsKilledTheNextWriterFindsAZeroFilledBlock)
@@ -65,6 +66,7 @@ TEST (SharedBlockProcesses, AfterTheOnlyHolderIsKilledTheNextWriterFindsAZeroFil
     const int status = victim->wait();
     ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
     EXPECT_TRUE (name.exists()) << "a killed process cannot remove the name";
+    EXPECT_TRUE (name.lockFileExists());
 
     ChannelSlotMemory next (name.get());
     ASSERT_TRUE (next.openForWriting());

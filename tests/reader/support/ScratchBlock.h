@@ -11,7 +11,8 @@ namespace tonvo::test
 
 //==============================================================================
 /** A shared-block name of the running test alone (ctest runs cases in parallel, and
-    never on the user's real block); whatever is left under it is removed at the end. */
+    never on the user's real block); whatever is left under it (the block and its lock
+    file) is removed at the end. */
 class ScratchBlockName
 {
 public:
@@ -26,6 +27,12 @@ public:
 
     /** True while an object of this name exists. */
     bool exists() const;
+
+    /** The name of the block's lock file. */
+    std::string lockName() const;
+
+    /** True while the block's lock file exists. */
+    bool lockFileExists() const;
 
     /** Where the object shows up in the file system. */
     std::filesystem::path path() const;
