@@ -13,11 +13,12 @@ namespace tonvo::test
 /** Whether the box of a picture shows exactly the text, as the framework draws it in
     that font, colour and justification over a plain background: the text is written
     here by hand, so a wrong word, place, size or colour shows as differing pixels. The
-    box must hold nothing but the text on that background. */
+    box (or the part of it compared, when given) must hold nothing but the text on that
+    background. */
 inline testing::AssertionResult showsText (const juce::Image& actual, juce::Rectangle<int> box, const juce::String& text,
                                            const juce::Font& font, juce::Colour colour, juce::Colour background,
                                            juce::Justification justification = juce::Justification::centredLeft,
-                                           int tolerance = 2)
+                                           int tolerance = 2, juce::Rectangle<int> compared = {})
 {
     juce::Image expected (juce::Image::ARGB, actual.getWidth(), actual.getHeight(), true);
     {
@@ -29,7 +30,7 @@ inline testing::AssertionResult showsText (const juce::Image& actual, juce::Rect
         g.drawText (text, box, justification, false);
     }
 
-    const auto area = box.getIntersection (actual.getBounds());
+    const auto area = (compared.isEmpty() ? box : compared).getIntersection (actual.getBounds());
     int differing = 0;
     juce::Point<int> first;
 
