@@ -258,9 +258,7 @@ public:
     bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
                                      juce::String& path, juce::String& note) const;
     /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid
-        and returns true; otherwise leaves the destination untouched and returns false.
-        Under the source lock, so a caller holding it gets the spectrum of the file it
-        saw in the slot. */
+        and returns true; otherwise leaves the destination untouched and returns false. */
     bool copyReferenceSpectrum (int index, float* destination) const;
 
     //==============================================================================
