@@ -114,13 +114,13 @@ namespace
         return strongest;
     }
 
-    const juce::Font font11 (11.0f, juce::Font::plain);
-    const juce::Font font12 (12.0f, juce::Font::plain);
+    juce::Font font11() { return juce::Font (11.0f, juce::Font::plain); }
+    juce::Font font12() { return juce::Font (12.0f, juce::Font::plain); }
 
     /** The verdict word in its box: compared inside the box's outline. */
     testing::AssertionResult showsVerdict (const juce::Image& image, const char* word, juce::Colour colour)
     {
-        return showsText (image, { 34, 272, 250, 20 }, word, font12, colour,
+        return showsText (image, { 34, 272, 250, 20 }, word, font12(), colour,
                           over (ThemeColours::panel, colour.withAlpha ((juce::uint8) 38)), juce::Justification::centredLeft, 2,
                           { 34, 274, 250, 16 });
     }
@@ -153,8 +153,8 @@ TEST (PhasePopdown, LaysOutGoniometerMetersAndVerdictAt300By340)
     EXPECT_TRUE (isCloseTo (image.getPixelAt (60, 217), over (ThemeColours::surface, juce::Colour (0xffcc3030).withAlpha (0.8f)), 1));
     EXPECT_TRUE (isCloseTo (image.getPixelAt (122, 217), over (ThemeColours::surface, juce::Colour (0xffcc3030).withAlpha (0.8f)), 1));
     EXPECT_EQ (argbAt (image, 123, 217), ThemeColours::surface.getARGB());
-    EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "+0.00", font12, juce::Colours::white, panel));
-    EXPECT_TRUE (showsText (image, { 12, 196, 276, 12 }, "PHASE CORRELATION", font11, ThemeColours::textDim, panel));
+    EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "+0.00", font12(), juce::Colours::white, panel));
+    EXPECT_TRUE (showsText (image, { 12, 196, 276, 12 }, "PHASE CORRELATION", font11(), ThemeColours::textDim, panel));
 
     // Width track at y 248, ticks at x 79 and 180 over a green fill of width 1.
     const auto tick = ThemeColours::border.brighter (0.6f);
@@ -162,8 +162,8 @@ TEST (PhasePopdown, LaysOutGoniometerMetersAndVerdictAt300By340)
     EXPECT_EQ (argbAt (image, 180, 255), tick.getARGB());
     EXPECT_EQ (argbAt (image, 181, 255), ThemeColours::surface.getARGB());
     EXPECT_TRUE (isCloseTo (image.getPixelAt (60, 255), over (ThemeColours::surface, juce::Colour (0xcc3fb058)), 1));
-    EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "1.00", font12, juce::Colours::white, panel));
-    EXPECT_TRUE (showsText (image, { 12, 234, 276, 12 }, "STEREO WIDTH", font11, ThemeColours::textDim, panel));
+    EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "1.00", font12(), juce::Colours::white, panel));
+    EXPECT_TRUE (showsText (image, { 12, 234, 276, 12 }, "STEREO WIDTH", font11(), ThemeColours::textDim, panel));
 
     // Verdict (12, 272, 276, 20) and the hint under it.
     const juce::Colour problem (0xffcc6030);
@@ -172,7 +172,7 @@ TEST (PhasePopdown, LaysOutGoniometerMetersAndVerdictAt300By340)
     EXPECT_EQ (argbAt (image, 200, 294), panel.getARGB());
     EXPECT_TRUE (isCloseTo (image.getPixelAt (24, 282), problem, 2)) << "the dot";
     EXPECT_TRUE (showsVerdict (image, "PHASE PROBLEM", problem));
-    EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Width looks good", font11, ThemeColours::textDim, panel));
+    EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Width looks good", font11(), ThemeColours::textDim, panel));
 
     // A window 180 wide: a 140-pixel goniometer at x 20.
     v.view->setSize (180, 340);
@@ -201,10 +201,10 @@ TEST (PhasePopdown, InPhaseAndOutOfPhaseThroughTheProcessor)
                 << "width 0: an empty blue fill";
             EXPECT_EQ (argbAt (image, 14, 255), ThemeColours::surface.getARGB());
             EXPECT_TRUE (showsVerdict (image, "IN PHASE", juce::Colour (0xff3fb058)));
-            EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Narrow - consider widening", font11, ThemeColours::textDim,
+            EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Narrow - consider widening", font11(), ThemeColours::textDim,
                                     ThemeColours::panel));
-            EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "+1.00", font12, juce::Colours::white, ThemeColours::panel));
-            EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "0.00", font12, juce::Colours::white, ThemeColours::panel));
+            EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "+1.00", font12(), juce::Colours::white, ThemeColours::panel));
+            EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "0.00", font12(), juce::Colours::white, ThemeColours::panel));
 
             // A green cloud on the vertical axis (x 80 of the image).
             int count = 0;
@@ -229,10 +229,10 @@ TEST (PhasePopdown, InPhaseAndOutOfPhaseThroughTheProcessor)
             EXPECT_TRUE (isCloseTo (image.getPixelAt (13, 255), orange, 1)) << "a full width meter";
             EXPECT_TRUE (isCloseTo (image.getPixelAt (234, 255), orange, 1));
             EXPECT_TRUE (showsVerdict (image, "OUT OF PHASE", juce::Colour (0xffcc3030)));
-            EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Very wide - check mono compatibility", font11,
+            EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Very wide - check mono compatibility", font11(),
                                     ThemeColours::textDim, ThemeColours::panel));
-            EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "-1.00", font12, juce::Colours::white, ThemeColours::panel));
-            EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "2.00", font12, juce::Colours::white, ThemeColours::panel));
+            EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "-1.00", font12(), juce::Colours::white, ThemeColours::panel));
+            EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "2.00", font12(), juce::Colours::white, ThemeColours::panel));
 
             // A red cloud on the horizontal axis (y 80 of the image).
             int count = 0;
@@ -262,7 +262,7 @@ TEST (PhasePopdown, NoSignalFromThe45thSilentTickUntilTheFirstLouderOne)
             for (const auto& quarter : { juce::Rectangle<int> (84, 94, 65, 7), juce::Rectangle<int> (151, 94, 65, 7),
                                          juce::Rectangle<int> (84, 103, 65, 7), juce::Rectangle<int> (151, 103, 65, 7) })
             {
-                auto result = showsText (image, { 70, 94, 160, 16 }, "No signal", font11, ThemeColours::border,
+                auto result = showsText (image, { 70, 94, 160, 16 }, "No signal", font11(), ThemeColours::border,
                                          ThemeColours::background, juce::Justification::centred, 2, quarter);
                 if (! result)
                     return result;
@@ -283,10 +283,10 @@ TEST (PhasePopdown, NoSignalFromThe45thSilentTickUntilTheFirstLouderOne)
         EXPECT_TRUE (v.state().noSignal);
         EXPECT_TRUE (showsNoSignal (image)) << "\"No signal\" in the goniometer";
         EXPECT_TRUE (showsVerdict (image, "NO SIGNAL", ThemeColours::border));
-        EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Play audio for a reading", font11, ThemeColours::textDim,
+        EXPECT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Play audio for a reading", font11(), ThemeColours::textDim,
                                 ThemeColours::panel));
-        EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "-", font12, juce::Colours::white, ThemeColours::panel));
-        EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "-", font12, juce::Colours::white, ThemeColours::panel));
+        EXPECT_TRUE (showsText (image, { 240, 210, 46, 14 }, "-", font12(), juce::Colours::white, ThemeColours::panel));
+        EXPECT_TRUE (showsText (image, { 240, 248, 46, 14 }, "-", font12(), juce::Colours::white, ThemeColours::panel));
 
         int count = 0;
         cloudBounds (v.view->getGoniometer(), count);

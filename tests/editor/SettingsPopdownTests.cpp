@@ -73,8 +73,8 @@ namespace
         return items;
     }
 
-    const juce::Font captionFont (12.0f, juce::Font::plain);
-    const juce::Font footerFont (10.0f, juce::Font::plain);
+    juce::Font captionFont() { return juce::Font (12.0f, juce::Font::plain); }
+    juce::Font footerFont() { return juce::Font (10.0f, juce::Font::plain); }
 
     void writeOwnKey (const char* key)
     {
@@ -112,13 +112,13 @@ TEST (SettingsPopdown, RowsFollowTheOwnKeyAtEachLayout)
         for (int position = 0; position < (int) c.captions.size(); ++position)
         {
             EXPECT_EQ (p.buttonAt (position).getBounds(), juce::Rectangle<int> (104, 36 * position + 8, 126, 24));
-            EXPECT_TRUE (showsText (image, { 10, 36 * position + 12, 90, 14 }, c.captions[(size_t) position], captionFont,
+            EXPECT_TRUE (showsText (image, { 10, 36 * position + 12, 90, 14 }, c.captions[(size_t) position], captionFont(),
                                     ThemeColours::textDim, ThemeColours::panel));
         }
 
         EXPECT_EQ (p.panel.aiModelButton.isVisible(), c.captions.size() == 7);
         EXPECT_EQ (p.panel.closeButton.getBounds(), juce::Rectangle<int> (218, 2, 18, 14));
-        EXPECT_TRUE (showsText (image, { 10, c.height - 18, 220, 12 }, "TONVO v0.8.5", footerFont, ThemeColours::border,
+        EXPECT_TRUE (showsText (image, { 10, c.height - 18, 220, 12 }, "TONVO v0.8.5", footerFont(), ThemeColours::border,
                                 ThemeColours::panel));
         EXPECT_EQ (argbAt (image, 0, 100), ThemeColours::divider.getARGB()) << "the outline";
     }
@@ -133,7 +133,7 @@ TEST (SettingsPopdown, RowsFollowTheOwnKeyAtEachLayout)
     p.panel.resized();
     EXPECT_FALSE (p.panel.aiModelButton.isVisible());
     EXPECT_EQ (&p.buttonAt (4), &p.panel.trainingButton);
-    EXPECT_TRUE (showsText (renderComponent (p.panel), { 10, 36 * 4 + 12, 90, 14 }, "TRAINING", captionFont,
+    EXPECT_TRUE (showsText (renderComponent (p.panel), { 10, 36 * 4 + 12, 90, 14 }, "TRAINING", captionFont(),
                             ThemeColours::textDim, ThemeColours::panel));
     EXPECT_EQ (p.panel.aiModelLabel, "gpt-4o");
 }
@@ -155,7 +155,7 @@ TEST (SettingsPopdown, PaintsInTheSchemeOfTheWindow)
             EXPECT_EQ (p.panel.colourModeButton.getButtonText(), juce::String (colourSchemeNames[(size_t) scheme]) + "  v");
             EXPECT_EQ (p.panel.closeButton.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
             EXPECT_EQ (p.panel.closeButton.findColour (juce::TextButton::textColourOffId), ThemeColours::textDim);
-            EXPECT_TRUE (showsText (image, { 10, 12, 90, 14 }, "COLOUR MODE", captionFont, ThemeColours::textDim,
+            EXPECT_TRUE (showsText (image, { 10, 12, 90, 14 }, "COLOUR MODE", captionFont(), ThemeColours::textDim,
                                     ThemeColours::panel));
         }
     }

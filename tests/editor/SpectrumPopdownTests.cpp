@@ -88,7 +88,7 @@ namespace
         return over (over (ThemeColours::surface, colour.withAlpha ((juce::uint8) 15)), colour.withAlpha ((juce::uint8) 166));
     }
 
-    const juce::Font legendFont (12.0f, juce::Font::plain);
+    juce::Font legendFont() { return juce::Font (12.0f, juce::Font::plain); }
 }
 
 //==============================================================================
@@ -152,10 +152,10 @@ TEST (SpectrumPopdown, TheBandsViewDrawsReadersMasterMarksAndReferences)
 
     // Legend: the Readers, the master, the reference.
     const auto legendText = ThemeColours::textDim.brighter (0.1f);
-    EXPECT_TRUE (showsText (image, { 22, 318, 78, 14 }, "Kick", legendFont, legendText, panel));
-    EXPECT_TRUE (showsText (image, { 112, 318, 78, 14 }, "Bass", legendFont, legendText, panel));
-    EXPECT_TRUE (showsText (image, { 210, 318, 44, 14 }, "Master", legendFont, legendText, panel));
-    EXPECT_TRUE (showsText (image, { 270, 318, 34, 14 }, "Ref 1", legendFont, legendText, panel));
+    EXPECT_TRUE (showsText (image, { 22, 318, 78, 14 }, "Kick", legendFont(), legendText, panel));
+    EXPECT_TRUE (showsText (image, { 112, 318, 78, 14 }, "Bass", legendFont(), legendText, panel));
+    EXPECT_TRUE (showsText (image, { 210, 318, 44, 14 }, "Master", legendFont(), legendText, panel));
+    EXPECT_TRUE (showsText (image, { 270, 318, 34, 14 }, "Ref 1", legendFont(), legendText, panel));
     EXPECT_EQ (argbAt (image, 15, 324), channelColours[0].getARGB());
     EXPECT_EQ (argbAt (image, 105, 324), channelColours[1].getARGB());
     EXPECT_TRUE (isCloseTo (image.getPixelAt (198, 324), over (panel, ThemeColours::text.withAlpha ((juce::uint8) 140)), 1));
