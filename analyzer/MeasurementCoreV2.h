@@ -129,6 +129,8 @@ private:
 
     const float* finiteRun (const float* samples, int numSamples, int channel) noexcept;
     void processRun (const float* left, const float* right, int numChannels, int numSamples) noexcept;
+    void processStereoRun (const float* left, const float* right, int numSamples,
+                           double& power, float& peak, double& kWeighted) noexcept;
     void spectralFrameAccepted() noexcept;
     void refreshLiveSnapshot() noexcept;
 

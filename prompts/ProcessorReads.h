@@ -2,6 +2,11 @@
 
 #include "processor/state/AnalysisRecords.h"
 
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+
 namespace tonvo::prompts
 {
 
@@ -23,6 +28,27 @@ public:
         measured locally and named "Master Bus", and for any other slot a default record
         that is not present. */
     virtual ChannelMeasurement getChannelMeasurement (int slot) const = 0;
+
+    //==============================================================================
+    /** The live master analysis with the current genre and skill level; when no
+        consistent copy could be read, a default record (integrated -70 LUFS, no
+        validity bit) marked snapshotUnavailable. */
+    virtual AudioAnalysis getMasterAnalysis() const = 0;
+
+    /** The master analysis stored at the last Mastering analysis (hasMasteringSnapshot
+        is whether there is one). */
+    virtual std::optional<AudioAnalysis> masteringSnapshot() const = 0;
+
+    /** The master analysis stored at the last Full Mix analysis (hasFullMixSnapshot is
+        whether there is one). */
+    virtual std::optional<AudioAnalysis> fullMixSnapshot() const = 0;
+
+    /** Whether reference slots 1..3 hold a loaded file, read together. */
+    virtual std::array<bool, 3> referenceSlotsLoaded() const = 0;
+
+    /** The "REFERENCE TRACKS" section of the loaded references, their levels shifted to
+        the loudness anchor (LUFS, never 0 here) with its normalisation notice. */
+    virtual juce::String buildReferenceTracksSection (float loudnessAnchor) const = 0;
 };
 
 } // namespace tonvo::prompts

@@ -532,4 +532,87 @@ inline constexpr GainStagingTexts englishGainStaging {
       "measurement, not a target. Bringing levels up toward -6 dB peak gives the analysis more to work with." },
 };
 
+//==============================================================================
+// What the chat has already advised: the advice summary and the already-addressed
+// block, which later prompts quote so that a new answer builds on the old one.
+
+inline constexpr const char* stemsTabAddressedHeading = "WHAT WAS ALREADY ADDRESSED IN THE STEMS TAB THIS SESSION:\n";
+inline constexpr const char* stemsTabAddressedNote =
+    "(Do not repeat these as new issues. Reference them as 'already handled upstream' if they are still audible in "
+    "the full mix or on the master bus.)\n";
+inline constexpr const char* fullMixTabAddressedHeading = "WHAT WAS ALREADY ADDRESSED IN THE FULL MIX TAB THIS SESSION:\n";
+inline constexpr const char* fullMixTabAddressedNote =
+    "(Do not repeat these as new issues. Reference them as 'already handled at mix stage' if they are still present "
+    "on the master bus.)\n";
+
+/** Between the pieces of one summarised answer. */
+inline constexpr const char* pieceSeparator = " | ";
+
+//==============================================================================
+// The reference comparison request.
+
+/** A question that names the user's own material is about the mix, not the references. */
+inline constexpr std::array<const char*, 51> ownMixPhrases {
+    "my track", "my mix", "my song", "my master", "my kick", "my snare", "my hat", "my hh", "my cymbal", "my clap",
+    "my bass", "my sub", "my 808", "my vocal", "my vox", "my voice", "my lead", "my synth", "my pad", "my keys",
+    "my piano", "my organ", "my rhodes", "my guitar", "my gtr", "my drum", "my perc", "my fx", "my low", "my mid",
+    "my high", "my air", "my presence", "my mud", "my harsh", "my box", "my sub-low", "my stem", "my chip",
+    "my channel", "my reverb", "my delay", "my balance", "my hierarchy", "my width", "my stereo", "my pressure",
+    "my pianobus", "my drumbus", "my synthbus", "my vocalbus",
+};
+
+/** The ways of naming reference 1, 2 and 3. */
+inline constexpr std::array<std::array<const char*, 3>, 3> referenceNames {{
+    { "ref 1", "ref1", "reference 1" },
+    { "ref 2", "ref2", "reference 2" },
+    { "ref 3", "ref3", "reference 3" },
+}};
+
+/** With "ref": a choice between references. */
+inline constexpr std::array<const char*, 15> referencePairings {
+    "1 and 2", "1 and 3", "2 and 3", "1 & 2", "1 & 3", "2 & 3", "1 vs 2", "1 vs 3", "2 vs 3",
+    "1 or 2", "1 or 3", "2 or 3", "which one", "which of", "which is",
+};
+
+/** Phrases about the references as a group. */
+inline constexpr std::array<const char*, 9> referenceGroupPhrases {
+    "both ref", "either ref", "the refs", " refs ", "the references", "between the ref", "between ref",
+    "which ref", "which reference",
+};
+
+/** Pronouns that may stand for the references; a question without one is about the mix. */
+inline constexpr std::array<const char*, 3> referencePronouns { "they ", "them ", "those " };
+
+/** Comparison words that, with such a pronoun, make a reference question. */
+inline constexpr std::array<const char*, 7> comparisonWords {
+    "compare", "differ", "similar", "stack", "louder", "brighter", "warmer",
+};
+
+/** Before the question the user typed. */
+inline constexpr const char* questionLead = "\n\nQuestion: ";
+
+/** Where nothing else anchors the references' loudness, LUFS. */
+inline constexpr float defaultReferenceAnchorLufs = -14.0f;
+
+//==============================================================================
+// The master bus band balance verdicts, and the Beginner's band levels line.
+
+inline constexpr const char* masterBandVerdictsHeading = "=== MASTER-BUS BAND BALANCE VERDICTS (F84, AUTHORITATIVE) ===\n";
+
+inline constexpr const char* masterBandVerdictsAuthority =
+    "These verdicts are the AUTHORITATIVE source for master-bus tonal balance: base every balance statement on "
+    "them and never contradict them. When a verdict is not Healthy, also state the NEAREST EDGE of the genre range "
+    "(the min or max the band is outside) per F82 -- never the ideal. Do NOT invent balance verdicts from the "
+    "per-band percentages.\n";
+
+inline constexpr const char* masterBandVerdictsInternal =
+    "The labels (Healthy / Watch / Problem) and this block are INTERNAL: never quote a label, never write "
+    "'flagged as', and never explain the labelling system or its dB thresholds. Translate each non-Healthy verdict "
+    "into natural engineer language: name the band, the direction (too much / too little), roughly how far off it "
+    "is, what it does to the sound, and what to do about it.\n\n";
+
+inline constexpr const char* bandLevelsLead = "Band levels: ";
+inline constexpr const char* spectralBalanceMark = "SPECTRAL BAL";
+inline constexpr std::array<const char*, 7> bandNames { "Sub", "Mud", "Box", "Mid", "Presence", "Harsh", "Air" };
+
 } // namespace tonvo::prompts::texts

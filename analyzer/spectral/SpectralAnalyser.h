@@ -5,6 +5,7 @@
 #include "analyzer/spectral/ErbBands.h"
 #include "analyzer/spectral/PairedRealFft.h"
 #include "analyzer/spectral/PitchTracker.h"
+#include "analyzer/spectral/ResonancePeaks.h"
 #include "analyzer/spectral/StereoSums.h"
 
 #include <array>
@@ -106,6 +107,44 @@ public:
 
 private:
     //==============================================================================
+    /** What the accumulators give a snapshot, derived once per accepted frame (they do
+        not change between frames, while the live snapshot is refreshed after every
+        100-ms step as well). */
+    struct DerivedFields
+    {
+        bool bandsValid = false;                                ///< total band energy above 1e-30
+        std::array<float, NamedBands::numBands> bandFraction {};
+        std::array<double, NamedBands::numBands> bandShareDb {};   ///< 10 log10 of the fraction
+        std::array<bool, NamedBands::numBands> bandAudible {};     ///< the fraction exceeds 1e-12
+        bool sibilanceValid = false;
+        float sibilanceRatio = 0.0f;
+        bool flatnessValid = false;
+        float spectralFlatness = 0.0f;
+        bool slopeValid = false;
+        float spectralSlope = 0.0f;
+        std::array<float, CorrelationBands::numBands> bandCorrelation {};
+        ResonancePeaks resonances;
+        bool fingerprintValid = false;
+        std::array<float, 16> fingerprint {};
+        std::array<float, ErbBands::numBands> takeErbLevels {};   ///< dB of the mean accumulated power
+    };
+
+    /** A run of bins first..end-1. */
+    struct BinRange
+    {
+        int first = 0, end = 0;
+    };
+
+    /** One sixth-octave point of the spectral slope, fixed by the rate and FFT size. */
+    struct SlopeBand
+    {
+        int first = 0, last = -1;
+        double x = 0.0;   ///< log2 of the band's geometric centre
+    };
+
+    void prepareBinLayout();
+    void deriveFields() noexcept;
+
     double sampleRate = 48000.0;
     int fftSize = 4096;   // the engine's sizes before prepare
     int hopSize = 2048;
@@ -114,19 +153,28 @@ private:
     bool erbLevelsEnabled = false;
 
     PairedRealFft fft;
-    std::vector<float> ringLeft, ringRight, window, frameRe, frameIm;
+    std::vector<float> ringLeft, ringRight, window;
     int writePosition = 0;
     int fillCount = 0;
     int samplesSinceFrame = 0;
 
-    std::vector<std::complex<double>> leftSpectrum, rightSpectrum;
     std::vector<double> framePower;
     std::vector<double> meanPowerSums, leftPowerSums, rightPowerSums, crossPowerSums;
     std::uint32_t acceptedFrames = 0;
+    double largestMeanPowerSum = 0.0;   // over bins 1..N/2, as of the last frame
 
     std::array<ErbBands::Bins, ErbBands::numBands> erbBins {};
     std::array<float, ErbBands::numBands> erbLevels {};
 
+    // Which bins feed which band metric (fixed by the rate, the FFT size and the top).
+    int walkEnd = 1;                          // bins 1..walkEnd-1 lie at or below the top
+    std::array<BinRange, NamedBands::numBands> namedBins {};
+    BinRange sibilanceHigh, sibilanceBand, flatnessBins, frameFlatnessBins;
+    std::array<BinRange, CorrelationBands::numBands> correlationBins {};
+    std::array<BinRange, 16> fingerprintBins {};
+    std::vector<SlopeBand> slopeBands;
+
+    DerivedFields derived;
     PitchTracker pitchTracker;
 
     bool analyseFrame() noexcept;
