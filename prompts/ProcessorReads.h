@@ -11,10 +11,10 @@ namespace tonvo::prompts
 {
 
 //==============================================================================
-/** What the prompt builders read of the main processor, and nothing more: the builders
-    and the chat state they fill are tested over a stand-in, and the product hands them
-    the adapter over the processor (prompts/adapter/TonvoProcessorReads.h). Each read
-    returns a copy; none fails.
+/** What the prompt builders read of the main processor (and the few things they write
+    there), and nothing more: the builders and the chat state they fill are tested over
+    a stand-in, and the product hands them the adapter over the processor
+    (prompts/adapter/TonvoProcessorReads.h). Each read returns a copy; none fails.
 
     Threads: message thread, like every prompt builder.
 */
@@ -49,6 +49,22 @@ public:
     /** The "REFERENCE TRACKS" section of the loaded references, their levels shifted to
         the loudness anchor (LUFS, never 0 here) with its normalisation notice. */
     virtual juce::String buildReferenceTracksSection (float loudnessAnchor) const = 0;
+
+    //==============================================================================
+    /** The user's own model-provider key from its protected store; empty when there is
+        none. Read only for the key gate: the request thread reads it itself. */
+    virtual juce::String loadApiKey() const = 0;
+
+    /** Counts one Analyze that went to a text-path builder ("v2_legacy_hits"); atomic. */
+    virtual void countLegacyPrompt() = 0;
+
+    /** The readings of the project's first Mastering Analyze, saved with the project;
+        empty until there was one. */
+    virtual juce::String getBaselineMaster() const = 0;
+
+    /** Keeps the text as the Mastering baseline unless there is one (checked and stored
+        in one step); true when kept. */
+    virtual bool storeBaselineMasterIfEmpty (const juce::String& readings) = 0;
 };
 
 } // namespace tonvo::prompts

@@ -615,4 +615,72 @@ inline constexpr const char* bandLevelsLead = "Band levels: ";
 inline constexpr const char* spectralBalanceMark = "SPECTRAL BAL";
 inline constexpr std::array<const char*, 7> bandNames { "Sub", "Mud", "Box", "Mid", "Presence", "Harsh", "Air" };
 
+//==============================================================================
+// The text request path's frame and the Mastering Analyze prompt.
+
+/** The openings of the chat's capture notices; such a message never enters a request. */
+inline constexpr std::array<const char*, 4> captureNoticeOpenings {
+    "Recording your mix", "Keep playing", "Play your mix", "No audio signal",
+};
+
+inline constexpr const char* masteringNoKey = "API key not found. Please save your OpenAI API key first.";
+
+inline constexpr const char* masteringNearSilence =
+    "The master bus snapshot reads near-silence. Play the full track from start to finish, then click Analyze when "
+    "the song ends. The mastering analysis needs an actual playthrough to produce reliable measurements.";
+
+inline constexpr const char* masteringTooShort =
+    "The master capture was too short for a reliable reading (under about two seconds of audio). Mastering judges "
+    "the whole song -- loudness, dynamics and the stereo image only settle over a full playthrough. Play the track "
+    "from start to finish, then click Analyze when it ends and I will give you a consistent master verdict.";
+
+inline constexpr const char* platformComplianceHeading =
+    "\n\nPLATFORM COMPLIANCE (raw measurements -- judge against the GENRE TOLERANCES block, any uploaded reference "
+    "master, and whichever platform the engineer named in chat):\n";
+inline constexpr const char* complianceIntegrated = "  LUFS integrated: ";
+inline constexpr const char* complianceTruePeak = "  True peak:       ";
+inline constexpr const char* complianceSampleClipping = "  [!!!] SAMPLE CLIPPING DETECTED -- fix gain staging first.\n";
+inline constexpr const char* complianceTruePeakOver = "  [!!!] TRUE PEAK EXCEEDS -1 dBTP -- limiter ceiling too high.\n";
+
+inline constexpr const char* adviceGivenHeading = "\n\nADVICE ALREADY GIVEN SINCE LAST ANALYZE:\n";
+
+inline constexpr const char* masteringBaselineHeading =
+    "\n\nBASELINE (the engineer's FIRST Mastering Analyze ever, restored from saved project state -- they are "
+    "reopening after a previous session):\n";
+
+inline constexpr const char* previousMasteringHeading =
+    "\n\nPREVIOUS MASTERING ANALYSIS (what TONVO told the engineer last time -- this is a NEW pass after they made "
+    "master-bus changes):\n";
+inline constexpr const char* previousAnswerCut = " [...]";
+
+inline constexpr const char* masteringPromptOpening = "Here are the current master bus measurements:\n\n";
+inline constexpr const char* mixSummaryHeading = "\n\nMix summary:\n";
+inline constexpr const char* genreLine = "\n\nGenre: ";
+
+// The reanalysis against the previous Mastering capture of this run.
+inline constexpr const char* reanalysisNotComparable = "\n\nMASTER-BUS REANALYSIS V2: NOT_COMPARABLE -- ";
+inline constexpr const char* reanalysisNotComparableRule =
+    ". Treat the current capture as a fresh analysis. Do NOT describe differences as improvements, regressions, "
+    "fixes or overshoots.";
+inline constexpr const char* reanalysisUnchanged =
+    "\n\nMASTER-BUS REANALYSIS V2: UNCHANGED -- comparable capture and no material audio change detected "
+    "(fingerprint distance ";
+inline constexpr const char* reanalysisUnchangedRule =
+    "). Do not invent a change and do not repeat already-resolved corrective advice.";
+inline constexpr const char* reanalysisHeading = "\n\nMASTER-BUS REANALYSIS V2:\n";
+inline constexpr const char* reanalysisComparable = "  Capture: COMPARABLE | fingerprint distance ";
+inline constexpr const char* bandBalanceChange = " balance (dB below RMS): ";
+inline constexpr const char* plainChange = " | CHANGED (no automatic better/worse inference)\n";
+inline constexpr const char* reanalysisRule =
+    "  RULE: RESOLVED closes the previous correction. IMPROVED_STILL_OUT may receive one next step. OVERSHOT means "
+    "pull back. CHANGED_IN_SPEC is not a defect.\n";
+
+/** The source id the reanalysis gives both master captures. */
+inline constexpr const char* masterCaptureSourceId = "master-bus";
+
+//==============================================================================
+// The master-only fallback request.
+
+inline constexpr const char* masterFallbackOpening = "Please give me a full TONVO advisory analysis of my master bus.\n\n";
+
 } // namespace tonvo::prompts::texts

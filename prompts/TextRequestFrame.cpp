@@ -9,8 +9,9 @@ juce::String buildTextRequestBody (const juce::String& history, const juce::Stri
                                    const juce::String& kind, const juce::String& slots)
 {
     juce::String body;
-    body.preallocateBytes ((size_t) (history.getNumBytesAsUTF8() + prompt.getNumBytesAsUTF8() * 9 / 8
-                                     + slots.getNumBytesAsUTF8() + 160));
+    const auto promptBytes = (std::size_t) prompt.getNumBytesAsUTF8();
+    body.preallocateBytes ((std::size_t) history.getNumBytesAsUTF8() + promptBytes + promptBytes / 8
+                           + (std::size_t) slots.getNumBytesAsUTF8() + 160);
     body << "{\"model\":\"" << textRequestModel << "\",\"temperature\":0,\"seed\":42,\"messages\":["
          << history
          << "{\"role\":\"user\",\"content\":\"" << evidence::jsonEscape (prompt) << "\"}]"

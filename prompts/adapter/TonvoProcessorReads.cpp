@@ -1,5 +1,6 @@
 #include "prompts/adapter/TonvoProcessorReads.h"
 
+#include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 
 namespace tonvo::prompts
@@ -40,6 +41,26 @@ std::array<bool, 3> TonvoProcessorReads::referenceSlotsLoaded() const
 juce::String TonvoProcessorReads::buildReferenceTracksSection (float loudnessAnchor) const
 {
     return processor.buildReferenceTracksSection (loudnessAnchor);
+}
+
+juce::String TonvoProcessorReads::loadApiKey() const
+{
+    return readSettingsApiKey();
+}
+
+void TonvoProcessorReads::countLegacyPrompt()
+{
+    processor.session().countLegacyPrompt();
+}
+
+juce::String TonvoProcessorReads::getBaselineMaster() const
+{
+    return processor.session().getBaselineMaster();
+}
+
+bool TonvoProcessorReads::storeBaselineMasterIfEmpty (const juce::String& readings)
+{
+    return processor.session().storeBaselineMasterIfEmpty (readings);
 }
 
 } // namespace tonvo::prompts

@@ -62,7 +62,7 @@ TEST (ReferenceQuestion, ComparesTheReferencesOnlyWithoutTheUsersOwnMaterial)
 
 TEST (ReferenceAnchor, IsTheFirstLoudnessAboveMinus69)
 {
-    FakeProcessorReads reads;
+    auto reads = withReferences ({ true, true, false });
     reads.master.integratedLufs = -12.0f;
     reads.mastering = FakeProcessorReads::atLoudness (-9.0f);
     EXPECT_EQ (buildReferenceTracksBlock (reads), "REF@-12.0") << "the live master";
@@ -86,7 +86,7 @@ TEST (ReferenceAnchor, IsTheFirstLoudnessAboveMinus69)
 
 TEST (ReferenceCompareRequest, IsTheReportAndTheQuestionWithTheLanguageSlots)
 {
-    FakeProcessorReads reads;
+    auto reads = withReferences ({ true, true, false });
     reads.master.integratedLufs = -70.0f;
 
     EXPECT_EQ (buildReferenceCompareRequest ("Which is louder, ref 1 or ref 2?", "English", reads),
