@@ -144,6 +144,7 @@ struct Outcome
 /** Starts one request and runs the message loop until its completion was called. */
 inline Outcome sendAndWait (chat::OpenAIThread& thread, const juce::String& payload)
 {
+    ensureMessageManager();   // before the worker: it may answer before the first pump
     Outcome outcome;
     thread.startRequest (payload, outcome.recorder());
     pumpUntil ([&outcome] { return outcome.calls > 0; });
