@@ -4,6 +4,7 @@
 #include "analyzer/spectral/SpectralAnalyser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 using namespace tonvo::analyzer;
@@ -122,12 +123,13 @@ const float* MeasurementCoreV2::finiteRun (const float* samples, int numSamples,
     // A host or an upstream plug-in may hand over NaN or infinity; one such sample
     // would stay in the filters and sums and spoil every figure for the rest of the
     // take, so it is measured as silence instead.
-    int i = 0;
+    // An exponent of all ones is infinity or NaN; the test is branch-free, so it vectorises.
+    std::uint32_t nonFinite = 0;
 
-    while (i < numSamples && std::isfinite (samples[i]))
-        ++i;
+    for (int i = 0; i < numSamples; ++i)
+        nonFinite |= (std::bit_cast<std::uint32_t> (samples[i]) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
 
-    if (i == numSamples)
+    if (nonFinite == 0)
         return samples;
 
     auto& scratch = finiteInput[(std::size_t) channel];
@@ -142,6 +144,9 @@ void MeasurementCoreV2::processRun (const float* left, const float* right, int n
 {
     double power = 0.0;
     float peak = 0.0f;
+    double kWeighted = 0.0;
+
+    truePeak.process (left, right, numChannels, numSamples);
 
     if (numChannels == 1)
     {
@@ -152,42 +157,13 @@ void MeasurementCoreV2::processRun (const float* left, const float* right, int n
             power += x * x;
             stereoSums.add (left[i], left[i]);
             peak = std::max (peak, std::abs (left[i]));
-        }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double l = left[i];
-            const double r = right[i];
-            power += 0.5 * (l * l + r * r);
-            stereoSums.add (left[i], right[i]);
-            peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
-        }
-    }
-
-    truePeak.process (left, right, numChannels, numSamples);
-
-    // Per sample, the K-weighted power is the sum over the channels; running both
-    // channels' filters in one loop also overlaps their recursions.
-    double kWeighted = 0.0;
-
-    if (numChannels == 1)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
             const double y = kHighPass[0].process (kShelf[0].process (left[i]));
             kWeighted += y * y;
         }
     }
     else
     {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double yl = kHighPass[0].process (kShelf[0].process (left[i]));
-            const double yr = kHighPass[1].process (kShelf[1].process (right[i]));
-            kWeighted += yl * yl + yr * yr;
-        }
+        processStereoRun (left, right, numSamples, power, peak, kWeighted);
     }
 
     loudness.addToStep (kWeighted, power, peak, numSamples);
@@ -195,6 +171,72 @@ void MeasurementCoreV2::processRun (const float* left, const float* right, int n
     samplePeak = std::max (samplePeak, peak);
     powerSum += power;
     sampleCount += (std::uint64_t) numSamples;
+}
+
+void MeasurementCoreV2::processStereoRun (const float* left, const float* right, int numSamples,
+                                          double& power, float& peak, double& kWeighted) noexcept
+{
+    // Left and right run as the two lanes of one vector through the sums and both
+    // K-weighting stages: each lane does exactly the arithmetic of its own channel in
+    // its own order, so this is the per-channel computation at half the instructions.
+    // The filters' recursions bound the loop; the sums ride along in its shadow.
+    using Pair = double __attribute__ ((vector_size (16)));
+    const auto lanes = [] (double l, double r) { return Pair { l, r }; };
+
+    Pair sums = lanes (stereoSums.sumLeft, stereoSums.sumRight);
+    Pair squares = lanes (stereoSums.sumLeftSquared, stereoSums.sumRightSquared);
+    Pair midSide = lanes (stereoSums.sumMidSquared, stereoSums.sumSideSquared);
+    double leftRight = stereoSums.sumLeftRight;
+    const Pair half = lanes (0.5, 0.5);
+
+    auto& shelfL = kShelf[0];
+    auto& shelfR = kShelf[1];
+    auto& highL = kHighPass[0];
+    auto& highR = kHighPass[1];
+    const Pair b0 = lanes (shelfL.c.b0, shelfR.c.b0), b1 = lanes (shelfL.c.b1, shelfR.c.b1), b2 = lanes (shelfL.c.b2, shelfR.c.b2);
+    const Pair a1 = lanes (shelfL.c.a1, shelfR.c.a1), a2 = lanes (shelfL.c.a2, shelfR.c.a2);
+    const Pair hb0 = lanes (highL.c.b0, highR.c.b0), hb1 = lanes (highL.c.b1, highR.c.b1), hb2 = lanes (highL.c.b2, highR.c.b2);
+    const Pair ha1 = lanes (highL.c.a1, highR.c.a1), ha2 = lanes (highL.c.a2, highR.c.a2);
+    Pair s1 = lanes (shelfL.s1, shelfR.s1), s2 = lanes (shelfL.s2, shelfR.s2);
+    Pair hs1 = lanes (highL.s1, highR.s1), hs2 = lanes (highL.s2, highR.s2);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Pair x = lanes (left[i], right[i]);
+        const Pair sq = x * x;
+        power += 0.5 * (sq[0] + sq[1]);
+        sums += x;
+        squares += sq;
+        leftRight += x[0] * x[1];
+        const Pair ms = half * lanes (x[0] + x[1], x[0] - x[1]);
+        midSide += ms * ms;
+        peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
+
+        // Transposed direct form II, as Biquad::process: stage one, then stage two.
+        const Pair y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        const Pair k = hb0 * y + hs1;
+        hs1 = hb1 * y - ha1 * k + hs2;
+        hs2 = hb2 * y - ha2 * k;
+        kWeighted += k[0] * k[0] + k[1] * k[1];
+    }
+
+    stereoSums.sumLeft = sums[0];
+    stereoSums.sumRight = sums[1];
+    stereoSums.sumLeftSquared = squares[0];
+    stereoSums.sumRightSquared = squares[1];
+    stereoSums.sumMidSquared = midSide[0];
+    stereoSums.sumSideSquared = midSide[1];
+    stereoSums.sumLeftRight = leftRight;
+    shelfL.s1 = s1[0];
+    shelfR.s1 = s1[1];
+    shelfL.s2 = s2[0];
+    shelfR.s2 = s2[1];
+    highL.s1 = hs1[0];
+    highR.s1 = hs1[1];
+    highL.s2 = hs2[0];
+    highR.s2 = hs2[1];
 }
 
 const MeasurementCoreV2::Snapshot& MeasurementCoreV2::liveSnapshot() const noexcept

@@ -14,7 +14,7 @@ CrossChannelAnalysis::CrossChannelAnalysis()
 }
 
 //==============================================================================
-void CrossChannelAnalysis::configureForGenre (const juce::String& genre, const std::array<float, 34>& genreUpperLimits)
+void CrossChannelAnalysis::configureForGenre (const juce::String& genre, const std::array<float, analyzer::ErbBands::numBands>& genreUpperLimits)
 {
     // The masking settings never change; the reset restarts all three engines with them.
     maskingMonitor.reset();
@@ -27,7 +27,7 @@ void CrossChannelAnalysis::configureForGenre (const juce::String& genre, const s
     windowedMaskingFresh = false;
 }
 
-void CrossChannelAnalysis::restartForCapture (const juce::String& genre, const std::array<float, 34>& genreUpperLimits)
+void CrossChannelAnalysis::restartForCapture (const juce::String& genre, const std::array<float, analyzer::ErbBands::numBands>& genreUpperLimits)
 {
     maskingMonitor.configure (MaskingParams {}, MaskingMonitor::defaultWindowFrames, MaskingMonitor::defaultStaleFrames);
     buildupAnalyser.configure (BuildupParams {}, genreUpperLimits.data());

@@ -26,7 +26,7 @@ namespace tonvo::processor
     aligner era.
 
     Threads: message thread only (the pump, prepareToPlay and the accessors), always
-    under the processor's analysis lock.
+    under the analysis lock of the CrossChannelPump that owns it.
 */
 class CrossChannelAnalysis
 {
@@ -54,13 +54,13 @@ public:
 
     /** A new genre: the masking monitor restarts, the buildup analyser takes the genre's
         limits and restarts, and all three published lists are emptied. */
-    void configureForGenre (const juce::String& genre, const std::array<float, 34>& genreUpperLimits);
+    void configureForGenre (const juce::String& genre, const std::array<float, analyzer::ErbBands::numBands>& genreUpperLimits);
 
     /** A new capture (Analyze): the masking monitor configured afresh (75-cell window,
         15 ticks to stale), the buildup analyser on the genre's limits, the windowed and
         buildup lists emptied. The whole-capture list keeps its events until the next
         tick replaces them. */
-    void restartForCapture (const juce::String& genre, const std::array<float, 34>& genreUpperLimits);
+    void restartForCapture (const juce::String& genre, const std::array<float, analyzer::ErbBands::numBands>& genreUpperLimits);
 
     /** One pump tick after the genre check: drain, align, analyse, publish, probe. */
     void tick (const Sources& sources);
@@ -80,8 +80,8 @@ public:
     /** The buildup analyser (for diagnostics and tests). */
     const BuildupAnalyser& getBuildupAnalyser() const noexcept                    { return buildupAnalyser; }
 
-    /** Replaces the whole-capture masking and the buildup events as a tick would, for
-        tests of their readers. */
+    /** Replaces the whole-capture masking and the buildup events as a tick would (for
+        the tests of their readers). */
     void publishForTesting (std::vector<MaskingEvent> cumulativeMasking, std::vector<BuildupEvent> buildup);
 
     /** The runtime probe, started by prepareToPlay. */

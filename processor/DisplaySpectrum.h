@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/SequencedDoubleBuffer.h"
+#include "platform/lockfree/SequencedDoubleBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -55,7 +55,7 @@ private:
     std::array<float, fftSize> fifo {};
     int fifoIndex = 0;
     std::array<float, 2 * fftSize> work {};
-    SequencedDoubleBuffer<Magnitudes> spectra;
+    platform::SequencedDoubleBuffer<Magnitudes> spectra;
 };
 
 } // namespace tonvo::processor

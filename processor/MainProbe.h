@@ -66,7 +66,7 @@ namespace tonvo::processor
     afresh without following a link and kept open.
 
     Threads: started from prepareToPlay and written by the pump, both under the
-    processor's analysis lock.
+    analysis lock of the cross-channel pump that owns it.
 */
 class MainProbe
 {

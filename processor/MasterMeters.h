@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analyzer/core/Biquad.h"
-#include "processor/SequencedDoubleBuffer.h"
+#include "platform/lockfree/SequencedDoubleBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -171,8 +171,8 @@ private:
     float decayEstimateMs = 0.0f;
     double fastAttack = 0.0, fastRelease = 0.0, slowAttack = 0.0, slowRelease = 0.0;
 
-    SequencedDoubleBuffer<LiveMeterReading> liveAnalysis;
-    SequencedDoubleBuffer<MasterBusReading> masterBus;
+    platform::SequencedDoubleBuffer<LiveMeterReading> liveAnalysis;
+    platform::SequencedDoubleBuffer<MasterBusReading> masterBus;
 };
 
 } // namespace tonvo::processor

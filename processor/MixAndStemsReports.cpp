@@ -4,7 +4,9 @@
 #include "processor/AnalysisBlockText.h"
 #include "processor/ReportNumbers.h"
 #include "processor/ReportTexts.h"
-#include "processor/TonvoAudioProcessor.h"
+#include "processor/OfflineAnalysis.h"
+#include "processor/SourceLibrary.h"
+#include "processor/state/SessionState.h"
 
 #include <cmath>
 #include <limits>
@@ -20,46 +22,10 @@ namespace
         are touched. */
     constexpr double mixShareOfAvailableMemory = 0.5;
 
-    /** A loaded stem as copied out of its slot. */
-    struct StemCopy
-    {
-        int slot = 0;
-        juce::String name;
-        MixAndStemsReports::StemAudio stem;
-    };
-
-    std::vector<StemCopy> copyLoadedStems (TonvoAudioProcessor& processor)
-    {
-        std::vector<StemCopy> stems;
-        const juce::ScopedLock lock (processor.sourceLock);
-
-        for (int slot = 0; slot < (int) processor.stemSlots.size(); ++slot)
-        {
-            const auto& stem = processor.stemSlots[(size_t) slot];
-
-            if (stem.loaded && stem.audio != nullptr)
-                stems.push_back ({ slot, stem.displayName, { stem.audio, stem.sampleRate } });
-        }
-
-        return stems;
-    }
-
     /** Samples a stem covers at the mix rate: ceil (samples x mixRate / rate). */
     double lengthAtRate (const MixAndStemsReports::StemAudio& stem, double mixRate) noexcept
     {
         return std::ceil ((double) stem.audio->getNumSamples() * mixRate / stem.sampleRate);
-    }
-
-    /** The host's transport position, at the host's rate. */
-    struct HostPosition
-    {
-        std::int64_t samples;
-        double rate;
-    };
-
-    HostPosition hostPosition (const TonvoAudioProcessor& processor) noexcept
-    {
-        return { processor.transportPosition.load(), processor.hostSampleRate.load() };
     }
 
     void addStem (juce::AudioBuffer<float>& mix, const MixAndStemsReports::StemAudio& stem, double mixRate)
@@ -141,13 +107,18 @@ juce::AudioBuffer<float> MixAndStemsReports::mixStems (const std::vector<StemAud
 }
 
 //==============================================================================
-juce::String MixAndStemsReports::buildFullMixAnalysisText (TonvoAudioProcessor& processor, const ReportTolerances& tolerances)
+juce::String MixAndStemsReports::crossStemReport (const SourceLibrary& sources)
+{
+    return crossStemMaskingReport (sources.copyAnalysedStemBands());
+}
+
+MixAndStemsReports::FullMixText MixAndStemsReports::buildFullMixAnalysisText (const Sources& from)
 {
     std::vector<StemAudio> stems;
 
-    for (const auto& copy : copyLoadedStems (processor))
-        if (copy.stem.sampleRate > 0.0)
-            stems.push_back (copy.stem);
+    for (const auto& copy : from.sources.copyLoadedStems())
+        if (copy.sampleRate > 0.0)
+            stems.push_back ({ copy.audio, copy.sampleRate });
 
     double mixRate = 0.0;
     juce::AudioBuffer<float> mix;
@@ -158,59 +129,52 @@ juce::String MixAndStemsReports::buildFullMixAnalysisText (TonvoAudioProcessor& 
     }
     catch (const std::bad_alloc&)
     {
-        return texts::stemsTooLargeToMix;
+        return { texts::stemsTooLargeToMix, std::nullopt };
     }
 
     if (mix.getNumSamples() == 0)
-        return texts::noStemsLoaded;
+        return { texts::noStemsLoaded, std::nullopt };
 
-    const float bpm = processor.detectTempoBpm (mix, mixRate);
-    const auto key = processor.detectMusicalKey (mix, mixRate);
+    const float bpm = OfflineAnalysis::detectTempoBpm (mix, mixRate);
+    const auto key = OfflineAnalysis::detectMusicalKey (mix, mixRate);
 
-    const auto host = hostPosition (processor);
     MeasurementCoreV2::Snapshot snapshot;
-    const auto analysis = processor.analyzeBuffer (mix, mixRate, snapshot, SourceKind::offlineBuffer, {},
-                                                   positionAtRate (host.samples, host.rate, mixRate));
+    const auto analysis = OfflineAnalysis::analyzeBuffer (mix, mixRate, snapshot, SourceKind::offlineBuffer, {},
+                                                          positionAtRate (from.host.samples, from.host.sampleRate, mixRate),
+                                                          from.session.getGenreAndSkill());
 
-    // The prompts read the cached loudness range from other threads.
-    processor.masterLraForPrompts.exchange (analysis.lra);
+    auto text = texts::fullMixHeading
+              + formatAnalysisBlock (analysis, texts::fullMixTitle, bpm, key, texts::masterStemType, from.tolerances)
+              + "\n" + crossStemReport (from.sources);
 
-    return texts::fullMixHeading
-         + formatAnalysisBlock (analysis, texts::fullMixTitle, bpm, key, texts::masterStemType, tolerances)
-         + "\n" + processor.buildCrossStemMaskingReport();
+    return { std::move (text), analysis.lra };
 }
 
-juce::String MixAndStemsReports::buildStemsAnalysisText (TonvoAudioProcessor& processor, const ReportTolerances& tolerances)
+juce::String MixAndStemsReports::buildStemsAnalysisText (const Sources& from)
 {
-    const auto host = hostPosition (processor);
     std::string blocks = texts::stemsHeading;
 
-    for (const auto& copy : copyLoadedStems (processor))
+    for (const auto& copy : from.sources.copyLoadedStems())
     {
-        const auto& audio = *copy.stem.audio;
-        const double rate = copy.stem.sampleRate;
+        const auto& audio = *copy.audio;
+        const double rate = copy.sampleRate;
 
-        const float bpm = processor.detectTempoBpm (audio, rate);
-        const auto key = processor.detectMusicalKey (audio, rate);
-        const auto analysis = processor.analyzeBufferToAnalysis (audio, rate, positionAtRate (host.samples, host.rate, rate));
+        const float bpm = OfflineAnalysis::detectTempoBpm (audio, rate);
+        const auto key = OfflineAnalysis::detectMusicalKey (audio, rate);
 
-        {
-            const juce::ScopedLock lock (processor.sourceLock);
-            auto& slot = processor.stemSlots[(size_t) copy.slot];
+        MeasurementCoreV2::Snapshot discarded;
+        const auto analysis = OfflineAnalysis::analyzeBuffer (audio, rate, discarded, SourceKind::offlineBuffer, {},
+                                                              positionAtRate (from.host.samples, from.host.sampleRate, rate),
+                                                              from.session.getGenreAndSkill());
 
-            if (slot.audio == copy.stem.audio)
-            {
-                slot.analysis = analysis;
-                slot.analysed = true;
-            }
-        }
+        from.sources.storeStemAnalysis (copy.slot, copy.audio, analysis);
 
-        const auto stemType = tolerances.stemTypeFor (copy.name);
-        blocks += reports::utf8 (formatAnalysisBlock (analysis, copy.name, bpm, key, stemType, tolerances)) + "\n\n";
+        const auto stemType = from.tolerances.stemTypeFor (copy.name);
+        blocks += reports::utf8 (formatAnalysisBlock (analysis, copy.name, bpm, key, stemType, from.tolerances)) + "\n\n";
     }
 
     // The cross-stem report reads the analyses just stored.
-    return reports::toText (blocks) + processor.buildCrossStemMaskingReport();
+    return reports::toText (blocks) + crossStemReport (from.sources);
 }
 
 } // namespace tonvo::processor

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "processor/MasterAudioPath.h"
 #include "processor/ReportTolerances.h"
 #include "processor/SourceSlots.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
-
-class TonvoAudioProcessor;
 
 namespace tonvo::processor
 {
+
+class SessionState;
+class SourceLibrary;
 
 //==============================================================================
 /** The texts the prompts get when the user works from stem files: the loaded stems
@@ -23,10 +26,11 @@ namespace tonvo::processor
     otherwise a stem or mix at another rate would be measured at the wrong place in the
     song, not where the user is playing.
 
-    Threads: any thread (background jobs of the editor and the chat). The source lock is
-    held only to copy the stems' audio pointers out and to store fresh analyses back, so
-    the editor, the state writer and the file loaders never wait for an analysis. A fresh
-    analysis is stored only while its slot still holds the audio it was measured from.
+    Threads: any thread (background jobs of the editor and the chat). The source library
+    is asked only to copy the stems' audio pointers out and to store fresh analyses back,
+    so the editor, the state writer and the file loaders never wait for an analysis. A
+    fresh analysis is stored only while its slot still holds the audio it was measured
+    from.
 */
 struct MixAndStemsReports
 {
@@ -37,13 +41,33 @@ struct MixAndStemsReports
         double sampleRate = 0.0;
     };
 
+    /** What the texts read: the slots, the session (whose genre and skill the analyses
+        are made for), where the host is and the tolerances. */
+    struct Sources
+    {
+        SourceLibrary& sources;
+        const SessionState& session;
+        HostPosition host;
+        const ReportTolerances& tolerances;
+    };
+
+    /** The full-mix text with the loudness range the mix measured. */
+    struct FullMixText
+    {
+        juce::String text;
+        std::optional<float> mixLra;    ///< none when no mix was analysed
+    };
+
     /** The full-mix text: heading, the mix's block, then the cross-stem report; "No stems
-        loaded." without a stem. Caches the mix's loudness range for the prompts. */
-    static juce::String buildFullMixAnalysisText (TonvoAudioProcessor& processor, const ReportTolerances& tolerances);
+        loaded." without a stem. */
+    static FullMixText buildFullMixAnalysisText (const Sources& from);
 
     /** The stems text: heading, one block per loaded stem (its fresh analysis stored in
         its slot), then the cross-stem report. */
-    static juce::String buildStemsAnalysisText (TonvoAudioProcessor& processor, const ReportTolerances& tolerances);
+    static juce::String buildStemsAnalysisText (const Sources& from);
+
+    /** The cross-stem report over the slots' stored analyses. */
+    static juce::String crossStemReport (const SourceLibrary& sources);
 
     /** The stems summed into a stereo buffer at the highest of their rates, each stem
         resampled to it by linear interpolation (a mono stem feeds both channels), with no

@@ -201,6 +201,8 @@ bool ReaderLink::readSummary (int slot, ReaderWireSnapshot& destination, std::ui
                                                      sequence, summaryReadAttempts))
         return false;
 
+    // The view is only ever mapped with our schema; the copy says which one it was.
+    copy.wire_schema_version = memory.block()->header.wire_schema_version.load();
     destination = copy;
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analyzer/AnalysisRecords.h"
+#include "analyzer/ReaderWireSnapshot.h"
 #include "analyzer/crosschannel/ErbRing.h"
 #include "reader/ChannelSlotMemory.h"
 #include "reader/SlotRing.h"

@@ -5,7 +5,8 @@
 #include "processor/DisplaySpectrum.h"
 #include "processor/ReportNumbers.h"
 #include "processor/ReportTexts.h"
-#include "processor/TonvoAudioProcessor.h"
+#include "processor/OfflineAnalysis.h"
+#include "processor/SourceLibrary.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -31,7 +32,7 @@ namespace
         juce::String key;
     };
 
-    /** One slot as copied out under the source lock. */
+    /** One slot as copied out of the library. */
     struct ReferenceCopy
     {
         bool loaded = false;
@@ -43,11 +44,10 @@ namespace
         ReferenceResults results;
     };
 
-    ReferenceCopy copySlot (TonvoAudioProcessor& processor, int index)
+    ReferenceCopy copySlot (const tonvo::processor::SourceLibrary& sources, int index)
     {
+        const auto slot = sources.getReferenceSlot (index);
         ReferenceCopy copy;
-        const juce::ScopedLock lock (processor.sourceLock);
-        const auto& slot = processor.referenceSlots[(size_t) index];
 
         // After a restore a slot may be analysed before its file is decoded again;
         // until then it is not loaded and has no text.
@@ -66,30 +66,20 @@ namespace
 
     /** Tempo, key, the offline analysis of the whole file and the retained measurement,
         stored while the slot still holds the audio they were measured from. */
-    ReferenceResults analyseAndStore (TonvoAudioProcessor& processor, int index, const ReferenceCopy& copy)
+    ReferenceResults analyseAndStore (tonvo::processor::SourceLibrary& sources, const tonvo::processor::SessionState& session,
+                                      int index, const ReferenceCopy& copy)
     {
+        using tonvo::processor::OfflineAnalysis;
         const auto& audio = *copy.audio;
         ReferenceResults results;
-        results.bpm = processor.detectTempoBpm (audio, copy.sampleRate);
-        results.key = processor.detectMusicalKey (audio, copy.sampleRate);
+        results.bpm = OfflineAnalysis::detectTempoBpm (audio, copy.sampleRate);
+        results.key = OfflineAnalysis::detectMusicalKey (audio, copy.sampleRate);
 
         MeasurementCoreV2::Snapshot snapshot;
-        results.analysis = processor.analyzeBuffer (audio, copy.sampleRate, snapshot, SourceKind::referenceFile,
-                                                    "ref:" + juce::String (index + 1), -1);
+        results.analysis = OfflineAnalysis::analyzeBuffer (audio, copy.sampleRate, snapshot, SourceKind::referenceFile,
+                                                           "ref:" + juce::String (index + 1), -1, session.getGenreAndSkill());
 
-        const juce::ScopedLock lock (processor.sourceLock);
-        auto& slot = processor.referenceSlots[(size_t) index];
-
-        if (slot.audio == copy.audio)
-        {
-            slot.analysis = results.analysis;
-            slot.analysed = true;
-            slot.bpm = results.bpm;
-            slot.keyName = results.key;
-            slot.retainedResult = std::move (snapshot);
-            slot.retainedResultValid = true;
-        }
-
+        sources.storeReferenceResults (index, copy.audio, { results.analysis, results.bpm, results.key, std::move (snapshot) });
         return results;
     }
 
@@ -230,18 +220,18 @@ std::string ReferenceReports::sectionOpening (float loudnessAnchor)
 }
 
 //==============================================================================
-juce::String ReferenceReports::analyzeReference (TonvoAudioProcessor& processor, int index,
+juce::String ReferenceReports::analyzeReference (SourceLibrary& sources, const SessionState& session, int index,
                                                  const ReportTolerances& tolerances)
 {
-    if (! juce::isPositiveAndBelow (index, (int) processor.referenceSlots.size()))
+    if (! juce::isPositiveAndBelow (index, SourceLibrary::numReferences))
         return {};
 
-    const auto copy = copySlot (processor, index);
+    const auto copy = copySlot (sources, index);
 
     if (! copy.loaded)
         return {};
 
-    auto results = copy.analysed ? copy.results : analyseAndStore (processor, index, copy);
+    auto results = copy.analysed ? copy.results : analyseAndStore (sources, session, index, copy);
 
     if (! (copy.analysed && copy.spectrumValid))
     {
@@ -250,35 +240,26 @@ juce::String ReferenceReports::analyzeReference (TonvoAudioProcessor& processor,
         {
             const auto shares = bandShares (*spectrum, copy.sampleRate);
             results.analysis.bandFraction = shares;
-
-            const juce::ScopedLock lock (processor.sourceLock);
-            auto& slot = processor.referenceSlots[(size_t) index];
-
-            if (slot.audio == copy.audio)
-            {
-                slot.spectrum = *spectrum;
-                slot.spectrumValid = true;
-                slot.analysis.bandFraction = shares;
-            }
+            sources.storeReferenceSpectrum (index, copy.audio, *spectrum, shares);
         }
     }
 
     return referenceBlock (results, index, copy.note, tolerances);
 }
 
-juce::String ReferenceReports::buildReferenceTracksSection (TonvoAudioProcessor& processor, float loudnessAnchor,
-                                                            const ReportTolerances& tolerances)
+juce::String ReferenceReports::buildReferenceTracksSection (SourceLibrary& sources, const SessionState& session,
+                                                            float loudnessAnchor, const ReportTolerances& tolerances)
 {
     std::string blocks;
 
-    for (int index = 0; index < (int) processor.referenceSlots.size(); ++index)
+    for (int index = 0; index < SourceLibrary::numReferences; ++index)
     {
-        const auto copy = copySlot (processor, index);
+        const auto copy = copySlot (sources, index);
 
         if (! copy.loaded)
             continue;
 
-        const auto results = copy.analysed ? copy.results : analyseAndStore (processor, index, copy);
+        const auto results = copy.analysed ? copy.results : analyseAndStore (sources, session, index, copy);
         blocks += reports::utf8 (referenceBlock (results, index, copy.note, tolerances, loudnessAnchor)) + "\n\n";
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analyzer/AnalysisRecords.h"
+#include "processor/state/AnalysisRecords.h"
 #include "processor/ReportTolerances.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-class TonvoAudioProcessor;
 
 //==============================================================================
 // The reference tracks' texts and the spectrum their views show.
@@ -27,6 +26,9 @@ float bandPowerSum (const ReferenceSpectrum& spectrum, double binWidth, double l
 namespace tonvo::processor
 {
 
+class SessionState;
+class SourceLibrary;
+
 //==============================================================================
 /** The reference operations of the processor: one reference's analysis block (with
     the display spectrum and band shares its views show) and the "REFERENCE TRACKS"
@@ -34,8 +36,9 @@ namespace tonvo::processor
     delivery loudness.
 
     Threads: any thread, concurrently with the message thread and each other. The source
-    lock is held only to copy a slot's audio pointer and results out and to store new
-    results back; the analysis, tempo, key and spectrum run outside it. Results are
+    library is asked only to copy a slot's audio pointer and results out and to store
+    new results back; the analysis, tempo, key and spectrum run outside its lock, made
+    for the session's genre and skill. Results are
     stored only while the slot still holds the audio they were measured from, so a file
     loaded meanwhile never receives another file's analysis. Two calls for the same
     unanalysed slot may both analyse it; the later store wins.
@@ -44,12 +47,13 @@ struct ReferenceReports
 {
     /** The analysis block of reference index 0..2 (analysing it first when needed), or
         empty for another index or an unloaded slot. */
-    static juce::String analyzeReference (TonvoAudioProcessor& processor, int index, const ReportTolerances& tolerances);
+    static juce::String analyzeReference (SourceLibrary& sources, const SessionState& session, int index,
+                                          const ReportTolerances& tolerances);
 
     /** Every loaded reference's block under the heading and the notice that fits the
         anchor (LUFS; 0 for none); empty when no reference is loaded. */
-    static juce::String buildReferenceTracksSection (TonvoAudioProcessor& processor, float loudnessAnchor,
-                                                     const ReportTolerances& tolerances);
+    static juce::String buildReferenceTracksSection (SourceLibrary& sources, const SessionState& session,
+                                                     float loudnessAnchor, const ReportTolerances& tolerances);
 
     /** The display spectrum of a buffer (its channels mixed to mono), or nothing with
         fewer than 2048 samples. */

@@ -4,8 +4,10 @@
 #include "platform/Utf8Text.h"
 #include "processor/ReloadJobs.h"
 #include "processor/SavedStateKeys.h"
-#include "processor/SlotResets.h"
-#include "processor/TonvoAudioProcessor.h"
+#include "processor/SourceLibrary.h"
+#include "processor/state/SessionState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +23,8 @@ namespace
     namespace keys = state;
 
     constexpr std::uint32_t framingMagic = 0x21324356;      // "VC2!" in little-endian order
-    constexpr int numStems = 32;
-    constexpr int numReferences = 3;
+    constexpr int numStems = SourceLibrary::numStems;
+    constexpr int numReferences = SourceLibrary::numReferences;
 
     /** Our element has no children, so its text holds one '<' and the header's; far
         more means nesting, which the recursive parser would follow without limit. */
@@ -33,11 +35,6 @@ namespace
 
     //==============================================================================
     // Writing
-
-    juce::String newSessionId()
-    {
-        return juce::Uuid().toString();     // 32 lower-case hexadecimal digits of a random version-4 UUID
-    }
 
     /** The entries joined with the separator; a separator inside an entry is written as
         its printable symbol, so the entry comes back whole. */
@@ -84,41 +81,37 @@ namespace
         }
     }
 
-    void writeSession (TonvoAudioProcessor& processor, juce::XmlElement& xml)
+    void writeSession (const SessionRecord& session, juce::XmlElement& xml)
     {
-        const juce::ScopedLock lock (processor.sessionLock);
+        xml.setAttribute (keys::genre, session.genreAndSkill.genre);
+        xml.setAttribute (keys::skillLevel, session.genreAndSkill.skillLevel);
+        xml.setAttribute (keys::sessionId, session.sessionId);
+        xml.setAttribute (keys::chatHistory, joinEntries (session.conversation.chatHistory));
+        xml.setAttribute (keys::dismissedAdvice, joinEntries (session.conversation.dismissedAdvice));
 
-        if (processor.sessionId.isEmpty())
-            processor.sessionId = newSessionId();
+        for (int i = 0; i < std::min (session.baselineStems.size(), numStems); ++i)
+            if (session.baselineStems[i].isNotEmpty())
+                xml.setAttribute (numbered (keys::baselineStem, i), session.baselineStems[i]);
 
-        xml.setAttribute (keys::genre, processor.genre);
-        xml.setAttribute (keys::skillLevel, processor.skillLevel);
-        xml.setAttribute (keys::sessionId, processor.sessionId);
-        xml.setAttribute (keys::chatHistory, joinEntries (processor.chatHistory));
-        xml.setAttribute (keys::dismissedAdvice, joinEntries (processor.dismissedAdvice));
+        if (session.baselineFullMix.isNotEmpty())
+            xml.setAttribute (keys::baselineFullMix, session.baselineFullMix);
 
-        for (int i = 0; i < std::min (processor.baselineStems.size(), numStems); ++i)
-            if (processor.baselineStems[i].isNotEmpty())
-                xml.setAttribute (numbered (keys::baselineStem, i), processor.baselineStems[i]);
-
-        if (processor.baselineFullMix.isNotEmpty())
-            xml.setAttribute (keys::baselineFullMix, processor.baselineFullMix);
-
-        if (processor.baselineMaster.isNotEmpty())
-            xml.setAttribute (keys::baselineMaster, processor.baselineMaster);
+        if (session.baselineMaster.isNotEmpty())
+            xml.setAttribute (keys::baselineMaster, session.baselineMaster);
 
         for (int i = 0; i < numStems; ++i)
-            if (processor.stemTypeOverrides[(size_t) i].isNotEmpty())
-                xml.setAttribute (numbered (keys::stemTypeOverride, i), processor.stemTypeOverrides[(size_t) i]);
+            if (session.stemTypeOverrides[(size_t) i].isNotEmpty())
+                xml.setAttribute (numbered (keys::stemTypeOverride, i), session.stemTypeOverrides[(size_t) i]);
     }
 
-    void writeSlots (TonvoAudioProcessor& processor, juce::XmlElement& xml)
+    void writeSlots (const SourceLibrary& sources, juce::XmlElement& xml)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
+        const auto references = sources.getReferenceSlots();
+        const auto stems = sources.getStemSlots();
 
         for (int k = 0; k < numReferences; ++k)
         {
-            const auto& reference = processor.referenceSlots[(size_t) k];
+            const auto& reference = references[(size_t) k];
 
             if (reference.filePath.isEmpty())
                 continue;
@@ -136,7 +129,7 @@ namespace
 
         for (int i = 0; i < numStems; ++i)
         {
-            const auto& stem = processor.stemSlots[(size_t) i];
+            const auto& stem = stems[(size_t) i];
 
             if (stem.filePath.isEmpty())
                 continue;
@@ -303,141 +296,102 @@ namespace
         return text.length() == 32 && text.containsOnly ("0123456789abcdef");
     }
 
-    void ensureSessionId (TonvoAudioProcessor& processor)
+    SessionRecord readSession (const juce::XmlElement& xml)
     {
-        const juce::ScopedLock lock (processor.sessionLock);
-
-        if (processor.sessionId.isEmpty())
-            processor.sessionId = newSessionId();
-    }
-
-    void restoreSession (TonvoAudioProcessor& processor, const juce::XmlElement& xml)
-    {
-        const juce::ScopedLock lock (processor.sessionLock);
-
-        processor.genre = xml.getStringAttribute (keys::genre, "Unknown");
-        processor.skillLevel = xml.getStringAttribute (keys::skillLevel, "Beginner");
+        SessionRecord session;
+        session.genreAndSkill.genre = xml.getStringAttribute (keys::genre, "Unknown");
+        session.genreAndSkill.skillLevel = xml.getStringAttribute (keys::skillLevel, "Beginner");
 
         const auto id = xml.getStringAttribute (keys::sessionId);
-        processor.sessionId = isSessionId (id) ? id : newSessionId();
+        session.sessionId = isSessionId (id) ? id : SessionState::newSessionId();
 
-        processor.chatHistory = splitEntries (xml.getStringAttribute (keys::chatHistory));
-        processor.dismissedAdvice = splitEntries (xml.getStringAttribute (keys::dismissedAdvice));
-
-        processor.baselineStems.clear();
+        session.conversation.chatHistory = splitEntries (xml.getStringAttribute (keys::chatHistory));
+        session.conversation.dismissedAdvice = splitEntries (xml.getStringAttribute (keys::dismissedAdvice));
 
         for (int i = 0; i < numStems; ++i)
-            processor.baselineStems.add (xml.getStringAttribute (numbered (keys::baselineStem, i)));
+            session.baselineStems.add (xml.getStringAttribute (numbered (keys::baselineStem, i)));
 
-        processor.baselineFullMix = xml.getStringAttribute (keys::baselineFullMix);
-        processor.baselineMaster = xml.getStringAttribute (keys::baselineMaster);
+        session.baselineFullMix = xml.getStringAttribute (keys::baselineFullMix);
+        session.baselineMaster = xml.getStringAttribute (keys::baselineMaster);
 
         for (int i = 0; i < numStems; ++i)
-            processor.stemTypeOverrides[(size_t) i] = xml.getStringAttribute (numbered (keys::stemTypeOverride, i));
+            session.stemTypeOverrides[(size_t) i] = xml.getStringAttribute (numbered (keys::stemTypeOverride, i));
+
+        return session;
     }
 
-    /** A slot restored with another file than the one it holds forgets that file's
-        audio and results, which would otherwise be shown under the new name when the
-        new file cannot be reloaded. */
-    template <typename Slot>
-    void adoptPath (Slot& slot, const juce::String& path)
+    std::array<SavedReference, numReferences> readReferences (const juce::XmlElement& xml)
     {
-        if (slot.filePath != path)
-        {
-            slot.audio.reset();
-            slot.loaded = false;
-            dropResults (slot);
-        }
-
-        slot.filePath = path;
-    }
-
-    std::vector<PendingReferenceReload> restoreReferences (TonvoAudioProcessor& processor, const juce::XmlElement& xml)
-    {
-        std::vector<PendingReferenceReload> pending;
-        const juce::ScopedLock lock (processor.sourceLock);
+        std::array<SavedReference, numReferences> saved;
 
         for (int k = 0; k < numReferences; ++k)
         {
-            const auto path = xml.getStringAttribute (numbered (keys::refPath, k));
-            const auto note = xml.getStringAttribute (numbered (keys::refNote, k));
-            pending.push_back ({ path, note });
+            auto& reference = saved[(size_t) k];
+            reference.path = xml.getStringAttribute (numbered (keys::refPath, k));
+            reference.note = xml.getStringAttribute (numbered (keys::refNote, k));
+            reference.hasResults = xml.hasAttribute (numbered (keys::refBpm, k));
 
-            if (path.isEmpty())
-                continue;
-
-            auto& reference = processor.referenceSlots[(size_t) k];
-            adoptPath (reference, path);
-            reference.note = note;
-
-            if (xml.hasAttribute (numbered (keys::refBpm, k)))
+            if (reference.hasResults)
             {
                 reference.bpm = readFloat (xml, numbered (keys::refBpm, k), 0.0f);
                 reference.keyName = xml.getStringAttribute (numbered (keys::refKey, k));
-                readMetrics (xml, keys::refMetricPrefix, k, reference.analysis);
-                reference.analysed = true;
             }
         }
 
-        return pending;
+        return saved;
     }
 
-    std::vector<PendingStemReload> restoreStems (TonvoAudioProcessor& processor, const juce::XmlElement& xml)
+    std::array<SavedStem, numStems> readStems (const juce::XmlElement& xml)
     {
-        std::vector<PendingStemReload> pending;
-        const juce::ScopedLock lock (processor.sourceLock);
+        std::array<SavedStem, numStems> saved;
 
         for (int i = 0; i < numStems; ++i)
         {
-            const auto path = xml.getStringAttribute (numbered (keys::stemPath, i));
-            pending.push_back ({ path });
-
-            if (path.isEmpty())
-                continue;
-
-            auto& stem = processor.stemSlots[(size_t) i];
-            adoptPath (stem, path);
+            auto& stem = saved[(size_t) i];
+            stem.path = xml.getStringAttribute (numbered (keys::stemPath, i));
             stem.displayName = xml.getStringAttribute (numbered (keys::stemName, i));
             stem.sampleRate = readNumber (xml, numbered (keys::stemSampleRate, i), 44100.0);
-
-            if (xml.hasAttribute (metricName (keys::stemMetricPrefix, keys::stateMetricKeys[0].suffix, i)))
-            {
-                readMetrics (xml, keys::stemMetricPrefix, i, stem.analysis);
-                stem.analysed = readFlag (xml, numbered (keys::stemAnalysed, i));
-            }
+            stem.hasAnalysis = xml.hasAttribute (metricName (keys::stemMetricPrefix, keys::stateMetricKeys[0].suffix, i));
+            stem.analysed = readFlag (xml, numbered (keys::stemAnalysed, i));
         }
 
-        return pending;
+        return saved;
     }
 }
 
 //==============================================================================
-void SavedState::write (TonvoAudioProcessor& processor, juce::MemoryBlock& destination)
+void SavedState::write (SessionState& session, const SourceLibrary& sources, juce::MemoryBlock& destination)
 {
     juce::XmlElement xml (keys::rootTag);
-    writeSession (processor, xml);
-    writeSlots (processor, xml);
+    writeSession (session.recordForSaving(), xml);
+    writeSlots (sources, xml);
 
     destination.reset();
     juce::AudioProcessor::copyXmlToBinary (xml, destination);
 }
 
-void SavedState::restore (TonvoAudioProcessor& processor, const void* data, int sizeInBytes)
+void SavedState::restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes)
 {
     const auto xml = readFramedXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (keys::rootTag))
     {
-        ensureSessionId (processor);
+        session.ensureSessionId();
         return;
     }
 
-    restoreSession (processor, *xml);
+    session.restore (readSession (*xml));
+
+    const auto& element = *xml;
+    auto references = sources.restoreReferences (readReferences (element), [&element] (int k, AudioAnalysis& analysis)
+                                                 { readMetrics (element, keys::refMetricPrefix, k, analysis); });
+    auto stems = sources.restoreStems (readStems (element), [&element] (int i, AudioAnalysis& analysis)
+                                       { readMetrics (element, keys::stemMetricPrefix, i, analysis); });
 
     // Posted from whichever thread restores; both run on the message thread, the
     // references first.
-    (new ReferenceReloadJob (processor, restoreReferences (processor, *xml)))->post();
-    (new StemReloadJob (processor, restoreStems (processor, *xml)))->post();
+    (new ReferenceReloadJob (sources, std::move (references)))->post();
+    (new StemReloadJob (sources, std::move (stems)))->post();
 }
 
 std::unique_ptr<juce::XmlElement> SavedState::readFramedXml (const void* data, int sizeInBytes)

@@ -4,10 +4,11 @@
 
 #include <memory>
 
-class TonvoAudioProcessor;
-
 namespace tonvo::processor
 {
+
+class SessionState;
+class SourceLibrary;
 
 //==============================================================================
 /**
@@ -22,17 +23,19 @@ namespace tonvo::processor
     is restored; anything else changes nothing but a missing session id, and a slot
     the element does not name is left as it is.
 
-    Both operations run on whichever thread the host uses; each takes the session lock
-    and the source lock in turn, never both at once.
+    Both operations run on whichever thread the host uses and work on the two parts
+    of the processor that are saved, the session and the source library, each of
+    which guards itself; neither is ever held while the other is used.
 */
 struct SavedState
 {
-    /** Replaces the block's content with the processor's framed state (creating the
-        session id first when it is empty). */
-    static void write (TonvoAudioProcessor& processor, juce::MemoryBlock& destination);
+    /** Replaces the block's content with the framed state of the session and the
+        slots (the session makes its id first when it has none). */
+    static void write (SessionState& session, const SourceLibrary& sources, juce::MemoryBlock& destination);
 
-    /** Restores the processor from framed state bytes and posts the reload jobs. */
-    static void restore (TonvoAudioProcessor& processor, const void* data, int sizeInBytes);
+    /** Restores the session and the slots from framed state bytes and posts the
+        reload jobs. */
+    static void restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes);
 
     /** The element framed in the bytes ("VC2!", the little-endian text length, the
         UTF-8 XML): what the framework's getXmlFromBinary gives, but read within the

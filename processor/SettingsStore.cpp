@@ -2,7 +2,7 @@
 
 #include "platform/UserFolders.h"
 #include "processor/ApiKeyStore.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 
 namespace tonvo::processor
 {

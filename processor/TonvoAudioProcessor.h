@@ -1,20 +1,13 @@
 #pragma once
 
-#include "analyzer/MeasurementCoreV2.h"
-#include "analyzer/crosschannel/BuildupAnalyser.h"
-#include "analyzer/crosschannel/CrossChannelAligner.h"
-#include "analyzer/crosschannel/MaskingEngineV2.h"
-#include "analyzer/crosschannel/MasterErbRing.h"
-#include "processor/AudioFileDecoder.h"
-#include "processor/CrossChannelAnalysis.h"
-#include "processor/DisplaySpectrum.h"
-#include "processor/MasterSpectrumAccumulation.h"
-#include "processor/MasterMeters.h"
-#include "processor/ReaderLink.h"
+#include "processor/CrossChannelPump.h"
+#include "processor/MasterAudioPath.h"
+#include "processor/ReaderChannels.h"
 #include "processor/ReportTolerances.h"
-#include "processor/SequencedDoubleBuffer.h"
-#include "processor/SourceSlots.h"
+#include "processor/SourceLibrary.h"
 #include "processor/StemTypeMemory.h"
+#include "processor/state/SessionState.h"
+#include "processor/state/StoredSnapshots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,31 +15,41 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 //==============================================================================
 /**
     The main plug-in's audio processor, inserted on the master bus (or run on an audio
     device by the standalone app). It owns everything the main plug-in measures and
-    keeps: the master measurement engine and its lock-free publication, the master
-    meters and the "Master Bus" channel, the cross-channel aligner and the session
-    strings. Every other part of the main plug-in holds a reference to it and reads its
-    accessors, or takes one of its locks and reads the members named below.
+    keeps, as a few parts, each guarding itself:
+
+    - session():     genre and skill (read together), session id, conversation lines,
+                     baselines, stem types, capture generation (the session lock);
+    - snapshots():   the stored Full Mix and Mastering analyses (the snapshot lock);
+    - sources():     the stem and reference slots and their offline results (the
+                     source lock);
+    - master():      the master audio path: engine, lock-free publication, play head,
+                     meters, the "Master Bus" channel, the display spectrum (no lock);
+    - channels():    the Reader channels read from the shared block (no lock);
+    - crossChannel(): the aligner, the masking and buildup analysis and their events
+                     (the analysis lock), driven by the 66 ms pump.
+
+    Each lock is private to its part, held only inside that part's own functions, and
+    no part calls another, so no lock is ever taken while another is held: the lock
+    order is the structure itself. What needs two parts (the master analysis for the
+    current genre, the pump, the reports) is composed here, one part after the other.
+
+    The other parts of the main plug-in (the saved state, the reports, the evidence
+    data source, the editor and the chat) are handed these parts or read the accessors
+    below, which keep the names the rest of the product uses.
 
     Threads:
-    - audio thread: processBlock and what it calls. It takes no lock, allocates nothing
-      and makes no system call; what it measures leaves it through atomics and through
-      sequence-counted double buffers.
+    - audio thread: processBlock and what it calls (master()); it takes no lock,
+      allocates nothing and makes no system call.
     - message thread: construction, destruction, prepareToPlay (as the host calls it),
-      the 66 ms cross-channel pump and every accessor. A Linux VST3 host calls from a
+      the 66 ms cross-channel pump and most accessors. A Linux VST3 host calls from a
       thread of its own while the framework runs its messages (and so the pump) on
-      another until an editor opens; the locks below keep the two apart.
-
-    Locks (recursive), and their order: the analysis lock and the snapshot lock may each
-    be held while the session lock is taken, and the source lock while the session lock
-    is taken to copy genre and skill; the session lock is always innermost, held only to
-    copy or assign a member, and never held across another lock or a network call.
+      another until an editor opens; the parts' locks keep the two apart.
 */
 class TonvoAudioProcessor : public juce::AudioProcessor
 {
@@ -103,11 +106,35 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    /** The selected genre, copied under the session lock. */
+    // The parts.
+
+    /** The session: genre, skill, id, conversation, baselines, stem types, capture generation. */
+    tonvo::processor::SessionState& session() noexcept                      { return sessionState; }
+    /** The session, read-only. */
+    const tonvo::processor::SessionState& session() const noexcept          { return sessionState; }
+    /** The stored Full Mix and Mastering analyses. */
+    tonvo::processor::StoredSnapshots& snapshots() noexcept                 { return storedSnapshots; }
+    /** The stored analyses, read-only. */
+    const tonvo::processor::StoredSnapshots& snapshots() const noexcept     { return storedSnapshots; }
+    /** The stem and reference slots. */
+    tonvo::processor::SourceLibrary& sources() noexcept                     { return sourceLibrary; }
+    /** The slots, read-only. */
+    const tonvo::processor::SourceLibrary& sources() const noexcept         { return sourceLibrary; }
+    /** The master audio path, its publication and meters (read-only outside the audio thread). */
+    const tonvo::processor::MasterAudioPath& master() const noexcept        { return masterPath; }
+    /** The Reader channels. */
+    tonvo::processor::ReaderChannels& channels() noexcept                   { return readerChannels; }
+    /** The Reader channels, read-only. */
+    const tonvo::processor::ReaderChannels& channels() const noexcept       { return readerChannels; }
+    /** The cross-channel analysis and its events, read-only. */
+    const tonvo::processor::CrossChannelPump& crossChannel() const noexcept { return crossChannelPump; }
+
+    //==============================================================================
+    /** The selected genre. */
     juce::String getGenre() const;
     /** Selects a genre (the editor, at construction and when the user picks one). */
     void setGenre (const juce::String& newGenre);
-    /** The advice topics the user dismissed, copied under the session lock. */
+    /** The advice topics the user dismissed. */
     juce::StringArray getDismissedAdvice() const;
 
     /** The stem type the user chose for Reader slot 0..31; empty for any other slot. */
@@ -140,8 +167,8 @@ public:
         genre and skill level. When no consistent copy could be taken it counts the
         failure and returns a default record marked snapshotUnavailable. */
     AudioAnalysis getMasterAnalysis() const;
-    /** The same as getMasterAnalysis. */
-    AudioAnalysis getCurrentMasterAnalysis() const;
+    /** The same as getMasterAnalysis (the name the prompt builders call it by). */
+    AudioAnalysis getCurrentMasterAnalysis() const                  { return getMasterAnalysis(); }
 
     /** The live analysis of the meters (active RMS, transient index, stereo correlation
         and width, clipping; the rest at its defaults). */
@@ -158,39 +185,26 @@ public:
     /** The published master active RMS level with its ValidLevel flag; 0 and false when
         no consistent copy was taken. */
     float getMasterLevelReading (bool& valid) const noexcept;
-
-    /** The master's 34 ERB band levels over the current take, dB. False (destination
-        untouched) without a destination, before the take's first spectral frame, or
-        when no consistent copy was taken. */
+    /** The master's 34 ERB band levels over the current take (see MasterAudioPath). */
     bool getMasterErbSpectrum (float* destination) const noexcept;
-
-    /** A consistent copy of the master engine's accumulated spectrum as last published
-        (after every accepted spectral frame and at every restart); false (destination
-        untouched) when no consistent copy was taken. */
-    bool readMasterSpectrumAccumulation (tonvo::processor::MasterSpectrumAccumulation& destination) const noexcept;
-
     /** Copies the current display spectrum: 1024 magnitudes, bin k at k x sampleRate / 2048. */
     void copyMasterSpectrum (float* destination) const noexcept;
 
     //==============================================================================
-    /** The record of Reader slot 0..31 while its Reader is live and its summary could
-        be read; else, for slot 0, the "Master Bus" channel measured here, and for any
-        other slot a default record (not present). */
+    /** The record of Reader slot 0..31 (see ReaderChannels::getChannelMeasurement). */
     ChannelMeasurement getChannelMeasurement (int slot);
     /** Number of slots with a valid summary and a fresh heartbeat. */
     int countLiveChannels();
     /** Slot 0..31 has a valid summary and a fresh heartbeat. */
     bool isChannelLive (int slot);
-    /** The same test as isChannelLive. */
-    bool isChannelConnected (int slot);
-    /** Slot 0..31 is fresh and published within the last 2000 ms (whatever its summary
-        says). Does not open the view. */
+    /** The same test as isChannelLive (the name the editor and the chat call it by). */
+    bool isChannelConnected (int slot)                              { return isChannelLive (slot); }
+    /** Slot 0..31 is fresh and published within the last 2000 ms. Does not open the view. */
     bool isChannelPublishing (int slot) const;
-    /** The current channel name of a slot with a valid summary; else empty. Does not
-        open the view. */
+    /** The current channel name of a slot with a valid summary; else empty. */
     juce::String getChannelName (int slot) const;
     /** The channel name of a consistent summary copy when not empty, else "Ch " and the
-        slot's number (slot + 1). Does not open the view. */
+        slot's number (slot + 1). */
     juce::String getChannelDisplayName (int slot) const;
     /** Live, stale or gone (see ChannelSlotState). */
     ChannelSlotState getChannelState (int slot);
@@ -198,10 +212,6 @@ public:
     ReaderSlotStatus getReaderSlotStatus (int slot);
     /** A consistent copy of the slot's summary and the sequence word it was taken at. */
     bool readReaderSlotSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
-
-    /** The reading side of the shared block (for the cross-channel pump and the
-        evidence data source). */
-    const tonvo::processor::ReaderLink& getReaderLink() const noexcept;
 
     //==============================================================================
     /** One tick of the cross-channel analysis (the spectral clock calls it every 66 ms):
@@ -212,11 +222,11 @@ public:
     /** Restarts the masking and buildup analysis for a new capture (Analyze). */
     void resetCrossChannelAnalysis();
 
-    /** A copy of the live masking events, taken under the analysis lock. */
+    /** A copy of the live masking events. */
     std::vector<MaskingEvent> getWindowedMaskingEvents() const;
-    /** A copy of the whole-capture masking events, taken under the analysis lock. */
+    /** A copy of the whole-capture masking events. */
     std::vector<MaskingEvent> getCumulativeMaskingEvents() const;
-    /** A copy of the buildup events, taken under the analysis lock. */
+    /** A copy of the buildup events. */
     std::vector<BuildupEvent> getBuildupEvents() const;
     /** False once 15 pump ticks passed without an aligned cell (the transport stopped). */
     bool isWindowedMaskingFresh() const;
@@ -240,15 +250,6 @@ public:
         valid. Nothing without a destination. Any thread. */
     static void genreBandLimitsForErbBands (const juce::String& genre, float* destination);
 
-    /** Replaces the published whole-capture masking and buildup events under the analysis
-        lock, as a tick of the cross-channel analysis does, for tests of their readers. */
-    void publishCrossChannelEventsForTesting (std::vector<MaskingEvent> cumulativeMasking,
-                                              std::vector<BuildupEvent> buildup);
-
-    /** The analysers behind the published events, for diagnostics and tests: read them
-        only while holding the analysis lock. */
-    const tonvo::processor::CrossChannelAnalysis& getCrossChannelAnalysis() const noexcept;
-
     //==============================================================================
     /** For reference 1..3 with a file: its path and note, and true; else false. */
     bool getReferenceInfo (int number, juce::String& path, juce::String& note) const;
@@ -256,32 +257,25 @@ public:
         the note, and true; else false. */
     bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
                                      juce::String& path, juce::String& note) const;
-    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid;
-        otherwise leaves the destination untouched. */
-    void copyReferenceSpectrum (int index, float* destination) const;
+    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid
+        and returns true; otherwise leaves the destination untouched and returns false. */
+    bool copyReferenceSpectrum (int index, float* destination) const;
 
     //==============================================================================
     // Stem and reference files: loaded, cleared and noted on the message thread; each
     // file is decoded outside the source lock and swapped into its slot under it.
 
-    /** Decodes the file into stem slot 0..31 and drops the slot's analysis (its name
-        stays); false when it cannot be decoded, leaving the slot as it was unless the
-        decode failed part way (then not loaded and not analysed). */
+    /** Decodes the file into stem slot 0..31 (see SourceLibrary::loadStemFile). */
     bool loadStemFile (int slot, const juce::String& filePath);
-    /** The same for reference slot 0..2, also dropping its spectrum, tempo, key and
-        kept measurement (its note stays). */
+    /** Decodes the file into reference slot 0..2 (see SourceLibrary::loadReferenceFile). */
     bool loadReferenceFile (int slot, const juce::String& filePath);
-    /** Empties reference slot 0..2: audio, analysis, results, and also its path and
-        note, so that a removed reference is not saved and reloaded with the project. */
+    /** Empties reference slot 0..2, its path and note included. */
     void clearReference (int slot);
     /** Replaces the note of reference slot 0..2 with the text, white space trimmed. */
     void setReferenceNote (int slot, const juce::String& text);
 
-    /** Offline analysis of a decoded buffer (its first two channels) on a fresh engine:
-        30 seconds from startSample (clamped into the buffer), or the whole buffer for
-        a negative start. Fills `result` (defaults for an empty or rate-less buffer) and
-        returns its analysis for the current genre and skill. Any thread; the caller
-        keeps the buffer alive and unchanged. */
+    /** Offline analysis of a decoded buffer (see OfflineAnalysis::analyzeBuffer), made
+        for the current genre and skill. Any thread. */
     AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
                                  MeasurementCoreV2::Snapshot& result, SourceKind sourceKind,
                                  const juce::String& sourceId, std::int64_t startSample);
@@ -295,8 +289,7 @@ public:
 
     //==============================================================================
     // The plain-text analysis reports. Any thread (the editor builds them on background
-    // jobs): the source lock is held only to copy slots out and store results back, the
-    // analysis lock only to copy the event lists.
+    // jobs): each part is asked only for copies, and results go back through it.
 
     /** Which stems compete or stack in the named bands, from the stems' offline analyses;
         empty with fewer than two analysed stems or nothing to report. */
@@ -335,12 +328,6 @@ public:
     /** Play-head jumps of the master since construction, as stamped on its ERB frames. */
     std::int32_t getMasterTransportEpoch() const noexcept;
 
-    /** The master snapshot store, for tests that hold a write open to see its readers
-        give up. */
-    tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStoreForTesting() noexcept;
-    /** The master's accumulated-spectrum store, for the same purpose. */
-    tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>& masterSpectrumStoreForTesting() noexcept;
-
     //==============================================================================
     /** The editor tick's timing record: written by the editor's timer, cleared by the
         chat when a capture starts, read by the chat's diagnostics (message thread). */
@@ -353,57 +340,8 @@ public:
         std::uint32_t lastTickMs = 0;    ///< millisecond counter of the last tick; 0 = none
     };
 
-    //==============================================================================
-    // Members other parts of the main plug-in use directly.
-
-    /** Guards genre, skillLevel, sessionId, chatHistory, dismissedAdvice, the baselines
-        and stemTypeOverrides; innermost, held only to copy or assign. */
-    juce::CriticalSection sessionLock;
-    /** Guards the stored Full Mix and Mastering analyses. */
-    juce::CriticalSection snapshotLock;
-    /** Guards the stem and reference slots. */
-    juce::CriticalSection sourceLock;
-    /** Guards the aligner, the masking and buildup analysers and their published events. */
-    juce::CriticalSection analysisLock;
-
-    juce::String genre { "Unknown" };           ///< the selected genre (session lock)
-    juce::String skillLevel { "Beginner" };     ///< the user's proficiency level (session lock)
-    juce::String sessionId;                     ///< random session id (session lock)
-    juce::StringArray chatHistory;              ///< saved conversation lines (session lock)
-    juce::StringArray dismissedAdvice;          ///< advice the user dismissed (session lock)
-    juce::StringArray baselineStems;            ///< per-stem baseline texts (session lock)
-    juce::String baselineFullMix;               ///< Full Mix baseline text (session lock)
-    juce::String baselineMaster;                ///< Mastering baseline text (session lock)
-    /** The user's stem type per Reader slot; message thread, and the session lock when
-        the state is saved or restored. */
-    std::array<juce::String, 32> stemTypeOverrides;
-
-    EditorTickStats editorTickStats;            ///< see EditorTickStats (message thread)
-
-    AudioAnalysis lastSnapshot;                 ///< whichever stored snapshot was stored last (snapshot lock)
-    AudioAnalysis fullMixSnapshot;              ///< stored at a Full Mix analysis (snapshot lock)
-    AudioAnalysis masteringSnapshot;            ///< stored at a Mastering analysis (snapshot lock)
-    bool hasFullMixSnapshot = false;            ///< fullMixSnapshot was stored (snapshot lock)
-    bool hasMasteringSnapshot = false;          ///< masteringSnapshot was stored (snapshot lock)
-
-    std::array<StemSlot, 32> stemSlots;         ///< the stem file slots (source lock)
-    std::array<ReferenceSlot, 3> referenceSlots;///< the reference track slots (source lock)
-
-    /** Sample rate of the last prepareToPlay, 44100 before the first. */
-    double sampleRate = 44100.0;
-
-    /** The host transport was playing at the last block (true without a play head). */
-    std::atomic<bool> transportPlaying { false };
-    /** Host timeline position at the start of the last block, in samples. */
-    std::atomic<std::int64_t> transportPosition { 0 };
-    /** The rate transportPosition counts at (of the last prepareToPlay), for any thread. */
-    std::atomic<double> hostSampleRate { 44100.0 };
-    /** Generation of the current capture; raised only by beginCaptureGeneration. */
-    std::atomic<std::int32_t> captureGeneration { 0 };
-    /** Master snapshot reads that found no consistent buffer in 4 attempts. */
-    mutable std::atomic<std::int32_t> snapshotReadFailures { 0 };
-    /** Requests that went to a text-path prompt builder instead of the evidence path. */
-    std::atomic<std::int32_t> legacyPromptHits { 0 };
+    /** The editor tick's timing record, which the processor only holds (message thread). */
+    EditorTickStats& editorTickStats() noexcept                 { return tickStats; }
 
 private:
     //==============================================================================
@@ -420,62 +358,21 @@ private:
         TonvoAudioProcessor& owner;
     };
 
-    void applyPendingCaptureRestart() noexcept;
-    bool openReaderLinkIfClosed();
-    void storeMasterSnapshot (AudioAnalysis& target, bool& stored);
-    std::pair<juce::String, juce::String> copyGenreAndSkill() const;
-    void trackPlayHeadJumps (std::int64_t position, int numSamples) noexcept;
-    void publishMasterSpectrumAccumulation (bool restart) noexcept;
-    static CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
-
-    //==============================================================================
-    CrossChannelAligner crossChannelAligner;
-    MasterErbRing masterErbRing;
-    MasterErbFeed masterErbFeed;
-    std::int64_t lastBlockPosition = -1;
-    std::atomic<std::int32_t> masterTransportEpoch { 0 };    // written by the audio thread only
-    bool lastBlockPlaying = false;
-
-    tonvo::processor::MasterMeters meters;
-
-public:
-    //==============================================================================
-    // The master meters, written by the audio thread once per block, read without a lock.
-
-    std::atomic<float>& momentaryLufs = meters.momentaryLufs;           ///< LUFS, -70..0
-    std::atomic<float>& integratedLufs = meters.integratedLufs;         ///< LUFS, -70..0
-    std::atomic<float>& samplePeakDb = meters.samplePeakDb;             ///< dBFS, floor -70
-    std::atomic<float>& midRms = meters.midRms;                         ///< linear, last stereo block
-    std::atomic<float>& sideRms = meters.sideRms;                       ///< linear, last stereo block
-    std::atomic<float>& stereoCorrelation = meters.stereoCorrelation;   ///< -1..1, last stereo block
-    std::atomic<float>& masterLraForPrompts = meters.lraForPrompts;     ///< LU for the prompt texts; -1 none
-    std::atomic<float>& masterLraForBus = meters.lraForBus;             ///< LU on the Master Bus channel; -1 none
-
-private:
-    //==============================================================================
-    tonvo::processor::DisplaySpectrum displaySpectrum;
-    std::vector<float> hannWindow;
-
-    MeasurementCoreV2 masterAnalyzer;
-    std::uint32_t lastPublishedErbFrames = 0;
-
-    std::atomic<std::int32_t> pendingGeneration { 0 };
-    std::atomic<std::int64_t> captureStartPosition { 0 };
-    std::atomic<bool> captureRestartPending { false };
-
-    tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot> realtimeSnapshots;
-    tonvo::processor::ReaderLink readerLink;
-    tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation> masterSpectrumAccumulation;
-    tonvo::processor::MasterSpectrumAccumulation accumulationScratch;   // the audio thread's, too large for its stack
-
-    tonvo::processor::StemTypeMemory* stemTypeMemory = &tonvo::processor::ToleranceStoreStemTypeMemory::processWide();
-
-    tonvo::processor::AudioFileDecoder fileDecoder;     // message thread (loads)
-
     const tonvo::processor::ReportTolerances& reportTolerancesInUse() const noexcept;
-    std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store
+    static tonvo::processor::CrossChannelPump::GenreLimits genreMasterLimits (const juce::String& genre);
 
-    tonvo::processor::CrossChannelAnalysis crossChannel;   // analysis lock
+    //==============================================================================
+    tonvo::processor::SessionState sessionState;
+    tonvo::processor::StoredSnapshots storedSnapshots;
+    tonvo::processor::SourceLibrary sourceLibrary;
+    tonvo::processor::MasterAudioPath masterPath;
+    tonvo::processor::ReaderChannels readerChannels;
+    tonvo::processor::CrossChannelPump crossChannelPump;
+
+    EditorTickStats tickStats;
+
+    std::atomic<tonvo::processor::StemTypeMemory*> stemTypeMemory { &tonvo::processor::ToleranceStoreStemTypeMemory::processWide() };
+    std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store
 
     // Last, so that it is gone before anything it reads; the destructor stops it first.
     SpectralClock spectralClock { *this };

@@ -1,12 +1,9 @@
 // TonvoAudioProcessor: the plain-text analysis reports. Each report's text is built in
-// a file of its own; these entry points copy what a report reads out of the processor
-// (slots under the source lock, events under the analysis lock) and store back what a
-// report measured.
+// a file of its own over the parts it reads; these entry points hand it those parts.
 
 #include "processor/TonvoAudioProcessor.h"
 
 #include "processor/CrossChannelReport.h"
-#include "processor/CrossStemReport.h"
 #include "processor/MixAndStemsReports.h"
 #include "processor/ReferenceReports.h"
 
@@ -25,22 +22,12 @@ const tonvo::processor::ReportTolerances& TonvoAudioProcessor::reportTolerancesI
 //==============================================================================
 juce::String TonvoAudioProcessor::buildCrossStemMaskingReport()
 {
-    std::vector<StemBandRow> rows;
-
-    {
-        const juce::ScopedLock lock (sourceLock);
-
-        for (const auto& stem : stemSlots)
-            if (stem.loaded && stem.analysed && stem.analysis.hasValidity (ValidBands))
-                rows.push_back ({ stem.displayName, stem.analysis.bandDb });
-    }
-
-    return tonvo::processor::crossStemMaskingReport (rows);
+    return tonvo::processor::MixAndStemsReports::crossStemReport (sourceLibrary);
 }
 
 juce::String TonvoAudioProcessor::buildCrossChannelMaskingReport()
 {
-    // Both copies take the analysis lock themselves, only while copying.
+    // Each copy is taken on its own.
     const auto masking = getCumulativeMaskingEvents();
     const auto buildup = getBuildupEvents();
 
@@ -51,21 +38,30 @@ juce::String TonvoAudioProcessor::buildCrossChannelMaskingReport()
 //==============================================================================
 juce::String TonvoAudioProcessor::analyzeReference (int index)
 {
-    return tonvo::processor::ReferenceReports::analyzeReference (*this, index, reportTolerancesInUse());
+    return tonvo::processor::ReferenceReports::analyzeReference (sourceLibrary, sessionState, index, reportTolerancesInUse());
 }
 
 juce::String TonvoAudioProcessor::buildReferenceTracksSection (float loudnessAnchor)
 {
-    return tonvo::processor::ReferenceReports::buildReferenceTracksSection (*this, loudnessAnchor, reportTolerancesInUse());
+    return tonvo::processor::ReferenceReports::buildReferenceTracksSection (sourceLibrary, sessionState, loudnessAnchor,
+                                                                            reportTolerancesInUse());
 }
 
 //==============================================================================
 juce::String TonvoAudioProcessor::buildFullMixAnalysisText()
 {
-    return tonvo::processor::MixAndStemsReports::buildFullMixAnalysisText (*this, reportTolerancesInUse());
+    auto report = tonvo::processor::MixAndStemsReports::buildFullMixAnalysisText (
+        { sourceLibrary, sessionState, masterPath.getHostPosition(), reportTolerancesInUse() });
+
+    // The prompts read the cached loudness range from other threads.
+    if (report.mixLra)
+        masterPath.setLoudnessRangeForPrompts (*report.mixLra);
+
+    return report.text;
 }
 
 juce::String TonvoAudioProcessor::buildStemsAnalysisText()
 {
-    return tonvo::processor::MixAndStemsReports::buildStemsAnalysisText (*this, reportTolerancesInUse());
+    return tonvo::processor::MixAndStemsReports::buildStemsAnalysisText (
+        { sourceLibrary, sessionState, masterPath.getHostPosition(), reportTolerancesInUse() });
 }

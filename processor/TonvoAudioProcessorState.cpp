@@ -1,4 +1,5 @@
-// TonvoAudioProcessor: the state saved with the project.
+// TonvoAudioProcessor: the state saved with the project, which is the session and the
+// source library's.
 
 #include "processor/TonvoAudioProcessor.h"
 
@@ -6,10 +7,10 @@
 
 void TonvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    tonvo::processor::SavedState::write (*this, destData);
+    tonvo::processor::SavedState::write (sessionState, sourceLibrary, destData);
 }
 
 void TonvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    tonvo::processor::SavedState::restore (*this, data, sizeInBytes);
+    tonvo::processor::SavedState::restore (sessionState, sourceLibrary, data, sizeInBytes);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analyzer/AnalysisRecords.h"
+#include "processor/state/AnalysisRecords.h"
 #include "evidence/verdicts/VerdictArithmetic.h"
 #include "prompts/PromptTolerances.h"
 

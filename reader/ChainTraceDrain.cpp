@@ -1,7 +1,7 @@
 #include "reader/ChainTraceDrain.h"
 
-#include "evidence/trace/ChainReaderFormat.h"
-#include "evidence/trace/ChainTraceFiles.h"
+#include "platform/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainTraceFiles.h"
 
 #include <vector>
 

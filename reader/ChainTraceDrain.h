@@ -1,6 +1,6 @@
 #pragma once
 
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/TraceRing.h"
 
 #include <cstdint>
 #include <mutex>

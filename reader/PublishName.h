@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/SeqLockedCopy.h"
+#include "platform/lockfree/SeqLockedCopy.h"
 #include "reader/SlotName.h"
 
 namespace tonvo::reader
@@ -29,7 +29,7 @@ public:
     bool readInto (SlotName& name) const noexcept           { return copy.load (name); }
 
 private:
-    SeqLockedCopy<SlotName> copy;
+    tonvo::platform::SeqLockedCopy<SlotName> copy;
 };
 
 } // namespace tonvo::reader

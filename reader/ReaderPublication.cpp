@@ -4,8 +4,8 @@
 #include "reader/SlotRing.h"
 #include "reader/SlotSummary.h"
 
-#include "evidence/trace/ChainTraceSwitch.h"
-#include "evidence/trace/TracedMetrics.h"
+#include "platform/trace/ChainTraceSwitch.h"
+#include "platform/trace/TracedMetrics.h"
 #include "platform/Environment.h"
 #include "platform/MonotonicClock.h"
 #include "platform/NumberText.h"
@@ -100,7 +100,9 @@ void writeErbRingRecord (void* context, const float* bandLevels, int count,
 //==============================================================================
 MeasurementCoreV2::Config ReaderPublication::engineConfig() noexcept
 {
-    return { 8192, 4096, -60.0f, 20000.0f, 45.0f, 2000.0f, 1200 };
+    // The product's one configuration: the master cuts the same frames with the same
+    // hop, so that the aligner can put the Readers' frames beside its own.
+    return MeasurementCoreV2::Config::shared();
 }
 
 ReaderPublication::ReaderPublication (ChannelSlotMemory& memoryToUse, SlotLease& leaseToUse, TraceRing& ringToUse)
@@ -141,7 +143,7 @@ void ReaderPublication::prepare (double newSampleRate)
 
 //==============================================================================
 void ReaderPublication::publish (const float* const* channels, int numChannels, int numSamples,
-                                 const PlayHeadState* playHead) noexcept
+                                 const PlayHeadState* hostPlayHead) noexcept
 {
     if (! isPrepared())
         return;
@@ -161,11 +163,11 @@ void ReaderPublication::publish (const float* const* channels, int numChannels, 
     }
 
     const int slotIndex = lease.slot();
-    const bool hasPosition = playHead != nullptr && playHead->hasPosition;
-    const bool playing = hasPosition ? playHead->isPlaying : true;
-    const std::int64_t position = hasPosition && playHead->timeInSamples >= 0 ? playHead->timeInSamples : -1;
-
-    trackPlayHead (position, playing, numSamples);
+    const bool hasPosition = hostPlayHead != nullptr && hostPlayHead->hasPosition;
+    const auto block = playHead.update (hostPlayHead, numSamples);
+    const bool playing = block.playing;
+    const std::int64_t position = block.position;
+    const auto epoch = playHead.epoch();
 
     const auto& live = measurement.liveSnapshot();
     ringWriter.slot = slotIndex;
@@ -255,8 +257,7 @@ ReaderPublication::ProbeFields ReaderPublication::probe() const noexcept
 void ReaderPublication::adoptGeneration (std::uint32_t newGeneration) noexcept
 {
     generation = newGeneration;
-    lastPosition = -1;
-    lastPlaying = false;
+    playHead.restart();
     takeStart = -1;
 
     if (tracing.load (std::memory_order_acquire))
@@ -274,34 +275,6 @@ void ReaderPublication::adoptGeneration (std::uint32_t newGeneration) noexcept
     takeIdentity.transportStartSample = -1;
     takeIdentity.transportEndSample = -1;
     measurement.reset (takeIdentity);
-}
-
-void ReaderPublication::trackPlayHead (std::int64_t position, bool playing, int numSamples) noexcept
-{
-    if (position < 0)
-    {
-        lastPlaying = false;
-        return;
-    }
-
-    if (lastPosition >= 0)
-    {
-        // A playing transport moves on by one block; a stopped one stays. Anything
-        // further off is a locate, a loop jump or a seek.
-        const std::int64_t advance = lastPlaying ? std::max (numSamples, 0) : 0;
-        const std::int64_t tolerance = advance + 64;
-
-        // position - (lastPosition + advance), kept clear of overflow: both positions
-        // are at least 0, and a drift too large to hold is a jump as well.
-        std::int64_t drift = 0;
-
-        if (__builtin_sub_overflow (position - lastPosition, advance, &drift)
-            || drift > tolerance || drift < -tolerance)
-            ++epoch;
-    }
-
-    lastPosition = position;
-    lastPlaying = playing;
 }
 
 void ReaderPublication::logTrace (TraceHop hop, const ChannelSlot* readBack, std::uint32_t sequence) noexcept

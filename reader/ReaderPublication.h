@@ -2,12 +2,13 @@
 
 #include "reader/ChannelSlotMemory.h"
 #include "reader/PublishName.h"
-#include "reader/SeqLockedCopy.h"
+#include "platform/lockfree/SeqLockedCopy.h"
 #include "reader/SlotLease.h"
 
 #include "analyzer/MeasurementCoreV2.h"
 #include "analyzer/crosschannel/ErbRing.h"
-#include "evidence/trace/TraceRing.h"
+#include "analyzer/crosschannel/PlayHeadTracker.h"
+#include "platform/trace/TraceRing.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,16 +16,10 @@
 namespace tonvo::reader
 {
 
-//==============================================================================
-/** Where the host's play head was for one block, as the Reader needs it. The plug-in
-    fills it from the host's play head; a host without one leaves the defaults
-    (playing, no position), so that every block is measured but none is aligned. */
-struct PlayHeadState
-{
-    bool hasPosition = false;         ///< the host returned a position for this block
-    bool isPlaying = true;            ///< the position's playing flag
-    std::int64_t timeInSamples = -1;  ///< host timeline sample of the block's first sample; -1 unknown
-};
+/** Where the host's play head was for one block: the plug-in fills it from the
+    host's play head; a host without one passes none, so that every block is measured
+    but none is aligned (see tonvo::analyzer::PlayHeadTracker). */
+using PlayHeadState = tonvo::analyzer::PlayHeadReading;
 
 //==============================================================================
 /** What the ERB frame callback needs to write ring records during one block, filled
@@ -138,7 +133,7 @@ public:
     const RingWriterContext& ringContext() const noexcept  { return ringWriter; }
 
     /** Play-head jumps seen since construction. */
-    std::uint32_t transportEpoch() const noexcept          { return epoch; }
+    std::uint32_t transportEpoch() const noexcept          { return playHead.epoch(); }
 
     /** The capture generation of the current take. */
     std::uint32_t adoptedGeneration() const noexcept       { return generation; }
@@ -149,7 +144,6 @@ public:
 private:
     void adoptGeneration (std::uint32_t newGeneration) noexcept;
     bool isPrepared() const noexcept { return sampleRate > 0.0; }
-    void trackPlayHead (std::int64_t position, bool playing, int numSamples) noexcept;
     void logTrace (TraceHop hop, const ChannelSlot* readBack, std::uint32_t sequence) noexcept;
 
     ChannelSlotMemory& memory;
@@ -163,10 +157,8 @@ private:
 
     double sampleRate = 0.0;
     std::uint32_t generation = 0;
-    std::int64_t lastPosition = -1;
-    bool lastPlaying = false;
+    tonvo::analyzer::PlayHeadTracker playHead;
     std::int64_t takeStart = -1;
-    std::uint32_t epoch = 0;
     std::uint32_t publications = 0;
 
     std::atomic<bool> newTakeRequested { false };
@@ -175,7 +167,7 @@ private:
     std::atomic<float> levelDb { -70.0f };
     std::atomic<float> peakDb { -70.0f };
 
-    SeqLockedCopy<ProbeFields> probeCopy;
+    tonvo::platform::SeqLockedCopy<ProbeFields> probeCopy;
 };
 
 } // namespace tonvo::reader

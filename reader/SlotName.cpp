@@ -1,6 +1,6 @@
 #include "reader/SlotName.h"
 
-#include "evidence/trace/ChainTraceRecord.h"
+#include "platform/trace/ChainTraceRecord.h"
 
 namespace tonvo::reader
 {

@@ -79,23 +79,18 @@ void EnvelopeTracker::process (const float* left, const float* right, int numCha
                                std::int64_t samplesBefore) noexcept
 {
     if (numChannels > 1 && right != nullptr)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            follow (std::max (std::abs (left[i]), std::abs (right[i])), samplesBefore + i + 1);
-    }
+        followRun ([left, right] (int i) { return std::max (std::abs (left[i]), std::abs (right[i])); },
+                   numSamples, samplesBefore);
     else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            follow (std::abs (left[i]), samplesBefore + i + 1);
-    }
+        followRun ([left] (int i) { return std::abs (left[i]); }, numSamples, samplesBefore);
 }
 
-void EnvelopeTracker::closeWindow() noexcept
+void EnvelopeTracker::closeWindow (double largestRatio) noexcept
 {
     // log10 is monotonic, so the window's largest rise is the rise of its largest ratio:
     // one logarithm per window instead of one per sample.
-    const float windowMaximum = windowRatio > 0.0
-        ? (float) std::clamp (20.0 * std::log10 (windowRatio), 0.0, 40.0)
+    const float windowMaximum = largestRatio > 0.0
+        ? (float) std::clamp (20.0 * std::log10 (largestRatio), 0.0, 40.0)
         : 0.0f;
 
     ++windowHistogram[(std::size_t) nearestIndex (2.0 * windowMaximum, 80)];
@@ -105,198 +100,233 @@ void EnvelopeTracker::closeWindow() noexcept
         transientLevel = windowMaximum;
     else
         transientLevel += (float) ((windowMaximum - transientLevel) * windowCoefficient);
-
-    windowCount = 0;
-    windowRatio = 0.0;
 }
 
-void EnvelopeTracker::follow (double f, std::int64_t n) noexcept
+template <typename PeakAt>
+void EnvelopeTracker::followRun (PeakAt&& peakAt, int numSamples, std::int64_t samplesBefore) noexcept
 {
-    // 1. Followers.
-    const double prevFast = fast;
-    fast += (f - fast) * (f > fast ? c1 : c20);
-    slow += (f - slow) * (f > slow ? c50 : c400);
-    env = f > env ? f : env + (f - env) * c20;
+    // The state lives in locals for the run, so that the followers' recursions stay in
+    // registers; the followers that share a rule run as lanes of one vector, and every
+    // choice of coefficient is a lane select rather than a branch on the audio.
+    Pair followers { fast, slow };                  // lane 0 fast, lane 1 slow
+    const Pair rises { c1, c50 }, falls { c20, c400 };
+    Pair peakEnvelope { env, 0.0 };                 // lane 0 env
+    const Pair envelopeFall { c20, c20 };
+    Pair floors { base, baseEnv };                  // lane 0 base (under fast), lane 1 baseEnv (under env)
+    const Pair floorFalls { baseFall, baseFall }, floorRises { baseRise, baseRise };
 
-    // 2. Transient window.
-    if (slow > slowFloor)
-        windowRatio = std::max (windowRatio, std::max (fast, 1.0e-9) / slow);
+    double ratio = windowRatio;
+    int inWindow = windowCount;
+    std::int64_t warmedUp = warmUpCount;
+    bool isArmed = armed, attacking = inAttack, decaying = inDecay;
+    std::int64_t armedAt = armSample;
+    double lastPeak = lastHitPeak, tailLow = tailMinimum;
+    std::int64_t gap = gapCount;
 
-    if (++windowCount >= windowLength)
-        closeWindow();
-
-    // 3. Baseline: a floor under the fast follower and under the peak envelope.
-    const bool warmingUp = warmUpCount < warmUpLength;
-
-    if (! baseInitialised)
+    for (int i = 0; i < numSamples; ++i)
     {
-        base = fast;
-        baseEnv = env;
-        baseInitialised = true;
-    }
+        const double f = peakAt (i);
+        const std::int64_t n = samplesBefore + i + 1;
+        const Pair both { f, f };
 
-    if (warmingUp)
-    {
-        base = slow;
-        baseEnv = std::max (baseEnv, env);
-    }
-    else if (! inAttack && ! inDecay)
-    {
-        base += (fast - base) * (fast < base ? baseFall : baseRise);
-        baseEnv += (env - baseEnv) * (env < baseEnv ? baseFall : baseRise);
-    }
+        // 1. Followers.
+        const double prevFast = followers[0];
+        followers += (both - followers) * (both > followers ? rises : falls);
+        peakEnvelope = both > peakEnvelope ? both : peakEnvelope + (both - peakEnvelope) * envelopeFall;
+        const double fastNow = followers[0], slowNow = followers[1], envNow = peakEnvelope[0];
 
-    // 4. Warm-up only learns the baseline.
-    if (warmingUp)
-    {
-        ++warmUpCount;
-        return;
-    }
+        // 2. Transient window.
+        if (slowNow > slowFloor)
+            ratio = std::max (ratio, std::max (fastNow, 1.0e-9) / slowNow);
 
-    // 5. Arming: the envelope must fall well below the last hit (or the floor) first.
-    double armThreshold = std::max (2.0 * baseEnv, 1.0e-5);
-
-    if (lastHitPeak > 0.0)
-        armThreshold = std::min (0.5 * lastHitPeak, std::max (0.02 * lastHitPeak, armThreshold));
-
-    if (armThreshold > env)
-    {
-        armSample = n;
-        armed = true;
-    }
-
-    // 6. Onset.
-    if (! inAttack && ! inDecay && armed
-        && fast > 1.8 * slow && fast > std::max (3.0 * base, 1.0e-4) && fast > prevFast)
-    {
-        armed = false;
-        inAttack = true;
-        attackStart = armSample;
-        attackPeak = env;
-        attackPeakSample = n;
-        samplesSincePeak = 0;
-        hitMax = fast;
-        hitMaxSample = n;
-
-        // The previous hit's tail: the lowest level between the hits, if they were far enough apart.
-        if (lastHitPeak > 1.0e-6 && tailMinimum >= 0.0 && gapCount >= tailGapSamples)
+        if (++inWindow >= windowLength) [[unlikely]]
         {
-            const double tail = std::clamp (20.0 * std::log10 (std::max (tailMinimum, 1.0e-9) / lastHitPeak), -100.0, 0.0);
+            closeWindow (ratio);
+            inWindow = 0;
+            ratio = 0.0;
+        }
 
-            if (tailCount < tailLimit)
+        // 3. Baseline: a floor under the fast follower and under the peak envelope.
+        if (! baseInitialised) [[unlikely]]
+        {
+            floors = Pair { fastNow, envNow };
+            baseInitialised = true;
+        }
+
+        // 4. Warm-up only learns the baseline.
+        if (warmedUp < warmUpLength) [[unlikely]]
+        {
+            floors = Pair { slowNow, std::max (floors[1], envNow) };
+            ++warmedUp;
+            continue;
+        }
+
+        if (! attacking && ! decaying)
+        {
+            const Pair followed { fastNow, envNow };
+            floors += (followed - floors) * (followed < floors ? floorFalls : floorRises);
+        }
+
+        const double floorNow = floors[0], floorEnvNow = floors[1];
+
+        // 5. Arming: the envelope must fall well below the last hit (or the floor) first.
+        double armThreshold = std::max (2.0 * floorEnvNow, 1.0e-5);
+
+        if (lastPeak > 0.0)
+            armThreshold = std::min (0.5 * lastPeak, std::max (0.02 * lastPeak, armThreshold));
+
+        // Without a branch: the envelope crosses the threshold at the audio's whim.
+        const std::int64_t belowThreshold = armThreshold > envNow ? 1 : 0;
+        armedAt += (n - armedAt) & -belowThreshold;
+        isArmed = isArmed || belowThreshold != 0;
+
+        // 6. Onset.
+        if (! attacking && ! decaying && isArmed
+            && fastNow > 1.8 * slowNow && fastNow > std::max (3.0 * floorNow, 1.0e-4) && fastNow > prevFast) [[unlikely]]
+        {
+            isArmed = false;
+            attacking = true;
+            attackStart = armedAt;
+            attackPeak = envNow;
+            attackPeakSample = n;
+            samplesSincePeak = 0;
+            hitMax = fastNow;
+            hitMaxSample = n;
+
+            // The previous hit's tail: the lowest level between the hits, if they were far enough apart.
+            if (lastPeak > 1.0e-6 && tailLow >= 0.0 && gap >= tailGapSamples)
             {
-                tailSum += tail;
-                ++tailCount;
+                const double tail = std::clamp (20.0 * std::log10 (std::max (tailLow, 1.0e-9) / lastPeak), -100.0, 0.0);
+
+                if (tailCount < tailLimit)
+                {
+                    tailSum += tail;
+                    ++tailCount;
+                }
+                else
+                {
+                    refused = true;
+                }
+            }
+
+            tailLow = -1.0;
+            gap = 0;
+        }
+
+        if (attacking)
+        {
+            // 7. Attack, up to the peak envelope's maximum.
+            if (fastNow > hitMax)
+            {
+                hitMax = fastNow;
+                hitMaxSample = n;
+            }
+
+            if (envNow > attackPeak)
+            {
+                attackPeak = envNow;
+                attackPeakSample = n;
+                samplesSincePeak = 0;
             }
             else
             {
-                refused = true;
+                ++samplesSincePeak;
             }
-        }
 
-        tailMinimum = -1.0;
-        gapCount = 0;
-    }
-
-    if (inAttack)
-    {
-        // 7. Attack, up to the peak envelope's maximum.
-        if (fast > hitMax)
-        {
-            hitMax = fast;
-            hitMaxSample = n;
-        }
-
-        if (env > attackPeak)
-        {
-            attackPeak = env;
-            attackPeakSample = n;
-            samplesSincePeak = 0;
-        }
-        else
-        {
-            ++samplesSincePeak;
-        }
-
-        if (env < 0.70710678 * attackPeak || samplesSincePeak > attackHoldSamples)
-        {
-            const double t = (double) std::max<std::int64_t> (attackPeakSample - attackStart, 1) * 1000.0 / rate;
-
-            if (t > 0.0 && t < 1000.0)
+            if (envNow < 0.70710678 * attackPeak || samplesSincePeak > attackHoldSamples)
             {
-                // A hit less than 20 dB over the floor has its start hidden in the floor.
-                if (attackPeak < 10.0 * baseEnv)
+                const double t = (double) std::max<std::int64_t> (attackPeakSample - attackStart, 1) * 1000.0 / rate;
+
+                if (t > 0.0 && t < 1000.0)
                 {
-                    ++floorLimitedAttacks;
-                }
-                else
-                {
-                    usableAttackSum += t;
-                    ++usableAttacks;
-                    lastUsableAttack = t;
+                    // A hit less than 20 dB over the floor has its start hidden in the floor.
+                    if (attackPeak < 10.0 * floorEnvNow)
+                    {
+                        ++floorLimitedAttacks;
+                    }
+                    else
+                    {
+                        usableAttackSum += t;
+                        ++usableAttacks;
+                        lastUsableAttack = t;
+                    }
+
+                    if (attackCount < attackLimit)
+                    {
+                        attackSum += t;
+                        ++attackCount;
+                    }
+                    else
+                    {
+                        refused = true;
+                    }
                 }
 
-                if (attackCount < attackLimit)
-                {
-                    attackSum += t;
-                    ++attackCount;
-                }
-                else
-                {
-                    refused = true;
-                }
+                attacking = false;
+                decaying = true;
+                decayPeak = hitMax;
+                lastPeak = tailLow = attackPeak;
+                gap = 0;
             }
-
-            inAttack = false;
-            inDecay = true;
-            decayPeak = hitMax;
-            lastHitPeak = tailMinimum = attackPeak;
-            gapCount = 0;
         }
-    }
-    else if (inDecay)
-    {
-        // 8. Decay: the fall of the fast follower to 10 % of the hit's maximum.
-        if (fast > decayPeak)
+        else if (decaying)
         {
-            decayPeak = fast;
-            hitMaxSample = n;
-        }
-
-        if (fast <= 0.1 * decayPeak)
-        {
-            const double d = (double) std::max<std::int64_t> (n - hitMaxSample, 1) * 1000.0 / rate;
-
-            if (d < 5000.0)
+            // 8. Decay: the fall of the fast follower to 10 % of the hit's maximum.
+            if (fastNow > decayPeak)
             {
-                if (decayCount < decayLimit)
-                {
-                    decaySum += d;
-                    ++decayCount;
-                    lastDecay = d;
-                }
-                else
-                {
-                    refused = true;
-                }
+                decayPeak = fastNow;
+                hitMaxSample = n;
             }
 
-            inDecay = false;
+            if (fastNow <= 0.1 * decayPeak)
+            {
+                const double d = (double) std::max<std::int64_t> (n - hitMaxSample, 1) * 1000.0 / rate;
+
+                if (d < 5000.0)
+                {
+                    if (decayCount < decayLimit)
+                    {
+                        decaySum += d;
+                        ++decayCount;
+                        lastDecay = d;
+                    }
+                    else
+                    {
+                        refused = true;
+                    }
+                }
+
+                decaying = false;
+            }
+            else if (fastNow <= 2.0 * floorNow || n - attackPeakSample > decayTimeoutSamples)
+            {
+                decaying = false;   // lost in the floor or never falls: not measured
+            }
         }
-        else if (fast <= 2.0 * base || n - attackPeakSample > decayTimeoutSamples)
+
+        // 9. Tail: the lowest fast level since the last hit.
+        if (lastPeak > 1.0e-6 && ! attacking)
         {
-            inDecay = false;   // lost in the floor or never falls: not measured
+            tailLow = tailLow < 0.0 ? fastNow : std::min (tailLow, fastNow);
+            ++gap;
         }
     }
 
-    // 9. Tail: the lowest fast level since the last hit.
-    if (lastHitPeak > 1.0e-6 && ! inAttack)
-    {
-        if (tailMinimum < 0.0 || tailMinimum > fast)
-            tailMinimum = fast;
-
-        ++gapCount;
-    }
+    fast = followers[0];
+    slow = followers[1];
+    env = peakEnvelope[0];
+    base = floors[0];
+    baseEnv = floors[1];
+    windowRatio = ratio;
+    windowCount = inWindow;
+    warmUpCount = warmedUp;
+    armed = isArmed;
+    inAttack = attacking;
+    inDecay = decaying;
+    armSample = armedAt;
+    lastHitPeak = lastPeak;
+    tailMinimum = tailLow;
+    gapCount = gap;
 }
 
 //==============================================================================

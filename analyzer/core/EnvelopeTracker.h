@@ -76,8 +76,12 @@ public:
     std::optional<float> wetnessTailDb() const noexcept;
 
 private:
-    void follow (double f, std::int64_t n) noexcept;
-    void closeWindow() noexcept;
+    // Two float64 lanes (SSE2 on the x86-64 baseline, NEON on ARM64).
+    using Pair = double __attribute__ ((vector_size (16)));
+
+    template <typename PeakAt>
+    void followRun (PeakAt&& peakAt, int numSamples, std::int64_t samplesBefore) noexcept;
+    void closeWindow (double largestRatio) noexcept;
 
     // Settings from prepare.
     double rate = 48000.0;

@@ -1,5 +1,7 @@
 #include "analyzer/core/TruePeakMeter.h"
 
+#include "analyzer/core/TruePeakKernel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,14 +31,14 @@ namespace
            0.0332031250000f, -0.0196533203125f,  0.0109863281250f,  0.0017089843750f }},
     }};
 
-    // The same taps oldest-first, to run over a buffer that is in time order.
-    constexpr Phases timeOrderedTaps = []
+    // The same taps oldest-first and phase after phase, to run over a buffer that is in time order.
+    constexpr std::array<float, TruePeakMeter::taps * TruePeakMeter::phases> timeOrderedTaps = []
     {
-        Phases reversed {};
+        std::array<float, TruePeakMeter::taps * TruePeakMeter::phases> reversed {};
 
         for (int p = 0; p < TruePeakMeter::phases; ++p)
             for (int k = 0; k < TruePeakMeter::taps; ++k)
-                reversed[(std::size_t) p][(std::size_t) k] = standardTaps[(std::size_t) p][(std::size_t) (TruePeakMeter::taps - 1 - k)];
+                reversed[(std::size_t) (p * TruePeakMeter::taps + k)] = standardTaps[(std::size_t) p][(std::size_t) (TruePeakMeter::taps - 1 - k)];
 
         return reversed;
     }();
@@ -51,8 +53,7 @@ void TruePeakMeter::prepare (int maxRunLength)
     for (auto& buffer : work)
         buffer.assign (historyLength + runLength, 0.0f);
 
-    phaseOutput.assign (runLength, 0.0f);
-    largest.assign (runLength, 0.0f);
+    chooseTruePeakKernel();
 
     reset();
 }
@@ -92,42 +93,7 @@ float TruePeakMeter::processChannel (std::vector<float>& buffer, const float* in
 {
     float* data = buffer.data();
     std::memcpy (data + historyLength, input, sizeof (float) * (std::size_t) numSamples);
-
-    const int outputs = numSamples - firstOutput;
-    const float* x = data + firstOutput;
-    float* y = phaseOutput.data();
-    float* best = largest.data();
-    std::fill (best, best + outputs, 0.0f);
-
-    for (const auto& phase : timeOrderedTaps)
-    {
-        std::fill (y, y + outputs, 0.0f);
-
-        for (int k = 0; k < taps; ++k)
-        {
-            const float tap = phase[(std::size_t) k];
-
-            for (int i = 0; i < outputs; ++i)
-                y[i] += x[i + k] * tap;
-        }
-
-        for (int i = 0; i < outputs; ++i)
-            best[i] = std::max (best[i], std::abs (y[i]));
-    }
-
-    // Eight running maxima, so that the reduction vectorises too.
-    std::array<float, 8> lanes {};
-    int i = 0;
-
-    for (; i + 8 <= outputs; i += 8)
-        for (int j = 0; j < 8; ++j)
-            lanes[(std::size_t) j] = std::max (lanes[(std::size_t) j], best[i + j]);
-
-    float peak = *std::max_element (lanes.begin(), lanes.end());
-
-    for (; i < outputs; ++i)
-        peak = std::max (peak, best[i]);
-
+    const float peak = largestInterpolatedMagnitude (data + firstOutput, numSamples - firstOutput, timeOrderedTaps.data());
     std::memmove (data, data + numSamples, sizeof (float) * (std::size_t) historyLength);
     return peak;
 }

@@ -13,9 +13,8 @@ namespace tonvo::analyzer
     magnitude is kept. The input is not attenuated before filtering.
 
     Each channel keeps its last 11 samples in front of a linear work buffer, so that a
-    run of samples is one contiguous filter pass. The pass accumulates tap by tap over
-    the whole run (each output still sums its taps in the standard's order), which the
-    compiler vectorises across outputs.
+    run of samples is one contiguous filter pass, vectorised across outputs on the
+    widest unit the processor has (every width rounds alike).
 */
 class TruePeakMeter
 {
@@ -43,7 +42,6 @@ private:
     float processChannel (std::vector<float>& buffer, const float* input, int numSamples, int firstOutput) noexcept;
 
     std::array<std::vector<float>, 2> work;
-    std::vector<float> phaseOutput, largest;   // per output of a run
     std::int64_t samplesSeen = 0;
     float truePeak = 0.0f;
 };

@@ -1,84 +1,133 @@
 #include "analyzer/spectral/PairedRealFft.h"
 
-#include <cmath>
-#include <numbers>
-#include <utility>
+#include <fftw3.h>
+
+#include <mutex>
+#include <new>
 
 namespace tonvo::analyzer
 {
 
-void PairedRealFft::prepare (int fftSize)
+namespace
 {
-    int n = 2;
-    int bits = 1;
-
-    while (n < fftSize)
+    // FFTW's planner keeps process-wide state: only one thread may plan or destroy at a time.
+    std::mutex& plannerMutex()
     {
-        n *= 2;
-        ++bits;
+        static std::mutex mutex;
+        return mutex;
     }
 
-    size = n;
-    bitReversal.assign ((size_t) n, 0);
-
-    for (int i = 0; i < n; ++i)
+    fftwf_complex* asFftw (std::complex<float>* data) noexcept
     {
-        std::uint32_t reversed = 0;
-
-        for (int b = 0; b < bits; ++b)
-            if ((i >> b) & 1)
-                reversed |= 1u << (bits - 1 - b);
-
-        bitReversal[(size_t) i] = reversed;
+        // std::complex<float> is laid out as float[2], which is what fftwf_complex is.
+        return reinterpret_cast<fftwf_complex*> (data);
     }
 
-    cosTable.resize ((size_t) n / 2);
-    sinTable.resize ((size_t) n / 2);
-
-    for (int j = 0; j < n / 2; ++j)
+    template <typename T>
+    T* allocateZeroed (std::size_t count)
     {
-        const double angle = -2.0 * std::numbers::pi * j / n;
-        cosTable[(size_t) j] = (float) std::cos (angle);
-        sinTable[(size_t) j] = (float) std::sin (angle);
+        // SIMD-aligned, as the plan expects of every array it is executed on.
+        auto* data = static_cast<T*> (fftwf_malloc (sizeof (T) * count));
+
+        if (data == nullptr)
+            throw std::bad_alloc();
+
+        for (std::size_t i = 0; i < count; ++i)
+            data[i] = T {};
+
+        return data;
     }
 }
 
-void PairedRealFft::performFft (float* re, float* im) const noexcept
+void PairedRealFft::FreeBuffer::operator() (void* buffer) const noexcept
+{
+    fftwf_free (buffer);
+}
+
+PairedRealFft::PairedRealFft() = default;
+
+PairedRealFft::~PairedRealFft()
+{
+    destroyPlan();
+}
+
+void PairedRealFft::destroyPlan() noexcept
+{
+    if (plan == nullptr)
+        return;
+
+    const std::lock_guard lock (plannerMutex());
+    fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
+    plan = nullptr;
+}
+
+void PairedRealFft::prepare (int fftSize)
+{
+    int n = 2;
+
+    while (n < fftSize && n < (1 << 30))
+        n *= 2;
+
+    destroyPlan();
+    size = 0;
+
+    const auto bins = (std::size_t) n / 2 + 1;
+    leftIn.reset (allocateZeroed<float> ((std::size_t) n));
+    rightIn.reset (allocateZeroed<float> ((std::size_t) n));
+    leftOut.reset (allocateZeroed<std::complex<float>> (bins));
+    rightOut.reset (allocateZeroed<std::complex<float>> (bins));
+
+    {
+        const std::lock_guard lock (plannerMutex());
+        plan = fftwf_plan_dft_r2c_1d (n, leftIn.get(), asFftw (leftOut.get()), FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+    }
+
+    if (plan == nullptr)
+        throw std::bad_alloc();
+
+    size = n;
+}
+
+void PairedRealFft::transform (bool rightIsLeft) noexcept
+{
+    if (plan == nullptr)
+        return;
+
+    // The right channel runs through the same plan on arrays of the same alignment.
+    const auto p = static_cast<fftwf_plan> (plan);
+    fftwf_execute_dft_r2c (p, leftIn.get(), asFftw (leftOut.get()));
+
+    if (! rightIsLeft)
+        fftwf_execute_dft_r2c (p, rightIn.get(), asFftw (rightOut.get()));
+
+    rightIsLeftSpectrum = rightIsLeft;
+}
+
+void PairedRealFft::performFft (float* re, float* im) noexcept
 {
     const int n = size;
 
     for (int i = 0; i < n; ++i)
     {
-        const int r = (int) bitReversal[(size_t) i];
-
-        if (i < r)
-        {
-            std::swap (re[i], re[r]);
-            std::swap (im[i], im[r]);
-        }
+        leftIn[(std::size_t) i] = re[i];
+        rightIn[(std::size_t) i] = im[i];
     }
 
-    for (int blockSize = 2; blockSize <= n; blockSize *= 2)
-    {
-        const int half = blockSize / 2;
-        const int twiddleStep = n / blockSize;
+    transform();
+    const auto* a = leftOut.get();
+    const auto* b = rightOut.get();
 
-        for (int start = 0; start < n; start += blockSize)
-        {
-            for (int k = 0; k < half; ++k)
-            {
-                const float wr = cosTable[(size_t) (k * twiddleStep)];
-                const float wi = sinTable[(size_t) (k * twiddleStep)];
-                const int a = start + k;
-                const int b = a + half;
-                const float tr = re[b] * wr - im[b] * wi;
-                const float ti = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
-            }
-        }
+    // X = A + i B, with the upper half from the conjugate symmetry of real transforms.
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        re[k] = a[k].real() - b[k].imag();
+        im[k] = a[k].imag() + b[k].real();
+    }
+
+    for (int k = n / 2 + 1; k < n; ++k)
+    {
+        re[k] = a[n - k].real() + b[n - k].imag();
+        im[k] = b[n - k].real() - a[n - k].imag();
     }
 }
 

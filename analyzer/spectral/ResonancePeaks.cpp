@@ -1,11 +1,13 @@
 #include "analyzer/spectral/ResonancePeaks.h"
 
 #include "analyzer/spectral/BinIndex.h"
+#include "analyzer/spectral/SpectralKernels.h"
 
 #include <algorithm>
 #include <cmath>
 
 using tonvo::analyzer::clampToIndex;
+namespace SpectralKernels = tonvo::analyzer::SpectralKernels;
 
 namespace
 {
@@ -19,6 +21,20 @@ namespace
 ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int binCount, int fftSize,
                                    double sampleRate, double topHz) noexcept
 {
+    if (powerSums == nullptr || binCount < 4)
+        return {};
+
+    double largest = 0.0;
+
+    for (int k = 1; k < binCount; ++k)
+        largest = std::max (largest, powerSums[k]);
+
+    return findResonancePeaks (powerSums, scale, binCount, fftSize, sampleRate, topHz, largest);
+}
+
+ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int binCount, int fftSize,
+                                   double sampleRate, double topHz, double largestPowerSum) noexcept
+{
     ResonancePeaks peaks;
 
     if (powerSums == nullptr || binCount < 4 || fftSize <= 0 || ! (sampleRate > 0.0))
@@ -28,12 +44,8 @@ ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int bi
     const int n = binCount;
     const double binsPerHz = fftSize / sampleRate;
 
-    double largest = 0.0;
-
-    for (int k = 1; k < n; ++k)
-        largest = std::max (largest, p (k));
-
-    const double floor = spectralFloorShare * largest;
+    // Scaling by a positive factor keeps the order: the largest scaled value is the scaled largest.
+    const double floor = spectralFloorShare * (largestPowerSum * scale);
 
     const int first = clampToIndex (std::ceil (lowestHz * binsPerHz), 2, n);
     const int last = clampToIndex (std::floor (std::min (topHz, highestHz) * binsPerHz), 0, n - 2);
@@ -51,17 +63,11 @@ ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int bi
 
         // The surroundings leave out the peak's own main lobe (two bins either side).
         const int g = std::max (4, (int) std::lround (0.04 * i));
-        double sum = 0.0;
-        int count = 0;
-
-        for (int j = std::max (1, i - g); j <= std::min (i + g, n - 1); ++j)
-        {
-            if (std::abs (j - i) > 2)
-            {
-                sum += p (j);
-                ++count;
-            }
-        }
+        const int below = std::max (1, i - g), belowEnd = std::max (below, i - 2);
+        const int above = std::min (i + 3, n), aboveEnd = std::max (above, std::min (i + g, n - 1) + 1);
+        const int count = (belowEnd - below) + (aboveEnd - above);
+        const double sum = (SpectralKernels::sum (powerSums, below, belowEnd)
+                            + SpectralKernels::sum (powerSums, above, aboveEnd)) * scale;
 
         if (count == 0 || ! (sum / count > 1e-30))
             continue;

@@ -25,3 +25,8 @@ struct ResonancePeaks
     and keeps the two most prominent; of equal prominences the lower frequency wins. */
 ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int binCount, int fftSize,
                                    double sampleRate, double topHz) noexcept;
+
+/** The same search with the largest of powerSums[1..binCount-1] already known (the
+    spectral floor is 1e-10 of it, scaled). */
+ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int binCount, int fftSize,
+                                   double sampleRate, double topHz, double largestPowerSum) noexcept;

@@ -2,6 +2,7 @@
 
 #include "analyzer/spectral/BinIndex.h"
 #include "analyzer/spectral/ResonancePeaks.h"
+#include "analyzer/spectral/SpectralKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,12 @@ namespace
 
     double powerToDb (double power) noexcept { return 10.0 * std::log10 (std::max (power, 1e-30)); }
 
+    /** ErbBands::sumOverBand, vectorised. */
+    double bandSum (const double* spectrum, const ErbBands::Bins& bins) noexcept
+    {
+        return bins.usesCentreOnly() ? spectrum[bins.centre] : SpectralKernels::sum (spectrum, bins.first, bins.last + 1);
+    }
+
     int resolveFftSize (int requested) noexcept
     {
         int size = minimumFftSize;
@@ -43,7 +50,7 @@ namespace
 }
 
 //==============================================================================
-void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& config)
+void SpectralAnalyser::prepare (double rate, const MeasurementConfig& config)
 {
     sampleRate = rate > 1000.0 ? rate : 48000.0;
     fftSize = resolveFftSize (config.fftSize);
@@ -55,8 +62,9 @@ void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& co
     const auto bins = (std::size_t) getBinCount();
 
     fft.prepare (fftSize);
+    SpectralKernels::choose();
 
-    for (auto* buffer : { &ringLeft, &ringRight, &frameRe, &frameIm })
+    for (auto* buffer : { &ringLeft, &ringRight })
         buffer->assign (n, 0.0f);
 
     window.resize (n);
@@ -64,8 +72,6 @@ void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& co
     for (std::size_t i = 0; i < n; ++i)
         window[i] = (float) (0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / (double) (n - 1)));
 
-    leftSpectrum.assign (bins, {});
-    rightSpectrum.assign (bins, {});
     framePower.assign (bins, 0.0);
 
     for (auto* sums : { &meanPowerSums, &leftPowerSums, &rightPowerSums, &crossPowerSums })
@@ -74,9 +80,106 @@ void SpectralAnalyser::prepare (double rate, const MeasurementCoreV2::Config& co
     for (int band = 0; band < ErbBands::numBands; ++band)
         erbBins[(std::size_t) band] = ErbBands::getErbBandBins (band, fftSize, sampleRate, (int) bins);
 
+    prepareBinLayout();
     pitchTracker.prepare (sampleRate, fftSize, config.pitchMinHz, config.pitchMaxHz, config.capacitySeconds);
 
     reset();
+}
+
+void SpectralAnalyser::prepareBinLayout()
+{
+    // Every test below is the one the band metrics would make per bin and per refresh;
+    // made once here, it leaves the frames only the sums.
+    const int n = fftSize;
+    const int bins = getBinCount();
+    const auto binFrequency = [this, n] (int k) { return k * sampleRate / n; };
+    const double namedTop = topHz + 1e-9;
+    const double flatnessTop = std::min (topHz, flatnessHighHz);
+    const double frameFlatnessTop = std::min (0.49 * sampleRate, flatnessHighHz);
+
+    auto rangeOf = [&] (int from, int to, auto&& inside)
+    {
+        BinRange range { from, from };
+
+        while (range.first < to && ! inside (binFrequency (range.first)))
+            ++range.first;
+
+        range.end = range.first;
+
+        while (range.end < to && inside (binFrequency (range.end)))
+            ++range.end;
+
+        return range;
+    };
+
+    walkEnd = 1;
+
+    while (walkEnd < bins && binFrequency (walkEnd) <= topHz)
+        ++walkEnd;
+
+    for (std::size_t j = 0; j < (std::size_t) NamedBands::numBands; ++j)
+    {
+        const double lo = NamedBands::edgesHz[j];
+        const double up = std::min (namedTop, (double) NamedBands::edgesHz[j + 1]);
+        namedBins[j] = rangeOf (1, walkEnd, [lo, up] (double f) { return f >= lo && f < up; });
+    }
+
+    sibilanceHigh = rangeOf (1, walkEnd, [] (double f) { return f >= sibilanceHiHz; });
+    sibilanceBand = rangeOf (1, walkEnd, [] (double f) { return f >= sibilanceLowHz && f < sibilanceHighHz; });
+    flatnessBins = rangeOf (1, walkEnd, [flatnessTop] (double f) { return f >= flatnessLowHz && f <= flatnessTop; });
+    frameFlatnessBins = rangeOf (0, bins, [frameFlatnessTop] (double f) { return f >= flatnessLowHz && f <= frameFlatnessTop; });
+
+    for (int r = 0; r < CorrelationBands::numBands; ++r)
+    {
+        const double lo = CorrelationBands::edgesHz[(std::size_t) r];
+        const double up = std::min (topHz + 1e-9, CorrelationBands::edgesHz[(std::size_t) r + 1]);
+        correlationBins[(std::size_t) r] = rangeOf (1, bins, [lo, up] (double f) { return f >= lo && f < up; });
+    }
+
+    fingerprintBins = {};
+
+    if (topHz > 20.0)
+    {
+        const double ratio = topHz / 20.0;
+        const double binHz = sampleRate / n;
+
+        for (int j = 0; j < numFingerprintBands; ++j)
+        {
+            const double lo = 20.0 * std::pow (ratio, (double) j / numFingerprintBands);
+            const double up = 20.0 * std::pow (ratio, (double) (j + 1) / numFingerprintBands);
+
+            // One bin early: the division may land just past the band's first bin.
+            const int from = clampToIndex (std::ceil (lo / binHz) - 1.0, 1, bins);
+            fingerprintBins[(std::size_t) j] = rangeOf (from, bins, [lo, up] (double f) { return f >= lo && f < up; });
+        }
+    }
+
+    slopeBands.clear();
+    const double slopeTop = std::min (topHz, flatnessHighHz);
+
+    if (slopeTop > 100.0)
+    {
+        int count = (int) std::floor (6.0 * std::log2 (slopeTop / slopeLowHz));
+
+        if (count < 4)
+            count = 3;
+
+        count = std::min (count, maximumSlopeBands);
+        const double binsPerHz = n / sampleRate;
+
+        for (int v = 0; v < count; ++v)
+        {
+            const double lo = slopeLowHz * std::pow (2.0, v / 6.0);
+            const double up = slopeLowHz * std::pow (2.0, (v + 1) / 6.0);
+            SlopeBand band;
+            band.first = clampToIndex (std::ceil (lo * binsPerHz), 1, n / 2 + 1);
+            band.last = clampToIndex (std::floor (up * binsPerHz), 0, n / 2);
+            band.x = std::log2 (std::sqrt (lo * up));
+
+            if (band.first <= band.last)
+                slopeBands.push_back (band);
+        }
+    }
 }
 
 void SpectralAnalyser::reset() noexcept
@@ -91,37 +194,53 @@ void SpectralAnalyser::reset() noexcept
         std::fill (sums->begin(), sums->end(), 0.0);
 
     acceptedFrames = 0;
+    largestMeanPowerSum = 0.0;
+    derived = {};
     erbLevels.fill ((float) powerToDb (0.0));
     pitchTracker.reset();
 }
 
 bool SpectralAnalyser::pushSample (float left, float right) noexcept
 {
-    if (ringLeft.empty())
-        return false;
-
-    ringLeft[(std::size_t) writePosition] = left;
-    ringRight[(std::size_t) writePosition] = right;
-
-    if (++writePosition == fftSize)
-        writePosition = 0;
-
-    fillCount = std::min (fillCount + 1, fftSize);
-    samplesSinceFrame = std::min (samplesSinceFrame + 1, hopSize);
-
-    if (fillCount < fftSize || samplesSinceFrame < hopSize)
-        return false;
-
-    samplesSinceFrame = 0;
-    return analyseFrame();
+    return pushSamples (&left, &right, 1);
 }
 
 bool SpectralAnalyser::pushSamples (const float* left, const float* right, int numSamples) noexcept
 {
+    if (ringLeft.empty())
+        return false;
+
     bool accepted = false;
 
-    for (int i = 0; i < numSamples; ++i)
-        accepted = pushSample (left[i], right[i]);
+    // In pieces that end where a frame falls due, so that a frame sees exactly the
+    // samples before it, whatever the caller's run length.
+    for (int done = 0; done < numSamples;)
+    {
+        const int piece = std::min (numSamples - done, samplesToNextFrame());
+
+        for (int copied = 0; copied < piece;)
+        {
+            const int count = std::min (piece - copied, fftSize - writePosition);
+            std::copy_n (left + done + copied, count, ringLeft.data() + writePosition);
+            std::copy_n (right + done + copied, count, ringRight.data() + writePosition);
+            copied += count;
+            writePosition += count;
+
+            if (writePosition == fftSize)
+                writePosition = 0;
+        }
+
+        done += piece;
+        fillCount = std::min (fillCount + piece, fftSize);
+        samplesSinceFrame = std::min (samplesSinceFrame + piece, hopSize);
+        accepted = false;
+
+        if (fillCount == fftSize && samplesSinceFrame >= hopSize)
+        {
+            samplesSinceFrame = 0;
+            accepted = analyseFrame();
+        }
+    }
 
     return accepted;
 }
@@ -135,71 +254,44 @@ int SpectralAnalyser::samplesToNextFrame() const noexcept
 bool SpectralAnalyser::analyseFrame() noexcept
 {
     const int n = fftSize;
-    const int bins = getBinCount();
-
-    double power = 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double l = ringLeft[(std::size_t) i], r = ringRight[(std::size_t) i];
-        power += 0.5 * (l * l + r * r);
-    }
-
-    if (silenceThresholdDb > 10.0 * std::log10 (power / n + 1e-30))
-        return false;
 
     // Oldest sample first: the write position holds the oldest one.
-    for (int i = 0; i < n; ++i)
-    {
-        const auto source = (std::size_t) ((writePosition + i) % n);
-        frameRe[(std::size_t) i] = ringLeft[source] * window[(std::size_t) i];
-        frameIm[(std::size_t) i] = ringRight[source] * window[(std::size_t) i];
-    }
+    const double ringPower = SpectralKernels::windowRing (ringLeft.data(), ringRight.data(), n, writePosition,
+                                                          window.data(), fft.leftInput(), fft.rightInput());
 
-    fft.performFft (frameRe.data(), frameIm.data());
-    fft.splitSpectra (frameRe.data(), frameIm.data(), leftSpectrum.data(), rightSpectrum.data());
+    if (silenceThresholdDb > 10.0 * std::log10 (ringPower / n + 1e-30))
+        return false;
 
-    const double flatnessTopHz = std::min (0.49 * sampleRate, flatnessHighHz);
-    double largest = 0.0;
-    double flatnessPower = 0.0, flatnessLog = 0.0;
-    int flatnessCount = 0;
+    // A mono source (or one fed as both channels) needs one transform, and then has
+    // exactly the same spectrum on both sides.
+    const bool sameOnBothSides = std::equal (ringLeft.begin(), ringLeft.end(), ringRight.begin());
+    fft.transform (sameOnBothSides);
 
-    for (int k = 0; k < bins; ++k)
-    {
-        const auto& l = leftSpectrum[(std::size_t) k];
-        const auto& r = rightSpectrum[(std::size_t) k];
-        const double pl = std::norm (l);
-        const double pr = std::norm (r);
-        const double p = 0.5 * (pl + pr);
-
-        meanPowerSums[(std::size_t) k] += p;
-        leftPowerSums[(std::size_t) k] += pl;
-        rightPowerSums[(std::size_t) k] += pr;
-        crossPowerSums[(std::size_t) k] += l.real() * r.real() + l.imag() * r.imag();
-        framePower[(std::size_t) k] = p;
-        largest = std::max (largest, p);
-
-        const double f = k * sampleRate / n;
-
-        if (f >= flatnessLowHz && f <= flatnessTopHz)
-        {
-            ++flatnessCount;
-            flatnessPower += p;
-            flatnessLog += std::log (p + 1e-30);
-        }
-    }
+    // Both spectra in float64 straight into the frame's powers and the take's accumulators.
+    const auto largest = SpectralKernels::accumulateSpectra (reinterpret_cast<const float*> (fft.leftSpectrum()),
+                                                             reinterpret_cast<const float*> (fft.rightSpectrum()),
+                                                             getBinCount(), meanPowerSums.data(), leftPowerSums.data(),
+                                                             rightPowerSums.data(), crossPowerSums.data(),
+                                                             framePower.data());
+    largestMeanPowerSum = largest.meanPowerSum;
 
     ++acceptedFrames;
 
     if (erbLevelsEnabled)
         for (int band = 0; band < ErbBands::numBands; ++band)
-            erbLevels[(std::size_t) band] = (float) powerToDb (ErbBands::sumOverBand (framePower.data(), erbBins[(std::size_t) band]));
+            erbLevels[(std::size_t) band] = (float) powerToDb (bandSum (framePower.data(), erbBins[(std::size_t) band]));
 
+    // The frame's flatness between 50 Hz and min(0.49 x rate, 16 kHz), for the pitch confidence.
+    const auto& flat = frameFlatnessBins;
+    const int flatnessCount = flat.end - flat.first;
+    const double flatnessPower = SpectralKernels::sum (framePower.data(), flat.first, flat.end);
     const double frameFlatness = flatnessCount > 0 && flatnessPower > 0.0
-                                   ? std::exp (flatnessLog / flatnessCount) / (flatnessPower / flatnessCount)
+                                   ? std::exp (SpectralKernels::sumOfLogs (framePower.data() + flat.first, flatnessCount, 1.0, 1e-30) / flatnessCount)
+                                       / (flatnessPower / flatnessCount)
                                    : 1.0;
 
-    pitchTracker.analyseFrame (framePower.data(), largest, frameFlatness);
+    pitchTracker.analyseFrame (framePower.data(), largest.framePower, frameFlatness);
+    deriveFields();
     return true;
 }
 
@@ -214,16 +306,165 @@ bool SpectralAnalyser::getErbBandDb (float* levels) const noexcept
     if (levels == nullptr || acceptedFrames == 0 || meanPowerSums.size() < 4)
         return false;
 
-    const double scale = 1.0 / acceptedFrames;
-
-    for (int band = 0; band < ErbBands::numBands; ++band)
-        levels[band] = (float) powerToDb (scale * ErbBands::sumOverBand (meanPowerSums.data(), erbBins[(std::size_t) band]));
-
+    std::copy (derived.takeErbLevels.begin(), derived.takeErbLevels.end(), levels);
     return true;
 }
 
 //==============================================================================
-void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapshot, bool live) const noexcept
+void SpectralAnalyser::deriveFields() noexcept
+{
+    DerivedFields d;
+    const int n = fftSize;
+    const int bins = getBinCount();
+    const double binHz = sampleRate / n;
+    const double scale = 1.0 / acceptedFrames;
+    const double* sums = meanPowerSums.data();
+    const auto rangeSum = [sums] (const BinRange& range) { return SpectralKernels::sum (sums, range.first, range.end); };
+
+    //==============================================================================
+    // Named bands, sibilance and flatness up to the analysis top.
+    std::array<double, NamedBands::numBands> band {};
+    double total = 0.0;
+
+    for (std::size_t j = 0; j < band.size(); ++j)
+    {
+        band[j] = rangeSum (namedBins[j]) * scale;
+        total += band[j];
+    }
+
+    const double hi = rangeSum (sibilanceHigh) * scale;
+    const double sib = rangeSum (sibilanceBand) * scale;
+    const double flatnessPower = rangeSum (flatnessBins) * scale;
+    const double spectralFloor = 1e-10 * largestMeanPowerSum * scale;
+
+    if (total > 1e-30)
+    {
+        for (std::size_t j = 0; j < band.size(); ++j)
+        {
+            const double fraction = band[j] / total;
+            d.bandFraction[j] = (float) fraction;
+            d.bandAudible[j] = fraction > 1e-12;
+            d.bandShareDb[j] = d.bandAudible[j] ? 10.0 * std::log10 (fraction) : 0.0;
+        }
+
+        d.bandsValid = true;
+    }
+
+    if (hi > std::max (1e-8 * total, 1e-30))
+    {
+        d.sibilanceRatio = (float) std::clamp (sib / hi, 0.0, 1.0);
+        d.sibilanceValid = true;
+    }
+
+    const int flatnessCount = flatnessBins.end - flatnessBins.first;
+
+    if (flatnessCount > 0 && flatnessPower > 0.0)
+    {
+        const double meanLog = SpectralKernels::sumOfLogs (meanPowerSums.data() + flatnessBins.first, flatnessCount, scale, 1e-30) / flatnessCount;
+        d.spectralFlatness = (float) std::clamp (std::exp (meanLog) / (flatnessPower / flatnessCount), 0.0, 1.0);
+        d.flatnessValid = true;
+    }
+
+    //==============================================================================
+    // Spectral slope: a least-squares line through sixth-octave band densities.
+    if (! slopeBands.empty())
+    {
+        std::array<double, maximumSlopeBands> xs {}, ys {};
+        int points = 0;
+        double weightSum = 0.0, largestWeight = 0.0;
+
+        for (const auto& slopeBand : slopeBands)
+        {
+            const double sum = SpectralKernels::sum (sums, slopeBand.first, slopeBand.last + 1) * scale;
+            const double mean = sum / (slopeBand.last - slopeBand.first + 1);
+
+            if (! (mean > std::max (spectralFloor, 1e-30)))
+                continue;
+
+            xs[(std::size_t) points] = slopeBand.x;
+            ys[(std::size_t) points] = 10.0 * std::log10 (mean / binHz);
+            weightSum += sum;
+            largestWeight = std::max (largestWeight, sum);
+            ++points;
+        }
+
+        if (points >= 3 && largestWeight < slopeDominance * weightSum)
+        {
+            double meanX = 0.0, meanY = 0.0;
+
+            for (int i = 0; i < points; ++i)
+            {
+                meanX += xs[(std::size_t) i];
+                meanY += ys[(std::size_t) i];
+            }
+
+            meanX /= points;
+            meanY /= points;
+
+            double numerator = 0.0, denominator = 0.0;
+
+            for (int i = 0; i < points; ++i)
+            {
+                const double dx = xs[(std::size_t) i] - meanX;
+                numerator += dx * (ys[(std::size_t) i] - meanY);
+                denominator += dx * dx;
+            }
+
+            if (denominator > 1e-20)
+            {
+                d.spectralSlope = (float) std::clamp (numerator / denominator, -20.0, 10.0);
+                d.slopeValid = true;
+            }
+        }
+    }
+
+    //==============================================================================
+    // Per-band correlation of the accumulated cross spectrum.
+    for (int r = 0; r < CorrelationBands::numBands; ++r)
+    {
+        const auto& range = correlationBins[(std::size_t) r];
+        const double left = SpectralKernels::sum (leftPowerSums.data(), range.first, range.end) * scale;
+        const double right = SpectralKernels::sum (rightPowerSums.data(), range.first, range.end) * scale;
+        const double cross = SpectralKernels::sum (crossPowerSums.data(), range.first, range.end) * scale;
+
+        const double root = std::sqrt (left * right);
+        d.bandCorrelation[(std::size_t) r] = root > 1e-20 ? (float) std::clamp (cross / root, -1.0, 1.0) : 1.0f;
+    }
+
+    //==============================================================================
+    // The take's ERB band levels, which the Reader publishes with every block.
+    for (int b = 0; b < ErbBands::numBands; ++b)
+        d.takeErbLevels[(std::size_t) b] = (float) powerToDb (scale * bandSum (sums, erbBins[(std::size_t) b]));
+
+    //==============================================================================
+    d.resonances = findResonancePeaks (meanPowerSums.data(), scale, bins, n, sampleRate, topHz, largestMeanPowerSum);
+
+    //==============================================================================
+    // Fingerprint: 16 log-spaced shares of the spectrum from 20 Hz to the top.
+    if (topHz > 20.0)
+    {
+        std::array<double, numFingerprintBands> shares {};
+        double sum = 0.0;
+
+        for (int j = 0; j < numFingerprintBands; ++j)
+        {
+            shares[(std::size_t) j] = rangeSum (fingerprintBins[(std::size_t) j]) * scale;
+            sum += shares[(std::size_t) j];
+        }
+
+        if (sum > 1e-30)
+        {
+            for (int j = 0; j < numFingerprintBands; ++j)
+                d.fingerprint[(std::size_t) j] = (float) (shares[(std::size_t) j] / sum);
+
+            d.fingerprintValid = true;
+        }
+    }
+
+    derived = d;
+}
+
+void SpectralAnalyser::writeSpectralFields (MeasurementSnapshot& snapshot, bool live) const noexcept
 {
     auto& flags = snapshot.validityFlags;
     flags.validBands = flags.validSibilance = flags.validSpectralFlatness = flags.validSpectralSlope = 0;
@@ -234,192 +475,41 @@ void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapsho
 
     if (acceptedFrames > 0)
     {
-        const int n = fftSize;
-        const int bins = getBinCount();
-        const double binHz = sampleRate / n;
-        const auto binFrequency = [this, n] (int k) { return k * sampleRate / n; };
-        const double scale = 1.0 / acceptedFrames;
-        const auto meanPower = [this, scale] (int k) { return meanPowerSums[(std::size_t) k] * scale; };
+        const auto& d = derived;
 
-        //==============================================================================
-        // One walk up to the analysis top: named bands, sibilance and flatness.
-        std::array<double, NamedBands::numBands> band {};
-        double total = 0.0, hi = 0.0, sib = 0.0;
-        double flatnessLog = 0.0, flatnessPower = 0.0;
-        int flatnessCount = 0;
-        const double flatnessTop = std::min (topHz, flatnessHighHz);
-        const double namedTop = topHz + 1e-9;
-
-        for (int k = 1; k < bins && binFrequency (k) <= topHz; ++k)
+        if (d.bandsValid)
         {
-            const double f = binFrequency (k);
-            const double p = meanPower (k);
-
-            if (f >= NamedBands::edgesHz[0])
+            for (std::size_t j = 0; j < d.bandFraction.size(); ++j)
             {
-                for (std::size_t j = 0; j < band.size(); ++j)
-                {
-                    if (NamedBands::edgesHz[j] <= f && f < std::min (namedTop, (double) NamedBands::edgesHz[j + 1]))
-                    {
-                        band[j] += p;
-                        total += p;
-                        break;
-                    }
-                }
-            }
-
-            if (f >= sibilanceHiHz)
-                hi += p;
-
-            if (f >= sibilanceLowHz && f < sibilanceHighHz)
-                sib += p;
-
-            if (f >= flatnessLowHz && f <= flatnessTop)
-            {
-                ++flatnessCount;
-                flatnessLog += std::log (p + 1e-30);
-                flatnessPower += p;
-            }
-        }
-
-        double largest = 0.0;
-
-        for (int k = 1; k < bins; ++k)
-            largest = std::max (largest, meanPower (k));
-
-        const double spectralFloor = 1e-10 * largest;
-
-        if (total > 1e-30)
-        {
-            for (std::size_t j = 0; j < band.size(); ++j)
-            {
-                const double fraction = band[j] / total;
-                snapshot.bandFraction[j] = (float) fraction;
-                snapshot.bandDb[j] = fraction > 1e-12 ? (float) (10.0 * std::log10 (fraction) + snapshot.activeRmsDb) : -120.0f;
+                snapshot.bandFraction[j] = d.bandFraction[j];
+                snapshot.bandDb[j] = d.bandAudible[j] ? (float) (d.bandShareDb[j] + snapshot.activeRmsDb) : -120.0f;
             }
 
             flags.validBands = 1;
         }
 
-        if (hi > std::max (1e-8 * total, 1e-30))
+        if (d.sibilanceValid)
         {
-            snapshot.sibilanceRatio = (float) std::clamp (sib / hi, 0.0, 1.0);
+            snapshot.sibilanceRatio = d.sibilanceRatio;
             flags.validSibilance = 1;
         }
 
-        if (flatnessCount > 0 && flatnessPower > 0.0)
+        if (d.flatnessValid)
         {
-            snapshot.spectralFlatness = (float) std::clamp (std::exp (flatnessLog / flatnessCount) / (flatnessPower / flatnessCount), 0.0, 1.0);
+            snapshot.spectralFlatness = d.spectralFlatness;
             flags.validSpectralFlatness = 1;
         }
 
-        //==============================================================================
-        // Spectral slope: a least-squares line through sixth-octave band densities.
-        const double slopeTop = std::min (topHz, flatnessHighHz);
-
-        if (slopeTop > 100.0)
+        if (d.slopeValid)
         {
-            int count = (int) std::floor (6.0 * std::log2 (slopeTop / slopeLowHz));
-
-            if (count < 4)
-                count = 3;
-
-            count = std::min (count, maximumSlopeBands);
-
-            std::array<double, maximumSlopeBands> xs {}, ys {}, ws {};
-            int points = 0;
-            double weightSum = 0.0, largestWeight = 0.0;
-            const double binsPerHz = n / sampleRate;
-
-            for (int v = 0; v < count; ++v)
-            {
-                const double lo = slopeLowHz * std::pow (2.0, v / 6.0);
-                const double up = slopeLowHz * std::pow (2.0, (v + 1) / 6.0);
-                const int first = clampToIndex (std::ceil (lo * binsPerHz), 1, n / 2 + 1);
-                const int last = clampToIndex (std::floor (up * binsPerHz), 0, n / 2);
-
-                if (first > last)
-                    continue;
-
-                double sum = 0.0;
-
-                for (int k = first; k <= last; ++k)
-                    sum += meanPower (k);
-
-                const double mean = sum / (last - first + 1);
-
-                if (! (mean > std::max (spectralFloor, 1e-30)))
-                    continue;
-
-                xs[(std::size_t) points] = std::log2 (std::sqrt (lo * up));
-                ys[(std::size_t) points] = 10.0 * std::log10 (mean / binHz);
-                ws[(std::size_t) points] = sum;
-                weightSum += sum;
-                largestWeight = std::max (largestWeight, sum);
-                ++points;
-            }
-
-            if (points >= 3 && largestWeight < slopeDominance * weightSum)
-            {
-                double meanX = 0.0, meanY = 0.0;
-
-                for (int i = 0; i < points; ++i)
-                {
-                    meanX += xs[(std::size_t) i];
-                    meanY += ys[(std::size_t) i];
-                }
-
-                meanX /= points;
-                meanY /= points;
-
-                double numerator = 0.0, denominator = 0.0;
-
-                for (int i = 0; i < points; ++i)
-                {
-                    const double dx = xs[(std::size_t) i] - meanX;
-                    numerator += dx * (ys[(std::size_t) i] - meanY);
-                    denominator += dx * dx;
-                }
-
-                if (denominator > 1e-20)
-                {
-                    snapshot.spectralSlopeDbPerOct = (float) std::clamp (numerator / denominator, -20.0, 10.0);
-                    flags.validSpectralSlope = 1;
-                }
-            }
+            snapshot.spectralSlopeDbPerOct = d.spectralSlope;
+            flags.validSpectralSlope = 1;
         }
 
-        //==============================================================================
-        // Per-band correlation of the accumulated cross spectrum.
-        for (int r = 0; r < CorrelationBands::numBands; ++r)
-        {
-            const double lo = CorrelationBands::edgesHz[(std::size_t) r];
-            const double up = std::min (topHz + 1e-9, CorrelationBands::edgesHz[(std::size_t) r + 1]);
-            double left = 0.0, right = 0.0, cross = 0.0;
-
-            for (int k = 1; k < bins; ++k)
-            {
-                const double f = binFrequency (k);
-
-                if (f >= up)
-                    break;
-
-                if (f >= lo)
-                {
-                    left += leftPowerSums[(std::size_t) k] * scale;
-                    right += rightPowerSums[(std::size_t) k] * scale;
-                    cross += crossPowerSums[(std::size_t) k] * scale;
-                }
-            }
-
-            const double root = std::sqrt (left * right);
-            snapshot.bandCorrelation[(std::size_t) r] = root > 1e-20 ? (float) std::clamp (cross / root, -1.0, 1.0) : 1.0f;
-        }
-
+        snapshot.bandCorrelation = d.bandCorrelation;
         flags.validPerBandCorrelation = 1;
 
-        //==============================================================================
-        const auto peaks = findResonancePeaks (meanPowerSums.data(), scale, bins, n, sampleRate, topHz);
+        const auto& peaks = d.resonances;
         snapshot.resonance1Hz = peaks.hz1;
         snapshot.resonance1Db = peaks.db1;
         snapshot.resonance1Q = peaks.q1;
@@ -429,38 +519,8 @@ void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapsho
         flags.validResonance = peaks.found1 ? 1 : 0;
         flags.validResonance2 = peaks.found2 ? 1 : 0;
 
-        //==============================================================================
-        // Fingerprint: 16 log-spaced shares of the spectrum from 20 Hz to the top.
-        if (topHz > 20.0)
-        {
-            std::array<double, numFingerprintBands> shares {};
-            double sum = 0.0;
-            const double ratio = topHz / 20.0;
-
-            for (int j = 0; j < numFingerprintBands; ++j)
-            {
-                const double lo = 20.0 * std::pow (ratio, (double) j / numFingerprintBands);
-                const double up = 20.0 * std::pow (ratio, (double) (j + 1) / numFingerprintBands);
-
-                // One bin early: the division may land just past the band's first bin.
-                for (int k = clampToIndex (std::ceil (lo / binHz) - 1.0, 1, bins); k < bins; ++k)
-                {
-                    const double f = binFrequency (k);
-
-                    if (f >= up)
-                        break;
-
-                    if (f >= lo)
-                        shares[(std::size_t) j] += meanPower (k);
-                }
-
-                sum += shares[(std::size_t) j];
-            }
-
-            if (sum > 1e-30)
-                for (int j = 0; j < numFingerprintBands; ++j)
-                    snapshot.signalFingerprint[(std::size_t) j] = (float) (shares[(std::size_t) j] / sum);
-        }
+        if (d.fingerprintValid)
+            snapshot.signalFingerprint = d.fingerprint;
     }
 
     //==============================================================================
@@ -486,7 +546,7 @@ void SpectralAnalyser::writeSpectralFields (MeasurementCoreV2::Snapshot& snapsho
 }
 
 void SpectralAnalyser::writeStereoFields (const StereoSums& sums, std::uint64_t sampleCount, bool stereoSeen,
-                                          MeasurementCoreV2::Snapshot& snapshot) noexcept
+                                          MeasurementSnapshot& snapshot) noexcept
 {
     snapshot.validityFlags.validStereo = stereoSeen ? 1 : 0;
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "analyzer/MeasurementCoreV2.h"
+#include "analyzer/MeasurementConfig.h"
+#include "analyzer/MeasurementSnapshot.h"
 #include "analyzer/spectral/ErbBands.h"
 #include "analyzer/spectral/PairedRealFft.h"
 #include "analyzer/spectral/PitchTracker.h"
+#include "analyzer/spectral/ResonancePeaks.h"
 #include "analyzer/spectral/StereoSums.h"
 
 #include <array>
@@ -34,7 +36,7 @@ public:
     /** Sizes the rings, tables, spectra, accumulators and lists for the rate and the
         configuration (FFT size the smallest power of two not below max(fftSize, 1024),
         hop at most the FFT size), then resets. A rate not above 1000 Hz counts as 48000. */
-    void prepare (double sampleRate, const MeasurementCoreV2::Config& config);
+    void prepare (double sampleRate, const MeasurementConfig& config);
 
     /** Starts a new take: clears the ring, the accumulators, the frame count and the
         pitch sums. Allocates nothing. */
@@ -96,15 +98,53 @@ public:
         which must be written first. A live refresh (live true) writes pitchCoverage
         only once a pitched frame exists; a final build always writes it. Fields whose
         rule does not fire keep what the snapshot held. */
-    void writeSpectralFields (MeasurementCoreV2::Snapshot& snapshot, bool live) const noexcept;
+    void writeSpectralFields (MeasurementSnapshot& snapshot, bool live) const noexcept;
 
     /** Writes the whole-take stereo metrics of sampleCount summed sample pairs (when
         above 0) and validStereo = stereoSeen. */
     static void writeStereoFields (const StereoSums& sums, std::uint64_t sampleCount, bool stereoSeen,
-                                   MeasurementCoreV2::Snapshot& snapshot) noexcept;
+                                   MeasurementSnapshot& snapshot) noexcept;
 
 private:
     //==============================================================================
+    /** What the accumulators give a snapshot, derived once per accepted frame (they do
+        not change between frames, while the live snapshot is refreshed after every
+        100-ms step as well). */
+    struct DerivedFields
+    {
+        bool bandsValid = false;                                ///< total band energy above 1e-30
+        std::array<float, NamedBands::numBands> bandFraction {};
+        std::array<double, NamedBands::numBands> bandShareDb {};   ///< 10 log10 of the fraction
+        std::array<bool, NamedBands::numBands> bandAudible {};     ///< the fraction exceeds 1e-12
+        bool sibilanceValid = false;
+        float sibilanceRatio = 0.0f;
+        bool flatnessValid = false;
+        float spectralFlatness = 0.0f;
+        bool slopeValid = false;
+        float spectralSlope = 0.0f;
+        std::array<float, CorrelationBands::numBands> bandCorrelation {};
+        ResonancePeaks resonances;
+        bool fingerprintValid = false;
+        std::array<float, 16> fingerprint {};
+        std::array<float, ErbBands::numBands> takeErbLevels {};   ///< dB of the mean accumulated power
+    };
+
+    /** A run of bins first..end-1. */
+    struct BinRange
+    {
+        int first = 0, end = 0;
+    };
+
+    /** One sixth-octave point of the spectral slope, fixed by the rate and FFT size. */
+    struct SlopeBand
+    {
+        int first = 0, last = -1;
+        double x = 0.0;   ///< log2 of the band's geometric centre
+    };
+
+    void prepareBinLayout();
+    void deriveFields() noexcept;
+
     double sampleRate = 48000.0;
     int fftSize = 4096;   // the engine's sizes before prepare
     int hopSize = 2048;
@@ -113,19 +153,28 @@ private:
     bool erbLevelsEnabled = false;
 
     PairedRealFft fft;
-    std::vector<float> ringLeft, ringRight, window, frameRe, frameIm;
+    std::vector<float> ringLeft, ringRight, window;
     int writePosition = 0;
     int fillCount = 0;
     int samplesSinceFrame = 0;
 
-    std::vector<std::complex<double>> leftSpectrum, rightSpectrum;
     std::vector<double> framePower;
     std::vector<double> meanPowerSums, leftPowerSums, rightPowerSums, crossPowerSums;
     std::uint32_t acceptedFrames = 0;
+    double largestMeanPowerSum = 0.0;   // over bins 1..N/2, as of the last frame
 
     std::array<ErbBands::Bins, ErbBands::numBands> erbBins {};
     std::array<float, ErbBands::numBands> erbLevels {};
 
+    // Which bins feed which band metric (fixed by the rate, the FFT size and the top).
+    int walkEnd = 1;                          // bins 1..walkEnd-1 lie at or below the top
+    std::array<BinRange, NamedBands::numBands> namedBins {};
+    BinRange sibilanceHigh, sibilanceBand, flatnessBins, frameFlatnessBins;
+    std::array<BinRange, CorrelationBands::numBands> correlationBins {};
+    std::array<BinRange, 16> fingerprintBins {};
+    std::vector<SlopeBand> slopeBands;
+
+    DerivedFields derived;
     PitchTracker pitchTracker;
 
     bool analyseFrame() noexcept;

@@ -3,7 +3,7 @@
 #include "chat/client/AdviceClientSettings.h"
 #include "chat/client/AdviceClientTexts.h"
 #include "platform/Environment.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -4,7 +4,7 @@
 #include "chat/client/AdviceClientTexts.h"
 #include "chat/client/AdviceReplies.h"
 #include "chat/client/RequestFiles.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 
 #include <juce_events/juce_events.h>
 

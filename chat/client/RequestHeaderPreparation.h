@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatMode.h"
+#include "chat/client/ChatMode.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "editor/shared/ThemeSettings.h"
 
 #include "editor/shared/ThemeColours.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include "TonvoLogoData.h"

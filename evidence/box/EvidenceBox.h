@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analyzer/AnalysisRecords.h"
+#include "analyzer/ReaderWireSnapshot.h"
 #include "analyzer/MeasurementCoreV2.h"
 #include "evidence/box/BoxGates.h"
 #include "evidence/box/BoxRelationships.h"

@@ -3,7 +3,6 @@
 #include "evidence/box/BoxTexts.h"
 #include "evidence/box/SaturatingCast.h"
 #include "evidence/box/SourceFill.h"
-#include "reader/ChannelSlotLayout.h"
 
 #include <cstring>
 
@@ -78,7 +77,7 @@ void EvidenceBox::ingestReaderWire (int slot, const ReaderWireSnapshot& wire, co
     chip.sourceId = texts::chipKeyPrefix + std::to_string (chipNumber);
     chip.displayName = channelName;
     chip.readerOwnerId = wire.owner_id;
-    chip.wireSchemaVersion = (std::int32_t) ChannelSlotHeader::schemaVersion;
+    chip.wireSchemaVersion = (std::int32_t) wire.wire_schema_version;
     chip.provenance = Provenance::readerWire;
     chip.transport = transport;
     chip.validityMask = wire.validity_mask;

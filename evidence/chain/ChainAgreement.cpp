@@ -2,7 +2,7 @@
 
 #include "evidence/chain/ChainSelfTest.h"
 #include "evidence/chain/ChainTexts.h"
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/TraceRing.h"
 #include "platform/NumberText.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "evidence/chain/ChainAgreementReport.h"
 #include "evidence/chain/ChainContract.h"
-#include "evidence/trace/ChainTraceRecord.h"
+#include "platform/trace/ChainTraceRecord.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "evidence/chain/ChainContract.h"
-#include "evidence/trace/ChainTraceRecord.h"
+#include "platform/trace/ChainTraceRecord.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "evidence/chain/ChainContract.h"
 
-#include "evidence/trace/TracedMetrics.h"
+#include "platform/trace/TracedMetrics.h"
 
 #include <algorithm>
 

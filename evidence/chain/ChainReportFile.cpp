@@ -1,9 +1,9 @@
 #include "evidence/chain/ChainReportFile.h"
 
 #include "evidence/chain/ChainAgreement.h"
-#include "evidence/trace/ChainReaderFormat.h"
-#include "evidence/trace/ChainTraceFiles.h"
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainTraceFiles.h"
+#include "platform/trace/TraceRing.h"
 #include "platform/UserFolders.h"
 
 #include <algorithm>

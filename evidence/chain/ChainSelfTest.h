@@ -1,7 +1,7 @@
 #pragma once
 
 #include "evidence/chain/ChainAgreementReport.h"
-#include "evidence/trace/ChainTraceRecord.h"
+#include "platform/trace/ChainTraceRecord.h"
 
 #include <cstdint>
 #include <string>

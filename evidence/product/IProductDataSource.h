@@ -1,19 +1,12 @@
 #pragma once
 
 #include "evidence/box/EvidenceBox.h"
+#include "evidence/routing/ChannelListEntry.h"
 #include "evidence/tolerances/ToleranceProvider.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-//==============================================================================
-/** One live Reader channel as the evidence path lists it. */
-struct ChannelListEntry
-{
-    std::int32_t chip = 0;  ///< chip number 1..32 (Reader slot + 1)
-    std::string name;       ///< the channel's name, UTF-8
-};
 
 namespace tonvo::product
 {

@@ -1,4 +1,5 @@
 #include "analyzer/spectral/SpectralAnalyser.h"
+#include "analyzer/MeasurementCoreV2.h"
 #include "analyzer/spectral/ResonancePeaks.h"
 #include "TestSignals.h"
 

@@ -298,3 +298,118 @@ TEST (SpectralEngine, NoFramesLeaveTheSpectralDefaults)
     EXPECT_EQ (s.signalFingerprint[0], 0.0f);
     EXPECT_TRUE (s.validityFlags.validStereo);   // the stereo metrics need samples, not frames
 }
+
+//==============================================================================
+// Each channel's spectrum is its own: the quiet side of a take never shows the loud
+// side's rounding noise, and the same audio on both sides correlates exactly, also in
+// bands that hold nothing (where any rounding noise would decide the figure).
+TEST (SpectralEngine, BandCorrelationOfIdenticalAndOfSilentChannels)
+{
+    const auto tone = signals::sine (997.0, 0.1, rate, 3 * 48000);
+    const std::vector<float> silent (tone.size(), 0.0f);
+
+    struct Case { const char* what; StereoSignal signal; };
+    const Case cases[] = {
+        { "the same tone on both sides", both (tone) },
+        { "a tone on the left, digital silence on the right", stereo (tone, silent) },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordingEngine recorder;
+        feed (recorder.engine, c.signal);
+
+        for (const auto& s : { recorder.engine.buildSnapshot(), recorder.engine.liveSnapshot() })
+        {
+            EXPECT_TRUE (s.validityFlags.validPerBandCorrelation) << c.what;
+
+            for (float correlation : s.bandCorrelation)
+                EXPECT_EQ (correlation, 1.0f) << c.what;
+        }
+    }
+}
+
+// The band figures of a refresh come from the accumulated spectrum of the last accepted
+// frame, with bandDb placed at the refresh's own active level: after every block, the
+// live snapshot matches what the engine's accumulators say, worked out here by hand.
+TEST (SpectralEngine, EveryRefreshReadsTheLatestFrame)
+{
+    // Spectra that move: a low tone, then a high one over noise, then a quieter end.
+    auto signal = both (signals::sine (100.0, 0.3, rate, 48000));
+    signal.append (stereo (signals::whiteNoise (48000, 0.05, 61), signals::whiteNoise (48000, 0.05, 62)));
+    signal.append (both (signals::scaled (signals::sine (6500.0, 0.3, rate, 48000), 0.1f)));
+
+    RecordingEngine recorder;
+    auto& engine = recorder.engine;
+    const double binHz = rate / engine.getFftSize();
+    int refreshesChecked = 0;
+
+    for (std::int64_t done = 0; done < signal.size(); done += 512)
+    {
+        const float* channels[2] = { signal.left.data() + done, signal.right.data() + done };
+        engine.process (channels, 2, (int) std::min<std::int64_t> (512, signal.size() - done));
+        const auto& live = engine.liveSnapshot();
+
+        if (engine.getAcceptedSpectralFrames() == 0)
+            continue;
+
+        // The named bands straight from the accumulators.
+        const double* sums = engine.getAccumulatedSpectrum();
+        double bands[7] {}, total = 0.0;
+
+        for (int k = 1; k < engine.getSpectrumBinCount() && k * binHz <= 20000.0; ++k)
+        {
+            for (int j = 0; j < 7; ++j)
+            {
+                if (k * binHz >= tonvo::analyzer::NamedBands::edgesHz[(std::size_t) j] && k * binHz < tonvo::analyzer::NamedBands::edgesHz[(std::size_t) j + 1])
+                {
+                    bands[j] += sums[k];
+                    total += sums[k];
+                }
+            }
+        }
+
+        ASSERT_TRUE (live.validityFlags.validBands);
+
+        for (int j = 0; j < 7; ++j)
+        {
+            const double fraction = bands[j] / total;
+            ASSERT_NEAR (live.bandFraction[(std::size_t) j], fraction, 1e-6) << "band " << j << " at " << done;
+
+            if (fraction > 1e-9)
+            {
+                ASSERT_NEAR (live.bandDb[(std::size_t) j], 10.0 * std::log10 (fraction) + live.activeRmsDb, 1e-3)
+                    << "band " << j << " at " << done;
+            }
+        }
+
+        // So do the take's ERB levels, which the Reader publishes with every block.
+        float erb[MeasurementCoreV2::numErbBands];
+        ASSERT_TRUE (engine.getErbBandDb (erb));
+
+        for (int band = 0; band < MeasurementCoreV2::numErbBands; ++band)
+        {
+            const auto bins = engine.getErbBandBins (band, engine.getSpectrumBinCount());
+            double sum = 0.0;
+
+            for (int k = bins.first; k <= bins.last; ++k)
+                sum += sums[k];
+
+            if (bins.usesCentreOnly())
+                sum = sums[bins.centre];
+
+            const double level = 10.0 * std::log10 (std::max (sum / engine.getAcceptedSpectralFrames(), 1e-30));
+            ASSERT_NEAR (erb[band], level, 1e-4) << "ERB band " << band << " at " << done;
+        }
+
+        ++refreshesChecked;
+    }
+
+    EXPECT_GT (refreshesChecked, 250);
+
+    // A new take forgets the last take's figures.
+    engine.reset ({});
+    float erb[MeasurementCoreV2::numErbBands];
+    EXPECT_FALSE (engine.getErbBandDb (erb));
+    EXPECT_FALSE (engine.liveSnapshot().validityFlags.validBands);
+}

@@ -210,17 +210,25 @@ static void Ebur128LoudnessRangeTruePeak (benchmark::State& state)
 }
 BENCHMARK (Ebur128LoudnessRangeTruePeak)->UseManualTime()->Unit (benchmark::kMillisecond);
 
-// Both in the same iteration; engineOverEbur128 is the engine's time over the reference meter's.
+// Both in the same iteration, on the same minute of programme; engineOverEbur128 is
+// the engine's time over the reference meter's (libebur128 measuring integrated
+// loudness, loudness range and true peak only), at the start of a take (argument 0)
+// and with the engine's lists near or at their 1200-s capacity (argument 1). Run with
+// --benchmark_repetitions=5 for medians.
 static void EngineVersusEbur128 (benchmark::State& state)
 {
     const auto& interleaved = interleavedProgramme();
-    MeasurementCoreV2 engine;
-    engine.prepare (rate, 2, {});
+    const bool nearCapacity = state.range (0) != 0;
+    MeasurementCoreV2 fresh;
+    fresh.prepare (rate, 2, {});
+    auto& engine = nearCapacity ? engineNearCapacity() : fresh;
     double engineSeconds = 0.0, referenceSeconds = 0.0;
 
     for (auto _ : state)
     {
-        engine.reset ({});
+        if (! nearCapacity)
+            engine.reset ({});
+
         const auto start = Clock::now();
         feedProgramme (engine);
         const double e = secondsSince (start);
@@ -230,7 +238,71 @@ static void EngineVersusEbur128 (benchmark::State& state)
         state.SetIterationTime (e);
     }
 
+    state.SetLabel (nearCapacity ? "near capacity" : "start of take");
     state.counters["engineOverEbur128"] = engineSeconds / referenceSeconds;
     state.counters["ebur128xRealtime"] = programmeSeconds * (double) state.iterations() / referenceSeconds;
+    state.counters["takeSeconds"] = (double) engine.liveSnapshot().durationSec;
 }
-BENCHMARK (EngineVersusEbur128)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (EngineVersusEbur128)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+// A session: the master and 32 Readers, 33 engines, each fed 10 s of its own stereo
+// programme at 48 kHz, one 512-sample block of each in turn as a host calls its
+// plug-ins. coreShare is the work's share of one core over the 10 s of real time.
+// Every engine has a frame callback, as the master's and the Readers' do.
+static void ThirtyThreeEngines (benchmark::State& state)
+{
+    constexpr int engineCount = 33;
+    constexpr double sessionSeconds = 10.0;
+    const auto& audio = programme();
+    const auto sessionLength = (std::int64_t) (sessionSeconds * rate);
+
+    struct Channel
+    {
+        MeasurementCoreV2 engine;
+        std::int64_t offset = 0;   // where in the programme this channel's audio starts
+        float bands[MeasurementCoreV2::numErbBands] {};
+    };
+
+    std::vector<std::unique_ptr<Channel>> channels;
+
+    for (int c = 0; c < engineCount; ++c)
+    {
+        auto channel = std::make_unique<Channel>();
+        channel->engine.prepare (rate, 2, {});
+        channel->offset = (std::int64_t) c * 4801 % (audio.size() - sessionLength);
+        channel->engine.setErbFrameCallback ([] (void* context, const float* levels, int count, std::uint32_t, std::int64_t)
+                                             { std::copy (levels, levels + count, static_cast<float*> (context)); },
+                                             channel->bands);
+        channels.push_back (std::move (channel));
+    }
+
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        for (auto& channel : channels)
+            channel->engine.reset ({});
+
+        const auto start = Clock::now();
+
+        for (std::int64_t done = 0; done < sessionLength; done += blockSize)
+        {
+            const int count = (int) std::min<std::int64_t> (blockSize, sessionLength - done);
+
+            for (auto& channel : channels)
+            {
+                const auto at = channel->offset + done;
+                const float* pair[2] = { audio.left.data() + at, audio.right.data() + at };
+                channel->engine.process (pair, 2, count);
+            }
+        }
+
+        const double elapsed = secondsSince (start);
+        seconds += elapsed;
+        state.SetIterationTime (elapsed);
+    }
+
+    state.counters["coreShare"] = seconds / ((double) state.iterations() * sessionSeconds);
+}
+BENCHMARK (ThirtyThreeEngines)->UseManualTime()->Unit (benchmark::kMillisecond);

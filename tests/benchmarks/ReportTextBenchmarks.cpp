@@ -1,4 +1,5 @@
 #include "processor/TonvoAudioProcessor.h"
+#include "tests/processor/ProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,16 +55,12 @@ namespace
             processor.prepareToPlay (48000.0, 512);
             processor.setGenre ("Techno");
             const char* names[numStems] = { "Kick", "Bass", "Keys", "Hats", "Lead Synth", "Pad", "Bells", "Air FX" };
-            const juce::ScopedLock lock (processor.sourceLock);
-
             for (int i = 0; i < numStems; ++i)
             {
                 const double rate = i % 2 == 0 ? 48000.0 : 44100.0;
-                auto& stem = processor.stemSlots[(size_t) i];
-                stem.displayName = names[i];
-                stem.audio = std::make_shared<const juce::AudioBuffer<float>> (makeStem (i, rate));
-                stem.sampleRate = rate;
-                stem.loaded = true;
+                processor.sources().putStemAudio (i, "/stems/" + juce::String (names[i]) + ".wav",
+                                                  std::make_shared<const juce::AudioBuffer<float>> (makeStem (i, rate)), rate);
+                tonvo::test::ProcessorTestAccess::editStem (processor.sources(), i, [&] (StemSlot& stem) { stem.displayName = names[i]; });
             }
         }
 

@@ -1,4 +1,4 @@
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/TraceRing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "tests/chat/AdviceClientTestSupport.h"
 
 #include "chat/StoredAdviceSettings.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "tests/chat/AdviceClientTestSupport.h"
 
 #include "platform/UserFolders.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 
 #include <gtest/gtest.h>
 

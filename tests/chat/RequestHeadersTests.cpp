@@ -7,7 +7,7 @@
 #include "chat/client/RequestHeaderPreparation.h"
 #include "chat/client/RequestHeaders.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include <gtest/gtest.h>

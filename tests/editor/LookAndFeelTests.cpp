@@ -1,7 +1,7 @@
 #include "editor/shared/DefaultTypeface.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/TonvoLookAndFeel.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include "tests/support/Artefacts.h"

@@ -32,14 +32,6 @@ namespace
         return ids;
     }
 
-    /** A master at -18.5 LUFS momentary with ValidLoudness, 48 kHz. */
-    EvidenceBox goldenMasterBox()
-    {
-        auto record = masterRecord (7);
-        record.momentaryLufs = -18.5f;
-        return BoxBuilder().masterFrom (record).sealed();
-    }
-
     void expectGoldens()
     {
         const auto master = sourceJson (goldenMasterBox(), "master");
@@ -110,9 +102,7 @@ TEST (BoxPayload, TheSealRefusesABoxItWouldMisdescribeWithTheFirstFailingCheck)
 
 TEST (BoxPayload, SourcesAreTheMasterTheChipsAscendingAndTheMeasuredReferences)
 {
-    BoxBuilder b (8);
-    b.chip (5).reference (3).unmeasuredReference (1).chip (2).master ({ .generation = 7 });
-    const auto box = b.sealed();
+    const auto box = mixedSourcesBox();
     const auto payload = buildBoxPayload (box);
 
     EXPECT_EQ (sourceIds (payload), (std::vector<std::string> { "master", "chip:2", "chip:5", "ref:3" }));
@@ -157,15 +147,7 @@ TEST (BoxPayload, TheGoldensIgnoreACommaDecimalLocale)
 
 TEST (BoxPayload, FieldsHeldOutsideTheSlotsAreWrittenFromTheirOwnMembers)
 {
-    auto record = masterRecord (7);
-    record.sampleCount = 8589934593ull;   // 2^33 + 1: no f32 holds it
-    record.signalFingerprint.fill (0.0f);
-    record.confidenceReasonMask = 4 | 16;
-    auto uncounted = chipWire (4, 7);
-    uncounted.attack_usable_count = 0xffffffffu;   // all ones on the wire: no count was read
-    record.validityFlags.validAttack = 1;
-    const auto box = BoxBuilder().masterFrom (record).chip (3, { .validity = measuredBits | ValidAttack })
-                         .chipFrom (4, uncounted, "Snare").sealed();
+    const auto box = dedicatedFieldsBox();
     const auto master = sourceJson (box, "master");
 
     EXPECT_TRUE (contains (master,

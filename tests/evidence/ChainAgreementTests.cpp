@@ -1,6 +1,6 @@
 #include "evidence/chain/ChainAgreement.h"
-#include "evidence/trace/ChainReaderFormat.h"
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/ChainReaderFormat.h"
+#include "platform/trace/TraceRing.h"
 
 #include "tests/evidence/ChainTraceTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "evidence/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainReaderFormat.h"
 
 #include "tests/evidence/ChainTraceTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "evidence/chain/ChainAgreement.h"
 #include "evidence/chain/ChainReportFile.h"
-#include "evidence/trace/ChainReaderFormat.h"
-#include "evidence/trace/ChainTraceFiles.h"
+#include "platform/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainTraceFiles.h"
 
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/support/TestSandbox.h"

@@ -1,6 +1,6 @@
-#include "evidence/trace/ChainReaderFormat.h"
-#include "evidence/trace/ChainTraceFiles.h"
-#include "evidence/trace/ChainTraceSwitch.h"
+#include "platform/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainTraceFiles.h"
+#include "platform/trace/ChainTraceSwitch.h"
 
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/support/TestSandbox.h"

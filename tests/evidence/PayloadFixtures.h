@@ -54,6 +54,40 @@ inline EvidenceBox nonFiniteBox()
     return b.sealed();
 }
 
+/** A master at -18.5 LUFS momentary with ValidLoudness, 48 kHz. */
+inline EvidenceBox goldenMasterBox()
+{
+    auto record = masterRecord (7);
+    record.momentaryLufs = -18.5f;
+    return BoxBuilder().masterFrom (record).sealed();
+}
+
+/** Fields held outside the slots: a sample count no f32 holds, an all-zero
+    fingerprint, confidence reasons, no master ERB spectrum; chip 3 asserts its attack,
+    chip 4 carries no attack counts. */
+inline EvidenceBox dedicatedFieldsBox()
+{
+    auto record = masterRecord (7, measuredBits | ValidAttack);
+    record.sampleCount = 8589934593ull;   // 2^33 + 1
+    record.signalFingerprint.fill (0.0f);
+    record.confidenceReasonMask = 4 | 16;
+
+    auto uncounted = chipWire (4, 7);
+    uncounted.attack_usable_count = 0xffffffffu;   // all ones on the wire: no count was read
+
+    return BoxBuilder().masterFrom (record).chip (3, { .validity = measuredBits | ValidAttack })
+               .chipFrom (4, uncounted, "Snare").sealed();
+}
+
+/** A master of the previous capture, chips 5 and 2, a measured reference 3 and a
+    loaded, unmeasured reference 1. */
+inline EvidenceBox mixedSourcesBox()
+{
+    BoxBuilder b (8);
+    b.chip (5).reference (3).unmeasuredReference (1).chip (2).master ({ .generation = 7 });
+    return b.sealed();
+}
+
 /** Every named box the snapshot tests build. */
 inline std::vector<std::pair<std::string, EvidenceBox>> namedPayloadBoxes()
 {
@@ -61,7 +95,9 @@ inline std::vector<std::pair<std::string, EvidenceBox>> namedPayloadBoxes()
         { "full payload", fullPayloadBox() },
         { "odd texts", oddTextBox() },
         { "non-finite numbers", nonFiniteBox() },
-        { "master only", BoxBuilder().master().sealed() },
+        { "golden master", goldenMasterBox() },
+        { "dedicated fields", dedicatedFieldsBox() },
+        { "mixed sources", mixedSourcesBox() },
         { "stale sources", BoxBuilder (8).master ({ .generation = 7 }).chip (2, { .leaseFresh = false }).sealed() },
     };
 }

@@ -66,6 +66,9 @@ namespace
                                   (float) offsetof (ChannelSlot, reserved150) + 4.0f };
         static_assert (sizeof (halves) == sizeof (w.reserved_after_flatness));
         std::memcpy (&w.reserved_after_flatness, halves, sizeof (halves));
+
+        // Stamped by the reading side from the block header, not a slot word.
+        w.wire_schema_version = ChannelSlotHeader::schemaVersion;
         return w;
     }
 

@@ -1,5 +1,5 @@
-#include "evidence/trace/TraceRing.h"
-#include "evidence/trace/TracedMetrics.h"
+#include "platform/trace/TraceRing.h"
+#include "platform/trace/TracedMetrics.h"
 
 #include "tests/evidence/ChainTraceTestSupport.h"
 

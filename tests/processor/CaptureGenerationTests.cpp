@@ -1,3 +1,4 @@
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/ProcessorTestRig.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST (CaptureGeneration, TheRestartReachesTheEngineAtTheNextBlockWithTheNewIdent
     EXPECT_EQ (before.captureId, 0u);
     EXPECT_EQ (before.transportStartSample, 0);   // the take began at prepare, at position 0
 
-    const std::int64_t position = rig.processor->transportPosition.load();
+    const std::int64_t position = rig.processor->master().getTransportPosition();
     rig.processor->beginCaptureGeneration();
     ASSERT_EQ (rig.processor->getCaptureGeneration(), 42);
 
@@ -101,7 +102,7 @@ TEST (CaptureGeneration, TheRestartKeepsTheSnapshotCountersRising)
     ProcessorRig rig;
     rig.run (8, 0, true);
 
-    auto& store = rig.processor->masterSnapshotStoreForTesting();
+    auto& store = tonvo::test::ProcessorTestAccess::masterSnapshotStore (*rig.processor);
     const auto before0 = store.sequenceOf (0), before1 = store.sequenceOf (1);
 
     rig.processor->beginCaptureGeneration();
@@ -124,7 +125,7 @@ TEST (MasterSnapshotRead, GivesUpAfterFourTornAttemptsAndMarksTheResultUnavailab
     copy.sampleCount = 12345;
 
     {
-        tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite held (rig.processor->masterSnapshotStoreForTesting());
+        tonvo::platform::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite held (tonvo::test::ProcessorTestAccess::masterSnapshotStore (*rig.processor));
 
         EXPECT_FALSE (rig.processor->readRealtimeSnapshot (copy));
         EXPECT_EQ (copy.sampleCount, 12345u);
@@ -133,7 +134,7 @@ TEST (MasterSnapshotRead, GivesUpAfterFourTornAttemptsAndMarksTheResultUnavailab
         EXPECT_TRUE (analysis.snapshotUnavailable);
         EXPECT_EQ (analysis.validityMask, 0u);
         EXPECT_EQ (analysis.integratedLufs, -70.0f);
-        EXPECT_EQ (rig.processor->snapshotReadFailures.load(), 1);
+        EXPECT_EQ (rig.processor->master().getSnapshotReadFailures(), 1);
 
         EXPECT_EQ (rig.processor->getMasterLevelReading (valid), 0.0f);
         EXPECT_FALSE (valid);
@@ -141,5 +142,5 @@ TEST (MasterSnapshotRead, GivesUpAfterFourTornAttemptsAndMarksTheResultUnavailab
 
     EXPECT_TRUE (rig.processor->readRealtimeSnapshot (copy));
     EXPECT_FALSE (rig.processor->getMasterAnalysis().snapshotUnavailable);
-    EXPECT_EQ (rig.processor->snapshotReadFailures.load(), 1);
+    EXPECT_EQ (rig.processor->master().getSnapshotReadFailures(), 1);
 }

@@ -90,16 +90,15 @@ TEST (GenreBandLimits, TheProcessorReadsTheGenresMasterProfileFromTheToleranceSt
 
     // The pump configures the buildup analyser with the same limits at its next tick.
     link.processor.pumpCrossChannelAnalysis();
-    {
-        const juce::ScopedLock lock (link.processor.analysisLock);
-        EXPECT_EQ (link.processor.getCrossChannelAnalysis().getBuildupAnalyser().getGenreUpperLimits(), limits);
-    }
+    EXPECT_EQ (link.processor.crossChannel().inspect ([] (const auto& analysis, const auto&)
+                                                      { return analysis.getBuildupAnalyser().getGenreUpperLimits(); }),
+               limits);
 
     // A genre whose own profile has no band ranges: every limit 0.
     link.processor.setGenre ("Minimal");
     link.processor.pumpCrossChannelAnalysis();
-    const juce::ScopedLock lock (link.processor.analysisLock);
-    const auto& inUse = link.processor.getCrossChannelAnalysis().getBuildupAnalyser().getGenreUpperLimits();
+    const auto inUse = link.processor.crossChannel().inspect ([] (const auto& analysis, const auto&)
+                                                              { return analysis.getBuildupAnalyser().getGenreUpperLimits(); });
     EXPECT_TRUE (std::all_of (inUse.begin(), inUse.end(), [] (float limit) { return limit == 0.0f; }));
 }
 
@@ -240,8 +239,9 @@ TEST (CrossChannelPump, AGenreChangeEmptiesTheListsAtTheNextTick)
 
     std::array<float, 34> jazz {};
     TonvoAudioProcessor::genreBandLimitsForErbBands ("Jazz", jazz.data());
-    const juce::ScopedLock lock (pump.processor.analysisLock);
-    EXPECT_EQ (pump.processor.getCrossChannelAnalysis().getBuildupAnalyser().getGenreUpperLimits(), jazz);
+    EXPECT_EQ (pump.processor.crossChannel().inspect ([] (const auto& analysis, const auto&)
+                                                      { return analysis.getBuildupAnalyser().getGenreUpperLimits(); }),
+               jazz);
 }
 
 TEST (CrossChannelPump, ANewCaptureGenerationResetsTheMaskingMonitor)
@@ -270,8 +270,9 @@ TEST (CrossChannelPump, ANewCaptureGenerationResetsTheMaskingMonitor)
     pump.play (1);
     EXPECT_TRUE (pump.processor.getCumulativeMaskingEvents().empty());
 
-    const juce::ScopedLock lock (pump.processor.analysisLock);
-    EXPECT_LT (pump.processor.getCrossChannelAnalysis().getMaskingMonitor().getEngineC().getFrameCount(), 5);
+    EXPECT_LT (pump.processor.crossChannel().inspect ([] (const auto& analysis, const auto&)
+                                                      { return analysis.getMaskingMonitor().getEngineC().getFrameCount(); }),
+               5);
 }
 
 TEST (CrossChannelPump, AReaderStartingANewTakeRestartsOnlyTheLiveWindows)
@@ -314,12 +315,13 @@ TEST (CrossChannelPump, WithoutASharedBlockTheMasterAloneIsAligned)
         rig.processor->pumpCrossChannelAnalysis();
     }
 
-    EXPECT_FALSE (rig.processor->getReaderLink().isOpen());
+    EXPECT_FALSE (rig.processor->channels().link().isOpen());
     EXPECT_TRUE (rig.processor->isWindowedMaskingFresh());          // the master's cells arrive
     EXPECT_TRUE (rig.processor->getCumulativeMaskingEvents().empty());   // but nothing to pair
 
-    const juce::ScopedLock lock (rig.processor->analysisLock);
-    const auto& analysis = rig.processor->getCrossChannelAnalysis();
-    EXPECT_GT (analysis.getBuildupAnalyser().getFrameCount(), 30);
-    EXPECT_GT (analysis.getMaskingMonitor().getEngineC().getFrameCount(), 30);
+    rig.processor->crossChannel().inspect ([] (const auto& analysis, const auto&)
+    {
+        EXPECT_GT (analysis.getBuildupAnalyser().getFrameCount(), 30);
+        EXPECT_GT (analysis.getMaskingMonitor().getEngineC().getFrameCount(), 30);
+    });
 }

@@ -1,4 +1,5 @@
 #include "processor/CrossStemReport.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/ProcessorTestRig.h"
 
 #include <gtest/gtest.h>
@@ -206,14 +207,15 @@ TEST (CrossStemReport, TheProcessorReportsOnlyLoadedStemsAnalysedWithTheirBands)
 
     auto put = [&] (int slot, const char* name, float sub, bool loaded, bool analysed, std::uint64_t validity)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        auto& stem = processor.stemSlots[(size_t) slot];
-        stem.displayName = name;
-        stem.loaded = loaded;
-        stem.analysed = analysed;
-        stem.analysis.validityMask = validity;
-        stem.analysis.bandDb.fill (silent);
-        stem.analysis.bandDb[0] = sub;
+        tonvo::test::ProcessorTestAccess::editStem (processor.sources(), slot, [&] (StemSlot& stem)
+        {
+            stem.displayName = name;
+            stem.loaded = loaded;
+            stem.analysed = analysed;
+            stem.analysis.validityMask = validity;
+            stem.analysis.bandDb.fill (silent);
+            stem.analysis.bandDb[0] = sub;
+        });
     };
 
     put (0, "Kick", -10.0f, true, true, ValidBands);

@@ -189,8 +189,8 @@ TEST (MainProbe, WithoutTheSwitchNothingIsCreatedOrDeleted)
 
         EXPECT_FALSE (fs::exists (mainProbeFile()));
         EXPECT_TRUE (fs::exists (readerProbeFile()));
-        const juce::ScopedLock lock (readers.link.processor.analysisLock);
-        EXPECT_FALSE (readers.link.processor.getCrossChannelAnalysis().probe().isEnabled());
+        EXPECT_FALSE (readers.link.processor.crossChannel().inspect ([] (const auto& analysis, const auto&)
+                                                                     { return analysis.probe().isEnabled(); }));
     }
 }
 
@@ -219,12 +219,14 @@ TEST (MainProbe, AnUnusableTemporaryFolderLeavesTheProbeCountingWithoutAFile)
 
     readers.play (30);
 
-    const juce::ScopedLock lock (readers.link.processor.analysisLock);
-    const auto& probe = readers.link.processor.getCrossChannelAnalysis().probe();
-    EXPECT_TRUE (probe.isEnabled());
-    EXPECT_FALSE (probe.hasFile());
-    EXPECT_GT (probe.counters().cellsTotal, 20);
-    EXPECT_GT (probe.counters().framesTotal, 20);
+    readers.link.processor.crossChannel().inspect ([] (const auto& analysis, const auto&)
+    {
+        const auto& probe = analysis.probe();
+        EXPECT_TRUE (probe.isEnabled());
+        EXPECT_FALSE (probe.hasFile());
+        EXPECT_GT (probe.counters().cellsTotal, 20);
+        EXPECT_GT (probe.counters().framesTotal, 20);
+    });
 }
 
 TEST (MainProbe, ALineCarriesEveryFigureInItsFixedForm)

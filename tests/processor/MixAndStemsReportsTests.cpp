@@ -2,7 +2,7 @@
 #include "platform/AvailableMemory.h"
 #include "processor/AnalysisBlockText.h"
 #include "processor/MixAndStemsReports.h"
-#include "processor/ReportTexts.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/EchoTolerances.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/ReportSlots.h"
@@ -32,8 +32,7 @@ namespace
 
         AudioAnalysis storedAnalysis (int slot)
         {
-            const juce::ScopedLock lock (processor->sourceLock);
-            return processor->stemSlots[(size_t) slot].analysis;
+            return processor->sources().getStemSlot (slot).analysis;
         }
 
         tonvo::test::EchoTolerances tolerances;
@@ -119,7 +118,7 @@ TEST (MixAndStemsReports, AMixTooLargeForTheMemoryLeftIsRefused)
 
     StemsRig rig;
     ReportSlots::putStem (*rig.processor, 0, "Kick", AudioFileFixtures::sine (1, 48000, 48000.0, 440.0), 48000.0);
-    EXPECT_EQ (rig.processor->buildFullMixAnalysisText(), tonvo::processor::texts::stemsTooLargeToMix);
+    EXPECT_EQ (rig.processor->buildFullMixAnalysisText(), "The stems are too long to mix in the memory available.");
 }
 
 TEST (MixAndStemsReports, TwoClippingStemsSumAboveFullScaleWithoutNormalising)
@@ -143,7 +142,7 @@ TEST (MixAndStemsReports, ASingleStemGivesTheMixBlockAndNoCrossStemReport)
     auto& processor = *rig.processor;
     const auto audio = AudioFileFixtures::sine (2, 3 * 48000, 48000.0, 220.0, 0.5);
     ReportSlots::putStem (processor, 3, "Kick", audio, 48000.0);
-    processor.masterLraForPrompts.store (7.0f);
+    tonvo::test::ProcessorTestAccess::masterPath (processor).setLoudnessRangeForPrompts (7.0f);
 
     // The mix of one 48 kHz stereo stem is the stem itself.
     MeasurementCoreV2::Snapshot snapshot;
@@ -154,7 +153,7 @@ TEST (MixAndStemsReports, ASingleStemGivesTheMixBlockAndNoCrossStemReport)
                         + "\n";
 
     EXPECT_EQ (processor.buildFullMixAnalysisText(), expected);
-    EXPECT_EQ (processor.masterLraForPrompts.load(), expectedAnalysis.lra) << "the mix's loudness range replaces the cached one";
+    EXPECT_EQ (processor.master().meters().lraForPrompts.load(), expectedAnalysis.lra) << "the mix's loudness range replaces the cached one";
     EXPECT_FALSE (rig.storedAnalysis (3).hasValidity (ValidLevel)) << "the full mix stores nothing in the slots";
 }
 
@@ -166,11 +165,11 @@ TEST (MixAndStemsReports, TheStemsTextAnalysesEveryStemAgainWithItsStemType)
     const auto bass = AudioFileFixtures::sine (1, 3 * 44100, 44100.0, 62.0, 0.4);
     ReportSlots::putStem (processor, 0, "Kick", kick, 48000.0);
     ReportSlots::putStem (processor, 2, "Bass", bass, 44100.0);
+    tonvo::test::ProcessorTestAccess::editStem (processor.sources(), 0, [] (StemSlot& stem)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        processor.stemSlots[0].analysed = true;   // an earlier analysis, replaced by the fresh one
-        processor.stemSlots[0].analysis.integratedLufs = 3.0f;
-    }
+        stem.analysed = true;   // an earlier analysis, replaced by the fresh one
+        stem.analysis.integratedLufs = 3.0f;
+    });
 
     const auto text = processor.buildStemsAnalysisText().toStdString();
 
@@ -189,8 +188,7 @@ TEST (MixAndStemsReports, TheStemsTextAnalysesEveryStemAgainWithItsStemType)
 
     for (const int slot : { 0, 2 })
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        EXPECT_TRUE (processor.stemSlots[(size_t) slot].analysed);
+        EXPECT_TRUE (processor.sources().getStemSlot (slot).analysed);
     }
 
     EXPECT_EQ (rig.storedAnalysis (0).integratedLufs, kickAnalysis.integratedLufs);
@@ -203,7 +201,7 @@ TEST (MixAndStemsReports, TheHostPositionIsConvertedToEachBuffersRate)
     // 10.5 s: measured from 441000 it is heard; from 480000 (10.88 s) it would be missed.
     StemsRig rig;
     auto& processor = *rig.processor;
-    processor.transportPosition.store (480000);
+    tonvo::test::ProcessorTestAccess::setTransportPosition (processor, 480000);
     ReportSlots::putStem (processor, 0, "Kick", toneBetween (44100.0, 20.0, 10.0, 10.5, 0.5), 44100.0);
 
     processor.buildStemsAnalysisText();
@@ -235,8 +233,7 @@ TEST (MixAndStemsReports, AStemLoadedDuringTheStemsTextKeepsItsOwnAnalysis)
 
     auto consistent = [&]
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        const auto& slot = processor.stemSlots[0];
+        const auto slot = processor.sources().getStemSlot (0);
         return ! slot.analysed || std::lround (slot.analysis.durationSec * 48000.0f) == slot.audio->getNumSamples();
     };
 

@@ -72,10 +72,7 @@ TEST (OfflineAnalysis, IsMadeForTheProcessorsGenreAndSkillOnlyWhenThereIsAudio)
     ProcessorRig rig;
     auto& processor = *rig.processor;
     processor.setGenre ("Techno");
-    {
-        const juce::ScopedLock lock (processor.sessionLock);
-        processor.skillLevel = "Expert";
-    }
+    processor.session().setSkillLevel ("Expert");
 
     MeasurementCoreV2::Snapshot snapshot;
     snapshot.sampleCount = 1234;

@@ -14,10 +14,17 @@ TEST (MasterPlayHead, WithoutAPlayHeadEveryBlockIsMeasuredAtPositionZero)
     for (int block = 0; block < 20; ++block)
         rig.processOneBlock (rig.sine (440.0, 0.5));
 
-    EXPECT_TRUE (rig.processor->transportPlaying.load());
-    EXPECT_EQ (rig.processor->transportPosition.load(), 0);
+    EXPECT_TRUE (rig.processor->master().isTransportPlaying());
+    EXPECT_EQ (rig.processor->master().getTransportPosition(), 0);
     EXPECT_EQ (rig.processor->getMasterTransportEpoch(), 0);
     EXPECT_EQ (rig.snapshot().sampleCount, 20u * 512u);
+
+    // Where the blocks sit is unknown, so none of their frames is put beside a Reader's.
+    for (int block = 0; block < 100; ++block)
+        rig.processOneBlock (rig.sine (440.0, 0.5));
+
+    EXPECT_GT (rig.snapshot().spectralFrames, 0u);
+    EXPECT_EQ (rig.processor->master().masterErbRing().writeCount(), 0u);
 }
 
 TEST (MasterPlayHead, AHostWithoutAPositionCountsAsPlaying)
@@ -26,8 +33,8 @@ TEST (MasterPlayHead, AHostWithoutAPositionCountsAsPlaying)
     rig.run (3, 4800, true);
     rig.run (2, -1, false);   // the play head answers without a position
 
-    EXPECT_TRUE (rig.processor->transportPlaying.load());
-    EXPECT_EQ (rig.processor->transportPosition.load(), 4800 + 2 * 512);
+    EXPECT_TRUE (rig.processor->master().isTransportPlaying());
+    EXPECT_EQ (rig.processor->master().getTransportPosition(), 4800 + 2 * 512);
     EXPECT_EQ (rig.snapshot().sampleCount, 5u * 512u);
 }
 
@@ -36,11 +43,11 @@ TEST (MasterPlayHead, StoppedTransportFeedsNothingButStillPublishes)
     ProcessorRig rig;
     rig.run (10, 96000, false, rig.sine (440.0, 0.5));
 
-    EXPECT_FALSE (rig.processor->transportPlaying.load());
+    EXPECT_FALSE (rig.processor->master().isTransportPlaying());
     const auto snapshot = rig.snapshot();
     EXPECT_EQ (snapshot.sampleCount, 0u);
     EXPECT_EQ (snapshot.sourceKind, (std::uint8_t) SourceKind::masterBus);
-    EXPECT_GT (rig.processor->samplePeakDb.load(), -7.0f);   // the meters run all the same
+    EXPECT_GT (rig.processor->master().meters().samplePeakDb.load(), -7.0f);   // the meters run all the same
 }
 
 TEST (MasterPlayHead, JumpsAreCountedBeyondTheTolerance)
@@ -89,15 +96,15 @@ TEST (MasterPlayHead, PlaybackStartingInTheFirstTwoSecondsResetsTheMeters)
 
         // Meters run while stopped: a second of a -20 dBFS tone.
         rig.run (94, 0, false, rig.sine (997.0, 0.1));
-        ASSERT_NEAR (rig.processor->integratedLufs.load(), -20.0f, 0.05f);
+        ASSERT_NEAR (rig.processor->master().meters().integratedLufs.load(), -20.0f, 0.05f);
 
         // Playback starts on a silent block.
         rig.run (1, (std::int64_t) (c.startSeconds * rig.sampleRate), true);
 
         if (c.resets)
-            EXPECT_EQ (rig.processor->integratedLufs.load(), -70.0f);
+            EXPECT_EQ (rig.processor->master().meters().integratedLufs.load(), -70.0f);
         else
-            EXPECT_NEAR (rig.processor->integratedLufs.load(), -20.0f, 0.05f);
+            EXPECT_NEAR (rig.processor->master().meters().integratedLufs.load(), -20.0f, 0.05f);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "evidence/tolerances/GenreToleranceStore.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/HandWrittenReaders.h"
 
 #include <map>
@@ -27,8 +28,8 @@ TEST (ProcessorLifecycle, AFreshProcessorHasTheDefaults)
 
     EXPECT_EQ (processor.getName(), "TONVO");
     EXPECT_EQ (processor.getGenre(), "Unknown");
-    EXPECT_EQ (processor.skillLevel, "Beginner");
-    EXPECT_TRUE (processor.sessionId.isEmpty());
+    EXPECT_EQ (processor.session().getSkillLevel(), "Beginner");
+    EXPECT_TRUE (processor.session().getSessionId().isEmpty());
     EXPECT_EQ (processor.getCaptureGeneration(), 0);
     EXPECT_FALSE (processor.hasEditor());
     EXPECT_EQ (processor.createEditor(), nullptr);
@@ -36,20 +37,21 @@ TEST (ProcessorLifecycle, AFreshProcessorHasTheDefaults)
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
 
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ (processor.stemSlots[(size_t) i].displayName, "Stem " + juce::String (i + 1));
+        EXPECT_EQ (processor.sources().getStemSlot (i).displayName, "Stem " + juce::String (i + 1));
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (processor.referenceSlots[(size_t) i].slotNumber, i + 1);
+        EXPECT_EQ (processor.sources().getReferenceSlot (i).slotNumber, i + 1);
 
-    EXPECT_EQ (processor.samplePeakDb.load(), -70.0f);
-    EXPECT_EQ (processor.momentaryLufs.load(), -70.0f);
-    EXPECT_EQ (processor.integratedLufs.load(), -70.0f);
-    EXPECT_EQ (processor.stereoCorrelation.load(), 1.0f);
-    EXPECT_EQ (processor.midRms.load(), 0.0f);
-    EXPECT_EQ (processor.masterLraForPrompts.load(), -1.0f);
-    EXPECT_EQ (processor.masterLraForBus.load(), -1.0f);
-    EXPECT_EQ (processor.sampleRate, 44100.0);
-    EXPECT_FALSE (processor.transportPlaying.load());
+    const auto& meters = processor.master().meters();
+    EXPECT_EQ (meters.samplePeakDb.load(), -70.0f);
+    EXPECT_EQ (meters.momentaryLufs.load(), -70.0f);
+    EXPECT_EQ (meters.integratedLufs.load(), -70.0f);
+    EXPECT_EQ (meters.stereoCorrelation.load(), 1.0f);
+    EXPECT_EQ (meters.midRms.load(), 0.0f);
+    EXPECT_EQ (meters.lraForPrompts.load(), -1.0f);
+    EXPECT_EQ (meters.lraForBus.load(), -1.0f);
+    EXPECT_EQ (processor.master().getSampleRate(), 44100.0);
+    EXPECT_FALSE (processor.master().isTransportPlaying());
 
     const auto master = processor.getMasterAnalysis();
     EXPECT_FALSE (master.snapshotUnavailable);
@@ -68,11 +70,8 @@ TEST (ProcessorLifecycle, GenreAccessorsShareTheSessionMember)
     EXPECT_EQ (processor.getGenre(), "Drum & Bass");
     EXPECT_EQ (processor.getMasterAnalysis().genre, "Drum & Bass");
 
-    {
-        const juce::ScopedLock lock (processor.sessionLock);
-        processor.skillLevel = "Expert";
-        processor.dismissedAdvice.add ("mud");
-    }
+    processor.session().setSkillLevel ("Expert");
+    processor.session().setConversation ({ {}, { "mud" } });
 
     EXPECT_EQ (processor.getMasterAnalysis().skillLevel, "Expert");
     EXPECT_EQ (processor.getDismissedAdvice(), juce::StringArray { "mud" });
@@ -88,7 +87,7 @@ TEST (ProcessorLifecycle, OutOfRangeAccessorsChangeAndReturnNothing)
 
     processor.setStemTypeOverride (32, "kick");
     processor.setStemTypeOverride (-1, "kick");
-    for (const auto& type : processor.stemTypeOverrides)
+    for (const auto& type : processor.session().getRecord().stemTypeOverrides)
         EXPECT_TRUE (type.isEmpty());
     EXPECT_TRUE (memory.remembered.empty());
 
@@ -97,7 +96,8 @@ TEST (ProcessorLifecycle, OutOfRangeAccessorsChangeAndReturnNothing)
 
     juce::String path = "unchanged", note = "unchanged";
     MeasurementCoreV2::Snapshot retained;
-    processor.referenceSlots[0].filePath = "/music/ref.wav";
+    tonvo::test::ProcessorTestAccess::editReference (processor.sources(), 0, [] (ReferenceSlot& reference)
+                                                     { reference.filePath = "/music/ref.wav"; });
 
     EXPECT_FALSE (processor.getReferenceInfo (0, path, note));
     EXPECT_FALSE (processor.getReferenceInfo (4, path, note));
@@ -110,13 +110,17 @@ TEST (ProcessorLifecycle, OutOfRangeAccessorsChangeAndReturnNothing)
 
     std::array<float, 1024> spectrum;
     spectrum.fill (-1.0f);
-    processor.referenceSlots[2].spectrumValid = true;
-    processor.referenceSlots[2].spectrum.fill (0.5f);
-    processor.copyReferenceSpectrum (3, spectrum.data());
-    processor.copyReferenceSpectrum (-1, spectrum.data());
-    processor.copyReferenceSpectrum (0, spectrum.data());   // not valid
+    tonvo::test::ProcessorTestAccess::editReference (processor.sources(), 2, [] (ReferenceSlot& reference)
+    {
+        reference.spectrumValid = true;
+        reference.spectrum.fill (0.5f);
+    });
+    EXPECT_FALSE (processor.copyReferenceSpectrum (3, spectrum.data()));
+    EXPECT_FALSE (processor.copyReferenceSpectrum (-1, spectrum.data()));
+    EXPECT_FALSE (processor.copyReferenceSpectrum (0, spectrum.data()));   // not valid
+    EXPECT_FALSE (processor.copyReferenceSpectrum (2, nullptr));
     EXPECT_EQ (spectrum[0], -1.0f);
-    processor.copyReferenceSpectrum (2, spectrum.data());
+    EXPECT_TRUE (processor.copyReferenceSpectrum (2, spectrum.data()));
     EXPECT_EQ (spectrum[1023], 0.5f);
 
     EXPECT_FALSE (processor.getChannelMeasurement (32).present);
@@ -186,17 +190,19 @@ TEST (ProcessorLifecycle, StoringAMasteringSnapshotThatCannotBeReadStoresUnavail
     rig.run (4, 0, true, rig.sine (440.0, 0.3));
 
     {
-        tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite held (rig.processor->masterSnapshotStoreForTesting());
+        tonvo::platform::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite held (
+            tonvo::test::ProcessorTestAccess::masterSnapshotStore (*rig.processor));
         rig.processor->storeMasteringSnapshot();
     }
 
-    const juce::ScopedLock lock (rig.processor->snapshotLock);
-    EXPECT_TRUE (rig.processor->hasMasteringSnapshot);
-    EXPECT_TRUE (rig.processor->masteringSnapshot.snapshotUnavailable);
-    EXPECT_EQ (rig.processor->masteringSnapshot.validityMask, 0u);
-    EXPECT_TRUE (rig.processor->lastSnapshot.snapshotUnavailable);
-    EXPECT_FALSE (rig.processor->hasFullMixSnapshot);
-    EXPECT_EQ (rig.processor->snapshotReadFailures.load(), 1);
+    const auto& snapshots = rig.processor->snapshots();
+    const auto mastering = snapshots.getMasteringSnapshot();
+    ASSERT_TRUE (mastering.has_value());
+    EXPECT_TRUE (mastering->snapshotUnavailable);
+    EXPECT_EQ (mastering->validityMask, 0u);
+    EXPECT_TRUE (snapshots.getLastSnapshot().snapshotUnavailable);
+    EXPECT_FALSE (snapshots.getFullMixSnapshot().has_value());
+    EXPECT_EQ (rig.processor->master().getSnapshotReadFailures(), 1);
 }
 
 TEST (ProcessorLifecycle, StoredSnapshotsCarryTheMasterMeasurement)
@@ -206,13 +212,13 @@ TEST (ProcessorLifecycle, StoredSnapshotsCarryTheMasterMeasurement)
     rig.run (200, 0, true, rig.sine (997.0, 0.1));
     rig.processor->storeFullMixSnapshot();
 
-    const juce::ScopedLock lock (rig.processor->snapshotLock);
-    EXPECT_TRUE (rig.processor->hasFullMixSnapshot);
-    EXPECT_FALSE (rig.processor->fullMixSnapshot.snapshotUnavailable);
-    EXPECT_TRUE (rig.processor->fullMixSnapshot.hasValidity (ValidLevel));
-    EXPECT_EQ (rig.processor->fullMixSnapshot.genre, "Techno");
-    EXPECT_NEAR (rig.processor->fullMixSnapshot.samplePeakDb, -20.0f, 0.05f);
-    EXPECT_EQ (rig.processor->lastSnapshot.samplePeakDb, rig.processor->fullMixSnapshot.samplePeakDb);
+    const auto fullMix = rig.processor->snapshots().getFullMixSnapshot();
+    ASSERT_TRUE (fullMix.has_value());
+    EXPECT_FALSE (fullMix->snapshotUnavailable);
+    EXPECT_TRUE (fullMix->hasValidity (ValidLevel));
+    EXPECT_EQ (fullMix->genre, "Techno");
+    EXPECT_NEAR (fullMix->samplePeakDb, -20.0f, 0.05f);
+    EXPECT_EQ (rig.processor->snapshots().getLastSnapshot().samplePeakDb, fullMix->samplePeakDb);
 }
 
 TEST (ProcessorLifecycle, TheAudioPassesThroughUnchanged)

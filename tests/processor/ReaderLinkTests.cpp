@@ -127,6 +127,7 @@ TEST (ReaderLink, ALiveSlotBecomesAChannelMeasurement)
     EXPECT_EQ (sequence, slot.slot.summary_seq.load());
     EXPECT_EQ (summary.owner_id, 21u);
     EXPECT_EQ (summary.transport_epoch, 1u);
+    EXPECT_EQ (summary.wire_schema_version, 18u);   // from the header, for the box's chip record
     EXPECT_FALSE (link.processor.readReaderSlotSummary (32, summary, &sequence));
 }
 
@@ -164,7 +165,7 @@ TEST (ReaderLink, WithoutABlockEverythingIsEmpty)
     EXPECT_EQ (rig.processor->getChannelDisplayName (31), "Ch 32");
     EXPECT_EQ (rig.processor->getChannelState (3), ChannelSlotState::gone);
     EXPECT_FALSE (rig.processor->getReaderSlotStatus (3).summaryValid);
-    EXPECT_FALSE (rig.processor->getReaderLink().isOpen());
+    EXPECT_FALSE (rig.processor->channels().link().isOpen());
 
     // A Reader starting later is found by the next call that opens the view.
     ChannelSlotMemory readers (rig.blockName.get());
@@ -174,7 +175,7 @@ TEST (ReaderLink, WithoutABlockEverythingIsEmpty)
     slot.publish ("Late", -20.0f, -20.0f, startMs);
 
     EXPECT_TRUE (rig.processor->isChannelLive (3));
-    EXPECT_TRUE (rig.processor->getReaderLink().isOpen());
+    EXPECT_TRUE (rig.processor->channels().link().isOpen());
 }
 
 //==============================================================================
@@ -183,7 +184,7 @@ TEST (ReaderLinkRing, ARingThatMoved300RecordsCounts44OverrunAndReturns256)
     LinkRig link;
     HandWrittenSlot slot (link.readers, 6);
     const tonvo::ErbRingIdentity identity { 61, 0, 4, 2 };
-    const auto& reader = link.processor.getReaderLink();
+    const auto& reader = link.processor.channels().link();
     std::vector<ErbRingFrame> frames (256);
     ErbRingCursor cursor;
 
@@ -204,7 +205,7 @@ TEST (ReaderLinkRing, ForeignTornAndRestartedRingsAreRefusedAndCounted)
 {
     LinkRig link;
     HandWrittenSlot slot (link.readers, 1);
-    const auto& reader = link.processor.getReaderLink();
+    const auto& reader = link.processor.channels().link();
     std::vector<ErbRingFrame> frames (256);
     ErbRingCursor cursor;
 

@@ -1,6 +1,5 @@
 #include "processor/AnalysisBlockText.h"
 #include "processor/ReferenceReports.h"
-#include "processor/ReportTexts.h"
 #include "tests/processor/EchoTolerances.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/ReportSlots.h"
@@ -13,7 +12,6 @@ using tonvo::processor::ReferenceReports;
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorRig;
 using tonvo::test::ReportSlots;
-namespace texts = tonvo::processor::texts;
 
 namespace
 {
@@ -119,8 +117,7 @@ TEST (ReferenceReports, AnalysingAReferenceStoresItsResultsAndReturnsItsBlock)
     EXPECT_EQ (text.rfind ("=== Ref 1 (club master) ===\n", 0), 0u) << text;
     EXPECT_NE (text.find ("<Techno|master|stereo_width|"), std::string::npos) << "judged as a master";
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    const auto& slot = processor.referenceSlots[0];
+    const auto slot = processor.sources().getReferenceSlot (0);
     ASSERT_TRUE (slot.analysed);
     ASSERT_TRUE (slot.spectrumValid);
     ASSERT_TRUE (slot.retainedResultValid);
@@ -148,10 +145,10 @@ TEST (ReferenceReports, AShortReferenceHasATextButNoDisplaySpectrum)
     EXPECT_EQ (text.rfind ("[ANALYSIS QUALITY WARNING] capture under 2 seconds", 0), 0u) << text;
     EXPECT_NE (text.find ("\n=== Ref 2 ===\n"), std::string::npos);
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_TRUE (processor.referenceSlots[1].analysed);
-    EXPECT_FALSE (processor.referenceSlots[1].spectrumValid);
-    EXPECT_EQ (processor.referenceSlots[1].analysis.bandFraction, offline.bandFraction);
+    const auto slot = processor.sources().getReferenceSlot (1);
+    EXPECT_TRUE (slot.analysed);
+    EXPECT_FALSE (slot.spectrumValid);
+    EXPECT_EQ (slot.analysis.bandFraction, offline.bandFraction);
 }
 
 TEST (ReferenceReports, OutOfRangeOrEmptySlotsGiveNoTextAndStoreNothing)
@@ -165,9 +162,9 @@ TEST (ReferenceReports, OutOfRangeOrEmptySlotsGiveNoTextAndStoreNothing)
     EXPECT_EQ (processor.buildReferenceTracksSection (-14.0f), "");
     EXPECT_EQ (processor.buildReferenceTracksSection (0.0f), "");
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_FALSE (processor.referenceSlots[0].analysed);
-    EXPECT_FALSE (processor.referenceSlots[0].retainedResultValid);
+    const auto slot = processor.sources().getReferenceSlot (0);
+    EXPECT_FALSE (slot.analysed);
+    EXPECT_FALSE (slot.retainedResultValid);
 }
 
 TEST (ReferenceReports, AnAnchorShiftsTheLevelsOfACopyAndTheNoticeSaysSo)
@@ -186,6 +183,20 @@ TEST (ReferenceReports, AnAnchorShiftsTheLevelsOfACopyAndTheNoticeSaysSo)
     // The notice: 13 lines and a blank line, the anchor on the fourth.
     const auto afterHeading = text.substr (std::string ("REFERENCE TRACKS\n================\n\n").size());
     const auto notice = afterHeading.substr (0, afterHeading.find ("\n\n") + 2);
+    EXPECT_EQ (notice,
+        "[NORMALISATION NOTICE -- the reference loudness has been LEVEL-SHIFTED]\n"
+        "The LUFS, RMS, Peak and per-band dBFS values below have been shifted so that every\n"
+        "reference sits at the engineer's current loudness anchor\n"
+        "(-14.0 LUFS) for apples-to-apples comparison at the same level.\n"
+        "Each reference's true delivery loudness was different; the shift serves this\n"
+        "comparison only.\n"
+        "  - Do NOT recommend raising or lowering the engineer's level to match a reference.\n"
+        "  - Do NOT cite the reference LUFS, RMS or Peak as a loudness target.\n"
+        "  - DO use the references for tonal balance (per-band proportions), dynamics\n"
+        "    (LRA, crest factor, transient ratio), stereo field (width, correlation, mono\n"
+        "    fold loss) and harmonic character (THD, odd/even, spectral slope).\n"
+        "Stem and full-mix loudness targets are set by genre and workflow stage, not\n"
+        "by what the reference happens to sit at after normalisation.\n\n");
     const auto noticeLines = lines (notice);
     ASSERT_EQ (noticeLines.size(), 14u);
     EXPECT_EQ (noticeLines[3], "(-14.0 LUFS) for apples-to-apples comparison at the same level.");
@@ -208,9 +219,9 @@ TEST (ReferenceReports, AnAnchorShiftsTheLevelsOfACopyAndTheNoticeSaysSo)
     EXPECT_EQ (text.substr (text.size() - 2), "\n\n");
     EXPECT_EQ (text.find ("=== Ref 2"), std::string::npos) << "an unloaded reference has no block";
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_EQ (processor.referenceSlots[0].analysis.integratedLufs, -9.0f) << "the stored analysis keeps its values";
-    EXPECT_EQ (processor.referenceSlots[0].analysis.samplePeakDb, -1.0f);
+    const auto slot = processor.sources().getReferenceSlot (0);
+    EXPECT_EQ (slot.analysis.integratedLufs, -9.0f) << "the stored analysis keeps its values";
+    EXPECT_EQ (slot.analysis.samplePeakDb, -1.0f);
 }
 
 TEST (ReferenceReports, WithoutAnAnchorTheReferencesAreRealDeliveryLoudness)
@@ -220,12 +231,23 @@ TEST (ReferenceReports, WithoutAnAnchorTheReferencesAreRealDeliveryLoudness)
     const auto analysis = measuredReference (-9.0f);
     ReportSlots::putAnalysedReference (processor, 1, analysis, 128.0f, "F minor");
 
-    const std::string expected = std::string ("REFERENCE TRACKS\n================\n\n")
-        + texts::masteringReferenceNotice
+    const std::string notice =
+        "[MASTERING REFERENCE NOTICE -- the reference loudness is REAL DELIVERY loudness]\n"
+        "The values below are the references' actual delivery loudness and have NOT been\n"
+        "normalised to the engineer's level.\n"
+        "This is the mastering use case: the engineer wants to push the master toward the\n"
+        "reference's real LUFS, true peak and spectral slope, so that the track sits\n"
+        "alongside it on a streaming platform.\n"
+        "  - DO recommend a limiter input-gain push toward the reference's integrated LUFS\n"
+        "    when appropriate.\n"
+        "  - DO cite the reference LUFS, true peak and LRA as master-bus targets.\n"
+        "  - DO compare every other dimension (tonal balance, stereo, harmonic,\n"
+        "    dynamics) directly -- both are at delivery loudness now.\n\n";
+    const std::string expected = "REFERENCE TRACKS\n================\n\n" + notice
         + formatAnalysisBlock (analysis, "Ref 2", 128.0f, "F minor", "master", rig.tolerances).toStdString() + "\n\n";
     EXPECT_EQ (processor.buildReferenceTracksSection (0.0f).toStdString(), expected);
 
-    const auto noticeLines = lines (texts::masteringReferenceNotice);
+    const auto noticeLines = lines (notice);
     ASSERT_EQ (noticeLines.size(), 12u) << "11 lines and a blank line";
     EXPECT_EQ (noticeLines[0], "[MASTERING REFERENCE NOTICE -- the reference loudness is REAL DELIVERY loudness]");
     EXPECT_EQ (noticeLines[10], "    dynamics) directly -- both are at delivery loudness now.");
@@ -240,10 +262,10 @@ TEST (ReferenceReports, TheSectionAnalysesAnUnanalysedReferenceWithoutMakingItsS
 
     EXPECT_NE (processor.buildReferenceTracksSection (-14.0f).toStdString().find ("=== Ref 1 ===\n"), std::string::npos);
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_TRUE (processor.referenceSlots[0].analysed);
-    EXPECT_TRUE (processor.referenceSlots[0].retainedResultValid);
-    EXPECT_FALSE (processor.referenceSlots[0].spectrumValid);
+    const auto slot = processor.sources().getReferenceSlot (0);
+    EXPECT_TRUE (slot.analysed);
+    EXPECT_TRUE (slot.retainedResultValid);
+    EXPECT_FALSE (slot.spectrumValid);
 }
 
 TEST (ReferenceReports, AFileLoadedDuringAnAnalysisNeverReceivesTheOldFilesResults)
@@ -281,8 +303,7 @@ TEST (ReferenceReports, AFileLoadedDuringAnAnalysisNeverReceivesTheOldFilesResul
 
     auto consistent = [&]
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        const auto& slot = processor.referenceSlots[0];
+        const auto slot = processor.sources().getReferenceSlot (0);
         return ! slot.retainedResultValid || slot.retainedResult.sampleCount == (std::uint64_t) slot.audio->getNumSamples();
     };
 

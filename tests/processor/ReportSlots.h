@@ -2,6 +2,7 @@
 
 #include "processor/TonvoAudioProcessor.h"
 #include "tests/processor/AudioFileFixtures.h"
+#include "tests/processor/ProcessorTestAccess.h"
 
 namespace tonvo::test
 {
@@ -19,31 +20,16 @@ struct ReportSlots
     static void putStem (TonvoAudioProcessor& processor, int slot, const juce::String& name,
                          juce::AudioBuffer<float> audio, double rate)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        auto& stem = processor.stemSlots[(size_t) slot];
-        stem.displayName = name;
-        stem.audio = share (std::move (audio));
-        stem.sampleRate = rate;
-        stem.filePath = "/stems/" + name + ".wav";
-        stem.loaded = true;
-        stem.analysed = false;
-        stem.analysis = AudioAnalysis();
+        processor.sources().putStemAudio (slot, "/stems/" + name + ".wav", share (std::move (audio)), rate);
+        ProcessorTestAccess::editStem (processor.sources(), slot, [&] (StemSlot& stem) { stem.displayName = name; });
     }
 
     static void putReference (TonvoAudioProcessor& processor, int slot, juce::AudioBuffer<float> audio, double rate,
                               const juce::String& note = {})
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        auto& reference = processor.referenceSlots[(size_t) slot];
-        reference.audio = share (std::move (audio));
-        reference.sampleRate = rate;
-        reference.filePath = "/references/" + juce::String (slot + 1) + ".wav";
-        reference.note = note;
-        reference.loaded = true;
-        reference.analysed = false;
-        reference.analysis = AudioAnalysis();
-        reference.spectrumValid = false;
-        reference.retainedResultValid = false;
+        processor.sources().putReferenceAudio (slot, "/references/" + juce::String (slot + 1) + ".wav",
+                                               share (std::move (audio)), rate);
+        ProcessorTestAccess::editReference (processor.sources(), slot, [&] (ReferenceSlot& reference) { reference.note = note; });
     }
 
     /** A reference that is already analysed with the given analysis, tempo and key. */
@@ -51,13 +37,14 @@ struct ReportSlots
                                       float bpm, const juce::String& key, const juce::String& note = {})
     {
         putReference (processor, slot, AudioFileFixtures::sine (2, 4096, 48000.0, 440.0), 48000.0, note);
-        const juce::ScopedLock lock (processor.sourceLock);
-        auto& reference = processor.referenceSlots[(size_t) slot];
-        reference.analysis = analysis;
-        reference.analysed = true;
-        reference.spectrumValid = true;
-        reference.bpm = bpm;
-        reference.keyName = key;
+        ProcessorTestAccess::editReference (processor.sources(), slot, [&] (ReferenceSlot& reference)
+        {
+            reference.analysis = analysis;
+            reference.analysed = true;
+            reference.spectrumValid = true;
+            reference.bpm = bpm;
+            reference.keyName = key;
+        });
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/PostedMessages.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/SavedAnalysisFields.h"
 #include "tests/processor/SlotAudio.h"
@@ -14,7 +15,9 @@
 
 #include <cmath>
 
+using tonvo::processor::SessionRecord;
 using tonvo::test::AudioFileFixtures;
+using tonvo::test::ProcessorTestAccess;
 using tonvo::test::ProcessorRig;
 
 namespace
@@ -54,21 +57,20 @@ namespace
     {
         ProcessorView view;
         {
-            const juce::ScopedLock lock (processor.sessionLock);
-            view.session = { processor.genre, processor.skillLevel, processor.sessionId,
-                             processor.chatHistory.joinIntoString ("\n"), processor.dismissedAdvice.joinIntoString ("\n"),
-                             processor.baselineStems.joinIntoString ("\n"), processor.baselineFullMix, processor.baselineMaster };
+            const auto session = processor.session().getRecord();
+            view.session = { session.genreAndSkill.genre, session.genreAndSkill.skillLevel, session.sessionId,
+                             session.conversation.chatHistory.joinIntoString ("\n"),
+                             session.conversation.dismissedAdvice.joinIntoString ("\n"),
+                             session.baselineStems.joinIntoString ("\n"), session.baselineFullMix, session.baselineMaster };
 
-            for (const auto& type : processor.stemTypeOverrides)
+            for (const auto& type : session.stemTypeOverrides)
                 view.session.add (type);
         }
 
-        const juce::ScopedLock lock (processor.sourceLock);
-
-        for (const auto& reference : processor.referenceSlots)
+        for (const auto& reference : processor.sources().getReferenceSlots())
             view.references.push_back (viewOf (reference, reference.note, reference.bpm, reference.keyName));
 
-        for (const auto& stem : processor.stemSlots)
+        for (const auto& stem : processor.sources().getStemSlots())
             view.stems.push_back (viewOf (stem, stem.displayName, 0.0f, {}));
 
         return view;
@@ -78,13 +80,12 @@ namespace
     void expectSoundValues (TonvoAudioProcessor& processor, const std::string& variant)
     {
         {
-            const juce::ScopedLock lock (processor.sessionLock);
-            EXPECT_EQ (processor.sessionId.length(), 32) << variant;
-            EXPECT_TRUE (processor.sessionId.containsOnly ("0123456789abcdef")) << variant;
-            EXPECT_TRUE (processor.baselineStems.isEmpty() || processor.baselineStems.size() == 32) << variant;
+            const auto session = processor.session().getRecord();
+            EXPECT_EQ (session.sessionId.length(), 32) << variant;
+            EXPECT_TRUE (session.sessionId.containsOnly ("0123456789abcdef")) << variant;
+            EXPECT_TRUE (session.baselineStems.isEmpty() || session.baselineStems.size() == 32) << variant;
         }
 
-        const juce::ScopedLock lock (processor.sourceLock);
         auto check = [&] (const AudioAnalysis& analysis) {
             for (float value : tonvo::test::savedFields (analysis))
                 EXPECT_TRUE (std::isfinite (value)) << variant;
@@ -93,13 +94,13 @@ namespace
             EXPECT_LE (analysis.spectralFrames, 0x7fffffffu) << variant;
         };
 
-        for (const auto& reference : processor.referenceSlots)
+        for (const auto& reference : processor.sources().getReferenceSlots())
         {
             check (reference.analysis);
             EXPECT_TRUE (std::isfinite (reference.bpm)) << variant;
         }
 
-        for (const auto& stem : processor.stemSlots)
+        for (const auto& stem : processor.sources().getStemSlots())
         {
             check (stem.analysis);
             EXPECT_TRUE (std::isfinite (stem.sampleRate)) << variant;
@@ -119,51 +120,50 @@ namespace
         TonvoAudioProcessor& reset()
         {
             auto& processor = *rig.processor;
+            ProcessorTestAccess::editSession (processor.session(), [] (SessionRecord& session)
             {
-                const juce::ScopedLock lock (processor.sessionLock);
-                processor.genre = "Jazz";
-                processor.skillLevel = "Intermediate";
-                processor.sessionId = "0123456789abcdef0123456789abcdef";
-                processor.chatHistory = { "MSG|held" };
-                processor.dismissedAdvice = { "held" };
-                processor.baselineStems.clear();
-                processor.baselineFullMix = "held";
-                processor.baselineMaster = "held";
-                processor.stemTypeOverrides.fill ("Held");
-            }
+                session.genreAndSkill = { "Jazz", "Intermediate" };
+                session.sessionId = "0123456789abcdef0123456789abcdef";
+                session.conversation = { { "MSG|held" }, { "held" } };
+                session.baselineStems.clear();
+                session.baselineFullMix = "held";
+                session.baselineMaster = "held";
+                session.stemTypeOverrides.fill ("Held");
+            });
 
             // Decoded again only where a restore or a job replaced the held file.
             const auto held = loadedFile.getFullPathName();
 
             for (int k = 0; k < 3; ++k)
-                if (! isHeld (processor.referenceSlots[(size_t) k]))
+                if (! isHeld (processor.sources().getReferenceSlot (k)))
                 {
                     EXPECT_TRUE (processor.loadReferenceFile (k, held));
                 }
 
             for (int i = 0; i < 32; ++i)
-                if (! isHeld (processor.stemSlots[(size_t) i]))
+                if (! isHeld (processor.sources().getStemSlot (i)))
                 {
                     EXPECT_TRUE (processor.loadStemFile (i, held));
                 }
 
-            const juce::ScopedLock lock (processor.sourceLock);
-
-            for (auto& reference : processor.referenceSlots)
+            ProcessorTestAccess::editSlots (processor.sources(), [] (auto& stems, auto& references)
             {
-                reference.note = "held note";
-                reference.analysed = true;
-                reference.analysis = tonvo::test::recognisableAnalysis (-30.0f);
-                reference.bpm = 90.0f;
-                reference.keyName = "D minor";
-            }
+                for (auto& reference : references)
+                {
+                    reference.note = "held note";
+                    reference.analysed = true;
+                    reference.analysis = tonvo::test::recognisableAnalysis (-30.0f);
+                    reference.bpm = 90.0f;
+                    reference.keyName = "D minor";
+                }
 
-            for (auto& stem : processor.stemSlots)
-            {
-                stem.displayName = "Held";
-                stem.analysed = true;
-                stem.analysis = tonvo::test::recognisableAnalysis (-40.0f);
-            }
+                for (auto& stem : stems)
+                {
+                    stem.displayName = "Held";
+                    stem.analysed = true;
+                    stem.analysis = tonvo::test::recognisableAnalysis (-40.0f);
+                }
+            });
 
             return processor;
         }
@@ -187,19 +187,18 @@ namespace
         const auto file = AudioFileFixtures::file ("saved.wav");
         EXPECT_TRUE (AudioFileFixtures::write (file, AudioFileFixtures::sine (1, 2400, 44100.0, 500.0), 44100.0));
 
+        ProcessorTestAccess::editSession (source.session(), [] (SessionRecord& session)
         {
-            const juce::ScopedLock lock (source.sessionLock);
-            source.genre = "Hip-Hop";
-            source.skillLevel = "Expert";
-            source.chatHistory = { "CTX|full_mix", "MSG|assistant|Cut 300 Hz & <check>", "", "DIS|boxy" };
-            source.dismissedAdvice = { "boxy", "" };
+            session.genreAndSkill = { "Hip-Hop", "Expert" };
+            session.conversation.chatHistory = { "CTX|full_mix", "MSG|assistant|Cut 300 Hz & <check>", "", "DIS|boxy" };
+            session.conversation.dismissedAdvice = { "boxy", "" };
             for (int i = 0; i < 32; ++i)
-                source.baselineStems.add ("baseline " + juce::String (i));
-            source.baselineFullMix = "mix";
-            source.baselineMaster = "master";
+                session.baselineStems.add ("baseline " + juce::String (i));
+            session.baselineFullMix = "mix";
+            session.baselineMaster = "master";
             for (int i = 0; i < 32; i += 5)
-                source.stemTypeOverrides[(size_t) i] = "Kick";
-        }
+                session.stemTypeOverrides[(size_t) i] = "Kick";
+        });
 
         for (int k = 0; k < 3; ++k)
             EXPECT_TRUE (source.loadReferenceFile (k, file.getFullPathName()));
@@ -207,19 +206,19 @@ namespace
         for (int i = 0; i < 32; i += 3)
             EXPECT_TRUE (source.loadStemFile (i, file.getFullPathName()));
 
+        ProcessorTestAccess::editSlots (source.sources(), [] (auto& stems, auto& references)
         {
-            const juce::ScopedLock lock (source.sourceLock);
-            source.referenceSlots[1].analysed = true;
-            source.referenceSlots[1].analysis = tonvo::test::recognisableAnalysis (-8.0f);
-            source.referenceSlots[1].bpm = 174.0f;
-            source.referenceSlots[1].keyName = "E minor";
+            references[1].analysed = true;
+            references[1].analysis = tonvo::test::recognisableAnalysis (-8.0f);
+            references[1].bpm = 174.0f;
+            references[1].keyName = "E minor";
 
             for (int i = 0; i < 32; i += 6)
             {
-                source.stemSlots[(size_t) i].analysed = true;
-                source.stemSlots[(size_t) i].analysis = tonvo::test::recognisableAnalysis (-12.0f - (float) i);
+                stems[(size_t) i].analysed = true;
+                stems[(size_t) i].analysis = tonvo::test::recognisableAnalysis (-12.0f - (float) i);
             }
-        }
+        });
 
         juce::MemoryBlock block;
         source.getStateInformation (block);

@@ -7,11 +7,17 @@
 #include "tests/processor/SavedAnalysisFields.h"
 #include "tests/processor/SlotAudio.h"
 #include "tests/processor/PostedMessages.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/ProcessorTestRig.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <utility>
+
+using tonvo::processor::SessionRecord;
 using tonvo::test::AudioFileFixtures;
+using tonvo::test::ProcessorTestAccess;
 using tonvo::test::ProcessorRig;
 using tonvo::test::deliverPostedMessages;
 using tonvo::test::recognisableAnalysis;
@@ -91,7 +97,7 @@ TEST (SavedState, AnEmptyProcessorWritesItsFiveSessionAttributesInTheFrameworksF
     EXPECT_TRUE (id.containsOnly ("0123456789abcdef")) << id;
     EXPECT_EQ (id[12], '4') << "a version-4 UUID";
     EXPECT_EQ (attributesOf (*savedElement (processor)).at ("sessionId"), id) << "created once, then kept";
-    EXPECT_EQ (processor.sessionId, id);
+    EXPECT_EQ (processor.session().getSessionId(), id);
 }
 
 TEST (SavedState, NumbersTakeTheFrameworksDoubleForm)
@@ -107,9 +113,8 @@ TEST (SavedState, NumbersTakeTheFrameworksDoubleForm)
 
     for (const auto& [rate, text] : rates)
     {
+        ProcessorTestAccess::editStem (processor.sources(), 4, [&, rate = rate] (StemSlot& stem)
         {
-            const juce::ScopedLock lock (processor.sourceLock);
-            auto& stem = processor.stemSlots[4];
             stem.filePath = file.getFullPathName();
             stem.sampleRate = rate;
             stem.analysed = true;
@@ -117,7 +122,7 @@ TEST (SavedState, NumbersTakeTheFrameworksDoubleForm)
             stem.analysis.thdPercent = 0.1f;
             stem.analysis.integratedLufs = 0.0f;
             stem.analysis.validityMask = 0xfffff;
-        }
+        });
 
         const auto attributes = attributesOf (*savedElement (processor));
         EXPECT_EQ (attributes.at ("stemSr4"), text);
@@ -130,11 +135,11 @@ TEST (SavedState, NumbersTakeTheFrameworksDoubleForm)
     }
 
     // Values a record should never hold are saved as what an absent attribute gives.
+    ProcessorTestAccess::editStem (processor.sources(), 4, [] (StemSlot& stem)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        processor.stemSlots[4].analysis.pitchHz = std::numeric_limits<float>::quiet_NaN();
-        processor.stemSlots[4].analysis.noiseFloorDb = -std::numeric_limits<float>::infinity();
-    }
+        stem.analysis.pitchHz = std::numeric_limits<float>::quiet_NaN();
+        stem.analysis.noiseFloorDb = -std::numeric_limits<float>::infinity();
+    });
 
     const auto attributes = attributesOf (*savedElement (processor));
     EXPECT_EQ (attributes.at ("stemPitchHz4"), "0.0");
@@ -171,8 +176,7 @@ TEST (SavedState, NumbersAreReadAsTheFrameworkReadsThemButNeverOutOfTheirFieldsR
         xml.setAttribute ("stemValidity0", c.text);
         restore (processor, xml);
 
-        const juce::ScopedLock lock (processor.sourceLock);
-        const auto& analysis = processor.stemSlots[0].analysis;
+        const auto analysis = processor.sources().getStemSlot (0).analysis;
         EXPECT_EQ (analysis.momentaryLufs, c.lufs) << c.text;
         EXPECT_EQ (analysis.spectralFrames, c.frames) << c.text;
         EXPECT_EQ (analysis.validityMask, c.mask) << c.text;
@@ -192,34 +196,35 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
         ProcessorRig rig;
         auto& source = *rig.processor;
         source.setGenre ("Drum & Bass");
+        ProcessorTestAccess::editSession (source.session(), [] (SessionRecord& session)
         {
-            const juce::ScopedLock lock (source.sessionLock);
-            source.skillLevel = "Expert";
-            source.chatHistory = { "CTX|stem|3", "MSG|user|\"<loud>\" & 'quiet'\nsecond line", "DIS|mud" };
-            source.dismissedAdvice = { "mud", "harshness" };
+            session.genreAndSkill.skillLevel = "Expert";
+            session.conversation.chatHistory = { "CTX|stem|3", "MSG|user|\"<loud>\" & 'quiet'\nsecond line", "DIS|mud" };
+            session.conversation.dismissedAdvice = { "mud", "harshness" };
             for (int i = 0; i < 40; ++i)
-                source.baselineStems.add (i % 3 == 0 ? "baseline " + juce::String (i) : juce::String());
-            source.baselineFullMix = "full mix baseline";
-            source.baselineMaster = "master baseline";
-            source.stemTypeOverrides[7] = "Kick";
-            source.stemTypeOverrides[31] = "Lead Vocal";
-        }
+                session.baselineStems.add (i % 3 == 0 ? "baseline " + juce::String (i) : juce::String());
+            session.baselineFullMix = "full mix baseline";
+            session.baselineMaster = "master baseline";
+            session.stemTypeOverrides[7] = "Kick";
+            session.stemTypeOverrides[31] = "Lead Vocal";
+        });
 
         ASSERT_TRUE (source.loadReferenceFile (2, referenceFile.getFullPathName()));
         source.setReferenceNote (2, "the label's master");
         ASSERT_TRUE (source.loadStemFile (9, stemFile.getFullPathName()));
+        ProcessorTestAccess::editReference (source.sources(), 2, [] (ReferenceSlot& reference)
         {
-            const juce::ScopedLock lock (source.sourceLock);
-            auto& reference = source.referenceSlots[2];
             reference.analysed = true;
             reference.analysis = recognisableAnalysis (-9.0f);
             reference.bpm = 127.5f;
             reference.keyName = "F# minor";
-            auto& stem = source.stemSlots[9];
+        });
+        ProcessorTestAccess::editStem (source.sources(), 9, [] (StemSlot& stem)
+        {
             stem.displayName = "Bass DI";
             stem.analysed = true;
             stem.analysis = recognisableAnalysis (-18.0f);
-        }
+        });
 
         const auto attributes = attributesOf (*savedElement (source));
         EXPECT_FALSE (attributes.contains ("baselineStem1"));
@@ -232,7 +237,7 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
         EXPECT_EQ (attributes.size(), 5u + 11u + 2u + 2u + (4u + 49u) + (5u + 49u));
 
         block = save (source);
-        id = source.sessionId;
+        id = source.session().getSessionId();
     }
 
     ProcessorRig rig;
@@ -240,34 +245,32 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
     target.setStateInformation (block.getData(), (int) block.getSize());
 
     {
-        const juce::ScopedLock lock (target.sessionLock);
-        EXPECT_EQ (target.genre, "Drum & Bass");
-        EXPECT_EQ (target.skillLevel, "Expert");
-        EXPECT_EQ (target.sessionId, id);
-        EXPECT_EQ (target.chatHistory, juce::StringArray ({ "CTX|stem|3", "MSG|user|\"<loud>\" & 'quiet'\nsecond line", "DIS|mud" }));
-        EXPECT_EQ (target.dismissedAdvice, juce::StringArray ({ "mud", "harshness" }));
-        ASSERT_EQ (target.baselineStems.size(), 32);
-        EXPECT_EQ (target.baselineStems[30], "baseline 30");
-        EXPECT_EQ (target.baselineStems[31], "");
-        EXPECT_EQ (target.baselineFullMix, "full mix baseline");
-        EXPECT_EQ (target.baselineMaster, "master baseline");
-        EXPECT_EQ (target.stemTypeOverrides[7], "Kick");
-        EXPECT_EQ (target.stemTypeOverrides[31], "Lead Vocal");
+        const auto session = target.session().getRecord();
+        EXPECT_EQ (session.genreAndSkill.genre, "Drum & Bass");
+        EXPECT_EQ (session.genreAndSkill.skillLevel, "Expert");
+        EXPECT_EQ (session.sessionId, id);
+        EXPECT_EQ (session.conversation.chatHistory, juce::StringArray ({ "CTX|stem|3", "MSG|user|\"<loud>\" & 'quiet'\nsecond line", "DIS|mud" }));
+        EXPECT_EQ (session.conversation.dismissedAdvice, juce::StringArray ({ "mud", "harshness" }));
+        ASSERT_EQ (session.baselineStems.size(), 32);
+        EXPECT_EQ (session.baselineStems[30], "baseline 30");
+        EXPECT_EQ (session.baselineStems[31], "");
+        EXPECT_EQ (session.baselineFullMix, "full mix baseline");
+        EXPECT_EQ (session.baselineMaster, "master baseline");
+        EXPECT_EQ (session.stemTypeOverrides[7], "Kick");
+        EXPECT_EQ (session.stemTypeOverrides[31], "Lead Vocal");
     }
 
     // Restored at once, before any file is decoded again.
     {
-        const juce::ScopedLock lock (target.sourceLock);
-        EXPECT_TRUE (target.referenceSlots[2].analysed);
-        EXPECT_FALSE (target.referenceSlots[2].loaded);
-        EXPECT_TRUE (target.stemSlots[9].analysed);
-        EXPECT_FALSE (target.stemSlots[9].loaded);
+        EXPECT_TRUE (target.sources().getReferenceSlot (2).analysed);
+        EXPECT_FALSE (target.sources().getReferenceSlot (2).loaded);
+        EXPECT_TRUE (target.sources().getStemSlot (9).analysed);
+        EXPECT_FALSE (target.sources().getStemSlot (9).loaded);
     }
 
     deliverPostedMessages();
 
-    const juce::ScopedLock lock (target.sourceLock);
-    const auto& reference = target.referenceSlots[2];
+    const auto reference = target.sources().getReferenceSlot (2);
     EXPECT_TRUE (reference.loaded);
     EXPECT_EQ (tonvo::test::audioOf (reference.audio).getNumSamples(), 24000);
     EXPECT_EQ (reference.filePath, referenceFile.getFullPathName());
@@ -279,7 +282,8 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
     EXPECT_FALSE (reference.spectrumValid);
     EXPECT_FALSE (reference.retainedResultValid);
 
-    const auto& stem = target.stemSlots[9];
+    const auto stems = target.sources().getStemSlots();
+    const auto& stem = stems[9];
     EXPECT_TRUE (stem.loaded);
     EXPECT_EQ (tonvo::test::audioOf (stem.audio).getNumChannels(), 1);
     EXPECT_EQ (stem.displayName, "Bass DI");
@@ -291,7 +295,7 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
     {
         if (i != 9)
         {
-            EXPECT_EQ (target.stemSlots[(size_t) i].displayName, "Stem " + juce::String (i + 1));
+            EXPECT_EQ (stems[(size_t) i].displayName, "Stem " + juce::String (i + 1));
         }
     }
 }
@@ -315,20 +319,16 @@ TEST (SavedState, ChatLinesAndDismissedTopicsKeepTheirEntries)
 
     for (const auto& c : cases)
     {
-        {
-            const juce::ScopedLock lock (processor.sessionLock);
-            processor.chatHistory = c.lines;
-            processor.dismissedAdvice = c.lines;
-        }
+        processor.session().setConversation ({ c.lines, c.lines });
 
         const auto xml = savedElement (processor);
         EXPECT_EQ (xml->getStringAttribute ("chatHistory"), c.stored);
         EXPECT_EQ (xml->getStringAttribute ("dismissedAdvice"), c.stored);
 
         restore (processor, *xml);
-        const juce::ScopedLock lock (processor.sessionLock);
-        EXPECT_EQ (processor.chatHistory, c.restored) << c.stored;
-        EXPECT_EQ (processor.dismissedAdvice, c.restored) << c.stored;
+        const auto conversation = processor.session().getConversation();
+        EXPECT_EQ (conversation.chatHistory, c.restored) << c.stored;
+        EXPECT_EQ (conversation.dismissedAdvice, c.restored) << c.stored;
     }
 
     deliverPostedMessages();
@@ -339,27 +339,27 @@ TEST (SavedState, AbsentAttributesTakeTheirDefaults)
     ProcessorRig rig;
     auto& processor = *rig.processor;
     processor.setGenre ("Techno");
+    ProcessorTestAccess::editSession (processor.session(), [] (SessionRecord& session)
     {
-        const juce::ScopedLock lock (processor.sessionLock);
-        processor.skillLevel = "Expert";
-        processor.chatHistory = { "old" };
-        processor.baselineMaster = "old";
-        processor.stemTypeOverrides[3] = "Snare";
-    }
+        session.genreAndSkill.skillLevel = "Expert";
+        session.conversation.chatHistory = { "old" };
+        session.baselineMaster = "old";
+        session.stemTypeOverrides[3] = "Snare";
+    });
 
     juce::XmlElement bare ("TONVOState");
     bare.setAttribute ("sessionId", "NOT-A-SESSION-ID");
     restore (processor, bare);
 
-    const juce::ScopedLock lock (processor.sessionLock);
-    EXPECT_EQ (processor.genre, "Unknown");
-    EXPECT_EQ (processor.skillLevel, "Beginner");
-    EXPECT_TRUE (processor.chatHistory.isEmpty());
-    EXPECT_EQ (processor.baselineMaster, "");
-    EXPECT_EQ (processor.stemTypeOverrides[3], "");
-    EXPECT_EQ (processor.baselineStems.size(), 32) << "always 32 entries after a restore";
-    EXPECT_EQ (processor.sessionId.length(), 32) << "a malformed id is replaced by a new one";
-    EXPECT_NE (processor.sessionId, "NOT-A-SESSION-ID");
+    const auto session = processor.session().getRecord();
+    EXPECT_EQ (session.genreAndSkill.genre, "Unknown");
+    EXPECT_EQ (session.genreAndSkill.skillLevel, "Beginner");
+    EXPECT_TRUE (session.conversation.chatHistory.isEmpty());
+    EXPECT_EQ (session.baselineMaster, "");
+    EXPECT_EQ (session.stemTypeOverrides[3], "");
+    EXPECT_EQ (session.baselineStems.size(), 32) << "always 32 entries after a restore";
+    EXPECT_EQ (session.sessionId.length(), 32) << "a malformed id is replaced by a new one";
+    EXPECT_NE (session.sessionId, "NOT-A-SESSION-ID");
 }
 
 //==============================================================================
@@ -375,11 +375,11 @@ TEST (SavedState, AReferenceSavedWithoutAnalysisIsReloadedButStaysUnanalysed)
     restore (processor, xml);
     deliverPostedMessages();
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_TRUE (processor.referenceSlots[0].loaded);
-    EXPECT_FALSE (processor.referenceSlots[0].analysed);
-    EXPECT_EQ (processor.referenceSlots[0].note, "compare the low end");
-    EXPECT_EQ (processor.referenceSlots[0].bpm, 0.0f);
+    const auto reference = processor.sources().getReferenceSlot (0);
+    EXPECT_TRUE (reference.loaded);
+    EXPECT_FALSE (reference.analysed);
+    EXPECT_EQ (reference.note, "compare the low end");
+    EXPECT_EQ (reference.bpm, 0.0f);
 }
 
 TEST (SavedState, AStemWhoseFileWasDeletedKeepsItsSavedAnalysisAndIsSavedAgain)
@@ -390,10 +390,12 @@ TEST (SavedState, AStemWhoseFileWasDeletedKeepsItsSavedAnalysisAndIsSavedAgain)
     {
         ProcessorRig rig;
         ASSERT_TRUE (rig.processor->loadStemFile (0, file.getFullPathName()));
-        const juce::ScopedLock lock (rig.processor->sourceLock);
-        rig.processor->stemSlots[0].displayName = "Pad";
-        rig.processor->stemSlots[0].analysed = true;
-        rig.processor->stemSlots[0].analysis = recognisableAnalysis (-20.0f);
+        ProcessorTestAccess::editStem (rig.processor->sources(), 0, [] (StemSlot& stem)
+        {
+            stem.displayName = "Pad";
+            stem.analysed = true;
+            stem.analysis = recognisableAnalysis (-20.0f);
+        });
         first = save (*rig.processor);
     }
 
@@ -405,8 +407,7 @@ TEST (SavedState, AStemWhoseFileWasDeletedKeepsItsSavedAnalysisAndIsSavedAgain)
     deliverPostedMessages();
 
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        const auto& stem = processor.stemSlots[0];
+        const auto stem = processor.sources().getStemSlot (0);
         EXPECT_FALSE (stem.loaded);
         EXPECT_EQ (tonvo::test::audioOf (stem.audio).getNumSamples(), 0);
         EXPECT_EQ (stem.filePath, file.getFullPathName());
@@ -437,8 +438,7 @@ TEST (SavedState, AStemWithAPathAndNoMetricsGetsItsPathNameAndRateOnly)
     restore (processor, xml);
     deliverPostedMessages();
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    const auto& stem = processor.stemSlots[31];
+    const auto stem = processor.sources().getStemSlot (31);
     EXPECT_EQ (stem.filePath, "/nowhere/vocal.wav");
     EXPECT_EQ (stem.displayName, "Vocal");
     EXPECT_EQ (stem.sampleRate, 96000.0);
@@ -460,14 +460,14 @@ TEST (SavedState, AStateNamingOnlyReference1LeavesTheOthersExactlyAsTheyWere)
     restore (processor, xml);
     deliverPostedMessages();
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_TRUE (processor.referenceSlots[0].loaded);
-    EXPECT_EQ (tonvo::test::audioOf (processor.referenceSlots[0].audio).getNumChannels(), 2);
-    EXPECT_EQ (processor.referenceSlots[0].filePath, AudioFileFixtures::file ("zero.wav").getFullPathName());
-    EXPECT_TRUE (processor.referenceSlots[1].loaded);
-    EXPECT_TRUE (processor.referenceSlots[2].loaded);
-    EXPECT_EQ (tonvo::test::audioOf (processor.referenceSlots[2].audio).getNumChannels(), 1);
-    EXPECT_EQ (processor.referenceSlots[2].note, "keep me");
+    const auto references = processor.sources().getReferenceSlots();
+    EXPECT_TRUE (references[0].loaded);
+    EXPECT_EQ (tonvo::test::audioOf (references[0].audio).getNumChannels(), 2);
+    EXPECT_EQ (references[0].filePath, AudioFileFixtures::file ("zero.wav").getFullPathName());
+    EXPECT_TRUE (references[1].loaded);
+    EXPECT_TRUE (references[2].loaded);
+    EXPECT_EQ (tonvo::test::audioOf (references[2].audio).getNumChannels(), 1);
+    EXPECT_EQ (references[2].note, "keep me");
 }
 
 TEST (SavedState, ASlotRestoredWithAnotherFileForgetsTheFileItHeld)
@@ -475,10 +475,7 @@ TEST (SavedState, ASlotRestoredWithAnotherFileForgetsTheFileItHeld)
     ProcessorRig rig;
     auto& processor = *rig.processor;
     ASSERT_TRUE (processor.loadStemFile (2, writeTone ("held.wav").getFullPathName()));
-    {
-        const juce::ScopedLock lock (processor.sourceLock);
-        processor.stemSlots[2].analysed = true;
-    }
+    ProcessorTestAccess::editStem (processor.sources(), 2, [] (StemSlot& stem) { stem.analysed = true; });
 
     juce::XmlElement xml ("TONVOState");
     xml.setAttribute ("stemPath2", "/nowhere/other.wav");
@@ -486,10 +483,10 @@ TEST (SavedState, ASlotRestoredWithAnotherFileForgetsTheFileItHeld)
     restore (processor, xml);
     deliverPostedMessages();
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_FALSE (processor.stemSlots[2].loaded) << "the held audio is not the restored file's";
-    EXPECT_EQ (tonvo::test::audioOf (processor.stemSlots[2].audio).getNumSamples(), 0);
-    EXPECT_FALSE (processor.stemSlots[2].analysed);
+    const auto stem = processor.sources().getStemSlot (2);
+    EXPECT_FALSE (stem.loaded) << "the held audio is not the restored file's";
+    EXPECT_EQ (tonvo::test::audioOf (stem.audio).getNumSamples(), 0);
+    EXPECT_FALSE (stem.analysed);
 }
 
 TEST (SavedState, BytesThatAreNotOurStateChangeNothingButAMissingSessionId)
@@ -497,10 +494,7 @@ TEST (SavedState, BytesThatAreNotOurStateChangeNothingButAMissingSessionId)
     ProcessorRig rig;
     auto& processor = *rig.processor;
     processor.setGenre ("Jazz");
-    {
-        const juce::ScopedLock lock (processor.sessionLock);
-        processor.chatHistory = { "MSG|kept" };
-    }
+    processor.session().setConversation ({ { "MSG|kept" }, {} });
 
     juce::MemoryBlock ours = save (processor);
     juce::MemoryBlock foreign;
@@ -514,18 +508,15 @@ TEST (SavedState, BytesThatAreNotOurStateChangeNothingButAMissingSessionId)
 
     for (const auto& block : blocks)
     {
-        {
-            const juce::ScopedLock lock (processor.sessionLock);
-            processor.sessionId.clear();
-        }
+        ProcessorTestAccess::editSession (processor.session(), [] (SessionRecord& session) { session.sessionId.clear(); });
 
         processor.setStateInformation (block.getData(), (int) block.getSize());
 
-        const juce::ScopedLock lock (processor.sessionLock);
-        EXPECT_EQ (processor.genre, "Jazz") << block.getSize();
-        EXPECT_EQ (processor.chatHistory, juce::StringArray ({ "MSG|kept" }));
-        EXPECT_EQ (processor.sessionId.length(), 32) << "only the missing id is created";
-        EXPECT_TRUE (processor.baselineStems.isEmpty()) << "no restore ran";
+        const auto session = processor.session().getRecord();
+        EXPECT_EQ (session.genreAndSkill.genre, "Jazz") << block.getSize();
+        EXPECT_EQ (session.conversation.chatHistory, juce::StringArray ({ "MSG|kept" }));
+        EXPECT_EQ (session.sessionId.length(), 32) << "only the missing id is created";
+        EXPECT_TRUE (session.baselineStems.isEmpty()) << "no restore ran";
     }
 
     processor.setStateInformation (nullptr, 0);
@@ -539,13 +530,31 @@ TEST (SavedState, AJobQueuedForAProcessorThatIsGoneDoesNothing)
     xml.setAttribute ("stemPath0", file.getFullPathName());
     xml.setAttribute ("refPath0", file.getFullPathName());
 
+    tonvo::test::ensureJuceInitialised();
+    tonvo::test::ScratchBlockName blockName;
+    const auto loadedSlots = [] (TonvoAudioProcessor& processor)
     {
-        ProcessorRig rig;
-        restore (*rig.processor, xml);
-    }
+        return std::pair (processor.sources().getStemSlot (0).loaded, processor.sources().getReferenceSlot (0).loaded);
+    };
 
+    // A second processor is built where the first one was: a job that kept a plain
+    // pointer to the first would find it there and load both files into it.
+    auto* storage = ::operator new (sizeof (TonvoAudioProcessor), std::align_val_t (alignof (TonvoAudioProcessor)));
+    auto* first = new (storage) TonvoAudioProcessor (blockName.get());
+    restore (*first, xml);
+    first->~TonvoAudioProcessor();
+
+    auto* second = new (storage) TonvoAudioProcessor (blockName.get());
     deliverPostedMessages();
-    SUCCEED();
+    EXPECT_EQ (loadedSlots (*second), std::pair (false, false));
+
+    // The same restore into a processor that is still there loads both files.
+    restore (*second, xml);
+    deliverPostedMessages();
+    EXPECT_EQ (loadedSlots (*second), std::pair (true, true));
+
+    second->~TonvoAudioProcessor();
+    ::operator delete (storage, std::align_val_t (alignof (TonvoAudioProcessor)));
 }
 
 //==============================================================================

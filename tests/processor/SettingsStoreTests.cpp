@@ -2,7 +2,7 @@
 // protected model-provider key (the private-file store: no keyring answers here).
 
 #include "processor/PrivateKeyFile.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include "tests/processor/FilesContaining.h"

@@ -3,6 +3,7 @@
 
 #include "platform/AvailableMemory.h"
 
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/SlotAudio.h"
@@ -33,8 +34,7 @@ namespace
 
     SlotView viewOf (TonvoAudioProcessor& processor, int stem)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        const auto& slot = processor.stemSlots[(size_t) stem];
+        const auto slot = processor.sources().getStemSlot (stem);
         const auto& audio = tonvo::test::audioOf (slot.audio);
         return { slot.displayName, slot.filePath, audio.getNumChannels(), audio.getNumSamples(),
                  audio.getNumSamples() > 0 ? audio.getSample (0, 1) : 0.0f,
@@ -57,9 +57,11 @@ namespace
     /** Marks a stem analysed with a recognisable value, as the stem report would. */
     void markAnalysed (TonvoAudioProcessor& processor, int stem)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        processor.stemSlots[(size_t) stem].analysed = true;
-        processor.stemSlots[(size_t) stem].analysis.integratedLufs = -11.5f;
+        tonvo::test::ProcessorTestAccess::editStem (processor.sources(), stem, [] (StemSlot& slot)
+        {
+            slot.analysed = true;
+            slot.analysis.integratedLufs = -11.5f;
+        });
     }
 
     std::optional<std::uint64_t> oneMegabyte() { return 1u << 20; }
@@ -141,11 +143,7 @@ TEST (StemFiles, ASixChannelFileKeepsItsChannelsAndIsAnalysedByItsFirstTwo)
     ASSERT_TRUE (AudioFileFixtures::write (file, six, 48000.0, 24));
     ASSERT_TRUE (processor.loadStemFile (0, file.getFullPathName()));
 
-    SharedAudioBuffer shared;
-    {
-        const juce::ScopedLock lock (processor.sourceLock);
-        shared = processor.stemSlots[0].audio;
-    }
+    const SharedAudioBuffer shared = processor.sources().getStemSlot (0).audio;
     ASSERT_NE (shared, nullptr);
     const auto& audio = *shared;
     ASSERT_EQ (audio.getNumChannels(), 6);
@@ -172,10 +170,7 @@ TEST (StemFiles, LoadingOverAnAnalysedStemDropsItsAnalysisAndKeepsItsName)
     auto& processor = *rig.processor;
     ASSERT_TRUE (processor.loadStemFile (5, writeTone ("first.wav").getFullPathName()));
     markAnalysed (processor, 5);
-    {
-        const juce::ScopedLock lock (processor.sourceLock);
-        processor.stemSlots[5].displayName = "Kick";
-    }
+    tonvo::test::ProcessorTestAccess::editStem (processor.sources(), 5, [] (StemSlot& slot) { slot.displayName = "Kick"; });
 
     const auto second = writeTone ("second.wav", 1, 44100.0, 22050);
     ASSERT_TRUE (processor.loadStemFile (5, second.getFullPathName()));
@@ -280,9 +275,8 @@ TEST (ReferenceFiles, LoadingDropsTheResultsAndKeepsTheNote)
     ASSERT_TRUE (processor.loadReferenceFile (1, first.getFullPathName()));
     processor.setReferenceNote (1, "  the label's master \t");
 
+    tonvo::test::ProcessorTestAccess::editReference (processor.sources(), 1, [] (ReferenceSlot& reference)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        auto& reference = processor.referenceSlots[1];
         reference.analysed = true;
         reference.spectrum.fill (0.5f);
         reference.spectrumValid = true;
@@ -290,12 +284,11 @@ TEST (ReferenceFiles, LoadingDropsTheResultsAndKeepsTheNote)
         reference.keyName = "A minor";
         reference.retainedResult.sampleCount = 99;
         reference.retainedResultValid = true;
-    }
+    });
 
     ASSERT_TRUE (processor.loadReferenceFile (1, writeTone ("ref-b.wav", 1).getFullPathName()));
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    const auto& reference = processor.referenceSlots[1];
+    const auto reference = processor.sources().getReferenceSlot (1);
     EXPECT_EQ (reference.slotNumber, 2);
     EXPECT_TRUE (reference.loaded);
     ASSERT_NE (reference.audio, nullptr);
@@ -308,8 +301,22 @@ TEST (ReferenceFiles, LoadingDropsTheResultsAndKeepsTheNote)
     EXPECT_EQ (reference.keyName, "");
     EXPECT_FALSE (reference.retainedResultValid);
     EXPECT_EQ (reference.retainedResult.sampleCount, 0u);
+    EXPECT_EQ (reference.loadCount, 2u) << "every load counts";
 
     EXPECT_FALSE (processor.loadReferenceFile (3, first.getFullPathName()));
+
+    // The same path again is another load; a refused file is none.
+    ASSERT_TRUE (processor.loadReferenceFile (1, first.getFullPathName()));
+    EXPECT_FALSE (processor.loadReferenceFile (1, "relative.wav"));
+
+    // What a live view reads of the slot.
+    const auto display = processor.sources().getReferenceDisplay (1);
+    EXPECT_EQ (display.filePath, first.getFullPathName());
+    EXPECT_EQ (display.loadCount, 3u);
+    EXPECT_TRUE (display.loaded);
+    EXPECT_FALSE (display.analysed);
+    EXPECT_FALSE (display.spectrumValid);
+    EXPECT_EQ (processor.sources().getReferenceDisplay (3).filePath, "");
 }
 
 TEST (ReferenceFiles, ClearingEmptiesTheSlotPathAndNoteIncluded)
@@ -318,23 +325,22 @@ TEST (ReferenceFiles, ClearingEmptiesTheSlotPathAndNoteIncluded)
     auto& processor = *rig.processor;
     ASSERT_TRUE (processor.loadReferenceFile (0, writeTone ("ref.wav").getFullPathName()));
     processor.setReferenceNote (0, "brighter than mine");
+    tonvo::test::ProcessorTestAccess::editReference (processor.sources(), 0, [] (ReferenceSlot& reference)
     {
-        const juce::ScopedLock lock (processor.sourceLock);
-        processor.referenceSlots[0].bpm = 128.0f;
-        processor.referenceSlots[0].analysed = true;
-    }
+        reference.bpm = 128.0f;
+        reference.analysed = true;
+    });
 
     processor.clearReference (3);
     processor.clearReference (-1);
-    EXPECT_TRUE (processor.referenceSlots[0].loaded) << "out-of-range indices do nothing";
+    EXPECT_TRUE (processor.sources().getReferenceSlot (0).loaded) << "out-of-range indices do nothing";
 
     processor.clearReference (0);
 
     juce::String path, note;
     EXPECT_FALSE (processor.getReferenceInfo (1, path, note)) << "a removed reference is not saved again";
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    const auto& reference = processor.referenceSlots[0];
+    const auto reference = processor.sources().getReferenceSlot (0);
     EXPECT_EQ (reference.audio, nullptr);
     EXPECT_FALSE (reference.loaded);
     EXPECT_FALSE (reference.analysed);
@@ -352,7 +358,6 @@ TEST (ReferenceFiles, NotesAreTrimmedOfUnicodeWhiteSpaceWhateverTheLocale)
     processor.setReferenceNote (2, juce::CharPointer_UTF8 ("\xc2\xa0\xe3\x80\x80 warm  low end\n\xe2\x80\xaf"));
     processor.setReferenceNote (3, "ignored");
 
-    const juce::ScopedLock lock (processor.sourceLock);
-    EXPECT_EQ (processor.referenceSlots[2].note, "warm  low end");
-    EXPECT_EQ (processor.referenceSlots[0].note, "");
+    EXPECT_EQ (processor.sources().getReferenceSlot (2).note, "warm  low end");
+    EXPECT_EQ (processor.sources().getReferenceSlot (0).note, "");
 }

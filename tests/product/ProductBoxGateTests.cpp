@@ -1,5 +1,5 @@
-#include "evidence/product/ProductDataSourceV2.h"
-#include "evidence/trace/TracedMetrics.h"
+#include "product/ProductDataSourceV2.h"
+#include "platform/trace/TracedMetrics.h"
 #include "tests/processor/HandWrittenReaders.h"
 
 #include <gtest/gtest.h>

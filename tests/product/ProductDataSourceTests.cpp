@@ -1,7 +1,8 @@
-#include "evidence/product/ProductDataSourceV2.h"
+#include "product/ProductDataSourceV2.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "platform/NumberText.h"
 #include "reader/SlotName.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/reader/support/HandPublication.h"
@@ -120,7 +121,7 @@ namespace
         HandPublishedSlot slot (int index) { return HandPublishedSlot (readers, index); }
 
         /** Publishes a master record as the idle audio thread would. */
-        void publishMaster (const RealtimeSnapshot& record) { processor.masterSnapshotStoreForTesting().publish (record); }
+        void publishMaster (const RealtimeSnapshot& record) { tonvo::test::ProcessorTestAccess::masterSnapshotStore (processor).publish (record); }
 
         /** A reset box stamped as the evidence session stamps it, then filled. */
         EvidenceBox ingest (std::vector<std::string>& notes)
@@ -172,7 +173,7 @@ namespace
 TEST (ProductDataSource, NoReaderAndATornMasterGiveTheMasterErbAndNoReaderNotesInOrder)
 {
     SourceRig rig (false);
-    const tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite torn (rig.processor.masterSnapshotStoreForTesting());
+    const tonvo::platform::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite torn (tonvo::test::ProcessorTestAccess::masterSnapshotStore (rig.processor));
 
     std::vector<std::string> notes;
     const auto box = rig.ingest (notes);
@@ -253,11 +254,11 @@ TEST (ProductDataSource, ListsLiveNamedChannelsAndLoadedReferences)
     EXPECT_EQ (channels[1].chip, 6);
     EXPECT_EQ (channels[1].name, "Bass");
 
+    tonvo::test::ProcessorTestAccess::editSlots (rig.processor.sources(), [] (auto&, auto& references)
     {
-        const juce::ScopedLock lock (rig.processor.sourceLock);
-        rig.processor.referenceSlots[0].filePath = "/music/a.wav";
-        rig.processor.referenceSlots[2].filePath = "/music/c.wav";
-    }
+        references[0].filePath = "/music/a.wav";
+        references[2].filePath = "/music/c.wav";
+    });
 
     EXPECT_EQ (rig.source.listReferences(), (std::vector<int> { 1, 3 }));
 }
@@ -337,8 +338,8 @@ TEST (ProductDataSource, ATornSpectrumCopyIsNotedAndNothingIsFiledForIt)
 {
     SourceRig rig (false);
     rig.rig.run (120, 0, true, rig.rig.sine (440.0, 0.25));
-    const tonvo::processor::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>::HeldWrite
-        torn (rig.processor.masterSpectrumStoreForTesting());
+    const tonvo::platform::SequencedDoubleBuffer<tonvo::processor::MasterSpectrumAccumulation>::HeldWrite
+        torn (tonvo::test::ProcessorTestAccess::masterSpectrumStore (rig.processor));
 
     std::vector<std::string> notes;
     const auto box = rig.ingest (notes);
@@ -366,7 +367,7 @@ TEST (ProductDataSource, MaskingAndBuildupAreFiledWithTheDefaultCalibrationsAndT
     buildup.bandEndHz = 250.0f;
     // Analyze restarts the cross-channel analysis; the pump publishes the capture's events after it.
     rig.processor.beginCaptureGeneration();
-    rig.processor.publishCrossChannelEventsForTesting ({ masking, masking }, { buildup });
+    tonvo::test::ProcessorTestAccess::publishCrossChannelEvents (rig.processor, { masking, masking }, { buildup });
 
     std::vector<std::string> notes;
     const auto box = rig.ingest (notes);
@@ -416,9 +417,9 @@ TEST (ProductDataSource, ReferencesAreFiledMeasuredUnmeasuredOrNotAtAll)
     SourceRig rig (false);
     rig.publishMaster (masterRecord (0));
 
+    tonvo::test::ProcessorTestAccess::editSlots (rig.processor.sources(), [] (auto&, auto& references)
     {
-        const juce::ScopedLock lock (rig.processor.sourceLock);
-        auto& measured = rig.processor.referenceSlots[0];
+        auto& measured = references[0];
         measured.filePath = juce::String::fromUTF8 ("/music/Caf\xc3\xa9.wav");
         measured.note = "the target";
         measured.retainedResult.validityFlags.validLoudness = 1;
@@ -426,10 +427,10 @@ TEST (ProductDataSource, ReferencesAreFiledMeasuredUnmeasuredOrNotAtAll)
         measured.retainedResultValid = true;
 
         // Restored from a project: a file, no retained measurement.
-        auto& restored = rig.processor.referenceSlots[1];
+        auto& restored = references[1];
         restored.filePath = "/music/b.wav";
         restored.note = "older master";
-    }
+    });
 
     std::vector<std::string> notes;
     const auto box = rig.ingest (notes);
@@ -461,12 +462,12 @@ TEST (ProductDataSource, ASealedBoxRefusesEveryWriteAndTheIngestGoesOn)
     rig.slot (1).publish ("Keys", 0, startMs);
     rig.slot (4).publish ("Pad", 0, startMs);
 
+    tonvo::test::ProcessorTestAccess::editSlots (rig.processor.sources(), [] (auto&, auto& references)
     {
-        const juce::ScopedLock lock (rig.processor.sourceLock);
-        rig.processor.referenceSlots[0].filePath = "/music/a.wav";
-        rig.processor.referenceSlots[0].retainedResultValid = true;
-        rig.processor.referenceSlots[2].filePath = "/music/c.wav";
-    }
+        references[0].filePath = "/music/a.wav";
+        references[0].retainedResultValid = true;
+        references[2].filePath = "/music/c.wav";
+    });
 
     EvidenceBox box;
     box.seal();
@@ -569,7 +570,7 @@ TEST (ProductDataSource, TheMasterConfidenceProbeWritesItsHeaderOnceAndALinePerI
     rig.ingest (notes);
 
     {
-        const tonvo::processor::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite torn (rig.processor.masterSnapshotStoreForTesting());
+        const tonvo::platform::SequencedDoubleBuffer<RealtimeSnapshot>::HeldWrite torn (tonvo::test::ProcessorTestAccess::masterSnapshotStore (rig.processor));
         rig.ingest (notes);
     }
 

@@ -1,5 +1,5 @@
-#include "evidence/trace/ChainReaderFormat.h"
-#include "evidence/trace/ChainTraceFiles.h"
+#include "platform/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainTraceFiles.h"
 
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/support/TestSandbox.h"

@@ -1,5 +1,5 @@
-#include "evidence/trace/ChainTraceFiles.h"
-#include "evidence/trace/TraceRing.h"
+#include "platform/trace/ChainTraceFiles.h"
+#include "platform/trace/TraceRing.h"
 #include "tests/processor/ProbeLines.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestMix.h"

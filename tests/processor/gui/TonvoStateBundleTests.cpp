@@ -1,6 +1,7 @@
 // The saved state through the built VST3, as a host carries it: saved by one
 // processor, restored in instances the host creates from the bundle, and saved again.
 
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/SavedAnalysisFields.h"
@@ -90,28 +91,27 @@ TEST (TonvoStateBundle, AStateSavedByOneProcessorIsRestoredByTheHostedPlugIn)
         tonvo::test::ProcessorRig rig;
         auto& source = *rig.processor;
         source.setGenre ("Afro House");
+        tonvo::test::ProcessorTestAccess::editSession (source.session(), [] (tonvo::processor::SessionRecord& session)
         {
-            const juce::ScopedLock lock (source.sessionLock);
-            source.skillLevel = "Intermediate";
-            source.chatHistory = { "CTX|stem|0", "", "MSG|assistant|Trim 2 dB at 250 Hz" };
-            source.dismissedAdvice = { "sub" };
-            source.baselineMaster = "first master analysis";
-            source.stemTypeOverrides[4] = "Percussion";
-        }
+            session.genreAndSkill.skillLevel = "Intermediate";
+            session.conversation = { { "CTX|stem|0", "", "MSG|assistant|Trim 2 dB at 250 Hz" }, { "sub" } };
+            session.baselineMaster = "first master analysis";
+            session.stemTypeOverrides[4] = "Percussion";
+        });
 
         ASSERT_TRUE (source.loadReferenceFile (1, reference.getFullPathName()));
         source.setReferenceNote (1, "club master");
         ASSERT_TRUE (source.loadStemFile (12, stem.getFullPathName()));
+        tonvo::test::ProcessorTestAccess::editSlots (source.sources(), [] (auto& stems, auto& references)
         {
-            const juce::ScopedLock lock (source.sourceLock);
-            source.referenceSlots[1].analysed = true;
-            source.referenceSlots[1].analysis = tonvo::test::recognisableAnalysis (-7.5f);
-            source.referenceSlots[1].bpm = 122.0f;
-            source.referenceSlots[1].keyName = "G minor";
-            source.stemSlots[12].displayName = "Bass";
-            source.stemSlots[12].analysed = true;
-            source.stemSlots[12].analysis = tonvo::test::recognisableAnalysis (-16.0f);
-        }
+            references[1].analysed = true;
+            references[1].analysis = tonvo::test::recognisableAnalysis (-7.5f);
+            references[1].bpm = 122.0f;
+            references[1].keyName = "G minor";
+            stems[12].displayName = "Bass";
+            stems[12].analysed = true;
+            stems[12].analysis = tonvo::test::recognisableAnalysis (-16.0f);
+        });
 
         source.getStateInformation (saved);
     }

@@ -10,7 +10,7 @@
 //   exit           ends the program
 
 #include "processor/SecretServiceKeyring.h"
-#include "processor/SettingsKeys.h"
+#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include <iostream>

@@ -73,7 +73,7 @@ TEST (ReaderProcess, TheMainProcessorSeesARealReaderLiveWithItsNameAndLoudness)
     // The generation the main plug-in raises is the block's, seen by the Reader.
     processor.beginCaptureGeneration();
     EXPECT_EQ (processor.getCaptureGeneration(), 1);
-    EXPECT_EQ (processor.getReaderLink().headerCaptureGeneration(), 1u);
+    EXPECT_EQ (processor.channels().link().headerCaptureGeneration(), 1u);
 
     // A Reader held still keeps its slot: its heartbeat ages, and it turns stale, then
     // gone, by the times alone.

@@ -1,5 +1,5 @@
 #include "analyzer/MeasurementRecords.h"
-#include "processor/SequencedDoubleBuffer.h"
+#include "platform/lockfree/SequencedDoubleBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-using tonvo::processor::SequencedDoubleBuffer;
+using tonvo::platform::SequencedDoubleBuffer;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "evidence/product/ProductDataSourceV2.h"
+#include "product/ProductDataSourceV2.h"
 #include "platform/NumberText.h"
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/processor/ProcessorTestRig.h"
@@ -113,7 +113,7 @@ TEST (ProductDataSourceProcess, MasterErbLevelsEqualANumpyRecomputationOfTheAccu
 
     // Nothing processes in between: this is the copy the ingest read.
     tonvo::processor::MasterSpectrumAccumulation accumulation;
-    ASSERT_TRUE (rig.processor->readMasterSpectrumAccumulation (accumulation));
+    ASSERT_TRUE (rig.processor->master().readMasterSpectrumAccumulation (accumulation));
     ASSERT_GT (accumulation.acceptedFrames, 10u);
     EXPECT_EQ (accumulation.binCount, 4097);
 

@@ -1,5 +1,5 @@
 #include "evidence/payload/BoxPayload.h"
-#include "evidence/product/ProductDataSourceV2.h"
+#include "product/ProductDataSourceV2.h"
 #include "tests/evidence/StrictJson.h"
 #include "tests/processor/ProcessorTestRig.h"
 

@@ -1,4 +1,4 @@
-#include "evidence/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainReaderFormat.h"
 #include "platform/UserFolders.h"
 #include "reader/ReaderProbe.h"
 

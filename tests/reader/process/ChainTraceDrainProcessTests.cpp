@@ -1,6 +1,6 @@
 #include "reader/ChainTraceDrain.h"
 
-#include "evidence/trace/ChainReaderFormat.h"
+#include "platform/trace/ChainReaderFormat.h"
 
 #include "tests/evidence/ChainTraceTestSupport.h"
 #include "tests/support/TestSandbox.h"
