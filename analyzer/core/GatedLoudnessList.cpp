@@ -15,9 +15,11 @@ void GatedLoudnessList::prepare (std::size_t newLimit, double newPowerOffsetDb)
     // Chain links are 32-bit; no capture is that long.
     limit = std::min<std::size_t> (newLimit, (std::size_t) std::numeric_limits<std::int32_t>::max());
     powerOffsetDb = newPowerOffsetDb;
-    values.reserve (limit);
-    powers.reserve (limit);
-    nextInBin.reserve (limit);
+    // Written once here, so that the audio thread never takes a page fault as the
+    // lists grow into memory the system has not handed over yet.
+    values.assign (limit, 0.0f);
+    powers.assign (limit, 0.0);
+    nextInBin.assign (limit, -1);
     clear();
 }
 

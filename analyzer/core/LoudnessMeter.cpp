@@ -44,7 +44,8 @@ void LoudnessMeter::prepare (double sampleRate, int capacitySeconds, float newSi
     stepLimit = capacity * 10 + 32;
     shortTermLimit = capacity + 32;
 
-    stepKPowers.reserve (stepLimit);
+    stepKPowers.assign (stepLimit, 0.0);   // touched here: no page fault on the audio thread
+    stepKPowers.clear();
     // Momentary blocks are K-weighted powers; short-term gating uses plain 10^(L/10).
     momentary.prepare (stepLimit, 0.691);
     shortTerm.prepare (shortTermLimit, 0.0);
