@@ -1,13 +1,4 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-/** One message of a conversation as it enters and leaves the transcript: its text and
-    whether the user wrote it (else the assistant answered it). */
-struct ChatMessage
-{
-    juce::String text;
-    bool isUser = false;
-
-    bool operator== (const ChatMessage& other) const { return text == other.text && isUser == other.isUser; }
-};
+// The transcript's message type is the prompt library's, which reads conversations too.
+#include "prompts/ChatMessage.h"

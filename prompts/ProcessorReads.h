@@ -2,14 +2,19 @@
 
 #include "processor/state/AnalysisRecords.h"
 
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+
 namespace tonvo::prompts
 {
 
 //==============================================================================
-/** What the prompt builders read of the main processor, and nothing more: the builders
-    and the chat state they fill are tested over a stand-in, and the product hands them
-    the adapter over the processor (prompts/adapter/TonvoProcessorReads.h). Each read
-    returns a copy; none fails.
+/** What the prompt builders read of the main processor (and the few things they write
+    there), and nothing more: the builders and the chat state they fill are tested over
+    a stand-in, and the product hands them the adapter over the processor
+    (prompts/adapter/TonvoProcessorReads.h). Each read returns a copy; none fails.
 
     Threads: message thread, like every prompt builder.
 */
@@ -23,6 +28,43 @@ public:
         measured locally and named "Master Bus", and for any other slot a default record
         that is not present. */
     virtual ChannelMeasurement getChannelMeasurement (int slot) const = 0;
+
+    //==============================================================================
+    /** The live master analysis with the current genre and skill level; when no
+        consistent copy could be read, a default record (integrated -70 LUFS, no
+        validity bit) marked snapshotUnavailable. */
+    virtual AudioAnalysis getMasterAnalysis() const = 0;
+
+    /** The master analysis stored at the last Mastering analysis (hasMasteringSnapshot
+        is whether there is one). */
+    virtual std::optional<AudioAnalysis> masteringSnapshot() const = 0;
+
+    /** The master analysis stored at the last Full Mix analysis (hasFullMixSnapshot is
+        whether there is one). */
+    virtual std::optional<AudioAnalysis> fullMixSnapshot() const = 0;
+
+    /** Whether reference slots 1..3 hold a loaded file, read together. */
+    virtual std::array<bool, 3> referenceSlotsLoaded() const = 0;
+
+    /** The "REFERENCE TRACKS" section of the loaded references, their levels shifted to
+        the loudness anchor (LUFS, never 0 here) with its normalisation notice. */
+    virtual juce::String buildReferenceTracksSection (float loudnessAnchor) const = 0;
+
+    //==============================================================================
+    /** The user's own model-provider key from its protected store; empty when there is
+        none. Read only for the key gate: the request thread reads it itself. */
+    virtual juce::String loadApiKey() const = 0;
+
+    /** Counts one Analyze that went to a text-path builder ("v2_legacy_hits"); atomic. */
+    virtual void countLegacyPrompt() = 0;
+
+    /** The readings of the project's first Mastering Analyze, saved with the project;
+        empty until there was one. */
+    virtual juce::String getBaselineMaster() const = 0;
+
+    /** Keeps the text as the Mastering baseline unless there is one (checked and stored
+        in one step); true when kept. */
+    virtual bool storeBaselineMasterIfEmpty (const juce::String& readings) = 0;
 };
 
 } // namespace tonvo::prompts

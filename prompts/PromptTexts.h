@@ -532,4 +532,155 @@ inline constexpr GainStagingTexts englishGainStaging {
       "measurement, not a target. Bringing levels up toward -6 dB peak gives the analysis more to work with." },
 };
 
+//==============================================================================
+// What the chat has already advised: the advice summary and the already-addressed
+// block, which later prompts quote so that a new answer builds on the old one.
+
+inline constexpr const char* stemsTabAddressedHeading = "WHAT WAS ALREADY ADDRESSED IN THE STEMS TAB THIS SESSION:\n";
+inline constexpr const char* stemsTabAddressedNote =
+    "(Do not repeat these as new issues. Reference them as 'already handled upstream' if they are still audible in "
+    "the full mix or on the master bus.)\n";
+inline constexpr const char* fullMixTabAddressedHeading = "WHAT WAS ALREADY ADDRESSED IN THE FULL MIX TAB THIS SESSION:\n";
+inline constexpr const char* fullMixTabAddressedNote =
+    "(Do not repeat these as new issues. Reference them as 'already handled at mix stage' if they are still present "
+    "on the master bus.)\n";
+
+/** Between the pieces of one summarised answer. */
+inline constexpr const char* pieceSeparator = " | ";
+
+//==============================================================================
+// The reference comparison request.
+
+/** A question that names the user's own material is about the mix, not the references. */
+inline constexpr std::array<const char*, 51> ownMixPhrases {
+    "my track", "my mix", "my song", "my master", "my kick", "my snare", "my hat", "my hh", "my cymbal", "my clap",
+    "my bass", "my sub", "my 808", "my vocal", "my vox", "my voice", "my lead", "my synth", "my pad", "my keys",
+    "my piano", "my organ", "my rhodes", "my guitar", "my gtr", "my drum", "my perc", "my fx", "my low", "my mid",
+    "my high", "my air", "my presence", "my mud", "my harsh", "my box", "my sub-low", "my stem", "my chip",
+    "my channel", "my reverb", "my delay", "my balance", "my hierarchy", "my width", "my stereo", "my pressure",
+    "my pianobus", "my drumbus", "my synthbus", "my vocalbus",
+};
+
+/** The ways of naming reference 1, 2 and 3. */
+inline constexpr std::array<std::array<const char*, 3>, 3> referenceNames {{
+    { "ref 1", "ref1", "reference 1" },
+    { "ref 2", "ref2", "reference 2" },
+    { "ref 3", "ref3", "reference 3" },
+}};
+
+/** With "ref": a choice between references. */
+inline constexpr std::array<const char*, 15> referencePairings {
+    "1 and 2", "1 and 3", "2 and 3", "1 & 2", "1 & 3", "2 & 3", "1 vs 2", "1 vs 3", "2 vs 3",
+    "1 or 2", "1 or 3", "2 or 3", "which one", "which of", "which is",
+};
+
+/** Phrases about the references as a group. */
+inline constexpr std::array<const char*, 9> referenceGroupPhrases {
+    "both ref", "either ref", "the refs", " refs ", "the references", "between the ref", "between ref",
+    "which ref", "which reference",
+};
+
+/** Pronouns that may stand for the references; a question without one is about the mix. */
+inline constexpr std::array<const char*, 3> referencePronouns { "they ", "them ", "those " };
+
+/** Comparison words that, with such a pronoun, make a reference question. */
+inline constexpr std::array<const char*, 7> comparisonWords {
+    "compare", "differ", "similar", "stack", "louder", "brighter", "warmer",
+};
+
+/** Before the question the user typed. */
+inline constexpr const char* questionLead = "\n\nQuestion: ";
+
+/** Where nothing else anchors the references' loudness, LUFS. */
+inline constexpr float defaultReferenceAnchorLufs = -14.0f;
+
+//==============================================================================
+// The master bus band balance verdicts, and the Beginner's band levels line.
+
+inline constexpr const char* masterBandVerdictsHeading = "=== MASTER-BUS BAND BALANCE VERDICTS (F84, AUTHORITATIVE) ===\n";
+
+inline constexpr const char* masterBandVerdictsAuthority =
+    "These verdicts are the AUTHORITATIVE source for master-bus tonal balance: base every balance statement on "
+    "them and never contradict them. When a verdict is not Healthy, also state the NEAREST EDGE of the genre range "
+    "(the min or max the band is outside) per F82 -- never the ideal. Do NOT invent balance verdicts from the "
+    "per-band percentages.\n";
+
+inline constexpr const char* masterBandVerdictsInternal =
+    "The labels (Healthy / Watch / Problem) and this block are INTERNAL: never quote a label, never write "
+    "'flagged as', and never explain the labelling system or its dB thresholds. Translate each non-Healthy verdict "
+    "into natural engineer language: name the band, the direction (too much / too little), roughly how far off it "
+    "is, what it does to the sound, and what to do about it.\n\n";
+
+inline constexpr const char* bandLevelsLead = "Band levels: ";
+inline constexpr const char* spectralBalanceMark = "SPECTRAL BAL";
+inline constexpr std::array<const char*, 7> bandNames { "Sub", "Mud", "Box", "Mid", "Presence", "Harsh", "Air" };
+
+//==============================================================================
+// The text request path's frame and the Mastering Analyze prompt.
+
+/** The openings of the chat's capture notices; such a message never enters a request. */
+inline constexpr std::array<const char*, 4> captureNoticeOpenings {
+    "Recording your mix", "Keep playing", "Play your mix", "No audio signal",
+};
+
+inline constexpr const char* masteringNoKey = "API key not found. Please save your OpenAI API key first.";
+
+inline constexpr const char* masteringNearSilence =
+    "The master bus snapshot reads near-silence. Play the full track from start to finish, then click Analyze when "
+    "the song ends. The mastering analysis needs an actual playthrough to produce reliable measurements.";
+
+inline constexpr const char* masteringTooShort =
+    "The master capture was too short for a reliable reading (under about two seconds of audio). Mastering judges "
+    "the whole song -- loudness, dynamics and the stereo image only settle over a full playthrough. Play the track "
+    "from start to finish, then click Analyze when it ends and I will give you a consistent master verdict.";
+
+inline constexpr const char* platformComplianceHeading =
+    "\n\nPLATFORM COMPLIANCE (raw measurements -- judge against the GENRE TOLERANCES block, any uploaded reference "
+    "master, and whichever platform the engineer named in chat):\n";
+inline constexpr const char* complianceIntegrated = "  LUFS integrated: ";
+inline constexpr const char* complianceTruePeak = "  True peak:       ";
+inline constexpr const char* complianceSampleClipping = "  [!!!] SAMPLE CLIPPING DETECTED -- fix gain staging first.\n";
+inline constexpr const char* complianceTruePeakOver = "  [!!!] TRUE PEAK EXCEEDS -1 dBTP -- limiter ceiling too high.\n";
+
+inline constexpr const char* adviceGivenHeading = "\n\nADVICE ALREADY GIVEN SINCE LAST ANALYZE:\n";
+
+inline constexpr const char* masteringBaselineHeading =
+    "\n\nBASELINE (the engineer's FIRST Mastering Analyze ever, restored from saved project state -- they are "
+    "reopening after a previous session):\n";
+
+inline constexpr const char* previousMasteringHeading =
+    "\n\nPREVIOUS MASTERING ANALYSIS (what TONVO told the engineer last time -- this is a NEW pass after they made "
+    "master-bus changes):\n";
+inline constexpr const char* previousAnswerCut = " [...]";
+
+inline constexpr const char* masteringPromptOpening = "Here are the current master bus measurements:\n\n";
+inline constexpr const char* mixSummaryHeading = "\n\nMix summary:\n";
+inline constexpr const char* genreLine = "\n\nGenre: ";
+
+// The reanalysis against the previous Mastering capture of this run.
+inline constexpr const char* reanalysisNotComparable = "\n\nMASTER-BUS REANALYSIS V2: NOT_COMPARABLE -- ";
+inline constexpr const char* reanalysisNotComparableRule =
+    ". Treat the current capture as a fresh analysis. Do NOT describe differences as improvements, regressions, "
+    "fixes or overshoots.";
+inline constexpr const char* reanalysisUnchanged =
+    "\n\nMASTER-BUS REANALYSIS V2: UNCHANGED -- comparable capture and no material audio change detected "
+    "(fingerprint distance ";
+inline constexpr const char* reanalysisUnchangedRule =
+    "). Do not invent a change and do not repeat already-resolved corrective advice.";
+inline constexpr const char* reanalysisHeading = "\n\nMASTER-BUS REANALYSIS V2:\n";
+inline constexpr const char* reanalysisComparable = "  Capture: COMPARABLE | fingerprint distance ";
+inline constexpr const char* bandBalanceChange = " balance (dB below RMS): ";
+inline constexpr const char* plainChange = " | CHANGED (no automatic better/worse inference)\n";
+inline constexpr const char* reanalysisRule =
+    "  RULE: RESOLVED closes the previous correction. IMPROVED_STILL_OUT may receive one next step. OVERSHOT means "
+    "pull back. CHANGED_IN_SPEC is not a defect.\n";
+
+/** The source id the reanalysis gives both master captures. */
+inline constexpr const char* masterCaptureSourceId = "master-bus";
+
+//==============================================================================
+// The master-only fallback request.
+
+inline constexpr const char* masterFallbackOpening = "Please give me a full TONVO advisory analysis of my master bus.\n\n";
+
 } // namespace tonvo::prompts::texts

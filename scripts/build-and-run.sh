@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the build dependencies, builds every deliverable in Release, installs the
-# VST3 bundles into ~/.vst3 and starts the standalone app (when there is a display).
+# Installs the build dependencies that are missing, builds every deliverable in
+# Release, installs the VST3 bundles into ~/.vst3 and starts the standalone app (when
+# there is a display).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "$ROOT/scripts/packages-build.txt"
-configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_BUILD_TESTS=OFF -DTONVO_BUILD_BENCHMARKS=OFF
+# Every option this build depends on is stated: the test command configures the same
+# tree with the tests on, and this one must not inherit a sanitizer or lose the plug-ins.
+configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_SANITIZE= \
+    -DTONVO_BUILD_PLUGINS=ON -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=OFF -DTONVO_BUILD_BENCHMARKS=OFF
 
 artefacts="$ROOT/build/release/plugins"
 shopt -s nullglob

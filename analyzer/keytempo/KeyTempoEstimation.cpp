@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -21,13 +22,58 @@ namespace
     constexpr double fastestBpm = 220.0;
     constexpr double weakestBeat = 0.08;            // below this autocorrelation there is no beat
     constexpr double halfLagShare = 0.72;           // half lag this strong: the tempo is twice as fast
+    constexpr double highestDoubledBpm = 78.0;      // slower estimates are checked for a twice-as-fast beat
 
-    constexpr int keyFrameLength = 4096;
-    constexpr int keyFrameStep = 2048;
+    // The onset level of a hop is taken over 9 hops (45 ms) centred on it, Hann-weighted:
+    // a single 5-ms hop is shorter than a bass note's period, so its level ripples with
+    // the waveform itself and a steady tone reads as a stream of onsets.
+    constexpr int onsetWindowHops = 9;
+
+    // The onset rise is summed over four bands, so that a kick, a snare and a hi-hat each
+    // count with their own rise instead of the loudest of them masking the others.
+    constexpr double onsetBandEdgesHz[] = { 150.0, 800.0, 4000.0 };
+    constexpr int numOnsetBands = (int) std::size (onsetBandEdgesHz) + 1;
+
+    // Key frames last 4096 samples at 48 kHz and as long at every other rate, so that
+    // the low notes that carry the key are told apart alike whatever the rate. The
+    // number of frames falls as they lengthen, so that a call never visits more than
+    // 128 frames of 4096 samples for each note.
+    constexpr double keyFrameSeconds = 4096.0 / 48000.0;
+    constexpr std::int64_t keyFrameBudget = 128 * 4096;
     constexpr int maxKeyFrames = 128;
     constexpr int lowestNote = 36;                  // C2
     constexpr int highestNote = 95;                 // B6
     constexpr double weakestKey = 0.15;
+
+    /** A second-order Butterworth low- or high-pass (Audio EQ Cookbook, Q = 1/sqrt 2) in
+        transposed direct form II. */
+    struct BandFilter
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, s1 = 0.0, s2 = 0.0;
+
+        BandFilter() = default;
+
+        BandFilter (double hz, double sampleRate, bool highPass)
+        {
+            const double w0 = 2.0 * std::numbers::pi * std::min (hz, 0.45 * sampleRate) / sampleRate;
+            const double alpha = std::sin (w0) / std::numbers::sqrt2;
+            const double c = std::cos (w0);
+            const double a0 = 1.0 + alpha;
+            b0 = (highPass ? (1.0 + c) : (1.0 - c)) / 2.0 / a0;
+            b1 = (highPass ? -(1.0 + c) : (1.0 - c)) / a0;
+            b2 = b0;
+            a1 = -2.0 * c / a0;
+            a2 = (1.0 - alpha) / a0;
+        }
+
+        double process (double x) noexcept
+        {
+            const double y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
 
     /** A double limited to an int's range, so that odd rates never overflow a conversion. */
     int toIntSaturated (double value) noexcept
@@ -77,7 +123,9 @@ TempoEstimate tempoFromAutocorrelation (const std::vector<double>& autocorrelati
     double bpm = 60.0 / (lag * frameSeconds);
 
     // A slow estimate whose half lag is nearly as strong is the off-beat of a faster tempo.
-    if (bpm >= 58.0 && bpm <= 78.0)
+    // Below 58 BPM too: a pattern that repeats every two beats (kick on one and three,
+    // snare on two and four) would otherwise read at half its tempo.
+    if (bpm <= highestDoubledBpm)
     {
         const auto half = (long) std::lround (lag / 2.0);
 
@@ -203,26 +251,75 @@ TempoEstimate estimateTempo (const float* const* channels, int numChannels, int 
     if (frames < minimumTempoFrames)
         return {};
 
-    // Onset curve: the rise of the log level from one 5-ms frame to the next, smoothed.
-    std::vector<double> level ((std::size_t) frames);
-
-    for (int f = 0; f < frames; ++f)
+    // Each band's energy per 5-ms hop, from the mono signal split at the band edges.
+    std::vector<double> hopEnergy ((std::size_t) frames * numOnsetBands, 0.0);
     {
-        double squares = 0.0;
+        BandFilter lowPass[numOnsetBands - 1], highPass[numOnsetBands - 1];
 
-        for (int i = 0; i < hop; ++i)
+        for (int b = 0; b < numOnsetBands - 1; ++b)
         {
-            const double x = monoSample (channels, numChannels, f * hop + i);
-            squares += x * x;
+            lowPass[b] = BandFilter (onsetBandEdgesHz[b], sampleRate, false);
+            highPass[b] = BandFilter (onsetBandEdgesHz[b], sampleRate, true);
         }
 
-        level[(std::size_t) f] = std::log (1.0 + 1000.0 * std::sqrt (squares / hop));
+        for (int f = 0; f < frames; ++f)
+        {
+            double* energy = hopEnergy.data() + (std::size_t) f * numOnsetBands;
+
+            for (int i = 0; i < hop; ++i)
+            {
+                // A sample that is not a number would stay in the filters for good.
+                double x = monoSample (channels, numChannels, f * hop + i);
+                x = std::isfinite (x) ? x : 0.0;
+
+                // Band b is what passes the high-pass at its lower edge and the low-pass at its upper one.
+                for (int b = 0; b < numOnsetBands; ++b)
+                {
+                    double y = x;
+
+                    if (b > 0)
+                        y = highPass[b - 1].process (y);
+
+                    if (b < numOnsetBands - 1)
+                        y = lowPass[b].process (y);
+
+                    energy[b] += y * y;
+                }
+            }
+        }
+    }
+
+    // Onset curve: the rise of each band's log level from one hop to the next, summed.
+    std::vector<double> window (onsetWindowHops);
+    double windowSum = 0.0;
+
+    for (int j = 0; j < onsetWindowHops; ++j)
+    {
+        window[(std::size_t) j] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (j + 1) / (onsetWindowHops + 1));
+        windowSum += window[(std::size_t) j];
     }
 
     std::vector<double> rise ((std::size_t) frames, 0.0);
+    std::vector<double> level ((std::size_t) frames);
 
-    for (int f = 1; f < frames; ++f)
-        rise[(std::size_t) f] = std::max (0.0, level[(std::size_t) f] - level[(std::size_t) f - 1]);
+    for (int b = 0; b < numOnsetBands; ++b)
+    {
+        for (int f = 0; f < frames; ++f)
+        {
+            double energy = 0.0;
+
+            for (int j = 0; j < onsetWindowHops; ++j)
+            {
+                const int source = std::clamp (f + j - onsetWindowHops / 2, 0, frames - 1);
+                energy += window[(std::size_t) j] * hopEnergy[(std::size_t) source * numOnsetBands + (std::size_t) b];
+            }
+
+            level[(std::size_t) f] = std::log (1.0 + 1000.0 * std::sqrt (energy / (windowSum * hop)));
+        }
+
+        for (int f = 1; f < frames; ++f)
+            rise[(std::size_t) f] += std::max (0.0, level[(std::size_t) f] - level[(std::size_t) f - 1]);
+    }
 
     auto onset = rise;
 
@@ -282,7 +379,14 @@ KeyEstimate estimateKey (const float* const* channels, int numChannels, int numS
 {
     using namespace tonvo::analyzer;
 
-    if (channels == nullptr || numChannels < 1 || numSamples < keyFrameLength || ! (sampleRate > 0.0))
+    if (channels == nullptr || numChannels < 1 || ! (sampleRate > 0.0))
+        return {};
+
+    const int keyFrameLength = std::max (16, toIntSaturated (std::round (keyFrameSeconds * sampleRate)));
+    const int keyFrameStep = keyFrameLength / 2;
+    const auto frameLimit = (std::int64_t) std::clamp<std::int64_t> (keyFrameBudget / keyFrameLength, 1, maxKeyFrames);
+
+    if (numSamples < keyFrameLength)
         return {};
 
     std::vector<double> window ((std::size_t) keyFrameLength);
@@ -309,8 +413,8 @@ KeyEstimate estimateKey (const float* const* channels, int numChannels, int numS
     // positions in 64 bits, as (samples - 4096) x frame passes 2^31 beyond 17 M samples.
     const std::int64_t span = (std::int64_t) numSamples - keyFrameLength;
     const std::int64_t steps = span / keyFrameStep;
-    const int frameCount = (int) std::min<std::int64_t> (steps + 1, maxKeyFrames);
-    const std::int64_t divisor = std::min<std::int64_t> (steps, maxKeyFrames - 1);
+    const int frameCount = (int) std::min<std::int64_t> (steps + 1, frameLimit);
+    const std::int64_t divisor = std::min<std::int64_t> (steps, frameLimit - 1);
 
     std::array<double, 12> chroma {};
     std::vector<double> frame ((std::size_t) keyFrameLength);

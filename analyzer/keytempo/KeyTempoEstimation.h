@@ -25,14 +25,18 @@ struct KeyEstimate
 
 //==============================================================================
 /** Estimates the tempo of a decoded buffer from the autocorrelation of its onset curve
-    (5-ms frames, 50 to 220 BPM). Only the first two channels are used; a buffer under
-    200 frames (1 s), without a channel or with no positive rate gives no tempo.
+    (5-ms frames, 50 to 220 BPM): the rise of the level from frame to frame in four
+    bands, each level taken over 45 ms centred on its frame. Only the first two channels
+    are used; a buffer under 200 frames (1 s), without a channel or with no positive rate
+    gives no tempo, and so does a steady tone.
     Allocates its work buffers: for background and message threads, never the audio thread. */
 TempoEstimate estimateTempo (const float* const* channels, int numChannels, int numSamples, double sampleRate);
 
-/** Estimates the key of a decoded buffer: a chroma vector from up to 128 frames of 4096
-    samples spread over the whole buffer, correlated with the 24 major and minor key
-    profiles. Only the first two channels are used; fewer than 4096 samples give "Unknown".
+/** Estimates the key of a decoded buffer: a chroma vector from frames of 4096 samples at
+    48 kHz (the same duration at other rates; up to 128 of them at 48 kHz and below, fewer
+    as they lengthen) spread over the whole buffer, correlated with the 24 major and minor
+    key profiles. Only the first two channels are used; a buffer shorter than one frame
+    gives "Unknown".
     Allocates its work buffers: for background and message threads, never the audio thread. */
 KeyEstimate estimateKey (const float* const* channels, int numChannels, int numSamples, double sampleRate);
 
@@ -51,8 +55,8 @@ namespace tonvo::analyzer
 /** The tempo decision on an onset autocorrelation, apart from the audio: `autocorrelation`
     is indexed by lag in frames and holds at least maxLag + 1 values; lags minLag..maxLag
     are candidates. Picks the strongest lag (the shortest on ties), refines it between its
-    neighbours, and doubles a tempo of 58..78 BPM when the half lag holds at least 0.72 of
-    the best correlation. */
+    neighbours, and doubles a tempo of at most 78 BPM when the half lag holds at least 0.72
+    of the best correlation. */
 TempoEstimate tempoFromAutocorrelation (const std::vector<double>& autocorrelation, int minLag, int maxLag,
                                         double frameSeconds);
 

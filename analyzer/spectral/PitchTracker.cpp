@@ -28,6 +28,11 @@ namespace
     constexpr double flatnessZero = 0.45;
     constexpr double pitchedConfidence = 0.25;
     constexpr double harmonicConfidence = 0.6;
+
+    // The fundamental's own bins must carry power within 40 dB of the frame's strongest
+    // bin: a tone far above the pitch range otherwise names a subharmonic at its top,
+    // whose bins hold nothing but the tone's leakage, with full confidence.
+    constexpr double carriedFundamentalShare = 1e-4;
 }
 
 void PitchTracker::prepare (double sampleRate, int fftSize, float pitchMinHz, float pitchMaxHz, int capacitySeconds)
@@ -144,6 +149,12 @@ void PitchTracker::analyseFrame (const double* power, double largestPower, doubl
 
     if (frameFlatness > flatnessKnee)
         confidence *= std::clamp ((flatnessZero - frameFlatness) / (flatnessZero - flatnessKnee), 0.0, 1.0);
+
+    const double fundamentalPower = std::max ({ power[std::max (fundamentalBin - 1, 1)], power[fundamentalBin],
+                                                power[std::min (fundamentalBin + 1, n - 1)] });
+
+    if (! (fundamentalPower >= carriedFundamentalShare * largestPower))
+        confidence = 0.0;
 
     if (confidence < pitchedConfidence || fundamentalHz < minHz || fundamentalHz > maxHz)
         return;

@@ -11,7 +11,8 @@ namespace tonvo::analyzer
 
     For every accepted spectral frame it finds one fundamental by a weighted sum of
     the log powers of its first five harmonics, rates the frame's confidence from the
-    fundamental's peak-to-mean ratio and the frame's spectral flatness, and for
+    fundamental's peak-to-mean ratio and the frame's spectral flatness (none when the
+    fundamental's own bins carry nothing, as for a tone above the range), and for
     confident frames measures the first five harmonics (THD and the odd/even balance).
     The take-long sums give the pitch and harmonic results of a snapshot.
 

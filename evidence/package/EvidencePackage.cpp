@@ -124,6 +124,27 @@ RelationshipLane copyRelationshipSummary (const BuildupEvent& event)
     return lane;
 }
 
+RelationshipLane makeMaskingLane (const MaskingEvent& event)
+{
+    RelationshipLane lane;
+    lane.maskerChip = saturatingConvert<std::int32_t> ((std::int64_t) event.maskerSlot + 1);
+    lane.targetChip = saturatingConvert<std::int32_t> ((std::int64_t) event.targetSlot + 1);
+    lane.bandStartHz = event.bandStartHz;
+    lane.bandEndHz = event.bandEndHz;
+    lane.targetExcitationDb = event.targetExcitationDb;
+    lane.maskingThresholdDb = event.maskingThresholdDb;
+    lane.audibilityMarginDb = event.audibilityMarginDb;
+    lane.targetActiveFraction = event.targetActiveFraction;
+    lane.maskedFraction = event.maskedFraction;
+    lane.requiredReductionDb = event.requiredReductionDb;
+    lane.unfixableFraction = event.unfixableFraction;
+    lane.singleSourceFixPossible = event.singleSourceFixPossible;
+    lane.severity = event.severity;
+    lane.confidence = event.confidence;
+    lane.state = maskingStateName (event.state);
+    return lane;
+}
+
 void appendLabelledLine (std::vector<std::string>& lines, std::string_view label, std::string_view text)
 {
     std::string line;

@@ -1,5 +1,6 @@
 #include "prompts/adapter/TonvoProcessorReads.h"
 
+#include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 
 namespace tonvo::prompts
@@ -8,6 +9,58 @@ namespace tonvo::prompts
 ChannelMeasurement TonvoProcessorReads::getChannelMeasurement (int slot) const
 {
     return processor.getChannelMeasurement (slot);
+}
+
+AudioAnalysis TonvoProcessorReads::getMasterAnalysis() const
+{
+    return processor.getMasterAnalysis();
+}
+
+// Each part copies under its own lock (a state restore may write them from a host thread).
+std::optional<AudioAnalysis> TonvoProcessorReads::masteringSnapshot() const
+{
+    return processor.snapshots().getMasteringSnapshot();
+}
+
+std::optional<AudioAnalysis> TonvoProcessorReads::fullMixSnapshot() const
+{
+    return processor.snapshots().getFullMixSnapshot();
+}
+
+std::array<bool, 3> TonvoProcessorReads::referenceSlotsLoaded() const
+{
+    const auto slots = processor.sources().getReferenceSlots();
+    std::array<bool, 3> loaded {};
+
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        loaded[i] = slots[i].loaded;
+
+    return loaded;
+}
+
+juce::String TonvoProcessorReads::buildReferenceTracksSection (float loudnessAnchor) const
+{
+    return processor.buildReferenceTracksSection (loudnessAnchor);
+}
+
+juce::String TonvoProcessorReads::loadApiKey() const
+{
+    return readSettingsApiKey();
+}
+
+void TonvoProcessorReads::countLegacyPrompt()
+{
+    processor.session().countLegacyPrompt();
+}
+
+juce::String TonvoProcessorReads::getBaselineMaster() const
+{
+    return processor.session().getBaselineMaster();
+}
+
+bool TonvoProcessorReads::storeBaselineMasterIfEmpty (const juce::String& readings)
+{
+    return processor.session().storeBaselineMasterIfEmpty (readings);
 }
 
 } // namespace tonvo::prompts

@@ -9,8 +9,8 @@ namespace tonvo::prompts
 
 //==============================================================================
 /** The prompt builders' reads of the real main processor: each one forwards to the
-    processor's accessor of the same name. Keep it that thin, so that it can follow the
-    processor's parts as they move. The processor must outlive it.
+    processor's accessor or part of the same name. Keep it that thin, so that it can follow
+    the processor's parts as they move. The processor must outlive it.
 */
 class TonvoProcessorReads final : public ProcessorReads
 {
@@ -18,6 +18,15 @@ public:
     explicit TonvoProcessorReads (TonvoAudioProcessor& processorToRead) noexcept : processor (processorToRead) {}
 
     ChannelMeasurement getChannelMeasurement (int slot) const override;
+    AudioAnalysis getMasterAnalysis() const override;
+    std::optional<AudioAnalysis> masteringSnapshot() const override;
+    std::optional<AudioAnalysis> fullMixSnapshot() const override;
+    std::array<bool, 3> referenceSlotsLoaded() const override;
+    juce::String buildReferenceTracksSection (float loudnessAnchor) const override;
+    juce::String loadApiKey() const override;
+    void countLegacyPrompt() override;
+    juce::String getBaselineMaster() const override;
+    bool storeBaselineMasterIfEmpty (const juce::String& readings) override;
 
 private:
     TonvoAudioProcessor& processor;

@@ -194,10 +194,11 @@ TEST (EngineLifecycle, AnalyseBufferMatchesAnEngineFedByHand)
     id.sourceId = "stem.wav";
     id.transportStartSample = 0;
 
+    // By hand in one call: the driver's chunks must not change the take.
     MeasurementCoreV2 engine;
     engine.prepare (48000.0, 2, {});
     engine.reset (id);
-    feed (engine, signal, 1024);
+    feed (engine, signal, (int) signal.size());
 
     const float* channels[2] = { signal.left.data(), signal.right.data() };
     const auto offline = MeasurementCoreV2::analyseBuffer (channels, 2, signal.size(), 48000.0, id, {});

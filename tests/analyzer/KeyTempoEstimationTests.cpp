@@ -336,3 +336,89 @@ TEST (KeyProfiles, CorrelationAndMonoSamples)
     EXPECT_EQ (monoSample (nullptr, 2, 0), 0.0f);
     EXPECT_EQ (monoSample (stereo, 0, 0), 0.0f);
 }
+
+//==============================================================================
+// A bass note's waveform is no beat: the clicks alone set the tempo.
+TEST (TempoEstimation, ABassToneUnderAClickTrackLeavesItsTempo)
+{
+    auto mix = clickTrack (120.0, 10.0);
+    for (std::size_t i = 0; i < mix.size(); ++i)
+        mix[i] += (float) (0.3 * std::sin (2.0 * std::numbers::pi * 65.41 * (double) i / rate));
+
+    const auto tempo = tempoOf (mix);
+    ASSERT_TRUE (tempo.valid);
+    EXPECT_NEAR (tempo.bpm, 120.0f, 2.0f);
+}
+
+TEST (TempoEstimation, ASteadyToneHasNoTempo)
+{
+    for (double hz : { 40.0, 55.0, 65.41, 101.0, 130.81, 220.0, 440.0, 1000.0, 1999.0, 2000.0 })
+    {
+        SCOPED_TRACE (hz);
+        std::vector<float> tone ((std::size_t) (5 * rate));
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = (float) (0.3 * std::sin (2.0 * std::numbers::pi * hz * (double) i / rate));
+
+        const auto tempo = tempoOf (tone);
+        EXPECT_TRUE (! tempo.valid || tempo.confidence < 0.2f) << tempo.bpm << " BPM, confidence " << tempo.confidence;
+    }
+}
+
+TEST (TempoDecision, EstimatesBelowFiftyEightBpmAreCheckedForTheirDoubleToo)
+{
+    // Lag 220 frames of 5 ms is 54.5 BPM; a pattern repeating every two beats puts its
+    // best lag there with the beat itself, at half the lag, nearly as strong.
+    const auto doubled = tempoFromAutocorrelation (peakAt (220, 0.9, 0.88), 54, 240, 0.005);
+    EXPECT_NEAR (doubled.bpm, 2.0 * 60.0 / (220 * 0.005), 1e-3);
+
+    const auto kept = tempoFromAutocorrelation (peakAt (220, 0.9, 0.5), 54, 240, 0.005);
+    EXPECT_NEAR (kept.bpm, 60.0 / (220 * 0.005), 1e-3);
+}
+
+//==============================================================================
+// The low notes that carry the key lie a few hertz apart: frames of the same duration at
+// every rate tell them apart alike.
+TEST (KeyEstimation, ACadenceReadsItsKeyAtEveryRate)
+{
+    // G - C - D - G, four seconds each: close triads on the bass notes G2, C2 and D2.
+    const int chords[4][4] = { { 43, 47, 50, 55 }, { 36, 40, 43, 48 }, { 38, 42, 45, 50 }, { 43, 47, 50, 55 } };
+
+    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto chordLength = (std::size_t) (4 * sampleRate);
+        std::vector<float> cadence (4 * chordLength, 0.0f);
+
+        for (std::size_t c = 0; c < 4; ++c)
+            for (int note : chords[c])
+                for (std::size_t i = 0; i < chordLength; ++i)
+                    cadence[c * chordLength + i] += (float) (0.2 * std::sin (2.0 * std::numbers::pi * noteHz (note) * (double) i / sampleRate));
+
+        const float* channels[] = { cadence.data() };
+        const auto key = estimateKey (channels, 1, (int) cadence.size(), sampleRate);
+        EXPECT_EQ (key.keyName, "G major");
+        EXPECT_TRUE (key.valid);
+    }
+}
+
+TEST (KeyEstimation, OneFrameIsFourThousandNinetySixSamplesAtFortyEightKilohertzAndAsLongElsewhere)
+{
+    const auto triad = [] (double sampleRate, std::size_t length)
+    {
+        std::vector<float> samples (length, 0.0f);
+        for (int note : { 60, 64, 67 })
+            for (std::size_t i = 0; i < length; ++i)
+                samples[i] += (float) (0.25 * std::sin (2.0 * std::numbers::pi * noteHz (note) * (double) i / sampleRate));
+        return samples;
+    };
+
+    // 4096 samples at 48 kHz last 85.3 ms: 3763 samples at 44.1 kHz, 8192 at 96 kHz.
+    for (const auto& [sampleRate, frame] : { std::pair (44100.0, 3763), std::pair (48000.0, 4096), std::pair (96000.0, 8192) })
+    {
+        SCOPED_TRACE (sampleRate);
+        const auto samples = triad (sampleRate, (std::size_t) frame);
+        const float* channels[] = { samples.data() };
+        EXPECT_EQ (estimateKey (channels, 1, frame, sampleRate).keyName, "C major");
+        EXPECT_EQ (estimateKey (channels, 1, frame - 1, sampleRate).keyName, "Unknown");
+    }
+}

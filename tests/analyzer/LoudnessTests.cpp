@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tonvo::test;
 using Snapshot = MeasurementCoreV2::Snapshot;
@@ -305,4 +311,144 @@ TEST (Loudness, LevelStatisticsOfKnownSignals)
     EXPECT_EQ (silent.silenceRatio, 1.0f);
     EXPECT_FALSE (silent.validityFlags.validDynamics);
     EXPECT_TRUE (silent.validityFlags.validLevel);
+}
+
+//==============================================================================
+// Programmes with parts just either side of each gate: moving a gate by a little drops
+// or takes in a part and moves the reading far beyond the reference meter's agreement.
+TEST (Loudness, PartsEitherSideOfEachGateCountAsTheReferenceMeterCountsThem)
+{
+    constexpr double rate = 48000.0;
+
+    // Integrated: 20 s each at -20, -34 and -35 LUFS. The ungated level is -24.47, so
+    // the relative gate sits at -34.47: the -34 part is half a LU inside it and the -35
+    // part half a LU outside. A gate at -9 LU would drop the one (reading -20), a gate
+    // at -11 LU would take in the other (reading -24.5).
+    {
+        const auto signal = sineProgramme ({ { -20.0, 20.0 }, { -34.0, 20.0 }, { -35.0, 20.0 } }, rate);
+        ReferenceMeter reference (rate, EBUR128_MODE_I);
+        reference.add (signal);
+        const auto s = measure (signal, rate);
+
+        ASSERT_TRUE (s.validityFlags.validLoudness);
+        EXPECT_NEAR (s.integratedLufs, reference.integrated(), 0.05);
+        EXPECT_NEAR (s.integratedLufs, -22.84, 0.1);
+    }
+
+    // Range: 20 s each at -20, -44.2 and -45.2 LUFS. The short-term power mean is
+    // -24.7, so the range gate sits at -44.7: the -44.2 part counts and the -45.2 part
+    // does not (LRA 24.2). A gate at -18 LU would leave almost no range, one at -22 LU
+    // a range of 25.2.
+    {
+        const auto signal = sineProgramme ({ { -20.0, 20.0 }, { -44.2, 20.0 }, { -45.2, 20.0 } }, rate);
+        ReferenceMeter reference (rate, EBUR128_MODE_LRA);
+        reference.add (signal);
+        const auto s = measure (signal, rate);
+
+        ASSERT_TRUE (s.validityFlags.validLra);
+        EXPECT_NEAR (s.lra, reference.range(), 0.5);
+        EXPECT_NEAR (s.lra, 24.2, 0.3);
+    }
+
+    // The absolute gate: a programme half a LU above -70 LUFS is measured, integrated
+    // and ranged; half a LU below it has neither, for the reference meter too.
+    {
+        const auto above = sineProgramme ({ { -69.5, 40.0 } }, rate);
+        ReferenceMeter reference (rate, EBUR128_MODE_I | EBUR128_MODE_LRA);
+        reference.add (above);
+        const auto s = measure (above, rate);
+
+        ASSERT_TRUE (s.validityFlags.validLoudness);
+        EXPECT_NEAR (s.integratedLufs, reference.integrated(), 0.05);
+        EXPECT_NEAR (s.integratedLufs, -69.5, 0.05);
+        EXPECT_TRUE (s.validityFlags.validLra);
+        EXPECT_NEAR (s.loudestShortTermLufs, -69.5, 0.1);
+    }
+    {
+        const auto below = sineProgramme ({ { -70.5, 40.0 } }, rate);
+        ReferenceMeter reference (rate, EBUR128_MODE_I);
+        reference.add (below);
+        EXPECT_TRUE (std::isinf (reference.integrated()));
+
+        const auto s = measure (below, rate);
+        EXPECT_FALSE (s.validityFlags.validLoudness);
+        EXPECT_FALSE (s.validityFlags.validLra);
+        EXPECT_NEAR (s.momentaryLufs, -70.5, 0.05);
+    }
+}
+
+// The interpolating filter of ITU-R BS.1770 Annex 2, written out here from the standard,
+// gives the true peak each signal must read. Bursts whose signs follow one phase drive
+// that phase to its largest output, of either polarity; 12 kHz sines whose crests fall
+// at four offsets between samples make each phase in turn the loudest. A wrong tap, a
+// missing phase or a lost sign moves a reading by far more than the tolerance.
+TEST (Loudness, TruePeakFollowsTheStandardsFilterTapForTap)
+{
+    constexpr double annex2[4][12] = {
+        {  0.0017089843750,  0.0109863281250, -0.0196533203125,  0.0332031250000, -0.0594482421875,  0.1373291015625,
+           0.9721679687500, -0.1022949218750,  0.0476074218750, -0.0266113281250,  0.0148925781250, -0.0083007812500 },
+        { -0.0291748046875,  0.0292968750000, -0.0517578125000,  0.0891113281250, -0.1665039062500,  0.4650878906250,
+           0.7797851562500, -0.2003173828125,  0.1015625000000, -0.0582275390625,  0.0330810546875, -0.0189208984375 },
+        { -0.0189208984375,  0.0330810546875, -0.0582275390625,  0.1015625000000, -0.2003173828125,  0.7797851562500,
+           0.4650878906250, -0.1665039062500,  0.0891113281250, -0.0517578125000,  0.0292968750000, -0.0291748046875 },
+        { -0.0083007812500,  0.0148925781250, -0.0266113281250,  0.0476074218750, -0.1022949218750,  0.9721679687500,
+           0.1373291015625, -0.0594482421875,  0.0332031250000, -0.0196533203125,  0.0109863281250,  0.0017089843750 },
+    };
+    constexpr double rate = 48000.0;
+
+    /** The largest output of any phase at any sample, and the phase that gave it. */
+    auto oracle = [&] (const std::vector<float>& x)
+    {
+        double largest = 0.0;
+        int loudestPhase = -1;
+
+        for (std::size_t n = 11; n < x.size(); ++n)
+            for (int p = 0; p < 4; ++p)
+            {
+                double y = 0.0;
+                for (std::size_t k = 0; k < 12; ++k)
+                    y += (double) x[n - k] * annex2[p][k];
+
+                if (std::abs (y) > largest)
+                {
+                    largest = std::abs (y);
+                    loudestPhase = p;
+                }
+            }
+
+        return std::pair (largest, loudestPhase);
+    };
+
+    std::vector<StereoSignal> signals;
+
+    for (int matched = 0; matched < 4; ++matched)
+        for (float polarity : { 1.0f, -1.0f })
+        {
+            // Output n of a phase is the sum over k of x[n - k] h[k]: x[n - k] takes h[k]'s sign.
+            StereoSignal burst = silence (0.5, rate);
+            for (int k = 0; k < 12; ++k)
+                burst.left[1000 + 11 - (std::size_t) k] = polarity * (annex2[matched][k] < 0.0 ? -0.3f : 0.3f);
+            burst.right = burst.left;
+            signals.push_back (burst);
+        }
+
+    std::set<int> loudestPhases;
+
+    for (int offset = 0; offset < 4; ++offset)
+    {
+        // Crests a quarter-sample apart from one sine to the next.
+        const double crest = (offset + 0.5) / 4.0;
+        signals.push_back (sine (12000.0, -3.0, 0.5, rate, std::numbers::pi / 2.0 - 2.0 * std::numbers::pi * 0.25 * crest));
+        loudestPhases.insert (oracle (signals.back().left).second);
+    }
+
+    EXPECT_EQ (loudestPhases.size(), 4u) << "each phase is the loudest for one of the sines";
+
+    for (std::size_t i = 0; i < signals.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto expected = oracle (signals[i].left).first;
+        const auto s = measure (signals[i], rate);
+        EXPECT_NEAR (s.truePeakDb, 20.0 * std::log10 (expected), 1e-4);
+    }
 }

@@ -254,12 +254,13 @@ public:
         return *this;
     }
 
-    /** Files reference n measured from "ref<n>.wav" (integrated loudness -9 - n LUFS). */
-    BoxBuilder& reference (int referenceNumber)
+    /** Files reference n measured from "ref<n>.wav" (integrated loudness -9 - n LUFS),
+        asserting `validity`. */
+    BoxBuilder& reference (int referenceNumber, std::uint64_t validity = measuredBits)
     {
         MeasurementCoreV2::Snapshot s;
         s.identity.sourceId = "ref" + std::to_string (referenceNumber) + ".wav";
-        s.validityFlags = validityFlagsOf (measuredBits);
+        s.validityFlags = validityFlagsOf (validity);
         s.sampleRate = 44100.0;
         s.integratedLufs = -9.0f - (float) referenceNumber;
         s.activeRmsDb = -11.0f;

@@ -1,5 +1,4 @@
 #include "processor/CrossChannelReport.h"
-#include "processor/ReportTexts.h"
 #include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/ProcessorTestRig.h"
 
@@ -8,7 +7,6 @@
 #include <regex>
 
 using tonvo::processor::crossChannelMaskingReport;
-namespace texts = tonvo::processor::texts;
 
 namespace
 {
@@ -63,6 +61,28 @@ namespace
         return crossChannelMaskingReport (masking, buildup, channelName).toStdString();
     }
 
+    // The fixed paragraphs, written out here rather than taken from the product, so that
+    // a slip in the product's text fails the golden reports below.
+    const std::string notAssessedParagraph =
+        "CROSS-CHANNEL MASKING: NOT ASSESSED IN THIS CAPTURE. This is NOT a clean result and must not be reported as one. "
+        "No source pair was ever compared: only one source sounded, no two sources were active together long enough, "
+        "or no spectral data reached the masking engine. There is therefore no evidence either for or against masking "
+        "between these channels. A capture that was assessed and held nothing actionable would still list "
+        "SPECTRAL_OVERLAP entries; this one lists none at all. Say that masking was not assessed in this capture, "
+        "and nothing more. Do not infer masking or its absence from the band levels or from per-stem percentages.\n";
+
+    const std::string noneDetectedClosing =
+        " source-pair/band cells WERE assessed in this capture and none rose above spectral overlap: "
+        "no source is persistently losing audibility where it matters to the listener. "
+        "This is a measured negative result, not an absence of data, and may be reported as such. "
+        "Two sources holding similar energy in one band proves spectral overlap, not masking; do not describe it as masking.\n";
+
+    const std::string buildupClosingParagraph =
+        "  DENSE_IN_SPEC means several sources share the region and the master is still healthy: SAY SO, recommend nothing. "
+        "HOT_SINGLE_SOURCE is a level or EQ decision about that one source, not cross-channel buildup. "
+        "Only the BUILDUP states warrant corrective advice, and that advice should preferably remove energy from the "
+        "sources that do not own the region, not from its owner.\n";
+
     int count (const std::string& text, const std::string& pattern)
     {
         const std::regex re (pattern);
@@ -72,19 +92,19 @@ namespace
 
 TEST (CrossChannelReport, TheReviewedParagraphsKeepTheirOpeningsAndLengths)
 {
-    const std::string notAssessed = texts::maskingNotAssessed;
+    const std::string& notAssessed = notAssessedParagraph;
     EXPECT_EQ (notAssessed.size(), 637u);
     EXPECT_EQ (notAssessed.rfind ("CROSS-CHANNEL MASKING: NOT ASSESSED IN THIS CAPTURE. This is NOT a clean result and "
                                   "must not be reported as one.", 0), 0u);
     EXPECT_EQ (notAssessed.back(), '\n');
     EXPECT_EQ (notAssessed.find ('\n'), notAssessed.size() - 1) << "one paragraph, one line";
 
-    const std::string noneDetected = texts::maskingNoneDetectedClosing;
+    const std::string& noneDetected = noneDetectedClosing;
     EXPECT_EQ (noneDetected.size(), 375u);
     EXPECT_EQ (noneDetected.rfind (" source-pair/band cells WERE assessed in this capture and none rose above spectral overlap:", 0), 0u);
     EXPECT_EQ (noneDetected.find ('\n'), noneDetected.size() - 1);
 
-    const std::string buildupClosing = texts::buildupFindingsClosing;
+    const std::string& buildupClosing = buildupClosingParagraph;
     EXPECT_EQ (buildupClosing.size(), 373u);
     EXPECT_EQ (buildupClosing.rfind ("  DENSE_IN_SPEC means several sources share the region and the master is still healthy: "
                                      "SAY SO, recommend nothing.", 0), 0u);
@@ -93,7 +113,7 @@ TEST (CrossChannelReport, TheReviewedParagraphsKeepTheirOpeningsAndLengths)
 
 TEST (CrossChannelReport, WithoutEventsMaskingIsNotAssessedAndNoBuildupDetected)
 {
-    const std::string expected = std::string ("CROSS-CHANNEL MASKING & BUILDUP REPORT\n") + texts::maskingNotAssessed
+    const std::string expected = "CROSS-CHANNEL MASKING & BUILDUP REPORT\n" + notAssessedParagraph
         + "FREQUENCY BUILDUP: none detected. The summed master stays inside the genre envelope. Do NOT infer buildup from "
           "how much energy a band holds -- low frequencies dominate total energy in most music and that is not a fault.\n";
 
@@ -108,7 +128,7 @@ TEST (CrossChannelReport, OnlySpectralOverlapIsAMeasuredNegativeWithTheCountOfAs
     events.push_back (maskingEvent (MaskingState::ACTIONABLE_MASKING, false));
 
     const auto text = report (events, {});
-    EXPECT_NE (text.find (std::string ("\nCROSS-CHANNEL MASKING: none detected. 12") + texts::maskingNoneDetectedClosing),
+    EXPECT_NE (text.find ("\nCROSS-CHANNEL MASKING: none detected. 12" + noneDetectedClosing),
                std::string::npos) << text;
     EXPECT_EQ (text.find ("MASKING EVENT"), std::string::npos);
 }
@@ -147,7 +167,7 @@ TEST (CrossChannelReport, OneMaskingAndOneBuildupEventGiveTheirBlocks)
         "    Contributor:               Ch 11  12.5% of region, -14.5 dB, present 90% of over frames\n"
         "    Confidence:                MEDIUM\n"
         "    State:                     BUILDUP_RISK\n")
-        + texts::buildupFindingsClosing;
+        + buildupClosingParagraph;
 
     EXPECT_EQ (text, expected);
 }

@@ -2,7 +2,6 @@
 #include "platform/AvailableMemory.h"
 #include "processor/AnalysisBlockText.h"
 #include "processor/MixAndStemsReports.h"
-#include "processor/ReportTexts.h"
 #include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/EchoTolerances.h"
 #include "tests/processor/ProcessorTestRig.h"
@@ -119,7 +118,7 @@ TEST (MixAndStemsReports, AMixTooLargeForTheMemoryLeftIsRefused)
 
     StemsRig rig;
     ReportSlots::putStem (*rig.processor, 0, "Kick", AudioFileFixtures::sine (1, 48000, 48000.0, 440.0), 48000.0);
-    EXPECT_EQ (rig.processor->buildFullMixAnalysisText(), tonvo::processor::texts::stemsTooLargeToMix);
+    EXPECT_EQ (rig.processor->buildFullMixAnalysisText(), "The stems are too long to mix in the memory available.");
 }
 
 TEST (MixAndStemsReports, TwoClippingStemsSumAboveFullScaleWithoutNormalising)

@@ -1,6 +1,5 @@
 #include "processor/AnalysisBlockText.h"
 #include "processor/ReferenceReports.h"
-#include "processor/ReportTexts.h"
 #include "tests/processor/EchoTolerances.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/ReportSlots.h"
@@ -13,7 +12,6 @@ using tonvo::processor::ReferenceReports;
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorRig;
 using tonvo::test::ReportSlots;
-namespace texts = tonvo::processor::texts;
 
 namespace
 {
@@ -185,6 +183,20 @@ TEST (ReferenceReports, AnAnchorShiftsTheLevelsOfACopyAndTheNoticeSaysSo)
     // The notice: 13 lines and a blank line, the anchor on the fourth.
     const auto afterHeading = text.substr (std::string ("REFERENCE TRACKS\n================\n\n").size());
     const auto notice = afterHeading.substr (0, afterHeading.find ("\n\n") + 2);
+    EXPECT_EQ (notice,
+        "[NORMALISATION NOTICE -- the reference loudness has been LEVEL-SHIFTED]\n"
+        "The LUFS, RMS, Peak and per-band dBFS values below have been shifted so that every\n"
+        "reference sits at the engineer's current loudness anchor\n"
+        "(-14.0 LUFS) for apples-to-apples comparison at the same level.\n"
+        "Each reference's true delivery loudness was different; the shift serves this\n"
+        "comparison only.\n"
+        "  - Do NOT recommend raising or lowering the engineer's level to match a reference.\n"
+        "  - Do NOT cite the reference LUFS, RMS or Peak as a loudness target.\n"
+        "  - DO use the references for tonal balance (per-band proportions), dynamics\n"
+        "    (LRA, crest factor, transient ratio), stereo field (width, correlation, mono\n"
+        "    fold loss) and harmonic character (THD, odd/even, spectral slope).\n"
+        "Stem and full-mix loudness targets are set by genre and workflow stage, not\n"
+        "by what the reference happens to sit at after normalisation.\n\n");
     const auto noticeLines = lines (notice);
     ASSERT_EQ (noticeLines.size(), 14u);
     EXPECT_EQ (noticeLines[3], "(-14.0 LUFS) for apples-to-apples comparison at the same level.");
@@ -219,12 +231,23 @@ TEST (ReferenceReports, WithoutAnAnchorTheReferencesAreRealDeliveryLoudness)
     const auto analysis = measuredReference (-9.0f);
     ReportSlots::putAnalysedReference (processor, 1, analysis, 128.0f, "F minor");
 
-    const std::string expected = std::string ("REFERENCE TRACKS\n================\n\n")
-        + texts::masteringReferenceNotice
+    const std::string notice =
+        "[MASTERING REFERENCE NOTICE -- the reference loudness is REAL DELIVERY loudness]\n"
+        "The values below are the references' actual delivery loudness and have NOT been\n"
+        "normalised to the engineer's level.\n"
+        "This is the mastering use case: the engineer wants to push the master toward the\n"
+        "reference's real LUFS, true peak and spectral slope, so that the track sits\n"
+        "alongside it on a streaming platform.\n"
+        "  - DO recommend a limiter input-gain push toward the reference's integrated LUFS\n"
+        "    when appropriate.\n"
+        "  - DO cite the reference LUFS, true peak and LRA as master-bus targets.\n"
+        "  - DO compare every other dimension (tonal balance, stereo, harmonic,\n"
+        "    dynamics) directly -- both are at delivery loudness now.\n\n";
+    const std::string expected = "REFERENCE TRACKS\n================\n\n" + notice
         + formatAnalysisBlock (analysis, "Ref 2", 128.0f, "F minor", "master", rig.tolerances).toStdString() + "\n\n";
     EXPECT_EQ (processor.buildReferenceTracksSection (0.0f).toStdString(), expected);
 
-    const auto noticeLines = lines (texts::masteringReferenceNotice);
+    const auto noticeLines = lines (notice);
     ASSERT_EQ (noticeLines.size(), 12u) << "11 lines and a blank line";
     EXPECT_EQ (noticeLines[0], "[MASTERING REFERENCE NOTICE -- the reference loudness is REAL DELIVERY loudness]");
     EXPECT_EQ (noticeLines[10], "    dynamics) directly -- both are at delivery loudness now.");

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <utility>
+
 using tonvo::processor::SessionRecord;
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorTestAccess;
@@ -527,13 +530,31 @@ TEST (SavedState, AJobQueuedForAProcessorThatIsGoneDoesNothing)
     xml.setAttribute ("stemPath0", file.getFullPathName());
     xml.setAttribute ("refPath0", file.getFullPathName());
 
+    tonvo::test::ensureJuceInitialised();
+    tonvo::test::ScratchBlockName blockName;
+    const auto loadedSlots = [] (TonvoAudioProcessor& processor)
     {
-        ProcessorRig rig;
-        restore (*rig.processor, xml);
-    }
+        return std::pair (processor.sources().getStemSlot (0).loaded, processor.sources().getReferenceSlot (0).loaded);
+    };
 
+    // A second processor is built where the first one was: a job that kept a plain
+    // pointer to the first would find it there and load both files into it.
+    auto* storage = ::operator new (sizeof (TonvoAudioProcessor), std::align_val_t (alignof (TonvoAudioProcessor)));
+    auto* first = new (storage) TonvoAudioProcessor (blockName.get());
+    restore (*first, xml);
+    first->~TonvoAudioProcessor();
+
+    auto* second = new (storage) TonvoAudioProcessor (blockName.get());
     deliverPostedMessages();
-    SUCCEED();
+    EXPECT_EQ (loadedSlots (*second), std::pair (false, false));
+
+    // The same restore into a processor that is still there loads both files.
+    restore (*second, xml);
+    deliverPostedMessages();
+    EXPECT_EQ (loadedSlots (*second), std::pair (true, true));
+
+    second->~TonvoAudioProcessor();
+    ::operator delete (storage, std::align_val_t (alignof (TonvoAudioProcessor)));
 }
 
 //==============================================================================

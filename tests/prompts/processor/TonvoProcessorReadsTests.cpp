@@ -1,5 +1,6 @@
 #include "prompts/AfterAnswerNotes.h"
 #include "prompts/adapter/TonvoProcessorReads.h"
+#include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/HandWrittenReaders.h"
 
 #include <gtest/gtest.h>
@@ -35,4 +36,29 @@ TEST (TonvoProcessorReads, AFullMixAnswerIsFiledUnderTheReadersChip)
     ASSERT_EQ (state.stemAdviceEntries.size(), 2u);
     EXPECT_EQ (state.stemAdviceEntries[1].chip, 0);
     EXPECT_EQ (reads.getChannelMeasurement (0).channelName, "Master Bus");
+}
+
+TEST (TonvoProcessorReads, StoredSnapshotsAndReferencesAreReadAsTheProcessorHoldsThem)
+{
+    tonvo::test::ProcessorRig rig;
+    auto& processor = *rig.processor;
+    const TonvoProcessorReads reads (processor);
+
+    EXPECT_FALSE (reads.masteringSnapshot().has_value());
+    EXPECT_FALSE (reads.fullMixSnapshot().has_value());
+    EXPECT_EQ (reads.referenceSlotsLoaded(), (std::array<bool, 3> { false, false, false }));
+
+    rig.run (200, 0, true, rig.sine (440.0, 0.3));
+    processor.storeMasteringSnapshot();
+    const auto mastering = reads.masteringSnapshot();
+    ASSERT_TRUE (mastering.has_value());
+    EXPECT_EQ (mastering->integratedLufs, processor.getMasterAnalysis().integratedLufs);
+    EXPECT_GT (mastering->integratedLufs, -69.0f);
+    EXPECT_FALSE (reads.fullMixSnapshot().has_value());
+
+    const auto file = tonvo::test::AudioFileFixtures::file ("ref.wav");
+    ASSERT_TRUE (tonvo::test::AudioFileFixtures::write (file, tonvo::test::AudioFileFixtures::sine (2, 4800, 48000.0, 440.0),
+                                                        48000.0));
+    ASSERT_TRUE (processor.loadReferenceFile (1, file.getFullPathName()));
+    EXPECT_EQ (reads.referenceSlotsLoaded(), (std::array<bool, 3> { false, true, false }));
 }

@@ -1,0 +1,890 @@
+#include "chat/ChatComponent.h"
+
+#include "chat/ChatHistoryLines.h"
+#include "chat/ChatTexts.h"
+#include "chat/StoredAdviceSettings.h"
+#include "chat/client/RequestHeaderPreparation.h"
+#include "editor/shared/ScopedUiTimer.h"
+#include "editor/shared/ThemeColours.h"
+#include "editor/shared/ThemeSettings.h"
+#include "product/ProductDataSourceV2.h"
+#include "processor/state/SettingsKeys.h"
+#include "evidence/wire/RequestBody.h"
+#include "processor/SettingsStore.h"
+#include "prompts/AfterAnswerNotes.h"
+#include "prompts/AnswerNormaliser.h"
+#include "prompts/BandLevelTexts.h"
+#include "prompts/LanguageTexts.h"
+#include "prompts/PlainText.h"
+#include "prompts/TextRequestFrame.h"
+
+#include <cmath>
+#include <optional>
+
+namespace texts = tonvo::chat::texts;
+namespace settings = tonvo::processor::settings;
+using tonvo::chat::ChatMode;
+using tonvo::processor::SettingsStore;
+
+namespace
+{
+    int modeNumber (ChatMode mode) noexcept { return static_cast<int> (mode); }
+
+    bool isChatMode (ChatMode mode, std::initializer_list<ChatMode> modes)
+    {
+        for (auto m : modes)
+            if (m == mode)
+                return true;
+
+        return false;
+    }
+
+    /** The confirmation of an answer language, by its exact name. */
+    juce::String languageConfirmation (const juce::String& name)
+    {
+        if (name == "Deutsch" || name == "German")
+            return juce::String::fromUTF8 (texts::languageGerman);
+
+        if (name == "Espanol" || name == "Spanish")
+            return juce::String::fromUTF8 (texts::languageSpanish);
+
+        if (name == "Nederlands" || name == "Dutch")
+            return juce::String::fromUTF8 (texts::languageDutch);
+
+        return texts::languageEnglish;
+    }
+
+    std::string trimmedLowerCase (const juce::String& text)
+    {
+        namespace plain = tonvo::prompts::plain;
+        return plain::lowerCased (plain::trimmed (plain::utf8 (text)));
+    }
+
+    void advancePhase (float& phase) noexcept
+    {
+        phase += 0.018f;
+
+        if (phase > 1.0f)
+            phase -= 1.0f;
+    }
+}
+
+bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name)
+{
+    if (entry.chip >= 0)
+        return entry.chip == chip;
+
+    return trimmedLowerCase (entry.stemName) == trimmedLowerCase (name);
+}
+
+//==============================================================================
+ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
+    : processor (processorToUse),
+      processorAccess (processorToUse),
+      headerReadings (processorToUse),
+      promptReads (processorToUse),
+      sendButton (texts::send),
+      analyzeButton (texts::analyze),
+      textButton (texts::textView),
+      visualButton (texts::visualView),
+      yesButton (texts::yes),
+      noButton (texts::no),
+      requestThread (tonvo::chat::StoredAdviceSettings::processWide())
+{
+    setLookAndFeel (&lookAndFeel);
+
+    // The viewport shows the transcript without owning it; a thin vertical bar only.
+    transcriptViewport.setViewedComponent (&transcript, false);
+    transcriptViewport.setScrollBarsShown (true, false, false, false);
+    transcriptViewport.setScrollBarThickness (4);
+    addAndMakeVisible (transcriptViewport);
+
+    input.setMultiLine (false);
+    applyInputLook();
+    setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
+    addAndMakeVisible (input);
+
+    addAndMakeVisible (sendButton);
+
+    analyzeButton.setColour (juce::TextButton::buttonColourId, ThemeColours::accentDeep);
+    analyzeButton.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
+    addAndMakeVisible (analyzeButton);
+
+    // One access of the settings per key.
+    visualMode = SettingsStore::readBool (settings::visualMode, false);
+    aiModel = hasOwnOpenAIKey() ? SettingsStore::readText (settings::aiModel) : juce::String();
+    requestThread.pendingModel = aiModel;
+
+    textButton.onClick = [this] { setVisualMode (false); };
+    visualButton.onClick = [this] { setVisualMode (true); };
+    addAndMakeVisible (textButton);
+    addAndMakeVisible (visualButton);
+
+    visualPanel.onTick = [this] { refreshSidePanels(); };
+    visualPanel.onReset = [this]
+    {
+        const int channel = chip >= 0 ? chip : stemChip;
+
+        if (channel >= 0 && channel < (int) prompt.channelLive.size())
+            prompt.channelLive[(size_t) channel] = true;
+
+        refreshSidePanels();
+    };
+    visualPanel.onModeChanged = [this] (bool peak)
+    {
+        peakMode = peak;
+        refreshSidePanels();
+    };
+    addChildComponent (visualPanel);
+
+    ratingLabel.setText (texts::ratingQuestion, juce::dontSendNotification);
+    ratingLabel.setColour (juce::Label::textColourId, ThemeColours::textDim);
+    ratingLabel.setJustificationType (juce::Justification::centredRight);
+    yesButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
+    noButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
+    addChildComponent (ratingLabel);
+    addChildComponent (yesButton);
+    addChildComponent (noButton);
+
+    addChildComponent (welcomeOverlay);
+    addChildComponent (systemNotice);
+
+    restoreChatHistory();
+
+    const auto found = conversations.find ({ modeNumber (mode), chip });
+
+    if (found != conversations.end())
+    {
+        transcript.setMessages (found->second.messages);
+        messageCount = found->second.messageCount;
+        postScrollToEnd();
+    }
+}
+
+ChatComponent::~ChatComponent()
+{
+    saveChatHistory();
+    stopTimer();
+
+    // requestThread is the last member but one, so it is destroyed before everything
+    // its completion could touch: its destructor cancels a transfer in flight and
+    // waits for the worker, and an answer already queued then finds no thread.
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void ChatComponent::applyInputLook()
+{
+    input.setColour (juce::TextEditor::backgroundColourId, ThemeColours::surface);
+    input.setColour (juce::TextEditor::textColourId, ThemeColours::text);
+    input.setColour (juce::TextEditor::outlineColourId, ThemeColours::divider);
+    input.setColour (juce::TextEditor::focusedOutlineColourId, ThemeColours::accent);
+
+    // For the text typed from now on; what is in the input keeps its size.
+    input.setFont (juce::Font (15.0f * chatTextScale));
+}
+
+void ChatComponent::setInputPrompt (const juce::String& text, juce::Colour colour)
+{
+    input.setTextToShowWhenEmpty (text, colour);
+}
+
+juce::String ChatComponent::channelDisplayName (int slot)
+{
+    const auto name = processorAccess.getChannelMeasurement (slot).channelName;
+    return name.isNotEmpty() ? name : texts::unnamedChannelPrefix + juce::String (slot + 1);
+}
+
+void ChatComponent::forgetAnswersInOldSettings()
+{
+    prompt.stemAdviceEntries.clear();
+    prompt.previousFullMixAnswer.clear();
+    prompt.previousMasteringAnswer.clear();
+}
+
+//==============================================================================
+void ChatComponent::setMode (ChatMode newMode, int newChip)
+{
+    if (newMode == mode && newChip == chip)
+        return;
+
+    auto& putAway = conversations[{ modeNumber (mode), chip }];
+    putAway.messages = transcript.getMessages();
+    putAway.messageCount = messageCount;
+    putAway.hasCapture = hasCapture;
+    putAway.lastAnalyzeMessageIndex = prompt.lastAnalyzeMessageIndex;
+
+    saveChatHistory();
+
+    mode = newMode;
+    chip = newChip;
+
+    if (isChatMode (newMode, { ChatMode::fullMix, ChatMode::mastering }))
+        lastFullMixOrMasteringMode = newMode;
+
+    stemChip = newMode == ChatMode::stem ? newChip : -1;
+    messageCount = 0;
+
+    // The analysis window's views leave a capture running: it belongs to the mode it
+    // was armed in, which it switches back to when it ends.
+    if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && (waitingForPlayback || recording))
+    {
+        awaitingAnswer = false;
+        analysisPending = false;
+        phase = 0.0f;
+    }
+    else
+    {
+        recording = false;
+        waitingForPlayback = false;
+        sustainedCapture = false;
+        recordingTicks = 0;
+        awaitingAnswer = false;
+        analysisPending = false;
+        phase = 0.0f;
+        stopTimer();
+    }
+
+    analyzeButton.setButtonText (texts::analyze);
+    analyzeButton.setEnabled (true);
+    sendButton.setEnabled (true);
+    repaint();
+
+    const auto found = conversations.find ({ modeNumber (newMode), newChip });
+
+    if (found != conversations.end())
+    {
+        transcript.setMessages (found->second.messages);
+        messageCount = found->second.messageCount;
+        hasCapture = found->second.hasCapture;
+        prompt.lastAnalyzeMessageIndex = found->second.lastAnalyzeMessageIndex;
+    }
+    else
+    {
+        transcript.setMessages ({});
+        hasCapture = false;
+        prompt.lastAnalyzeMessageIndex = -1;
+    }
+
+    saveChatHistory();
+
+    juce::String channelName;
+
+    switch (newMode)
+    {
+        case ChatMode::stem:
+            channelName = channelDisplayName (newChip);
+            setInputPrompt (texts::askAboutPrefix + channelName + texts::askAboutSuffix, ThemeColours::textDim);
+            break;
+        case ChatMode::fullMix:       setInputPrompt (texts::promptFullMix, ThemeColours::textDim); break;
+        case ChatMode::mastering:     setInputPrompt (texts::promptMastering, ThemeColours::textDim); break;
+        case ChatMode::spectrum:      setInputPrompt (texts::promptSpectrum, ThemeColours::textDim); break;
+        case ChatMode::stereoPhase:   setInputPrompt (texts::promptStereoPhase, ThemeColours::textDim); break;
+        case ChatMode::stemsOverview: setInputPrompt (texts::promptStemsOverview, ThemeColours::textDim); break;
+    }
+
+    // A channel entered for the first time opens with the advice a Full Mix answer
+    // already gave it.
+    if (newMode == ChatMode::stem && messageCount == 0)
+    {
+        for (const auto& entry : prompt.stemAdviceEntries)
+        {
+            if (matchesStemAdviceEntry (entry, newChip, channelName))
+            {
+                addMessage (entry.adviceText, false);
+                break;
+            }
+        }
+    }
+
+    if (messageCount > 0)
+        postScrollToEnd();
+    else
+        postScrollToTop();
+
+    if (messageCount != 0)
+        return;
+
+    const bool transcriptEmpty = transcript.getEntries().empty();
+
+    switch (newMode)
+    {
+        case ChatMode::stem:
+            if (transcriptEmpty)
+                showSystemNotice (texts::modeStemNotice.key, texts::modeStemNotice.title, texts::modeStemNotice.body);
+            break;
+        case ChatMode::fullMix:
+            showSystemNotice (texts::modeFullMixNotice.key, texts::modeFullMixNotice.title, texts::modeFullMixNotice.body);
+            break;
+        case ChatMode::mastering:
+            showSystemNotice (texts::modeMasteringNotice.key, texts::modeMasteringNotice.title,
+                              texts::modeMasteringNotice.body);
+            break;
+        case ChatMode::stemsOverview:
+            if (transcriptEmpty)
+                showSystemNotice (texts::modeStemsOverviewNotice.key, texts::modeStemsOverviewNotice.title,
+                                  texts::modeStemsOverviewNotice.body);
+            break;
+        case ChatMode::spectrum:
+        case ChatMode::stereoPhase:
+            break;
+    }
+}
+
+void ChatComponent::addMessage (juce::String text, bool isUser)
+{
+    ++messageCount;
+
+    if (isUser)
+    {
+        transcript.addMessage (std::move (text), true);
+        postScrollToEnd();
+    }
+    else
+    {
+        // An answer is read from its first line: its top goes 8 px below the view's top.
+        const int heightBefore = transcript.getHeight();
+        transcript.addMessage (std::move (text), false);
+        postScrollToMessageStart (juce::jmax (0, heightBefore - 8));
+    }
+
+    saveChatHistory();
+}
+
+//==============================================================================
+void ChatComponent::setLanguage (juce::String name, bool silent)
+{
+    const bool changed = name != prompt.language;
+    prompt.language = name;
+
+    if (silent)
+        return;
+
+    if (changed)
+        forgetAnswersInOldSettings();
+
+    addMessage (languageConfirmation (name), false);
+}
+
+void ChatComponent::setProficiency (juce::String level, bool silent)
+{
+    const bool changed = level != skillLevel;
+    skillLevel = level;
+    processorAccess.setSkillLevel (level);
+
+    if (silent)
+        return;
+
+    if (changed)
+        forgetAnswersInOldSettings();
+
+    addMessage (texts::proficiencyPrefix + level + texts::proficiencySuffix, false);
+}
+
+void ChatComponent::setAiModel (juce::String name)
+{
+    if (name == aiModel)
+        return;
+
+    aiModel = name;
+    requestThread.pendingModel = name;
+    SettingsStore::write (settings::aiModel, name);
+    addMessage (texts::aiModelPrefix + name + texts::aiModelSuffix, false);
+}
+
+void ChatComponent::referenceLoaded (int slot, juce::String fileName)
+{
+    referenceNoteSlot = slot;
+    addMessage (texts::referencePrefix + juce::String (slot + 1) + texts::referenceLoadedMiddle + fileName
+                    + texts::referenceLoadedSuffix,
+                false);
+    setInputPrompt (texts::referencePromptPrefix + juce::String (slot + 1) + texts::referencePromptSuffix,
+                    ThemeColours::accent.withAlpha ((juce::uint8) 178));
+    input.grabKeyboardFocus();
+}
+
+void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String referencesText, juce::String genre)
+{
+    namespace wire = tonvo::evidence;
+
+    awaitingAnswer = true;
+    analyzeButton.setEnabled (false);
+    sendButton.setEnabled (false);
+    repaint();
+
+    auto content = texts::stemsOpening + stemsText;
+
+    if (referencesText.isNotEmpty())
+        content += texts::stemsReferences + referencesText;
+
+    content += texts::stemsGenre + genre;
+
+    const auto slots = wire::writeLegacySlot ("lang_directive", buildLanguageDirective())
+                       + wire::writeLegacySlot ("lang_block", buildOutputLanguageLine());
+    const auto body = tonvo::prompts::buildTextRequestBody ({}, content, wire::requestKind::stems, slots);
+
+    prepareRequestHeaders (-1);
+    requestThread.pendingKind = wire::requestKind::stems;
+    prompt.v2RequestPending = false;
+    requestThread.startRequest (body, [chat = juce::Component::SafePointer<ChatComponent> (this)] (bool ok, const juce::String& text)
+    {
+        if (chat != nullptr)
+            chat->handleModelResponse (ok, text);
+    });
+}
+
+juce::String ChatComponent::buildLanguageDirective() const
+{
+    return tonvo::prompts::buildLanguageDirective (prompt.language);
+}
+
+juce::String ChatComponent::buildOutputLanguageLine() const
+{
+    return tonvo::prompts::buildOutputLanguageLine (prompt.language);
+}
+
+//==============================================================================
+void ChatComponent::showSystemNotice (juce::String key, juce::String title, juce::String body)
+{
+    if (SystemNoticeOverlay::isNoticeSuppressed (key))
+        return;
+
+    if (! systemNotice.isVisible())
+    {
+        systemNotice.setNotice (key, title, body);
+        showOverlay (systemNotice);
+        return;
+    }
+
+    // Only the notice on screen is compared: a key already waiting may wait twice.
+    if (key != systemNotice.key)
+        systemNotice.queue.push_back ({ key, title, body });
+}
+
+void ChatComponent::showOverlay (juce::Component& overlay)
+{
+    if (&overlay != &systemNotice)
+    {
+        systemNotice.queue.clear();
+        systemNotice.key.clear();
+        systemNotice.setVisible (false);
+    }
+
+    juce::Component* top = this;
+
+    while (top->getParentComponent() != nullptr)
+        top = top->getParentComponent();
+
+    overlay.setVisible (true);
+    top->addChildComponent (overlay);
+    overlay.setBounds (0, 0, top->getWidth(), top->getHeight());
+    overlay.toFront (false);
+}
+
+//==============================================================================
+void ChatComponent::setVisualMode (bool on)
+{
+    if (on != visualMode)
+    {
+        visualMode = on;
+        SettingsStore::write (settings::visualMode, on);
+    }
+
+    refreshSidePanels();
+}
+
+void ChatComponent::refreshSidePanels()
+{
+    textButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::surface : ThemeColours::accentDeep);
+    visualButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::accentDeep : ThemeColours::surface);
+
+    // Spectrum and stereo views always talk in the transcript.
+    const bool shown = visualMode && ! isChatMode (mode, { ChatMode::spectrum, ChatMode::stereoPhase });
+
+    if (shown != visualPanel.isVisible())
+    {
+        visualPanel.setVisible (shown);
+        transcriptViewport.setVisible (! shown);
+    }
+}
+
+void ChatComponent::setRateableRecord (juce::String id)
+{
+    rateableRecordId = std::move (id);
+    const bool shown = rateableRecordId.isNotEmpty();
+    ratingLabel.setVisible (shown);
+    yesButton.setVisible (shown);
+    noButton.setVisible (shown);
+    resized();
+    repaint();
+}
+
+void ChatComponent::prepareRequestHeaders (int requestChip)
+{
+    setRateableRecord ({});
+    tonvo::chat::prepareRequestHeaders (requestThread,
+                                        { captureGenre, skillLevel, prompt.language, modeNumber (mode), chip },
+                                        headerReadings, requestChip);
+}
+
+//==============================================================================
+void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
+{
+    awaitingAnswer = false;
+    analysisPending = false;
+    phase = 0.0f;
+    stopTimer();
+    analyzeButton.setEnabled (true);
+    analyzeButton.setButtonText (texts::analyze);
+    sendButton.setEnabled (true);
+
+    setRateableRecord (ok ? requestThread.lastRecordId : juce::String());
+
+    auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
+
+    if (ok && mode == ChatMode::stem && skillLevel == "Beginner" && chip >= 0 && chip == prompt.bandLevelChip)
+        answer = tonvo::prompts::insertBeginnerBandLevels (answer, prompt.bandLevelAverages, prompt.bandLevelPeaks);
+    const tonvo::prompts::AssistantMessageSink post = [this] (const juce::String& note) { addMessage (note, false); };
+
+    if (prompt.fullMixSplitPending && ok)
+    {
+        prompt.fullMixSplitPending = false;
+        tonvo::prompts::splitFullMixAnswerPerStem (prompt, answer, promptReads);
+
+        if (mode == ChatMode::fullMix)
+            prompt.previousFullMixAnswer = answer;
+
+        if (onStemsResult)
+            onStemsResult();
+
+        if (mode == ChatMode::fullMix && onFullMixResult)
+            onFullMixResult (prompt.fullMixAllClear);
+
+        if (! isChatMode (mode, { ChatMode::fullMix, ChatMode::stemsOverview }))
+            setMode (ChatMode::fullMix, -1);
+
+        addMessage (answer, false);
+        tonvo::prompts::postGainStagingNote (prompt, false, post);
+    }
+    else
+    {
+        prompt.fullMixSplitPending = false;
+
+        if (ok)
+        {
+            if (mode == ChatMode::fullMix)
+                prompt.previousFullMixAnswer = answer;
+
+            if (mode == ChatMode::mastering)
+                prompt.previousMasteringAnswer = answer;
+
+            if (prompt.pendingStemName.isNotEmpty())
+            {
+                auto& entries = prompt.stemAdviceEntries;
+                entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                               [this] (const auto& entry)
+                                               {
+                                                   return matchesStemAdviceEntry (entry, prompt.pendingStemChip,
+                                                                                  prompt.pendingStemName);
+                                               }),
+                               entries.end());
+                entries.push_back ({ prompt.pendingStemName, answer, prompt.pendingStemChip });
+            }
+        }
+
+        prompt.pendingStemName.clear();
+        prompt.pendingStemChip = -1;
+        addMessage (answer, false);
+
+        if (ok)
+            tonvo::prompts::postGainStagingNote (prompt, mode == ChatMode::mastering, post);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void ChatComponent::saveChatHistory()
+{
+    const auto topics = processorAccess.readDismissedAdvice();
+    const auto lines = tonvo::chat::writeChatHistoryLines (conversations, { modeNumber (mode), chip }, messageCount,
+                                                           transcript.getMessages(), topics);
+    processorAccess.writeSavedChatLines ({ lines, topics });
+}
+
+void ChatComponent::restoreChatHistory()
+{
+    conversations.clear();
+
+    const auto saved = processorAccess.readSavedChatLines();
+    auto restored = tonvo::chat::readChatHistoryLines (saved.chatHistory, saved.dismissedAdvice);
+    conversations = std::move (restored.conversations);
+
+    processorAccess.writeSavedChatLines ({ saved.chatHistory, restored.dismissedTopics });
+}
+
+//==============================================================================
+void ChatComponent::lookAndFeelChanged()
+{
+    applyInputLook();
+    input.repaint();
+
+    auto& report = bugReportOverlay.reportEditor;
+    report.setColour (juce::TextEditor::backgroundColourId, ThemeColours::surface);
+    report.setColour (juce::TextEditor::textColourId, ThemeColours::text);
+    report.setColour (juce::TextEditor::outlineColourId, ThemeColours::divider);
+
+    analyzeButton.setColour (juce::TextButton::buttonColourId, ThemeColours::accentDeep);
+    analyzeButton.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
+    ratingLabel.setColour (juce::Label::textColourId, ThemeColours::textDim);
+    yesButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
+    noButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
+
+    ratingLabel.repaint();
+    yesButton.repaint();
+    noButton.repaint();
+    repaint();
+}
+
+void ChatComponent::resized()
+{
+    const int W = getWidth();
+    const int H = getHeight();
+
+    if (systemNotice.isVisible())
+    {
+        const auto* top = getTopLevelComponent();
+        systemNotice.setBounds (0, 0, top->getWidth(), top->getHeight());
+    }
+
+    // Top band: TEXT and VISUAL on the left, Analyze on the right.
+    const int t = juce::jmin (34, H);
+    const int w = juce::jmax (0, W - 12);
+    const int b = juce::jmax (0, t - 8);
+
+    const int a = juce::jmin (80, w);
+    analyzeButton.setBounds (w - a + 6, 4, a, b);
+
+    int r = juce::jmin (126, w - a);
+    const int c = juce::jmin (58, r);
+    textButton.setBounds (6, 4, c, b);
+    r -= c;
+    const int g = juce::jmin (4, r);
+    visualButton.setBounds (6 + c + g, 4, juce::jmin (64, r - g), b);
+
+    activityIndicatorBounds = { analyzeButton.getX() - 18, analyzeButton.getY() + (analyzeButton.getHeight() - 10) / 2,
+                                10, 10 };
+
+    for (juce::Component* overlay : { static_cast<juce::Component*> (&welcomeOverlay),
+                                      static_cast<juce::Component*> (&consentOverlay),
+                                      static_cast<juce::Component*> (&updateOverlay),
+                                      static_cast<juce::Component*> (&bugReportOverlay) })
+        if (auto* parent = overlay->getParentComponent())
+            overlay->setBounds (parent->getLocalBounds());
+
+    // Input band at the bottom.
+    const int n = juce::jmin (44, H - t);
+    const int inputY = H - n + 6;
+    const int inputHeight = juce::jmax (0, n - 12);
+    const int s = juce::jmin (52, w);
+    sendButton.setBounds (w - s + 6, inputY, s, inputHeight);
+    input.setBounds (6, inputY, (w - s) - juce::jmin (4, w - s), inputHeight);
+
+    // Rating band right above it, while an answer can be rated.
+    int m = 0;
+
+    if (rateableRecordId.isNotEmpty())
+    {
+        m = juce::jmin (26, H - t - n);
+        const int rowY = H - n - m + 1;
+        const int rowHeight = juce::jmax (0, m - 2);
+        int rest = w;
+
+        int width = juce::jmin (44, rest);
+        noButton.setBounds (rest - width + 6, rowY, width, rowHeight);
+        rest -= width;
+        rest -= juce::jmin (4, rest);
+
+        width = juce::jmin (44, rest);
+        yesButton.setBounds (rest - width + 6, rowY, width, rowHeight);
+        rest -= width;
+        rest -= juce::jmin (8, rest);
+
+        ratingLabel.setBounds (6, rowY, rest, rowHeight);
+    }
+
+    const juce::Rectangle<int> middle (2, t, juce::jmax (0, W - 4), juce::jmax (0, H - t - n - m));
+    transcriptViewport.setBounds (middle);
+    visualPanel.setBounds (middle);
+    transcript.setSize (transcriptViewport.getWidth(), transcript.getHeight());
+    transcript.relayout();
+
+    if (messageCount > 0)
+        postScrollToEnd();
+    else
+        postScrollToTop();
+}
+
+void ChatComponent::paint (juce::Graphics& g)
+{
+    std::optional<ScopedUiTimer> timing;
+
+    if (waitingForPlayback || recording || awaitingAnswer)
+        timing.emplace (&paintMsMax, &paintMsTotal, &paintCount);
+
+    const int W = getWidth();
+    const float width = (float) W;
+
+    g.fillAll (ThemeColours::inset);
+    g.setColour (ThemeColours::divider);
+    g.fillRect (0, 0, W, 1);
+
+    const float pulse = std::abs (std::sin (juce::MathConstants<float>::pi * phase));
+
+    if (! activityIndicatorBounds.isEmpty())
+    {
+        const float pulseAlpha = pulse * 0.45f + 0.55f;
+        juce::Colour dot;
+
+        if (waitingForPlayback)
+            dot = juce::Colour (0xffe07b00u).withAlpha (pulseAlpha);
+        else if (recording || analysisPending)
+            dot = juce::Colour (0xffc01e36u).withAlpha (pulseAlpha);
+        else if (hasCapture)
+            dot = juce::Colour (0xff3fb058u).withAlpha ((juce::uint8) 140);
+        else
+            dot = ThemeColours::divider.brighter (0.3f);
+
+        g.setColour (dot);
+        g.fillEllipse (activityIndicatorBounds.toFloat());
+    }
+
+    // The status strip under the top band.
+    const juce::Rectangle<float> strip (0.0f, 33.0f, width, 3.0f);
+    const float segmentWidth = 0.22f * width;
+    const auto sweep = [&] (juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRect (juce::Rectangle<float> ((width + segmentWidth) * phase - segmentWidth, 33.0f, segmentWidth, 3.0f));
+    };
+
+    if (waitingForPlayback)
+    {
+        g.setColour (juce::Colour (0xffe07b00u).withAlpha ((juce::uint8) (int) ((pulse * 0.35f + 0.25f) * 255.0f)));
+        g.fillRect (strip);
+    }
+    else if (recording)
+    {
+        g.setColour (juce::Colour (0xffbb1030u).withAlpha ((juce::uint8) 46));
+        g.fillRect (strip);
+
+        if (mode == ChatMode::mastering)
+        {
+            sweep (juce::Colour (0xffc01e36u).withAlpha ((juce::uint8) 217));
+        }
+        else
+        {
+            const int p = (int) (juce::jmin ((float) recordingMs / 15000.0f, 0.95f) * width);
+
+            if (p > 0)
+            {
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff3040u).withAlpha ((juce::uint8) 204), 0.0f, 0.0f,
+                                                         juce::Colour (0xffc01e36u).withAlpha ((juce::uint8) 153),
+                                                         (float) p, 0.0f, false));
+                g.fillRect (0, 33, p, 3);
+            }
+
+            if (p > 0 && p < W)
+            {
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 153));
+                g.fillRect (p - 2, 32, 3, 5);
+            }
+        }
+    }
+    else if (awaitingAnswer || analysisPending)
+    {
+        g.setColour (ThemeColours::accent.withAlpha ((juce::uint8) 38));
+        g.fillRect (strip);
+        sweep (ThemeColours::accent.withAlpha ((juce::uint8) 217));
+    }
+}
+
+void ChatComponent::timerCallback()
+{
+    std::optional<ScopedUiTimer> timing;
+
+    if (recording || waitingForPlayback || analysisPending || awaitingAnswer)
+        timing.emplace (&tickWorkMsMax, &tickWorkMsTotal, &tickCount);
+
+    if (! recording && ! waitingForPlayback)
+    {
+        if (! analysisPending && ! awaitingAnswer)
+        {
+            stopTimer();
+            return;
+        }
+
+        advancePhase (phase);
+    }
+
+    repaintActivityIndicators();
+}
+
+void ChatComponent::repaintActivityIndicators()
+{
+    if (activityIndicatorBounds.getWidth() > 0 && activityIndicatorBounds.getHeight() > 0)
+        repaint (activityIndicatorBounds.expanded (1));
+
+    const int W = getWidth();
+    const int H = getHeight();
+    const int h = H < 38 ? H - 31 : 7;
+
+    if (W > 0 && h > 0)
+        repaint (0, 31, W, h);
+}
+
+//==============================================================================
+void ChatComponent::scrollToEnd()
+{
+    if (transcriptViewport.getViewedComponent() != nullptr)
+        transcriptViewport.setViewPosition (0, juce::jmax (0, transcript.getHeight() - transcriptViewport.getHeight()));
+}
+
+void ChatComponent::scrollToMessageStart (int y)
+{
+    if (transcriptViewport.getViewedComponent() != nullptr)
+        transcriptViewport.setViewPosition (0, juce::jmax (0, y - 8));
+}
+
+void ChatComponent::scrollToTop()
+{
+    if (transcriptViewport.getViewedComponent() != nullptr)
+        transcriptViewport.setViewPosition (0, 0);
+}
+
+void ChatComponent::postScrollToEnd()
+{
+    juce::MessageManager::callAsync ([chat = juce::Component::SafePointer<ChatComponent> (this)]
+    {
+        if (chat != nullptr)
+            chat->scrollToEnd();
+    });
+}
+
+void ChatComponent::postScrollToMessageStart (int y)
+{
+    juce::MessageManager::callAsync ([chat = juce::Component::SafePointer<ChatComponent> (this), y]
+    {
+        if (chat != nullptr)
+            chat->scrollToMessageStart (y);
+    });
+}
+
+void ChatComponent::postScrollToTop()
+{
+    juce::MessageManager::callAsync ([chat = juce::Component::SafePointer<ChatComponent> (this)]
+    {
+        if (chat != nullptr)
+            chat->scrollToTop();
+    });
+}

@@ -1,0 +1,291 @@
+#pragma once
+
+#include "chat/ChatConversation.h"
+#include "chat/ChatHistoryComponent.h"
+#include "chat/ChatOverlays.h"
+#include "chat/ChatProcessorAccess.h"
+#include "chat/ProcessorHeaderReadings.h"
+#include "chat/SystemNoticeOverlay.h"
+#include "chat/client/OpenAIThread.h"
+#include "editor/shared/TonvoLookAndFeel.h"
+#include "editor/shared/VisualAdvicePanel.h"
+#include "evidence/payload/PayloadHistory.h"
+#include "prompts/ChatPromptState.h"
+#include "prompts/adapter/TonvoProcessorReads.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TonvoAudioProcessor;
+
+namespace tonvo::product
+{
+class ProductDataSourceV2;
+}
+
+//==============================================================================
+/**
+    The chat panel of the main plug-in window: the transcript of questions and
+    answers, the one-line input with Send, Analyze, the TEXT / VISUAL switch, the
+    rating row, and the chat's full-window cards (system notices, welcome, consent,
+    update offer, bug report).
+
+    It keeps one conversation per chat mode and Reader channel: the one on screen
+    lives in the transcript, the others in `conversations`. Every message and every
+    switch writes all of them into the processor as plain lines, so a project saved at
+    any moment holds the whole chat and a reopened window (or project) gets it back.
+    It owns the request thread: at most one request to the advice service is in flight
+    per panel, and its answer comes back on the message thread only while the panel
+    exists.
+
+    The editor creates exactly one, with the processor, which outlives it. Members are
+    public so that the panel's own flows and its tests read the state as it is; they
+    are declared in the order they must be destroyed in reverse: the request thread
+    first, before the answer state its completion touches, the overlays before the
+    buttons and the transcript, the callbacks last. Message thread only.
+*/
+class ChatComponent : public juce::Component,
+                      public juce::Timer
+{
+public:
+    using ChatMode = tonvo::chat::ChatMode;
+    using WelcomeOverlay = ChatWelcomeOverlay;
+    using ConsentOverlay = ChatConsentOverlay;
+    using UpdateOverlay = ChatUpdateOverlay;
+    using BugReportOverlay = ChatBugReportOverlay;
+
+    /** Builds the panel on the processor and restores its conversations from the
+        processor's saved lines. Starts neither the timer nor the request thread. */
+    explicit ChatComponent (TonvoAudioProcessor& processorToUse);
+
+    /** Saves the conversations, stops the timer and the request thread (a request in
+        flight is cancelled and never delivered), then lets the members go. */
+    ~ChatComponent() override;
+
+    //==============================================================================
+    /** Re-applies the palette and the chat text size to the panel's own widgets (the
+        input's new text, the bug report box, Analyze, the rating row), then repaints. */
+    void lookAndFeelChanged() override;
+    /** Inset fill, divider line, activity dot and status strip. */
+    void paint (juce::Graphics& g) override;
+    /** The top buttons, input band, rating band (while an answer is rateable) and the
+        transcript with the visual panel between; overlays fill their parent. */
+    void resized() override;
+    /** The 30 ms tick: the waiting animation while an answer is awaited. */
+    void timerCallback() override;
+
+    //==============================================================================
+    /** Switches to another conversation: the current one is put away and saved, a
+        capture in progress is cancelled (kept when the new mode is a spectrum or
+        stereo view), the new one comes back with its prompt and, when empty, its
+        mode's notice. Nothing happens for the current mode and chip. */
+    void setMode (ChatMode newMode, int newChip);
+
+    /** Appends a message to the transcript, scrolls so that an answer is read from its
+        first line, and saves the conversations. */
+    void addMessage (juce::String text, bool isUser);
+
+    /** Sets the answer language; unless silent, confirms it in that language (and, when
+        it changed, forgets the per-stem and previous answers written in the old one). */
+    void setLanguage (juce::String name, bool silent);
+
+    /** Sets the proficiency level here and in the processor; unless silent, confirms it
+        (and, when it changed, forgets the per-stem and previous answers). */
+    void setProficiency (juce::String level, bool silent);
+
+    /** Asks for another model with the user's own key: stored, remembered in the
+        settings and confirmed; nothing for the current name. */
+    void setAiModel (juce::String name);
+
+    /** Announces reference slot 0..2 and asks for a note on it; the next text sent
+        becomes that note. */
+    void referenceLoaded (int slot, juce::String fileName);
+
+    /** Sends the plain stems request of the text path: the stems text, the references
+        text when there is one and the genre. */
+    void sendStemsRequest (juce::String stemsText, juce::String referencesText, juce::String genre);
+
+    //==============================================================================
+    /** Shows a keyed notice over the window, or queues it behind the one on screen;
+        nothing for a suppressed key or the key already on screen. */
+    void showSystemNotice (juce::String key, juce::String title, juce::String body);
+
+    /** Puts one of the chat's cards over the whole top-level window, in front and
+        visible. Any card but the system notice drops the waiting notices and hides the
+        notice on screen. */
+    void showOverlay (juce::Component& overlay);
+
+    //==============================================================================
+    /** Chooses the visual view (true) or the transcript, remembered in "visual_mode". */
+    void setVisualMode (bool on);
+
+    /** Brings the TEXT / VISUAL switch and the view shown up to date. */
+    void refreshSidePanels();
+
+    /** The record id of the answer the rating row rates; the row shows exactly while it
+        is not empty. */
+    void setRateableRecord (juce::String id);
+
+    /** Clears the rateable record and fills the request thread's pending header values
+        for a request about `chip` (-1: the chat's own channel). */
+    void prepareRequestHeaders (int chip);
+
+    /** The end of every request: `ok` with the answer, or not with the message for the
+        user. Ends the busy state and shows the text. */
+    void handleModelResponse (bool ok, const juce::String& text);
+
+    /** The language directive and the output-language line of the chat's language;
+        both empty for English. */
+    juce::String buildLanguageDirective() const;
+    juce::String buildOutputLanguageLine() const;
+
+    //==============================================================================
+    /** Writes every conversation and the dismissed topics into the processor. */
+    void saveChatHistory();
+    /** Reads the conversations and merges the dismissed topics from the processor. */
+    void restoreChatHistory();
+
+    //==============================================================================
+    /** The transcript's end at the bottom of the view. */
+    void scrollToEnd();
+    /** The message whose top is at `y` in the transcript 8 px below the top of the view. */
+    void scrollToMessageStart (int y);
+    /** The transcript's top at the top of the view. */
+    void scrollToTop();
+    /** The same three, run later on the message thread, after pending layout, and only
+        while the panel still exists. */
+    void postScrollToEnd();
+    void postScrollToMessageStart (int y);
+    void postScrollToTop();
+
+    /** Repaints the activity dot and the status strip. */
+    void repaintActivityIndicators();
+
+    //==============================================================================
+    // The editor's callbacks: the result dots of the Stems, Full Mix and Mastering tabs.
+    std::function<void()> onStemsResult;
+    std::function<void (bool)> onFullMixResult;
+    std::function<void (bool)> onMasteringResult;
+
+    TonvoAudioProcessor& processor;
+    tonvo::chat::TonvoChatProcessorAccess processorAccess;  ///< the chat's reads and writes of the processor
+    tonvo::chat::ProcessorHeaderReadings headerReadings;    ///< what the request headers read of it
+    tonvo::prompts::TonvoProcessorReads promptReads;        ///< what the prompt code reads of it
+
+    TonvoLookAndFeel lookAndFeel;
+    ChatHistoryComponent transcript;
+    juce::Viewport transcriptViewport;
+    juce::TextEditor input;
+    juce::TextButton sendButton;
+    juce::TextButton analyzeButton;
+
+    WelcomeOverlay welcomeOverlay;
+    ConsentOverlay consentOverlay;
+    UpdateOverlay updateOverlay;
+    BugReportOverlay bugReportOverlay;
+    SystemNoticeOverlay systemNotice;
+
+    std::unique_ptr<juce::URL::DownloadTask> updateDownloadTask;  ///< a running installer download
+    juce::File updateFile;                                         ///< where it goes
+
+    tonvo::chat::ConversationMap conversations;   ///< the conversations not on screen
+    ChatMode mode = ChatMode::stemsOverview;
+    ChatMode lastFullMixOrMasteringMode = ChatMode::fullMix;  ///< the last of the two entered
+    int chip = -1;                                ///< the current Reader channel (stem mode)
+    ChatMode armedMode = ChatMode::stemsOverview; ///< the mode a capture was armed in
+    int armedChip = -1;
+
+    // The evidence path. The evidence session (owned, made on the data source and
+    // destroyed before it) and the binding and refusals of the request in flight join
+    // these when the session exists.
+    std::unique_ptr<tonvo::product::ProductDataSourceV2> dataSource;
+    PayloadHistory payloadHistory { 8 };
+    int lastRecordedRunId = 0;
+    std::vector<std::string> currentRequestBlockers;
+
+    /** The prompt code's record of the chat: language, per-stem advice, previous
+        answers, frozen channels, pending stem, band levels, gain notes, whether the
+        request in flight is an evidence request and the first Analyze's index. */
+    tonvo::prompts::ChatPromptState prompt;
+
+    juce::String skillLevel { "Beginner" };       ///< "Beginner", "Intermediate" or "Expert"
+    int messageCount = 0;                         ///< addMessage calls in the current conversation
+    bool awaitingAnswer = false;                  ///< a request is outstanding
+    int referenceNoteSlot = -1;                   ///< the reference the next sent text is a note on
+    int stemChip = -1;                            ///< chip while in stem mode, else -1
+    bool analysisPending = false;                 ///< the outstanding work is an Analyze
+    float phase = 0.0f;                           ///< animation phase 0..1
+    bool hasCapture = false;                      ///< an Analyze of this conversation reached its request
+    juce::Rectangle<int> activityIndicatorBounds; ///< the activity dot, set by resized
+    int trendRowCount = 0;                        ///< rows written to the timing file
+    juce::String captureGenre;                    ///< the genre taken when the last capture ended
+
+    VisualAdvicePanel visualPanel;
+    bool visualMode = false;                      ///< the visual view is chosen
+    juce::TextButton textButton;
+    juce::TextButton visualButton;
+
+    juce::Label ratingLabel;
+    juce::TextButton yesButton;
+    juce::TextButton noButton;
+    juce::String rateableRecordId;                ///< the last answer's record id; empty hides the rating row
+
+    // Once per panel.
+    bool ratingThanksShown = false;
+    bool tasteReminderShown = false;
+
+    juce::String aiModel;                         ///< the model asked for with the user's own key
+    bool serverNoticeShown = false;
+    bool updateNoticeShown = false;
+    bool peakMode = false;                        ///< the live channel picture shows peaks
+    juce::String placeholderChannelName;          ///< the channel name in the input prompt
+
+    // The capture (idle, waiting for playback, recording, awaiting the answer).
+    bool recording = false;
+    bool waitingForPlayback = false;
+    int recordingTicks = 0;
+    int silenceTicks = 0;
+    bool sustainedCapture = false;                ///< a Mastering capture: ends on silence, stop or a press
+    juce::String captureTrigger;
+    int recordingTicksReported = 0;
+    int silenceTicksPeak = 0;
+    bool masteringActiveReported = false;
+    int recordingMs = 0;                          ///< elapsed ms of the recording
+    int silenceMsPeak = 0;
+    int worstTickGapMs = 0;
+    double tickWorkMsMax = 0.0;
+    double tickWorkMsTotal = 0.0;
+    std::int32_t tickCount = 0;
+    double paintMsMax = 0.0;                      ///< the panel's own paints while busy
+    double paintMsTotal = 0.0;
+    std::int32_t paintCount = 0;
+    std::uint64_t captureStartMs = 0;             ///< monotonic clock readings; 0 = unset
+    std::uint64_t silenceSinceMs = 0;
+    std::uint64_t stoppedSinceMs = 0;
+    std::uint64_t lastTickMs = 0;
+    bool masterPreCaptured = false;
+
+    tonvo::chat::OpenAIThread requestThread;      ///< named "TONVO-OpenAI"; one request at a time
+    bool toleranceRefreshRunning = false;
+
+private:
+    /** The input prompt in a colour. */
+    void setInputPrompt (const juce::String& text, juce::Colour colour);
+    /** The Reader channel's name, or "Ch " + its number when it has none. */
+    juce::String channelDisplayName (int slot);
+    /** The language and proficiency changes forget what was written in the old one. */
+    void forgetAnswersInOldSettings();
+    /** Sets the input's colours and its font for new text from the palette. */
+    void applyInputLook();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChatComponent)
+};
+
+/** Whether a piece of per-stem advice is about the channel: by its chip when it has
+    one (0 or more), else by its name, compared trimmed and lower-cased. */
+bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name);

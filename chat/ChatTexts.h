@@ -1,0 +1,101 @@
+#pragma once
+
+// The chat panel's fixed texts, side by side. Texts with letters outside ASCII are
+// UTF-8 bytes: make them strings with juce::String::fromUTF8, never from a plain
+// const char* (the framework takes that as ASCII).
+
+namespace tonvo::chat::texts
+{
+
+//==============================================================================
+// Buttons and prompts.
+inline constexpr const char* send = "Send";
+inline constexpr const char* analyze = "Analyze";
+inline constexpr const char* textView = "TEXT";
+inline constexpr const char* visualView = "VISUAL";
+inline constexpr const char* ratingQuestion = "Was this advice helpful?";
+inline constexpr const char* yes = "YES";
+inline constexpr const char* no = "NO";
+inline constexpr const char* inputPrompt = "Ask TONVO anything about your mix...";
+
+// The input prompt per chat mode; the stem prompt is "Ask about " + channel + "...".
+inline constexpr const char* askAboutPrefix = "Ask about ";
+inline constexpr const char* askAboutSuffix = "...";
+inline constexpr const char* promptFullMix = "Ask about the full mix...";
+inline constexpr const char* promptMastering = "Ask about mastering...";
+inline constexpr const char* promptSpectrum = "Ask about frequency masking...";
+inline constexpr const char* promptStereoPhase = "Ask about stereo & phase...";
+inline constexpr const char* promptStemsOverview = "Ask about any of your stems...";
+
+// A channel without a name is "Ch " + its number from 1.
+inline constexpr const char* unnamedChannelPrefix = "Ch ";
+
+//==============================================================================
+// Mode notices: key, title, body.
+struct Notice
+{
+    const char* key;
+    const char* title;
+    const char* body;
+};
+
+inline constexpr Notice modeStemNotice {
+    "mode_stem", "Sound Design mode: analyzing this stem.",
+    "Start playback from your chorus or main section, then click Analyze. I will assess tone, texture, and character for your genre."
+};
+inline constexpr Notice modeFullMixNotice {
+    "mode_full_mix", "Full Mix mode.",
+    "Click Analyze, then start playback from your busiest section. TONVO listens and sends your results automatically when ready."
+};
+inline constexpr Notice modeMasteringNotice {
+    "mode_mastering", "Mastering mode: compliance and final delivery.",
+    "Click Analyze, then play your track from start to finish. Press Stop when the track ends and TONVO analyzes immediately."
+};
+inline constexpr Notice modeStemsOverviewNotice {
+    "mode_stems_overview", "Sound Design mode: analyzing individual stems.",
+    "Select a channel, click Analyze, then start playback from your chorus or main section. TONVO listens and sends your results automatically when ready."
+};
+
+//==============================================================================
+// The answer-language confirmations (UTF-8).
+inline constexpr const char* languageGerman =
+    "Sprache auf Deutsch gesetzt. Ich werde alle Antworten auf Deutsch geben (technische Begriffe und Messwerte bleiben auf Englisch).\n\n"
+    "Hinweis: KI-Modelle sind auf Englisch am st\xc3\xa4rksten. Antworten auf Deutsch k\xc3\xb6nnen gelegentlich etwas ungenauer ausfallen. "
+    "Nutzung nach eigenem Ermessen; du kannst jederzeit zur\xc3\xbc" "ckwechseln.";
+inline constexpr const char* languageSpanish =
+    "Idioma configurado a Espa\xc3\xb1ol. Responder\xc3\xa9 en espa\xc3\xb1ol (los t\xc3\xa9rminos t\xc3\xa9" "cnicos y las mediciones permanecen en ingl\xc3\xa9s).\n\n"
+    "Nota: los modelos de IA rinden mejor en ingl\xc3\xa9s. Las respuestas en espa\xc3\xb1ol pueden ser algo menos precisas. "
+    "\xc3\x9asalo a tu criterio; puedes volver a cambiar cuando quieras.";
+inline constexpr const char* languageDutch =
+    "Taal ingesteld op Nederlands. Ik zal alle antwoorden in het Nederlands geven (technische termen en metingen blijven Engels).\n\n"
+    "Let op: AI-modellen presteren het best in het Engels. Antwoorden in het Nederlands kunnen soms iets minder nauwkeurig zijn. "
+    "Gebruik naar eigen inzicht; je kunt altijd terugwisselen.";
+inline constexpr const char* languageEnglish = "Language set to English. All responses will be in English.";
+
+//==============================================================================
+// Settings and reference messages, in pieces around their values.
+inline constexpr const char* proficiencyPrefix = "Proficiency set to ";
+inline constexpr const char* proficiencySuffix = ". I will adapt my language accordingly.";
+inline constexpr const char* aiModelPrefix = "AI model set to ";
+inline constexpr const char* aiModelSuffix = ". Takes effect on your next Analyze. Same measurements, same rules; compare the advice.";
+inline constexpr const char* referencePrefix = "Reference ";
+inline constexpr const char* referenceLoadedMiddle = " loaded - ";
+inline constexpr const char* referenceLoadedSuffix =
+    ".\n\nWhat do you like about this track? A quick note helps me give targeted advice.\n"
+    "(e.g. 'the wide stereo image', 'punchy kick', 'warm low end')\n\n"
+    "Type a note and press Send, or click Analyze to skip.";
+inline constexpr const char* referencePromptPrefix = "What do you like about Ref ";
+inline constexpr const char* referencePromptSuffix = "?";
+
+//==============================================================================
+// The plain stems request.
+inline constexpr const char* stemsOpening = "Here are my stems to analyze:\n\n";
+inline constexpr const char* stemsReferences = "\nReference tracks for comparison:\n";
+inline constexpr const char* stemsGenre = "\n\nGenre context: ";
+
+//==============================================================================
+// The system notice card.
+inline constexpr const char* gotIt = "GOT IT";
+inline constexpr const char* dontShowAgain = "Don't show again";
+
+} // namespace tonvo::chat::texts

@@ -1,0 +1,23 @@
+#include "prompts/TextRequestFrame.h"
+
+#include "evidence/wire/RequestBody.h"
+
+namespace tonvo::prompts
+{
+
+juce::String buildTextRequestBody (const juce::String& history, const juce::String& prompt,
+                                   const juce::String& kind, const juce::String& slots)
+{
+    juce::String body;
+    const auto promptBytes = (std::size_t) prompt.getNumBytesAsUTF8();
+    body.preallocateBytes ((std::size_t) history.getNumBytesAsUTF8() + promptBytes + promptBytes / 8
+                           + (std::size_t) slots.getNumBytesAsUTF8() + 160);
+    body << "{\"model\":\"" << textRequestModel << "\",\"temperature\":0,\"seed\":42,\"messages\":["
+         << history
+         << "{\"role\":\"user\",\"content\":\"" << evidence::jsonEscape (prompt) << "\"}]"
+         << evidence::writeLegacyTonvoBlock (kind, slots)
+         << "}";
+    return body;
+}
+
+} // namespace tonvo::prompts
