@@ -5,15 +5,17 @@
 // NOT BUILT YET in the prompt library, and so ending here without a request (the
 // request state is released, the legacy count still raised): the Stem and Full Mix
 // Analyze bodies (with the master-only request of a Full Mix without live Readers)
-// and the typed-question bodies of the stem, Full Mix, Mastering, spectrum and stems
-// overview modes. Each has its marked place below; the reference comparison and the
-// Mastering Analyze are complete.
+// and the typed-question body of the stem mode. Each has its marked place below; the
+// other question bodies, the reference comparison and the Mastering Analyze are
+// complete.
 
 #include "chat/ChatComponent.h"
 
 #include "evidence/wire/RequestBody.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "prompts/MasterQuestions.h"
 #include "prompts/MasteringAnalyze.h"
+#include "prompts/OverviewQuestions.h"
 #include "prompts/PromptTolerances.h"
 #include "prompts/ReferenceComparison.h"
 #include "prompts/TextRequestPath.h"
@@ -69,17 +71,20 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
     }
     else
     {
-        // Marked place: the question body of the mode (stem with `chip`, Full Mix,
-        // Mastering, spectrum, stems overview; the stereo view is never entered).
+        const auto messages = transcript.getMessages();
+        const tonvo::prompts::QuestionContext context { prompt, messages, promptReads,
+                                                        tonvo::prompts::PromptTolerances::processWide() };
+
         switch (mode)
         {
             case ChatMode::stem:
-            case ChatMode::fullMix:
-            case ChatMode::mastering:
-            case ChatMode::spectrum:
-            case ChatMode::stereoPhase:
-            case ChatMode::stemsOverview:
+                // Marked place: the channel question body of `chip`.
                 break;
+            case ChatMode::fullMix:       body = tonvo::prompts::buildFullMixQuestion (text, context); break;
+            case ChatMode::mastering:     body = tonvo::prompts::buildMasteringQuestion (text, context); break;
+            case ChatMode::spectrum:      body = tonvo::prompts::buildSpectrumQuestion (text, context); break;
+            case ChatMode::stemsOverview: body = tonvo::prompts::buildStemsOverviewQuestion (text, context); break;
+            case ChatMode::stereoPhase:   break;   // never entered: no control selects it
         }
     }
 

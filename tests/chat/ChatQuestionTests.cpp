@@ -185,6 +185,29 @@ TEST_F (ChatQuestions, AReferenceQuestionGoesAsARefcompareRequest)
     EXPECT_EQ (rig.lastMessage(), "Compared.");
 }
 
+TEST_F (ChatQuestions, AQuestionGoesWithTheBodyOfItsModeAsAFollowUp)
+{
+    rig.connectReader (2, "Pad");
+    int sent = 0;
+
+    for (const auto mode : { ChatMode::stemsOverview, ChatMode::fullMix, ChatMode::mastering, ChatMode::spectrum })
+    {
+        SCOPED_TRACE ((int) mode);
+        chat().setMode (mode, -1);
+        chat().sendUserMessage ("what should I change first");
+        ASSERT_TRUE (chat().awaitingAnswer);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+        ASSERT_EQ (standIn.requestCount(), ++sent);
+
+        const auto request = standIn.requests().back();
+        EXPECT_EQ (request.header ("X-TONVO-Kind"), "followup");
+        const auto body = juce::JSON::parse (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+        EXPECT_TRUE (body["messages"].isArray());
+        EXPECT_EQ (legacyHits(), sent);
+        EXPECT_EQ (rig.lastMessage(), "Compared.");
+    }
+}
+
 TEST_F (ChatQuestions, SendAndReturnTakeTheTrimmedInputAndLeaveTheVisualView)
 {
     rig.connectReader (3, "Kick");
