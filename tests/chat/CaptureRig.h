@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tonvo::test
@@ -82,13 +83,27 @@ struct CaptureRig : ChatPanelRig
     }
 };
 
-/** Sets an environment variable for the case and removes it at the end. */
+/** Sets an environment variable while in scope, then puts back what was there. */
 struct ScopedVariable
 {
-    ScopedVariable (const char* variableName, const char* value) : name (variableName) { ::setenv (name, value, 1); }
-    ~ScopedVariable() { ::unsetenv (name); }
+    ScopedVariable (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const auto* previous = std::getenv (name))
+            saved = previous;
+
+        ::setenv (name, value, 1);
+    }
+
+    ~ScopedVariable()
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
 
     const char* name;
+    std::optional<std::string> saved;
 };
 
 /** The bytes of a file of the application-data folder; empty when missing. */
