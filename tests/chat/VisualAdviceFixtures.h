@@ -3,6 +3,7 @@
 #include "analyzer/MeasurementRecords.h"
 #include "chat/ChatProcessorAccess.h"
 #include "tests/evidence/ToleranceFixtures.h"
+#include "tests/processor/HandWrittenReaders.h"
 
 #include <functional>
 
@@ -75,6 +76,33 @@ inline ChannelMeasurement liveKick()
     m.validityMask = ValidLoudness | ValidTransient | ValidAttack | ValidDecay | ValidPitch | ValidSpectralFlatness
                      | ValidBands | ValidLevel;
     return m;
+}
+
+/** Publishes a record's measured fields in a hand-written Reader's slot, as its
+    Reader would (the loudness as integrated and momentary value). */
+inline void publishRecord (HandWrittenSlot& reader, const ChannelMeasurement& m, double nowMs)
+{
+    publishByHand (reader.slot, m.channelName.toRawUTF8(), nowMs, [&m] (ChannelSlot& s)
+    {
+        s.integrated_lufs.store (m.displayLufs);
+        s.momentary_lufs.store (m.displayLufs);
+
+        for (size_t band = 0; band < 7; ++band)
+        {
+            s.band_fraction[band].store (m.bandFraction[band]);
+            s.band_db[band].store (m.bandDb[band]);
+        }
+
+        s.transient_index_db.store (m.transientIndexDb);
+        s.transient_level_db.store (m.transientLevelDb);
+        s.attack_time_ms.store (m.attackTimeMs);
+        s.last_attack_time_ms.store (m.lastAttackTimeMs);
+        s.decay_time_ms.store (m.decayTimeMs);
+        s.last_decay_time_ms.store (m.lastDecayTimeMs);
+        s.pitch_hz.store (m.pitchHz);
+        s.spectral_flatness.store (m.spectralFlatness);
+        s.validity_mask.store (m.validityMask);
+    });
 }
 
 //==============================================================================
