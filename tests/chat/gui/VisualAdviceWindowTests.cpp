@@ -85,7 +85,9 @@ TEST (VisualAdviceWindow, ALiveChannelPictureShowsItsStatusColoursInPlaceOfTheTr
         EXPECT_GT (countColour (image, cardValueBox (c.card), c.colour), 10);
 
         if (c.colour != inRange)
+        {
             EXPECT_EQ (countColour (image, cardValueBox (c.card), inRange), 0);
+        }
     }
 
     // The four rows the panel has room for: sub over (accent), mud in range, box and
