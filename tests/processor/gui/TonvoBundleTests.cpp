@@ -36,7 +36,7 @@ TEST (TonvoBundle, PlaysAudioThroughUnchanged)
     ASSERT_NE (instance, nullptr) << error;
 
     EXPECT_EQ (instance->getName(), "TONVO");
-    EXPECT_FALSE (instance->hasEditor());
+    EXPECT_TRUE (instance->hasEditor());
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
 
     // Ten seconds of a tone with the transport playing, then stopped, then a locate.
