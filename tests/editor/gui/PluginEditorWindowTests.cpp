@@ -333,3 +333,33 @@ TEST (PluginEditorWindow, TheSmallestWindowWithExtraLargeChatText)
     EXPECT_EQ (argbAt (image, 400, 119), ThemeColours::divider.getARGB());
     writeArtefact (image, "editor-window-780x540-xl-text");
 }
+
+//==============================================================================
+TEST (PluginEditorWindow, OpenedAndClosedFiveTimesItLeavesNothingBehind)
+{
+    ASSERT_TRUE (hasTestDisplay()) << "this case needs an X server with XTEST (run under xvfb-run)";
+    PluginEditorRig rig (false);
+    rig.liveReader (1, "Tonvo Test Keys");
+
+    const auto windowsBefore = xServer().allWindows().size();
+    const auto desktopBefore = juce::Desktop::getInstance().getNumComponents();
+
+    for (int round = 0; round < 5; ++round)
+    {
+        rig.open();
+        rig.editor->startTimer (250);
+        {
+            ShownEditor shown (rig);
+            rig.editor->startWalkthrough();
+            rig.editor->selectTab (round % 2 == 0 ? EditorTab::fullMix : EditorTab::stems);
+            const int ticksBefore = rig.processor.editorTickStats().tickCount;
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return rig.processor.editorTickStats().tickCount > ticksBefore; }))
+                << "the window's own refresh runs";
+        }
+        rig.editor.reset();
+        PluginEditorRig::settle();
+    }
+
+    EXPECT_EQ (xServer().allWindows().size(), windowsBefore);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
+}

@@ -139,7 +139,8 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
     }
 
     // Closed five times: no window of it on the server, no thread of it running, and
-    // nothing left to call back into it.
+    // nothing left to call back into it (its timers, had one survived, would fire
+    // within these 600 ms into a destroyed window).
     tonvo::test::pumpMessages (600);
     EXPECT_EQ (tonvo::test::xServer().allWindows().size(), windowsBefore);
     EXPECT_EQ (threadNames(), threadsBefore);
