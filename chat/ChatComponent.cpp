@@ -142,6 +142,8 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     ratingLabel.setJustificationType (juce::Justification::centredRight);
     yesButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
     noButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
+    yesButton.onClick = [this] { rateAdvice (true); };
+    noButton.onClick = [this] { rateAdvice (false); };
     addChildComponent (ratingLabel);
     addChildComponent (yesButton);
     addChildComponent (noButton);
@@ -159,6 +161,13 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
         messageCount = found->second.messageCount;
         postScrollToEnd();
     }
+
+    // The first-run cards come once the window is up; a panel gone by then is skipped.
+    juce::MessageManager::callAsync ([chat = juce::Component::SafePointer<ChatComponent> (this)]
+    {
+        if (chat != nullptr)
+            chat->advanceOnboarding();
+    });
 }
 
 ChatComponent::~ChatComponent()

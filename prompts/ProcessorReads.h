@@ -65,6 +65,29 @@ public:
     /** Keeps the text as the Mastering baseline unless there is one (checked and stored
         in one step); true when kept. */
     virtual bool storeBaselineMasterIfEmpty (const juce::String& readings) = 0;
+
+    //==============================================================================
+    // The typed-question bodies: which Readers are live, the transport, the genre, the
+    // masking report and the loudness range kept for the prompts.
+
+    /** Slot 0..31 has a valid summary and a heartbeat at most 3000 ms old; false for any
+        other slot. */
+    virtual bool isChannelLive (int slot) const = 0;
+
+    /** The number of live slots. */
+    virtual int countLiveChannels() const = 0;
+
+    /** The host transport plays (also when the host gives no play head). */
+    virtual bool transportPlaying() const = 0;
+
+    /** The selected genre ("Unknown" until one is chosen). */
+    virtual juce::String getGenre() const = 0;
+
+    /** The masking and buildup report of the current capture; never empty. */
+    virtual juce::String buildCrossChannelMaskingReport() const = 0;
+
+    /** The master loudness range kept for the prompts, LU; -1 when none is known. */
+    virtual float masterLraForPrompts() const = 0;
 };
 
 } // namespace tonvo::prompts

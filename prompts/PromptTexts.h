@@ -683,4 +683,130 @@ inline constexpr const char* masterCaptureSourceId = "master-bus";
 
 inline constexpr const char* masterFallbackOpening = "Please give me a full TONVO advisory analysis of my master bus.\n\n";
 
+//==============================================================================
+// The typed-question bodies: what several of them share.
+
+/** Before the question the user typed, at the start of a line. */
+inline constexpr const char* questionLabel = "Question: ";
+
+/** In place of an empty masking report; it ends with its own blank line. */
+inline constexpr const char* maskingReportNotAvailable =
+    "CROSS-CHANNEL MASKING & BUILDUP REPORT: NOT AVAILABLE THIS PASS. The masking and buildup report could not be "
+    "produced. This is an absence of evidence, NOT a finding that the mix is clean. Do not characterise masking or "
+    "buildup at all.\n\n";
+
+/** A channel without a name is shown as this and its slot number plus one. */
+inline constexpr const char* unnamedChannelPrefix = "Ch ";
+
+//==============================================================================
+// The Stems overview and Spectrum question bodies.
+
+/** Opens both bodies until an Analyze stored a channel measurement (six lines and a blank one). */
+inline constexpr const char* sessionMeasurementStatus =
+    "MEASUREMENT STATUS: no Analyze pass has run in this session. TONVO holds NO measurements for any channel. "
+    "Anything below is live-meter context only and is NOT evidence.\n"
+    "HOW TO ANSWER, in this order:\n"
+    "  1. OPEN by saying you have not analysed yet and asking the engineer to click Analyze so you can tell them what "
+    "THIS mix needs. One short sentence.\n"
+    "  2. THEN still answer usefully from general knowledge, labelled 'General knowledge:'. Genre-typical practice is "
+    "welcome and expected. Do not refuse and do not send them away empty.\n"
+    "  3. NEVER phrase general knowledge as a finding about THIS audio. Banned: \"here\", \"your mix is\", \"the "
+    "measurements show\", and any verdict stamp. Say what is generally true, not what these channels are.\n"
+    "  4. Any anti-hedge requirement does NOT apply while there are no measurements: a conditional answer is the "
+    "HONEST answer, and a direct verdict would be invented.\n"
+    "\n";
+
+/** The band labels of the rows, Sub to Air. */
+inline constexpr std::array<const char*, 7> overviewBandLabels { "Sub", "Mud", "Box", "Mid", "Pres", "Harsh", "Air" };
+
+/** The band names of the clash lines, Sub to Air. */
+inline constexpr std::array<const char*, 7> clashBandNames {
+    "Sub (20-80Hz)", "Bass / Mud (80-300Hz)", "Low Mids / Box (300-600Hz)", "Mids (600Hz-2kHz)",
+    "Upper Mids / Presence (2k-5kHz)", "Highs / Harsh (5k-8kHz)", "Air (8k-20kHz)",
+};
+
+inline constexpr const char* activeStemsHeading = "Active stems:\n";
+inline constexpr const char* clashesHeading = "FREQUENCY CLASHES (channels competing in the same band):\n";
+inline constexpr const char* noClashes = "No major frequency clashes detected across channels.\n\n";
+inline constexpr const char* clashClosing = " -- CLASH\n";
+inline constexpr const char* breakdownHeading = "Active channel frequency breakdown (proportion + absolute dBFS):\n";
+
+//==============================================================================
+// The Mastering and Full Mix question bodies and their per-stem readings.
+
+/** The Mastering body's system note while there is no master measurement. */
+inline constexpr const char* masteringNoAnalysisNote =
+    "SYSTEM NOTE: No Mastering analysis data is available yet. The engineer has not run a Mastering analysis in this "
+    "session. Tell them to switch to the Mastering tab, start full-track playback, and press Analyze, then you will "
+    "be able to answer their question.";
+
+/** A question holding one of these is about a mastering topic ... */
+inline constexpr std::array<const char*, 18> masteringTopicKeywords {
+    "limiter", "ceiling", "saturati", "stereo", "width", "oversampl", "true peak", "lufs", "lra", "loudness",
+    "bus comp", "glue", "tonal", "how do i", "how to", "what is", "what does", "explain",
+};
+
+/** ... unless it also asks for a broad check. */
+inline constexpr std::array<const char*, 10> broadCheckKeywords {
+    "all", "everything", "overview", "full check", "check it", "analyze", "analyse", "re-check", "full chain", "overall",
+};
+
+inline constexpr const char* inactiveThisPass =
+    ": [INACTIVE THIS PASS -- no signal this session; not measured, exclude from judgment]\n";
+inline constexpr const char* perStemReadingsHeading = "Per-stem readings:\n";
+inline constexpr const char* perStemDelayEcho =
+    "  DelayEcho NOT_MEASURED (requires validated delay detector; legacy autocorrelation proxy is not authoritative)";
+inline constexpr const char* harmonicTierQualitativeOnly =
+    "(Harmonic tier above is QUALITATIVE ONLY -- never cite a THD percentage or call this distortion.)\n";
+
+/** The band pieces of the per-stem "Freq:" line, Sub to Air. */
+inline constexpr std::array<const char*, 7> perStemFreqLabels {
+    "  Freq: Sub ", " Mud ", " Box ", " Mid ", " Pres ", " Harsh ", " Air ",
+};
+
+/** A word for a value below `bound`; the last row has no bound. */
+struct BoundedWord
+{
+    float bound;
+    const char* word;
+};
+
+/** The per-stem reading's spectral flatness words. */
+inline constexpr std::array<BoundedWord, 5> perStemFlatnessWords {{
+    { 0.025f, "very tonal/pure" }, { 0.1f, "tonal" }, { 0.3f, "moderate harmonic" }, { 0.45f, "harmonically rich" },
+    { 0.0f, "noise-like" },
+}};
+
+/** The per-stem reading's harmonic tiers of a THD in percent. */
+inline constexpr std::array<BoundedWord, 6> perStemHarmonicTiers {{
+    { 2.0f, "minimal" }, { 8.0f, "low" }, { 25.0f, "moderate" }, { 60.0f, "high" }, { 90.0f, "very high" },
+    { 0.0f, "extreme" },
+}};
+
+/** Note names by pitch class. */
+inline constexpr std::array<const char*, 12> noteNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+/** The Full Mix body's system note while there is no Full Mix measurement. */
+inline constexpr const char* fullMixNoAnalysisNote =
+    "SYSTEM NOTE: No Full Mix analysis data is available yet for the engineer's own mix. They have not pressed "
+    "Analyze in this session, so Tonvo has not measured their bands, loudness, dynamics, or stereo state.\n"
+    "\n"
+    "MANDATORY RESPONSE FORMAT (keep it short -- under 80 words):\n"
+    "1. Tell the engineer they need to press the Analyze button while their full mix plays so Tonvo can measure their "
+    "track.  Without that, you cannot do a real comparison.\n"
+    "2. Acknowledge any reference they have loaded by name and confirm Tonvo has the reference's measurements ready "
+    "to compare against the moment Analyze runs.\n"
+    "3. STOP.  Do NOT write a textbook 'how to compare tracks' guide.  Do NOT recommend a spectrum analyzer, loudness "
+    "meter, A/B plugin or any other external tool.  Do NOT list general principles of tonal balance / punch / "
+    "width.  The engineer already knows all of that -- they want Tonvo to measure THEIR track and compare it to the "
+    "reference.";
+
+inline constexpr const char* referencesLoadedOpening = "\n\nREFERENCES LOADED: ";
+inline constexpr const char* referencesLoadedTrack = " reference track";
+inline constexpr const char* referencesLoadedClosing =
+    ".  Once the engineer presses Analyze, Tonvo will give per-band deltas (Sub / Mud / Box / Mid / Presence / Harsh / "
+    "Air in dBFS) plus loudness, stereo, and dynamics deltas vs the reference.";
+
+inline constexpr const char* referenceTracksHeading = "Reference tracks:\n";
+
 } // namespace tonvo::prompts::texts

@@ -20,4 +20,13 @@ juce::String buildTextRequestBody (const juce::String& history, const juce::Stri
     return body;
 }
 
+juce::String buildSystemNoteBody (const juce::String& note, const juce::String& question)
+{
+    juce::String body;
+    body << "{\"model\":\"" << textRequestModel << "\",\"temperature\":0,\"seed\":42,\"messages\":["
+         << "{\"role\":\"system\",\"content\":\"" << evidence::jsonEscape (note) << "\"},"
+         << "{\"role\":\"user\",\"content\":\"" << evidence::jsonEscape ("Question: " + question) << "\"}]}";
+    return body;
+}
+
 } // namespace tonvo::prompts

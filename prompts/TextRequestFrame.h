@@ -20,4 +20,9 @@ inline constexpr const char* textRequestModel = "gpt-4o";
 juce::String buildTextRequestBody (const juce::String& history, const juce::String& prompt,
                                    const juce::String& kind, const juce::String& slots);
 
+/** The body of a follow-up that has no data to send: the same model, temperature and
+    seed, a system message with the note and a user message "Question: " and the
+    question, and no "tonvo" block. */
+juce::String buildSystemNoteBody (const juce::String& note, const juce::String& question);
+
 } // namespace tonvo::prompts

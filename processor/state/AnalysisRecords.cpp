@@ -117,6 +117,7 @@ ChannelMeasurement makeChannelMeasurement (const ReaderWireSnapshot& w, const ju
     m.lastDecayTimeMs = w.last_decay_time_ms;
     m.pitchHz = w.pitch_hz;
     m.pitchConfidence = w.pitch_confidence;
+    m.pitchStabilityCents = w.pitch_stability_cents;
     m.dynamicRangeVariance = w.dynamic_range_variance;
     // Bytes from the shared block are untrusted: NaN becomes 0 like any value below range.
     m.thdPercent = w.thd_percent > 0.0f ? std::min (w.thd_percent, largestThdPercent) : 0.0f;

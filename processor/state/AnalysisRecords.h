@@ -117,6 +117,7 @@ struct ChannelMeasurement
     float lastDecayTimeMs = 0.0f;                 ///< ms
     float pitchHz = 0.0f;                         ///< Hz
     float pitchConfidence = 0.0f;                 ///< 0..1
+    float pitchStabilityCents = 0.0f;             ///< cents; 0 on the "Master Bus" record
     float dynamicRangeVariance = 0.0f;            ///< dB
     float thdPercent = 0.0f;                      ///< %, 0..200
     float oddEvenRatio = 1.0f;                    ///< ratio

@@ -63,4 +63,35 @@ bool TonvoProcessorReads::storeBaselineMasterIfEmpty (const juce::String& readin
     return processor.session().storeBaselineMasterIfEmpty (readings);
 }
 
+bool TonvoProcessorReads::isChannelLive (int slot) const
+{
+    return processor.isChannelLive (slot);
+}
+
+int TonvoProcessorReads::countLiveChannels() const
+{
+    return processor.countLiveChannels();
+}
+
+bool TonvoProcessorReads::transportPlaying() const
+{
+    return processor.master().isTransportPlaying();
+}
+
+juce::String TonvoProcessorReads::getGenre() const
+{
+    return processor.getGenre();
+}
+
+// Each event list is copied under the pump's own lock.
+juce::String TonvoProcessorReads::buildCrossChannelMaskingReport() const
+{
+    return processor.buildCrossChannelMaskingReport();
+}
+
+float TonvoProcessorReads::masterLraForPrompts() const
+{
+    return processor.master().meters().lraForPrompts.load (std::memory_order_relaxed);
+}
+
 } // namespace tonvo::prompts

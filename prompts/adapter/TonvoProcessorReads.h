@@ -27,6 +27,12 @@ public:
     void countLegacyPrompt() override;
     juce::String getBaselineMaster() const override;
     bool storeBaselineMasterIfEmpty (const juce::String& readings) override;
+    bool isChannelLive (int slot) const override;
+    int countLiveChannels() const override;
+    bool transportPlaying() const override;
+    juce::String getGenre() const override;
+    juce::String buildCrossChannelMaskingReport() const override;
+    float masterLraForPrompts() const override;
 
 private:
     TonvoAudioProcessor& processor;

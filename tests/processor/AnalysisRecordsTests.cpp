@@ -82,6 +82,7 @@ TEST (AnalysisRecords, ChannelMeasurementFromAWireSnapshot)
     w.clipping = 1;
     w.wetness_valid = 2;
     w.validity_mask = ValidPitch;
+    w.pitch_stability_cents = 12.5f;
     w.take_start_sample = 480;
     w.publication_count = 12;
 
@@ -93,6 +94,7 @@ TEST (AnalysisRecords, ChannelMeasurementFromAWireSnapshot)
     EXPECT_TRUE (m.clipping);
     EXPECT_TRUE (m.wetnessValid);
     EXPECT_TRUE (m.hasValidity (ValidPitch));
+    EXPECT_EQ (m.pitchStabilityCents, 12.5f);
     EXPECT_FALSE (m.hasValidity (ValidThd));
     EXPECT_EQ (m.takeStartSample, 480);
     EXPECT_EQ (m.publicationCount, 12u);

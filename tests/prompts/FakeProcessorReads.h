@@ -3,6 +3,7 @@
 #include "platform/NumberText.h"
 #include "prompts/ProcessorReads.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -49,12 +50,43 @@ struct FakeProcessorReads final : prompts::ProcessorReads
         return true;
     }
 
+    bool isChannelLive (int slot) const override              { return slot >= 0 && slot < 32 && liveSlots[(std::size_t) slot]; }
+    bool transportPlaying() const override                    { return playing; }
+    juce::String getGenre() const override                    { return genre; }
+    juce::String buildCrossChannelMaskingReport() const override { return maskingReport; }
+    float masterLraForPrompts() const override                { return lraForPrompts; }
+
+    int countLiveChannels() const override
+    {
+        return (int) std::count (liveSlots.begin(), liveSlots.end(), true);
+    }
+
     /** Slot `slot` live under the name (empty: a Reader that published none). */
     FakeProcessorReads& live (int slot, const juce::String& name)
     {
         auto& channel = channels[(std::size_t) slot];
         channel.present = true;
         channel.channelName = name;
+        liveSlots[(std::size_t) slot] = true;
+        return *this;
+    }
+
+    /** Slot `slot` live with the record as its summary read. */
+    FakeProcessorReads& live (int slot, const ChannelMeasurement& record)
+    {
+        channels[(std::size_t) slot] = record;
+        liveSlots[(std::size_t) slot] = true;
+        return *this;
+    }
+
+    /** Slot 0 without a Reader once the master played: the master bus stand-in, a
+        record that is present though the slot is not live. */
+    FakeProcessorReads& masterBusInSlotZero()
+    {
+        channels[0].present = true;
+        channels[0].channelName = "Master Bus";
+        channels[0].displayLufs = -12.0f;
+        liveSlots[0] = false;
         return *this;
     }
 
@@ -74,6 +106,11 @@ struct FakeProcessorReads final : prompts::ProcessorReads
     juce::String apiKey { "sk-test" };            ///< the stored key
     int legacyPrompts = 0;                         ///< countLegacyPrompt calls
     juce::String baselineMaster;                   ///< the saved Mastering baseline
+    std::array<bool, 32> liveSlots {};             ///< slots with a fresh heartbeat
+    bool playing = false;                          ///< the host transport
+    juce::String genre { "Unknown" };              ///< the selected genre
+    juce::String maskingReport { "<masking report>" }; ///< the report, a marker (may be set empty)
+    float lraForPrompts = -1.0f;                   ///< the loudness range kept for prompts
     mutable int reads = 0;
 };
 
