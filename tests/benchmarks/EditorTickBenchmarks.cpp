@@ -31,8 +31,11 @@ namespace
             return folder;
         }();
 
-        tonvo::processor::SettingsStore::write (tonvo::processor::settings::shownWalkthrough, true);
-        tonvo::processor::SettingsStore::write (tonvo::processor::settings::shownWelcome, true);
+        namespace keys = tonvo::processor::settings;
+        tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
+                                                     { keys::shownWelcome, true },
+                                                     { keys::trainingConsent, true },
+                                                     { keys::trainingConsentSynced, true } });
         benchmark::DoNotOptimize (home);
     }
 

@@ -16,16 +16,16 @@ namespace tonvo::test
 {
 
 //==============================================================================
-/** The first-run flags of the sandboxed settings, set as on a machine where the tour,
-    the welcome and the consent question were done with (for cases about something
-    else). */
+/** The first-run flags of the sandboxed settings, set as on a machine where the tour
+    and the welcome ran and the consent was given and delivered (for cases about
+    something else). */
 inline void markFirstRunDone()
 {
     using namespace tonvo::processor;
-    SettingsStore::write (settings::shownWalkthrough, true);
-    SettingsStore::write (settings::shownWelcome, true);
-    SettingsStore::write (settings::trainingConsent, false);
-    SettingsStore::write (settings::trainingConsentSynced, true);
+    SettingsStore::writeAll ({ { settings::shownWalkthrough, true },
+                               { settings::shownWelcome, true },
+                               { settings::trainingConsent, true },
+                               { settings::trainingConsentSynced, true } });
 }
 
 /** The plug-in window on a main processor whose Readers the test writes by hand into

@@ -139,6 +139,37 @@ TEST (PluginEditor, OpensAt1020By680WithinItsLimitsAndACorner)
     EXPECT_FALSE (editor.settingsPanel.isVisible());
 }
 
+TEST (PluginEditor, TheFirstWindowOnAMachineStartsTheTourOnceItIsUp)
+{
+    namespace keys = tonvo::processor::settings;
+    SettingsStore::writeAll ({ { keys::trainingConsent, true }, { keys::trainingConsentSynced, true } });
+
+    {
+        PluginEditorRig rig (false, false);
+        rig.open();
+        EXPECT_TRUE (SettingsStore::readBool (keys::shownWelcome, false));
+        EXPECT_FALSE (rig.editor->tour.isVisible()) << "posted, not started in the constructor";
+
+        PluginEditorRig::settle();
+        EXPECT_TRUE (rig.editor->tour.isVisible());
+        EXPECT_EQ (rig.editor->tour.currentStep, 0);
+        EXPECT_FALSE (SettingsStore::readBool (keys::shownWalkthrough, false)) << "stored once the tour finishes";
+
+        // Closed before its message arrives: the message finds no window.
+        rig.open();
+        rig.editor.reset();
+        PluginEditorRig::settle();
+    }
+
+    // Once the tour ran, a window starts without it and writes nothing.
+    SettingsStore::writeAll ({ { keys::shownWalkthrough, true }, { keys::shownWelcome, false } });
+    PluginEditorRig rig (false, false);
+    rig.open();
+    PluginEditorRig::settle();
+    EXPECT_FALSE (rig.editor->tour.isVisible());
+    EXPECT_FALSE (SettingsStore::readBool (keys::shownWelcome, true));
+}
+
 //==============================================================================
 TEST (PluginEditor, TheStemsLayoutAt1020By680)
 {

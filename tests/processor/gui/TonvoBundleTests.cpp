@@ -82,9 +82,13 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
 {
     ASSERT_TRUE (tonvo::test::hasTestDisplay()) << "the plug-in window needs an X server (run under Xvfb)";
 
-    // A machine where the tour and the welcome ran already.
-    tonvo::processor::SettingsStore::write (tonvo::processor::settings::shownWalkthrough, true);
-    tonvo::processor::SettingsStore::write (tonvo::processor::settings::shownWelcome, true);
+    // A machine where the tour and the welcome ran and the consent was given and
+    // delivered already.
+    namespace keys = tonvo::processor::settings;
+    tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
+                                                 { keys::shownWelcome, true },
+                                                 { keys::trainingConsent, true },
+                                                 { keys::trainingConsentSynced, true } });
 
     PluginTestHost host (bundle);
     juce::String error;

@@ -98,10 +98,14 @@ TEST (TonvoStandalone, StartsOnADummyAudioDeviceAndQuitsCleanly)
     const fs::path home (std::getenv ("HOME"));
     std::ofstream (home / ".asoundrc") << "pcm.!default { type null }\n";
 
-    // A machine where the tour and the welcome ran already.
+    // A machine where the tour and the welcome ran and the consent was given and
+    // delivered already.
     tonvo::test::ensureJuceInitialised();
-    tonvo::processor::SettingsStore::write (tonvo::processor::settings::shownWalkthrough, true);
-    tonvo::processor::SettingsStore::write (tonvo::processor::settings::shownWelcome, true);
+    namespace keys = tonvo::processor::settings;
+    tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
+                                                 { keys::shownWelcome, true },
+                                                 { keys::trainingConsent, true },
+                                                 { keys::trainingConsentSynced, true } });
 
     pid_t pid = -1;
     char* arguments[] = { const_cast<char*> (app.c_str()), nullptr };
