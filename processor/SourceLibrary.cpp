@@ -4,6 +4,7 @@
 #include "processor/SlotResets.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tonvo::processor
 {
@@ -132,6 +133,10 @@ bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, Shar
     slot.filePath = filePath;
     slot.loaded = true;
     dropResults (slot);
+
+    if constexpr (std::is_same_v<Slot, ReferenceSlot>)
+        ++slot.loadCount;
+
     return true;
 }
 
@@ -285,16 +290,30 @@ bool SourceLibrary::getReferenceRetainedResult (int number, MeasurementCoreV2::S
     return true;
 }
 
-void SourceLibrary::copyReferenceSpectrum (int index, float* destination) const
+bool SourceLibrary::copyReferenceSpectrum (int index, float* destination) const
 {
     if (destination == nullptr || ! juce::isPositiveAndBelow (index, numReferences))
-        return;
+        return false;
 
     const juce::ScopedLock lock (sourceLock);
     const auto& reference = referenceSlots[(size_t) index];
 
-    if (reference.spectrumValid)
-        std::copy (reference.spectrum.begin(), reference.spectrum.end(), destination);
+    if (! reference.spectrumValid)
+        return false;
+
+    std::copy (reference.spectrum.begin(), reference.spectrum.end(), destination);
+    return true;
+}
+
+ReferenceDisplay SourceLibrary::getReferenceDisplay (int index) const
+{
+    if (! juce::isPositiveAndBelow (index, numReferences))
+        return {};
+
+    const juce::ScopedLock lock (sourceLock);
+    const auto& reference = referenceSlots[(size_t) index];
+    return { reference.filePath, reference.loadCount, reference.loaded, reference.analysed, reference.spectrumValid,
+             reference.analysis.bandFraction, reference.analysis.integratedLufs };
 }
 
 //==============================================================================

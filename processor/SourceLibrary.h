@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -50,6 +51,19 @@ struct SavedStem
     double sampleRate = 44100.0;
     bool hasAnalysis = false;   ///< the state holds the stem's metrics
     bool analysed = false;      ///< the state marks them as an analysis of the file
+};
+
+/** What a live view shows of a reference slot: which file it holds and what of its
+    results is there. */
+struct ReferenceDisplay
+{
+    juce::String filePath;               ///< the file in the slot; empty: none
+    std::uint32_t loadCount = 0;         ///< the slot's loads so far (the same path again counts)
+    bool loaded = false;                 ///< the slot holds decoded audio
+    bool analysed = false;               ///< the analysis is there
+    bool spectrumValid = false;          ///< the display spectrum is there
+    std::array<float, 7> bandShares {};  ///< the analysis' named band shares
+    float integratedLufs = -70.0f;       ///< the analysis' integrated loudness, LUFS
 };
 
 /** A loaded stem's audio as copied out of its slot. */
@@ -126,9 +140,12 @@ public:
         the note, and true; else false. */
     bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
                                      juce::String& path, juce::String& note) const;
-    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid;
-        otherwise leaves the destination untouched. */
-    void copyReferenceSpectrum (int index, float* destination) const;
+    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid
+        and returns true; otherwise leaves the destination untouched and returns false. */
+    bool copyReferenceSpectrum (int index, float* destination) const;
+    /** What a live view shows of reference index 0..2, read in one hold of the lock;
+        the defaults for any other index. */
+    ReferenceDisplay getReferenceDisplay (int index) const;
 
     //==============================================================================
     // For the report texts.

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 //==============================================================================
@@ -39,6 +40,9 @@ struct ReferenceSlot
     SharedAudioBuffer audio;                    ///< the decoded samples
     double sampleRate = 44100.0;                ///< the file's rate, Hz
     bool loaded = false;                        ///< audio holds the file's samples
+    /** Raised by every file decoded into the slot, so that a reader can tell a new
+        load of the same path from the file it saw before. */
+    std::uint32_t loadCount = 0;
     juce::String note;                          ///< the user's note on the reference
     AudioAnalysis analysis;                     ///< the last offline analysis
     bool analysed = false;                      ///< analysis is valid

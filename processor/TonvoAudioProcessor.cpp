@@ -281,9 +281,9 @@ bool TonvoAudioProcessor::getReferenceRetainedResult (int number, MeasurementCor
     return sourceLibrary.getReferenceRetainedResult (number, snapshot, path, note);
 }
 
-void TonvoAudioProcessor::copyReferenceSpectrum (int index, float* destination) const
+bool TonvoAudioProcessor::copyReferenceSpectrum (int index, float* destination) const
 {
-    sourceLibrary.copyReferenceSpectrum (index, destination);
+    return sourceLibrary.copyReferenceSpectrum (index, destination);
 }
 
 bool TonvoAudioProcessor::loadStemFile (int slot, const juce::String& filePath)      { return sourceLibrary.loadStemFile (slot, filePath); }

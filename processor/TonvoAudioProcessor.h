@@ -257,9 +257,9 @@ public:
         the note, and true; else false. */
     bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
                                      juce::String& path, juce::String& note) const;
-    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid;
-        otherwise leaves the destination untouched. */
-    void copyReferenceSpectrum (int index, float* destination) const;
+    /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid
+        and returns true; otherwise leaves the destination untouched and returns false. */
+    bool copyReferenceSpectrum (int index, float* destination) const;
 
     //==============================================================================
     // Stem and reference files: loaded, cleared and noted on the message thread; each

@@ -1,5 +1,6 @@
 #include "evidence/wire/RequestBody.h"
 
+#include "evidence/wire/WireJson.h"
 #include "platform/Utf8Text.h"
 
 #include <string>
@@ -36,6 +37,33 @@ namespace
 
         out += (char) c;
     }
+}
+
+std::string buildEvidenceRequestBody (std::string_view evidenceJson, std::string_view kind, std::string_view model,
+                                      std::string_view content, std::string_view extraSlots,
+                                      std::string_view snapshotJson, std::string_view subjectKey)
+{
+    std::string slots;
+    slots.reserve (extraSlots.size() + evidenceJson.size() + 16);
+    slots.append (extraSlots).append (",\"evidence_v1\":").append (evidenceJson);
+
+    std::string body;
+    body.reserve (evidenceJson.size() + content.size() + snapshotJson.size() + extraSlots.size() + 512);
+    body.append ("{\"model\":\"").append (jsonEscapeEvidence (model));
+    body.append ("\",\"temperature\":0,\"seed\":42,\"messages\":[{\"role\":\"user\",\"content\":\"");
+    body.append (jsonEscapeEvidence (content));
+    body.append ("\"}],\"tonvo\":{\"kind\":\"").append (jsonEscapeEvidence (kind)).append ("\"");
+
+    if (! subjectKey.empty())
+        body.append (",\"subject\":\"").append (jsonEscapeEvidence (subjectKey)).append ("\"");
+
+    if (! snapshotJson.empty())
+        body.append (",\"snapshot\":").append (snapshotJson);
+
+    body.append (",\"slots\":{");
+    body.append (std::string_view (slots).substr (slots.front() == ',' ? 1 : 0));
+    body.append ("}}}");
+    return body;
 }
 
 juce::String jsonEscape (const juce::String& text)

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <string_view>
+
 namespace tonvo::evidence
 {
 
@@ -24,6 +27,19 @@ namespace requestKind
     inline constexpr const char* masterFallback = "master_fallback";
     inline constexpr const char* stems = "stems";
 }
+
+//==============================================================================
+// The evidence path: the whole body in one call, UTF-8 throughout, every text escaped
+// with jsonEscapeEvidence.
+
+/** The body of an evidence request: "model", "temperature" 0, "seed" 42, one user
+    message with the content, and "tonvo" with the kind, the subject key (when not
+    empty), the box payload snapshot inserted raw (when not empty) and "slots": the
+    extra slot pieces, then "evidence_v1" holding the evidence document unchanged.
+    Written into one text reserved up front, the evidence being most of it. */
+std::string buildEvidenceRequestBody (std::string_view evidenceJson, std::string_view kind, std::string_view model,
+                                      std::string_view content, std::string_view extraSlots,
+                                      std::string_view snapshotJson, std::string_view subjectKey);
 
 //==============================================================================
 // The text request path: each prompt builder writes its own frame and closes it with

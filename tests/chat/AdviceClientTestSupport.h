@@ -23,10 +23,22 @@ namespace tonvo::test
 {
 
 //==============================================================================
-/** Settings held in memory, readable from the request thread. */
+inline void ensureMessageManager()
+{
+    // Never shut down, as in the other suites: JUCE's shutdown at exit runs too late.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+}
+
+/** Settings held in memory, readable from the request thread. Making them brings the
+    message loop up: every request thread reads settings, so none can start before it. */
 class FakeAdviceSettings final : public chat::AdviceClientSettings
 {
 public:
+    // JUCE drops a message posted while no message manager exists, without a word: a
+    // worker that answers before a case first pumps would otherwise lose its answer.
+    FakeAdviceSettings() { ensureMessageManager(); }
+
     juce::String readApiKey() const override
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -64,14 +76,6 @@ private:
     juce::String key;
     std::map<std::string, juce::String> values;
 };
-
-//==============================================================================
-inline void ensureMessageManager()
-{
-    // Never shut down, as in the other suites: JUCE's shutdown at exit runs too late.
-    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-}
 
 /** Runs the message loop until the condition holds; false when it still does not after
     the limit, which only a fault reaches. */
@@ -140,6 +144,7 @@ struct Outcome
 /** Starts one request and runs the message loop until its completion was called. */
 inline Outcome sendAndWait (chat::OpenAIThread& thread, const juce::String& payload)
 {
+    ensureMessageManager();   // before the worker: it may answer before the first pump
     Outcome outcome;
     thread.startRequest (payload, outcome.recorder());
     pumpUntil ([&outcome] { return outcome.calls > 0; });

@@ -338,7 +338,8 @@ TEST (PackageAssembly, EverySlotLeavesAMeasurementOrARefusal)
     // The builder's chips assert transients: the diagnostic transient index is read.
     auto stem = stemRequest (2);
     stem.includeDiagnostics = true;
-    const auto* transient = EvidenceAssembler (box, tolerances).assemble (stem).findMeasurement (slotTransientIndexDb, "chip:2");
+    const auto withDiagnostics = EvidenceAssembler (box, tolerances).assemble (stem);
+    const auto* transient = withDiagnostics.findMeasurement (slotTransientIndexDb, "chip:2");
     ASSERT_NE (transient, nullptr);
     EXPECT_TRUE (transient->diagnosticOnly);
     EXPECT_EQ (transient->value, 9.0f);

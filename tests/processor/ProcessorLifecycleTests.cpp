@@ -115,11 +115,12 @@ TEST (ProcessorLifecycle, OutOfRangeAccessorsChangeAndReturnNothing)
         reference.spectrumValid = true;
         reference.spectrum.fill (0.5f);
     });
-    processor.copyReferenceSpectrum (3, spectrum.data());
-    processor.copyReferenceSpectrum (-1, spectrum.data());
-    processor.copyReferenceSpectrum (0, spectrum.data());   // not valid
+    EXPECT_FALSE (processor.copyReferenceSpectrum (3, spectrum.data()));
+    EXPECT_FALSE (processor.copyReferenceSpectrum (-1, spectrum.data()));
+    EXPECT_FALSE (processor.copyReferenceSpectrum (0, spectrum.data()));   // not valid
+    EXPECT_FALSE (processor.copyReferenceSpectrum (2, nullptr));
     EXPECT_EQ (spectrum[0], -1.0f);
-    processor.copyReferenceSpectrum (2, spectrum.data());
+    EXPECT_TRUE (processor.copyReferenceSpectrum (2, spectrum.data()));
     EXPECT_EQ (spectrum[1023], 0.5f);
 
     EXPECT_FALSE (processor.getChannelMeasurement (32).present);

@@ -301,8 +301,22 @@ TEST (ReferenceFiles, LoadingDropsTheResultsAndKeepsTheNote)
     EXPECT_EQ (reference.keyName, "");
     EXPECT_FALSE (reference.retainedResultValid);
     EXPECT_EQ (reference.retainedResult.sampleCount, 0u);
+    EXPECT_EQ (reference.loadCount, 2u) << "every load counts";
 
     EXPECT_FALSE (processor.loadReferenceFile (3, first.getFullPathName()));
+
+    // The same path again is another load; a refused file is none.
+    ASSERT_TRUE (processor.loadReferenceFile (1, first.getFullPathName()));
+    EXPECT_FALSE (processor.loadReferenceFile (1, "relative.wav"));
+
+    // What a live view reads of the slot.
+    const auto display = processor.sources().getReferenceDisplay (1);
+    EXPECT_EQ (display.filePath, first.getFullPathName());
+    EXPECT_EQ (display.loadCount, 3u);
+    EXPECT_TRUE (display.loaded);
+    EXPECT_FALSE (display.analysed);
+    EXPECT_FALSE (display.spectrumValid);
+    EXPECT_EQ (processor.sources().getReferenceDisplay (3).filePath, "");
 }
 
 TEST (ReferenceFiles, ClearingEmptiesTheSlotPathAndNoteIncluded)

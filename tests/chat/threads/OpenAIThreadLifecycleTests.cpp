@@ -33,7 +33,6 @@ namespace
         explicit LifecycleRig (OpenAIThread::Timing timing = {})
             : thread (std::make_unique<OpenAIThread> (settings, timing))
         {
-            ensureMessageManager();
             standIn.start();
             useAdviceAddress (standIn.url());
         }
@@ -165,4 +164,22 @@ TEST (OpenAIThreadLifecycle, AStopDuringTheRetryPauseEndsItAtOnceAndDeliversNoth
     deliverPostedMessages();
     EXPECT_EQ (outcome.calls, 0);
     EXPECT_EQ (rig.standIn.connectionCount(), 1);
+}
+
+TEST (OpenAIThreadLifecycle, AnAnswerPostedBeforeTheMessageLoopFirstRunsStillArrives)
+{
+    // The request starts first thing, as in sendAndWait, and its answer is posted before
+    // the message loop is first run: a case that only brought the loop up when it first
+    // pumped would find the answer gone (JUCE drops messages posted before that).
+    FakeAdviceSettings settings;
+    OpenAIThread thread (settings, { 10, 5000 });
+
+    // A body that is not JSON is answered without any connection, as fast as a worker can.
+    Outcome outcome;
+    thread.startRequest ("{", outcome.recorder());
+    ASSERT_TRUE (thread.waitForThreadToExit (30000));
+
+    ASSERT_TRUE (pumpUntil ([&] { return outcome.calls > 0; })) << "the answer was posted into no message queue";
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_TRUE (outcome.text.startsWith ("TONVO internal error: JSON payload failed pre-flight validation.")) << outcome.text;
 }

@@ -95,6 +95,20 @@ namespace
             return true;
         }
 
+        /** Plays a quarter second at a time until the condition holds; false when it
+            still does not after 30 s, which only a fault reaches. */
+        template <typename Condition>
+        bool playUntil (Condition condition)
+        {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+            while (! condition())
+                if (std::chrono::steady_clock::now() > limit || ! play (0.25))
+                    return false;
+
+            return true;
+        }
+
         /** Ends a host at once, as a crash would. */
         void kill (int index)
         {
@@ -175,6 +189,14 @@ namespace
     };
 
     constexpr int sub = 0, box = 2;
+
+    /** A tick of the bundled main plug-in that drained Reader frames, written after the
+        given time (seconds of the monotonic clock). */
+    bool drainedAfter (const std::vector<ProbeLine>& probe, double seconds)
+    {
+        return std::any_of (probe.begin(), probe.end(), [seconds] (const ProbeLine& line)
+                            { return line.seconds > seconds && line.framesTick > 0; });
+    }
 
     template <typename Event>
     int namedBandOf (const Event& event)
@@ -258,8 +280,18 @@ TEST (ReadersToMaster, ReadersOnChannelsAndTheMainPlugInOnTheMasterFindEachOther
     const auto kickPublications = session.summaryOf (kick).publication_count;
     ASSERT_TRUE (session.play (2.0));
 
-    while (session.summaryOf (kick).heartbeat_ms <= killedAt.heartbeat_ms)
-        ASSERT_TRUE (session.play (0.25));   // the kick's next heartbeat comes within 500 ms
+    // The kick's next heartbeat comes within 500 ms.
+    ASSERT_TRUE (session.playUntil ([&] { return session.summaryOf (kick).heartbeat_ms > killedAt.heartbeat_ms; }));
+
+    // The bundled main plug-in pumps on its own 66 ms clock, while the timeline runs as
+    // fast as the hosts play: play on until one of its ticks clearly after the kill has
+    // drained the kick's frames, however little wall time the steps above took.
+    const auto drainedSinceTheKill = [&]
+    {
+        return drainedAfter (tonvo::test::probeLinesOfFile (session.mainProbeFile().string()), killedSeconds + 0.1);
+    };
+
+    EXPECT_TRUE (session.playUntil (drainedSinceTheKill));
 
     {
         tonvo::test::FakeClock clock ((double) killedAt.heartbeat_ms + 1000.0);
@@ -286,7 +318,7 @@ TEST (ReadersToMaster, ReadersOnChannelsAndTheMainPlugInOnTheMasterFindEachOther
                "# TONVO V14 RUNTIME PROBE -- MAIN.  Read-only; changes no behaviour.");
 
     long long framesBefore = 0, cellsBefore = 0;
-    bool bothFresh = false, played = false, masked = false, drainedAfterTheKill = false;
+    bool bothFresh = false, played = false, masked = false;
 
     for (const auto& line : probe)
     {
@@ -298,14 +330,14 @@ TEST (ReadersToMaster, ReadersOnChannelsAndTheMainPlugInOnTheMasterFindEachOther
         bothFresh = bothFresh || (line.open == 1 && line.fresh >= 2 && line.drained >= 2);
         played = played || line.play == 1;
         masked = masked || line.maskingPainted > 0;
-        drainedAfterTheKill = drainedAfterTheKill || (line.seconds > killedSeconds + 0.1 && line.framesTick > 0);
     }
 
     const auto& last = probe.back();
     EXPECT_TRUE (bothFresh);
     EXPECT_TRUE (played);
     EXPECT_TRUE (masked);
-    EXPECT_TRUE (drainedAfterTheKill);
+    EXPECT_TRUE (drainedAfter (probe, killedSeconds + 0.1)) << "killed at " << killedSeconds << " s; the last tick at "
+                                                            << last.seconds << " s drained " << last.framesTick;
     EXPECT_GT (last.buildupFrames, 150);
     EXPECT_GT (last.buildupSources, last.buildupFrames);
     EXPECT_GT (last.framesTotal, 200);
