@@ -3,10 +3,12 @@
 #include "chat/ChatHistoryLines.h"
 #include "chat/ChatTexts.h"
 #include "chat/StoredAdviceSettings.h"
+#include "chat/VisualAdviceMode.h"
 #include "chat/client/RequestHeaderPreparation.h"
 #include "editor/shared/ScopedUiTimer.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
+#include "evidence/tolerances/GenreToleranceStore.h"
 #include "product/ProductDataSourceV2.h"
 #include "processor/state/SettingsKeys.h"
 #include "evidence/wire/RequestBody.h"
@@ -142,6 +144,8 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     ratingLabel.setJustificationType (juce::Justification::centredRight);
     yesButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
     noButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
+    yesButton.onClick = [this] { rateAdvice (true); };
+    noButton.onClick = [this] { rateAdvice (false); };
     addChildComponent (ratingLabel);
     addChildComponent (yesButton);
     addChildComponent (noButton);
@@ -159,6 +163,13 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
         messageCount = found->second.messageCount;
         postScrollToEnd();
     }
+
+    // The first-run cards come once the window is up; a panel gone by then is skipped.
+    juce::MessageManager::callAsync ([chat = juce::Component::SafePointer<ChatComponent> (this)]
+    {
+        if (chat != nullptr)
+            chat->advanceOnboarding();
+    });
 }
 
 ChatComponent::~ChatComponent()
@@ -493,8 +504,17 @@ void ChatComponent::setVisualMode (bool on)
     refreshSidePanels();
 }
 
+void ChatComponent::leaveVisualModeBeforeSending()
+{
+    if (visualMode)
+        setVisualMode (false);
+}
+
 void ChatComponent::refreshSidePanels()
 {
+    // The update flow's turn (its one-time offer check, then the poll of a running
+    // installer download) comes first, once that flow exists.
+
     textButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::surface : ThemeColours::accentDeep);
     visualButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::accentDeep : ThemeColours::surface);
 
@@ -506,6 +526,17 @@ void ChatComponent::refreshSidePanels()
         visualPanel.setVisible (shown);
         transcriptViewport.setVisible (! shown);
     }
+
+    if (! shown)
+        return;
+
+    // Rebuilt whole on every refresh from what the chat holds now; the live channel is
+    // read once through the seam.
+    const int channel = chip >= 0 ? chip : stemChip;
+
+    if (auto picture = tonvo::chat::buildVisualPicture (mode, channel, prompt, peakMode, captureGenre, processorAccess,
+                                                        GenreToleranceStore::instance()))
+        tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), peakMode);
 }
 
 void ChatComponent::setRateableRecord (juce::String id)

@@ -6,10 +6,12 @@
 #include "chat/ChatProcessorAccess.h"
 #include "chat/ProcessorHeaderReadings.h"
 #include "chat/SystemNoticeOverlay.h"
+#include "chat/client/FeedbackPosts.h"
 #include "chat/client/OpenAIThread.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 #include "editor/shared/VisualAdvicePanel.h"
 #include "evidence/payload/PayloadHistory.h"
+#include "platform/BackgroundJobs.h"
 #include "prompts/ChatPromptState.h"
 #include "prompts/adapter/TonvoProcessorReads.h"
 
@@ -124,12 +126,52 @@ public:
     /** Chooses the visual view (true) or the transcript, remembered in "visual_mode". */
     void setVisualMode (bool on);
 
-    /** Brings the TEXT / VISUAL switch and the view shown up to date. */
+    /** Called by Send and Return before a typed text is handed on: the exchange is
+        seen in the transcript, so the visual view gives way to it. */
+    void leaveVisualModeBeforeSending();
+
+    /** Brings the TEXT / VISUAL switch and the view shown up to date and, while the
+        visual view shows, rebuilds its picture for the chat mode. */
     void refreshSidePanels();
 
     /** The record id of the answer the rating row rates; the row shows exactly while it
         is not empty. */
     void setRateableRecord (juce::String id);
+
+    //==============================================================================
+    // Feedback to the advice service and the first-run cards.
+
+    /** Opens the bug report card over the window: empty, idle, its text box focused. */
+    void showBugReport();
+
+    /** Sends the report with the diagnostics of this moment, as a background job; the
+        card hears whether the service stored it (a result for a card opened since is
+        dropped). */
+    void submitBugReport (juce::String text);
+
+    /** The diagnostics a bug report carries, as one line of JSON: versions, system,
+        host, audio settings, the chat's settings and the processor's counters. Never
+        the key, a file path or audio. */
+    juce::String buildDiagnosticsJson();
+
+    /** YES (true) or NO (false) on the rateable answer: sends the rating, hides the
+        row and, the first time in this panel, thanks. Nothing without a rateable
+        answer. */
+    void rateAdvice (bool up);
+
+    /** The next first-run step: the consent card while the consent is missing;
+        otherwise the consent's delivery when it never reached the service (once per
+        run) and the welcome card (once per run, until it needs no showing). */
+    void advanceOnboarding();
+
+    /** The consent card's button: stores the consent with its time, sends it and
+        goes on with the next step. */
+    void consentAccepted();
+
+    /** First-run flags of the whole process, shared by every panel: a consent post was
+        started by advanceOnboarding, and the welcome step ran. Message thread only. */
+    static bool consentSyncStartedThisRun;
+    static bool welcomeCheckedThisRun;
 
     /** Clears the rateable record and fills the request thread's pending header values
         for a request about `chip` (-1: the chat's own channel). */
@@ -239,6 +281,12 @@ public:
     bool ratingThanksShown = false;
     bool tasteReminderShown = false;
 
+    // Feedback posts run as jobs of the module's list, which the processor holds too:
+    // a post outlives the panel that started it, never the module.
+    std::shared_ptr<tonvo::platform::BackgroundJobs> feedbackJobs { tonvo::platform::BackgroundJobs::shared() };
+    int feedbackConnectionTimeoutMs = 10000;      ///< for opening a feedback post's connection
+    int bugReportOpenings = 0;                    ///< showBugReport calls: a result belongs to its opening
+
     juce::String aiModel;                         ///< the model asked for with the user's own key
     bool serverNoticeShown = false;
     bool updateNoticeShown = false;
@@ -283,8 +331,24 @@ private:
     /** Sets the input's colours and its font for new text from the palette. */
     void applyInputLook();
 
+    /** Where feedback goes: the configured address's feedback endpoint (empty when
+        there is no usable address) and the connection time-out. */
+    tonvo::chat::FeedbackEndpoint feedbackEndpoint() const;
+    /** Starts a job on the feedback list; false when it could not start. */
+    bool launchFeedbackJob (tonvo::platform::BackgroundJobs::Body job);
+    /** Starts the consent post; its success marks the consent delivered. */
+    void launchConsentSync();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChatComponent)
 };
+
+namespace tonvo::chat
+{
+/** Marks the consent as delivered in the settings ("training_consent_synced_v4").
+    Message thread; touches nothing but the settings, so it may run after every panel
+    has gone. */
+void markTrainingConsentSynced();
+}
 
 /** Whether a piece of per-stem advice is about the channel: by its chip when it has
     one (0 or more), else by its name, compared trimmed and lower-cased. */

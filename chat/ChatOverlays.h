@@ -1,5 +1,10 @@
 #pragma once
 
+#include "chat/BugReportOverlay.h"
+#include "chat/ConsentOverlay.h"
+#include "chat/OverlayCardLook.h"
+#include "chat/WelcomeOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -9,38 +14,7 @@
 // The chat's full-window cards besides the system notice: welcome, training consent,
 // update offer and bug report. The chat owns one of each; its showOverlay puts a card
 // over the whole plug-in window. Each starts hidden and takes every click itself
-// while it shows, so nothing beneath it can be clicked. Their cards, layouts and
-// actions belong to the onboarding, update and feedback flows that show them; what
-// is here is what the panel itself touches (the bug report's text box takes the
-// theme's colours with the chat). Message thread only.
-
-/** Base of the four: hidden, intercepting clicks, passing them to its children. */
-class ChatOverlayCard : public juce::Component
-{
-public:
-    ChatOverlayCard()
-    {
-        setInterceptsMouseClicks (true, true);
-        setVisible (false);
-    }
-};
-
-/** The first-run welcome card. */
-class ChatWelcomeOverlay : public ChatOverlayCard
-{
-public:
-    std::function<void (bool dontShowAgain)> onDismiss;            ///< with the tick box's state
-    juce::ToggleButton dontShowAgain { "Don't show again" };
-    juce::TextButton startButton { "Get started" };
-};
-
-/** The training-data consent card. */
-class ChatConsentOverlay : public ChatOverlayCard
-{
-public:
-    std::function<void()> onAccepted;
-    juce::TextButton agreeButton { "GOT IT, LET'S GO" };
-};
+// while it shows, so nothing beneath it can be clicked. Message thread only.
 
 /** The update offer card. */
 class ChatUpdateOverlay : public ChatOverlayCard
@@ -55,21 +29,4 @@ public:
     juce::TextButton downloadButton { "DOWNLOAD NOW" };
     juce::TextButton laterButton { "LATER" };
     juce::TextButton fileButton { "SHOW FILE" };
-};
-
-/** The bug report card: a text box for the report and its two buttons. */
-class ChatBugReportOverlay : public ChatOverlayCard
-{
-public:
-    ChatBugReportOverlay()
-    {
-        reportEditor.setMultiLine (true, true);
-        reportEditor.setReturnKeyStartsNewLine (true);
-    }
-
-    std::function<void (const juce::String& report)> onSend;
-    juce::TextEditor reportEditor;
-    juce::TextButton sendReportButton { "SEND REPORT" };
-    juce::TextButton cancelButton { "CANCEL" };
-    std::int32_t state = 0;
 };

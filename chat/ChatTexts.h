@@ -98,4 +98,76 @@ inline constexpr const char* stemsGenre = "\n\nGenre context: ";
 inline constexpr const char* gotIt = "GOT IT";
 inline constexpr const char* dontShowAgain = "Don't show again";
 
+//==============================================================================
+// Rating the last answer.
+inline constexpr const char* ratingThanks =
+    "Thanks! Ratings teach TONVO what good advice looks like. Follow-up questions help even more: "
+    "ask 'why', 'how do I hear that', or 'walk me through it' any time.";
+
+//==============================================================================
+// The bug report card.
+inline constexpr const char* reportTitle = "REPORT A BUG";
+inline constexpr const char* reportQuestion = "What happened, and what did you expect instead?";
+inline constexpr const char* reportSent = "Sent. Thank you -- this goes straight to the developer.";
+inline constexpr const char* reportAttached =
+    "Attached automatically: plugin version, OS, DAW, sample rate, buffer size, settings. Never any audio.";
+inline constexpr const char* sendReport = "SEND REPORT";
+inline constexpr const char* sending = "SENDING...";
+inline constexpr const char* close = "CLOSE";
+inline constexpr const char* tryAgain = "TRY AGAIN";
+inline constexpr const char* cancel = "CANCEL";
+
+//==============================================================================
+// The training-data consent card: one row per text, with its font height, style
+// (0 title in accent, 1 body in text, 2 section heading in textDim), weight and the
+// space below it.
+struct ConsentTextEntry
+{
+    const char* text;
+    float fontHeight;
+    int style;
+    int bold;
+    float spaceAfter;
+};
+
+inline constexpr ConsentTextEntry consentTexts[] = {
+    { "HOW TONVO USES YOUR SESSIONS", 17.0f, 0, 1, 8.0f },
+    { "WHAT IS SAVED", 11.0f, 2, 1, 4.0f },
+    { "The measurement numbers from your analyses (loudness, band levels, dynamics, tails), your channel names, "
+      "your questions and TONVO's answers, and labels like genre and instrument type.",
+      12.5f, 1, 0, 10.0f },
+    { "WHAT IS NOT SAVED", 11.0f, 2, 1, 4.0f },
+    { "Your audio. Not a single sample of sound ever leaves your computer; TONVO measures it locally and only the "
+      "numbers are sent. Channel names and anything you type are stored as written, so avoid typing personal "
+      "details into the chat.",
+      12.5f, 1, 0, 10.0f },
+    { "YOUR DATA AND DELETION", 11.0f, 2, 1, 4.0f },
+    { "Training records carry no name, email, account id or machine id, so nothing in them points back to you. "
+      "That is also why they cannot be picked out individually: there is no 'your' record to find.",
+      12.5f, 1, 0, 10.0f },
+};
+
+inline constexpr const char* consentAgree = "GOT IT, LET'S GO";
+
+//==============================================================================
+// The welcome card.
+inline constexpr const char* welcomeWordmark = "TONVO";
+inline constexpr const char* welcomeTagline = "AI Mixing Advisor  |  Real-time  |  In your DAW";
+inline constexpr const char* getStarted = "Get started";
+
+struct WelcomeModeCard
+{
+    const char* title;
+    const char* description;
+};
+
+inline constexpr WelcomeModeCard welcomeModeCards[] = {
+    { "Stems", "Load audio onto channel chips. Click any chip for per-stem EQ, dynamics and spectral feedback - "
+               "tuned to that exact instrument." },
+    { "Full Mix", "Switch to Full Mix for cross-channel masking detection, frequency buildup analysis and "
+                  "group-level compression advice." },
+    { "Mastering", "Use Mastering mode for platform-specific loudness targets - Spotify, Apple Music, clubs and "
+                   "vinyl - all in one place." },
+};
+
 } // namespace tonvo::chat::texts

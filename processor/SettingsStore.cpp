@@ -103,6 +103,21 @@ bool SettingsStore::write (const juce::String& key, const juce::var& value)
     return settings.saveIfChanged();
 }
 
+bool SettingsStore::writeAll (std::initializer_list<std::pair<juce::String, juce::var>> values)
+{
+    Access settings;
+
+    for (const auto& [key, value] : values)
+    {
+        jassert (! isApiKey (key));
+
+        if (! isApiKey (key))
+            settings->setValue (key, value);
+    }
+
+    return settings.saveIfChanged();
+}
+
 bool SettingsStore::remove (const juce::String& key)
 {
     if (isApiKey (key))

@@ -2,6 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <initializer_list>
+#include <utility>
+
 //==============================================================================
 /** The options every reader and writer of the user settings file starts from:
     application "TONVO", suffix ".settings", per user, case-sensitive keys, XML, saved
@@ -55,6 +58,9 @@ public:
     /** Stores the value as text (flags as "1"/"0", numbers in decimal) and saves; false
         when the save failed (the change is then lost). */
     static bool write (const juce::String& key, const juce::var& value);
+    /** Stores several values in one access (one read, one save), so that they reach
+        the file together; false when the save failed. Not for "api_key". */
+    static bool writeAll (std::initializer_list<std::pair<juce::String, juce::var>> values);
     /** Removes the key and saves; false when the save failed. */
     static bool remove (const juce::String& key);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BackgroundJobs.h"
 #include "processor/CrossChannelPump.h"
 #include "processor/MasterAudioPath.h"
 #include "processor/ReaderChannels.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -362,6 +364,12 @@ private:
     static tonvo::processor::CrossChannelPump::GenreLimits genreMasterLimits (const juce::String& genre);
 
     //==============================================================================
+    // The module's background jobs (the chat's feedback posts, downloads), held here as
+    // well as by every chat panel, so that a job outlives the window that started it;
+    // the last holder stops them and waits for their threads. They touch nothing of
+    // the processor.
+    std::shared_ptr<tonvo::platform::BackgroundJobs> backgroundJobs { tonvo::platform::BackgroundJobs::shared() };
+
     tonvo::processor::SessionState sessionState;
     tonvo::processor::StoredSnapshots storedSnapshots;
     tonvo::processor::SourceLibrary sourceLibrary;

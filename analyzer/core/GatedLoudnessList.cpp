@@ -15,9 +15,11 @@ void GatedLoudnessList::prepare (std::size_t newLimit, double newPowerOffsetDb)
     // Chain links are 32-bit; no capture is that long.
     limit = std::min<std::size_t> (newLimit, (std::size_t) std::numeric_limits<std::int32_t>::max());
     powerOffsetDb = newPowerOffsetDb;
-    values.reserve (limit);
-    powers.reserve (limit);
-    nextInBin.reserve (limit);
+    // Written once here, so that the audio thread never takes a page fault as the
+    // lists grow into memory the system has not handed over yet.
+    values.assign (limit, 0.0f);
+    powers.assign (limit, 0.0);
+    nextInBin.assign (limit, -1);
     clear();
 }
 
@@ -117,15 +119,12 @@ GatedLoudnessList::Spread GatedLoudnessList::spreadFrom (double gate) const noex
     if (spread.count == 0)
         return spread;
 
-    auto levelOf = [keptAt] (std::uint64_t total, double p)
-    {
-        const int bin = percentileBin (keptAt, numBins, total, p);
-        return bin < 0 ? 0.0f : (float) (floorLufs + 0.1 * bin);
-    };
+    auto levelOf = [] (int bin) { return bin < 0 ? 0.0f : (float) (floorLufs + 0.1 * bin); };
 
-    spread.p10 = levelOf (spread.count, 0.10);
-    spread.p90 = levelOf (spread.count, 0.90);
-    spread.p95 = levelOf (spread.count, 0.95);
+    const auto bins = percentileBins (keptAt, numBins, spread.count, std::array { 0.10, 0.90, 0.95 });
+    spread.p10 = levelOf (bins[0]);
+    spread.p90 = levelOf (bins[1]);
+    spread.p95 = levelOf (bins[2]);
     spread.maximum = largest;
 
     if (keptInGateBin > 0)

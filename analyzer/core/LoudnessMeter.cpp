@@ -44,7 +44,8 @@ void LoudnessMeter::prepare (double sampleRate, int capacitySeconds, float newSi
     stepLimit = capacity * 10 + 32;
     shortTermLimit = capacity + 32;
 
-    stepKPowers.reserve (stepLimit);
+    stepKPowers.assign (stepLimit, 0.0);   // touched here: no page fault on the audio thread
+    stepKPowers.clear();
     // Momentary blocks are K-weighted powers; short-term gating uses plain 10^(L/10).
     momentary.prepare (stepLimit, 0.691);
     shortTerm.prepare (shortTermLimit, 0.0);
@@ -67,6 +68,7 @@ void LoudnessMeter::reset() noexcept
     crestCount = 0;
     crestMean = 0.0;
     crestSquares = 0.0;
+    summarise();
 }
 
 void LoudnessMeter::addToStep (double kWeightedSum, double powerSum, float peak, int numSamples) noexcept
@@ -132,6 +134,16 @@ void LoudnessMeter::closeStep() noexcept
     openKWeightedSum = 0.0;
     openPowerSum = 0.0;
     openPeak = 0.0f;
+    summarise();
+}
+
+void LoudnessMeter::summarise() noexcept
+{
+    // Everything below reads only the stored lists, which change here alone: every
+    // refresh until the next step close, and every final build, asks for these.
+    gatedIntegrated = computeIntegratedLufs();
+    gatedRange = computeLoudnessRange();
+    gatedNoiseFloor = computeNoiseFloorDb();
 }
 
 //==============================================================================
@@ -150,7 +162,7 @@ std::optional<float> LoudnessMeter::latestShortTerm() const noexcept
     return shortTerm.empty() ? std::nullopt : std::optional<float> (shortTerm.back());
 }
 
-std::optional<float> LoudnessMeter::integratedLufs() const noexcept
+std::optional<float> LoudnessMeter::computeIntegratedLufs() const noexcept
 {
     const auto gated = momentary.above (absoluteGateLufs, false);
 
@@ -166,7 +178,7 @@ std::optional<float> LoudnessMeter::integratedLufs() const noexcept
     return (float) loudnessOfKPower (relative.powerSum / relative.count);
 }
 
-LoudnessMeter::LoudnessRange LoudnessMeter::loudnessRange() const noexcept
+LoudnessMeter::LoudnessRange LoudnessMeter::computeLoudnessRange() const noexcept
 {
     LoudnessRange range;
 
@@ -193,7 +205,7 @@ LoudnessMeter::LoudnessRange LoudnessMeter::loudnessRange() const noexcept
     return range;
 }
 
-std::optional<float> LoudnessMeter::noiseFloorDb() const noexcept
+std::optional<float> LoudnessMeter::computeNoiseFloorDb() const noexcept
 {
     const auto storedStepCount = stepKPowers.size();
 
@@ -201,15 +213,12 @@ std::optional<float> LoudnessMeter::noiseFloorDb() const noexcept
         return std::nullopt;
 
     auto countAt = [this] (int bin) { return stepLevelCounts[(std::size_t) bin]; };
-    auto levelOf = [&] (double p)
-    {
-        const int bin = percentileBin (countAt, levelBins, storedStepCount, p);
-        return bin < 0 ? levelFloorDb : levelFloorDb + 0.1 * bin;
-    };
+    auto levelOf = [] (int bin) { return bin < 0 ? levelFloorDb : levelFloorDb + 0.1 * bin; };
 
-    const double p10 = levelOf (0.10);
-    const double p50 = levelOf (0.50);
-    const double p90 = levelOf (0.90);
+    const auto bins = percentileBins (countAt, levelBins, storedStepCount, std::array { 0.10, 0.50, 0.90 });
+    const double p10 = levelOf (bins[0]);
+    const double p50 = levelOf (bins[1]);
+    const double p90 = levelOf (bins[2]);
 
     // A floor needs a spread: quiet passages clearly below the programme.
     if (p90 - p10 >= 12.0 && p10 <= p50 - 6.0)

@@ -20,8 +20,9 @@ namespace tonvo::analyzer
     floor.
 
     Steps close on the audio thread; everything a snapshot asks for is kept up to date
-    as steps are stored (bin counts, power sums, running moments), so a question costs
-    a pass over at most 1201 histogram bins however long the take is. Lists stop
+    as steps are stored (bin counts, power sums, running moments), and the gated
+    results are worked out as a step closes (a pass over at most 1201 histogram bins
+    however long the take is), so a snapshot only reads them. Lists stop
     growing at their limits (capacitySeconds x 10 + 32 steps, capacitySeconds + 32
     short-term values); what the final snapshot reports stops with them.
 */
@@ -84,13 +85,13 @@ public:
 
     /** Gated integrated loudness of the stored momentary blocks; nothing when no block
         passes the absolute gate. */
-    std::optional<float> integratedLufs() const noexcept;
+    std::optional<float> integratedLufs() const noexcept   { return gatedIntegrated; }
 
     /** Loudness range and short-term spread of the stored short-term values. */
-    LoudnessRange loudnessRange() const noexcept;
+    LoudnessRange loudnessRange() const noexcept           { return gatedRange; }
 
     /** The noise floor (p10 of the stored step levels) when the distribution has one. */
-    std::optional<float> noiseFloorDb() const noexcept;
+    std::optional<float> noiseFloorDb() const noexcept     { return gatedNoiseFloor; }
 
     /** Counts of every closed step (these never stop). */
     const StepCounts& runningSteps() const noexcept    { return running; }
@@ -102,6 +103,17 @@ public:
 
 private:
     static constexpr int levelBins = 1201;   // 0.1 dB from -120 dB
+
+    // The gated results, worked out whenever the stored lists change (a step closes or
+    // the take restarts), so that refreshes between step closes only read them.
+    void summarise() noexcept;
+    std::optional<float> computeIntegratedLufs() const noexcept;
+    LoudnessRange computeLoudnessRange() const noexcept;
+    std::optional<float> computeNoiseFloorDb() const noexcept;
+
+    std::optional<float> gatedIntegrated;
+    LoudnessRange gatedRange;
+    std::optional<float> gatedNoiseFloor;
 
     int stepLength = 1;
     float silenceThresholdDb = -60.0f;

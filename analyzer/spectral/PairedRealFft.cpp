@@ -10,11 +10,13 @@ namespace tonvo::analyzer
 
 namespace
 {
-    // FFTW's planner keeps process-wide state: only one thread may plan or destroy at a time.
+    // FFTW's planner keeps process-wide state: only one thread may plan or destroy at a
+    // time. Never destroyed, so that an engine in static storage can still destroy its
+    // plan at exit.
     std::mutex& plannerMutex()
     {
-        static std::mutex mutex;
-        return mutex;
+        static auto* mutex = new std::mutex;
+        return *mutex;
     }
 
     fftwf_complex* asFftw (std::complex<float>* data) noexcept

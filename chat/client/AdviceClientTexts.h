@@ -83,4 +83,22 @@ inline constexpr const char* plainHttpNotLocal = "plain http is only allowed for
 inline constexpr const char* badHost = "its host part is not a valid host name, address and port";
 inline constexpr const char* badCharacters = "it holds spaces, a query, a fragment or characters that an address cannot hold";
 
+//==============================================================================
+// Feedback posts to the service's "/rate" path
+
+inline constexpr int feedbackConnectionTimeoutMs = 10000;
+
+/** The member of a reply that says a bug report or consent was kept. */
+inline constexpr const char* storedMember = "stored";
+
+inline constexpr const char* bugReportStart = "{\"type\":\"bug\",\"description\":\"";
+inline constexpr const char* bugReportMiddle = "\",\"diagnostics\":";
+inline constexpr const char* bugReportEnd = "}";
+inline constexpr const char* consentBody = "{\"type\":\"consent\",\"version\":\"v4\"}";
+inline constexpr const char* ratingStart = "{\"record\":\"";
+inline constexpr const char* ratingMiddle = "\",\"rating\":\"";
+inline constexpr const char* ratingEnd = "\"}";
+inline constexpr const char* ratingUp = "up";
+inline constexpr const char* ratingDown = "down";
+
 } // namespace tonvo::chat::texts

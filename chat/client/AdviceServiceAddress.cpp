@@ -160,7 +160,7 @@ namespace
 juce::String AdviceServiceAddress::feedbackUrl() const
 {
     if (! url.endsWith (servicePath))
-        return {};
+        return url;
 
     return url.dropLastCharacters (juce::String (servicePath).length()) + feedbackPath;
 }

@@ -44,7 +44,8 @@ struct AdviceServiceAddress
     /** True when requests may be sent to `url`. */
     bool isUsable() const noexcept   { return url.isNotEmpty(); }
 
-    /** The feedback endpoint: `url` with its trailing "/ai" replaced by "/rate". */
+    /** The feedback endpoint: `url` with its trailing "/ai" replaced by "/rate" (`url`
+        itself when it has no such ending); empty when not usable. */
     juce::String feedbackUrl() const;
 
     //==============================================================================

@@ -213,15 +213,21 @@ BENCHMARK (Ebur128LoudnessRangeTruePeak)->UseManualTime()->Unit (benchmark::kMil
 // Both in the same iteration, on the same minute of programme; engineOverEbur128 is
 // the engine's time over the reference meter's (libebur128 measuring integrated
 // loudness, loudness range and true peak only), at the start of a take (argument 0)
-// and with the engine's lists near or at their 1200-s capacity (argument 1). Run with
-// --benchmark_repetitions=5 for medians.
+// and over the last minute before the engine's lists reach their 1200-s capacity
+// (argument 1, one minute per run). Run with --benchmark_repetitions=5 for medians.
 static void EngineVersusEbur128 (benchmark::State& state)
 {
     const auto& interleaved = interleavedProgramme();
     const bool nearCapacity = state.range (0) != 0;
-    MeasurementCoreV2 fresh;
-    fresh.prepare (rate, 2, {});
-    auto& engine = nearCapacity ? engineNearCapacity() : fresh;
+
+    // Near capacity, every run measures the 20th minute of a take of its own.
+    MeasurementCoreV2 engine;
+    engine.prepare (rate, 2, {});
+
+    if (nearCapacity)
+        for (int minute = 0; minute < 19; ++minute)
+            feedProgramme (engine);
+
     double engineSeconds = 0.0, referenceSeconds = 0.0;
 
     for (auto _ : state)
@@ -243,7 +249,8 @@ static void EngineVersusEbur128 (benchmark::State& state)
     state.counters["ebur128xRealtime"] = programmeSeconds * (double) state.iterations() / referenceSeconds;
     state.counters["takeSeconds"] = (double) engine.liveSnapshot().durationSec;
 }
-BENCHMARK (EngineVersusEbur128)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (EngineVersusEbur128)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (EngineVersusEbur128)->Arg (1)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 // A session: the master and 32 Readers, 33 engines, each fed 10 s of its own stereo

@@ -15,14 +15,16 @@
 // its processBlock (the engine, whose lists fill to their 1200-s capacity over the
 // take, the slot summary and the ring records) timed block by block. A block lasts
 // 10.67 ms of real time; what matters on the audio thread is the slow tail, so the
-// median, the 99.9th percentile and the largest block are reported. Run with
-// --benchmark_repetitions=5 for medians over takes.
+// median, the 99.9th percentile and the largest block are reported. A run plays the
+// take three times; see the counters below. Run with --benchmark_repetitions=5 for
+// medians over runs.
 
 namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     constexpr double takeSeconds = 1200.0;
+    constexpr int takesPerRun = 3;
 
     /** A minute of channel audio: a kick every half second over a bass line, a chord and noise. */
     struct ChannelAudio
@@ -71,49 +73,55 @@ static void ReaderProcessBlockTake (benchmark::State& state)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     const auto blocks = (std::size_t) (takeSeconds * rate / blockSize);
-    std::vector<double> blockSeconds (blocks);
-    double median = 0.0, p99 = 0.0, p999 = 0.0, largest = 0.0;
+    std::vector<double> blockSeconds (blocks * takesPerRun), quietest (blocks);
 
     for (auto _ : state)
     {
-        // prepareToPlay starts a new take.
-        reader.prepareToPlay (rate, blockSize);
-        playHead.position = 0;
         double total = 0.0;
+        std::fill (quietest.begin(), quietest.end(), 1.0e9);
 
-        for (std::size_t b = 0; b < blocks; ++b)
+        for (int take = 0; take < takesPerRun; ++take)
         {
-            const auto at = (std::size_t) playHead.position % ChannelAudio::length;
-            const auto count = std::min<std::size_t> (blockSize, ChannelAudio::length - at);
-            buffer.copyFrom (0, 0, audio.left.data() + at, (int) count);
-            buffer.copyFrom (1, 0, audio.right.data() + at, (int) count);
+            // prepareToPlay starts a new take: every take does the same work block by block.
+            reader.prepareToPlay (rate, blockSize);
+            playHead.position = 0;
 
-            if (count < blockSize)
+            for (std::size_t b = 0; b < blocks; ++b)
             {
-                buffer.copyFrom (0, (int) count, audio.left.data(), blockSize - (int) count);
-                buffer.copyFrom (1, (int) count, audio.right.data(), blockSize - (int) count);
+                const auto at = (std::size_t) playHead.position % ChannelAudio::length;
+                const auto count = std::min<std::size_t> (blockSize, ChannelAudio::length - at);
+                buffer.copyFrom (0, 0, audio.left.data() + at, (int) count);
+                buffer.copyFrom (1, 0, audio.right.data() + at, (int) count);
+
+                if (count < blockSize)
+                {
+                    buffer.copyFrom (0, (int) count, audio.left.data(), blockSize - (int) count);
+                    buffer.copyFrom (1, (int) count, audio.right.data(), blockSize - (int) count);
+                }
+
+                const auto start = std::chrono::steady_clock::now();
+                reader.processBlock (buffer, midi);
+                const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+                blockSeconds[(std::size_t) take * blocks + b] = seconds;
+                quietest[b] = std::min (quietest[b], seconds);
+                total += seconds;
+                playHead.position += blockSize;
             }
-
-            const auto start = std::chrono::steady_clock::now();
-            reader.processBlock (buffer, midi);
-            const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-
-            blockSeconds[b] = seconds;
-            total += seconds;
-            playHead.position += blockSize;
         }
 
-        state.SetIterationTime (total);
-        median = percentile (blockSeconds, 0.5);
-        p99 = percentile (blockSeconds, 0.99);
-        p999 = percentile (blockSeconds, 0.999);
-        largest = *std::max_element (blockSeconds.begin(), blockSeconds.end());
+        state.SetIterationTime (total / takesPerRun);
     }
 
-    state.counters["medianBlockUs"] = median * 1.0e6;
-    state.counters["p99BlockUs"] = p99 * 1.0e6;
-    state.counters["p999BlockUs"] = p999 * 1.0e6;
-    state.counters["largestBlockUs"] = largest * 1.0e6;
+    // Every block as timed, over all takes of the run; and each block's quickest of its
+    // takes, which leaves out most of what other programs on a shared machine cost it
+    // (an estimate of the block on an idle core).
+    state.counters["medianBlockUs"] = percentile (blockSeconds, 0.5) * 1.0e6;
+    state.counters["p99BlockUs"] = percentile (blockSeconds, 0.99) * 1.0e6;
+    state.counters["p999BlockUs"] = percentile (blockSeconds, 0.999) * 1.0e6;
+    state.counters["largestBlockUs"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
+    state.counters["quietestP999Us"] = percentile (quietest, 0.999) * 1.0e6;
+    state.counters["quietestLargestUs"] = *std::max_element (quietest.begin(), quietest.end()) * 1.0e6;
     state.counters["blocks"] = (double) blocks;
 }
 BENCHMARK (ReaderProcessBlockTake)->UseManualTime()->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "chat/ChatComponent.h"
+#include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
 #include "tests/processor/HandWrittenReaders.h"
 #include "tests/support/PluginTestHost.h"
+#include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,26 @@
 
 namespace tonvo::test
 {
+
+//==============================================================================
+/** The chat's first-run flags of the process start clear in every case. */
+inline const bool chatFirstRunFlagsReset = []
+{
+    TestSandbox::addResetHook ([]
+    {
+        ChatComponent::consentSyncStartedThisRun = false;
+        ChatComponent::welcomeCheckedThisRun = false;
+    });
+    return true;
+}();
+
+/** Whether the user went through the first-run cards (consent given and delivered,
+    welcome needing no showing) before the panel opens, or starts from nothing. */
+enum class FirstRun
+{
+    done,
+    fresh
+};
 
 //==============================================================================
 /** The plug-in window the panel sits in: a plain grey fill around it. */
@@ -25,8 +48,15 @@ struct PluginWindowStandIn : juce::Component
     as the editor places it. */
 struct ChatPanelRig
 {
-    ChatPanelRig()
+    explicit ChatPanelRig (FirstRun firstRun = FirstRun::done)
     {
+        namespace keys = tonvo::processor::settings;
+
+        if (firstRun == FirstRun::done)
+            tonvo::processor::SettingsStore::writeAll ({ { keys::trainingConsent, true },
+                                                         { keys::trainingConsentSynced, true },
+                                                         { keys::shownWelcome, true } });
+
         window.setSize (400, 500);
         makePanel();
     }
@@ -38,7 +68,7 @@ struct ChatPanelRig
     }
 
     /** A new panel on the same processor, the old one destroyed first (the editor
-        closed and opened again). */
+        closed and opened again). Its first-run step has run when this returns. */
     void makePanel()
     {
         closePanel();
