@@ -4,11 +4,13 @@
 #include "chat/ChatTexts.h"
 #include "chat/QuestionVocabulary.h"
 #include "chat/StoredAdviceSettings.h"
+#include "chat/VisualAdviceMode.h"
 #include "chat/client/RequestHeaderPreparation.h"
 #include "editor/shared/ScopedUiTimer.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
 #include "evidence/session/EvidenceSession.h"
+#include "evidence/tolerances/GenreToleranceStore.h"
 #include "product/ProductDataSourceV2.h"
 #include "processor/state/SettingsKeys.h"
 #include "evidence/wire/RequestBody.h"
@@ -106,9 +108,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
         if (text.isEmpty() || awaitingAnswer)
             return;
 
-        if (visualMode)
-            setVisualMode (false);
-
+        leaveVisualModeBeforeSending();
         sendUserMessage (text);
         input.clear();
     };
@@ -517,8 +517,17 @@ void ChatComponent::setVisualMode (bool on)
     refreshSidePanels();
 }
 
+void ChatComponent::leaveVisualModeBeforeSending()
+{
+    if (visualMode)
+        setVisualMode (false);
+}
+
 void ChatComponent::refreshSidePanels()
 {
+    // The update flow's turn (its one-time offer check, then the poll of a running
+    // installer download) comes first, once that flow exists.
+
     textButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::surface : ThemeColours::accentDeep);
     visualButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::accentDeep : ThemeColours::surface);
 
@@ -530,6 +539,17 @@ void ChatComponent::refreshSidePanels()
         visualPanel.setVisible (shown);
         transcriptViewport.setVisible (! shown);
     }
+
+    if (! shown)
+        return;
+
+    // Rebuilt whole on every refresh from what the chat holds now; the live channel is
+    // read once through the seam.
+    const int channel = chip >= 0 ? chip : stemChip;
+
+    if (auto picture = tonvo::chat::buildVisualPicture (mode, channel, prompt, peakMode, captureGenre, processorAccess,
+                                                        GenreToleranceStore::instance()))
+        tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), peakMode);
 }
 
 void ChatComponent::setRateableRecord (juce::String id)

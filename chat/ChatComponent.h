@@ -219,7 +219,12 @@ public:
     /** Chooses the visual view (true) or the transcript, remembered in "visual_mode". */
     void setVisualMode (bool on);
 
-    /** Brings the TEXT / VISUAL switch and the view shown up to date. */
+    /** Called by Send and Return before a typed text is handed on: the exchange is
+        seen in the transcript, so the visual view gives way to it. */
+    void leaveVisualModeBeforeSending();
+
+    /** Brings the TEXT / VISUAL switch and the view shown up to date and, while the
+        visual view shows, rebuilds its picture for the chat mode. */
     void refreshSidePanels();
 
     /** The record id of the answer the rating row rates; the row shows exactly while it

@@ -125,8 +125,7 @@ juce::String ChatComponent::buildDiagnosticsJson()
     members->setProperty ("language", prompt.language);
     members->setProperty ("ai_model", aiModel);
     members->setProperty ("font_scale", finiteNumber ((double) chatTextScale));
-    // The chat builds its requests on the text path: it owns no evidence session.
-    members->setProperty ("v2_active", false);
+    members->setProperty ("v2_active", evidenceSession != nullptr);
     members->setProperty ("v2_legacy_hits", processor.session().getLegacyPromptCount());
     members->setProperty ("v2_master_read_fail", processor.master().getSnapshotReadFailures());
     members->setProperty ("v2_capture_gen", processor.getCaptureGeneration());

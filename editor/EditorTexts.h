@@ -2,8 +2,10 @@
 
 #include <array>
 
-// The fixed texts the plug-in window shows, side by side: the settings panel, the
-// guided tour and the two live analysis views.
+// The fixed texts the plug-in window shows, side by side: the window's header and tabs,
+// the chips, the settings panel, the guided tour and the two live analysis views.
+// Texts outside ASCII are written as UTF-8 bytes; make them strings with
+// juce::String::fromUTF8.
 
 namespace tonvo::editor::texts
 {
@@ -13,6 +15,66 @@ namespace tonvo::editor::texts
 
 /** What follows the current value on a button that opens a menu of values. */
 inline constexpr const char* menuMark = "  v";
+
+//==============================================================================
+// The window: header, tabs and notices
+
+/** The genre the window starts with, and gives a processor that has none. */
+inline constexpr const char* defaultGenre = "Tech House";
+/** What a processor says before a genre was set or restored. */
+inline constexpr const char* unknownGenre = "Unknown";
+
+inline constexpr const char* spectrumButton = "Spectrum";
+/** The settings button's text, which the look-and-feel draws as the settings icon. */
+inline constexpr const char* settingsButton = "__settings__";
+inline constexpr const char* helpButton = "?";
+/** The header's wordmark while the logo image is missing. */
+inline constexpr const char* logoText = "TONVO";
+
+inline constexpr const char* genreTooltip = "Select your music genre \xe2\x80\x94 affects how TONVO describes your mix";
+inline constexpr const char* spectrumTooltip = "Spectrum \xe2\x80\x94 open the frequency analyser and masking display";
+inline constexpr const char* settingsTooltip = "Settings: adjust colour scheme, proficiency level, and text size";
+inline constexpr const char* helpTooltip = "Help: guided walkthrough";
+
+/** The three tabs, by EditorTab. */
+inline constexpr std::array<const char*, 3> tabNames { "Stems", "Full Mix", "Mastering" };
+
+inline constexpr const char* noChannelsTitle = "No channels detected";
+inline constexpr const char* noChannelsBody =
+    "Place TONVO Reader on each channel strip in your DAW, then click Analyze to start the listening window.\n\n"
+    "To work on the master bus on its own, switch to the Mastering tab.";
+
+//==============================================================================
+// Channel and reference chips
+
+/** A channel chip's name before the first refresh. */
+inline constexpr const char* chipDefaultName = "Stem";
+/** A stale Reader channel without a name: this, then its slot number counted from 1. */
+inline constexpr const char* staleChannelPrefix = "Ch ";
+
+inline constexpr const char* setInstrument = "Set instrument";
+/** Before the detected instrument's name on the label. */
+inline constexpr const char* autoInstrumentPrefix = "Auto: ";
+/** The menu's first item; the detected instrument follows in parentheses. */
+inline constexpr const char* autoInstrument = "Auto";
+inline constexpr const char* moreInstruments = "More instruments";
+
+inline constexpr const char* statusNoSignal = "no signal";
+/** After a level with one decimal. */
+inline constexpr const char* statusLufs = " LUFS";
+inline constexpr const char* statusReaderLost = "reader lost -- re-add or reopen project";
+inline constexpr const char* statusAnalysed = "analyzed";
+inline constexpr const char* statusLoaded = "loaded";
+inline constexpr const char* statusEmpty = "empty";
+/** Between the status and the channel name. */
+inline constexpr const char* statusNameSeparator = "  -  ";
+
+/** A reference chip's caption: this, then its number. */
+inline constexpr const char* referenceCaption = "REF ";
+inline constexpr const char* referenceEmpty = "Drop or click";
+
+/** The chip column's header. */
+inline constexpr const char* stemsHeader = "STEMS";
 
 //==============================================================================
 // Settings panel

@@ -58,6 +58,14 @@ namespace
         { 0x04c0, 0x04cf }, { 0x1e9e, 0x00df },
     };
 
+    /** Single upper-case mappings that the lower-casing tables do not give backwards
+        (the dotted capital I and the capital sharp s lower-case into letters with an
+        upper case of their own). */
+    constexpr char32_t upperSingles[][2] = {
+        { 0x00ff, 0x0178 }, { 0x0131, 0x0049 }, { 0x017f, 0x0053 }, { 0x03ac, 0x0386 },
+        { 0x03c2, 0x03a3 }, { 0x03cc, 0x038c }, { 0x04cf, 0x04c0 },
+    };
+
     /** Lower-case letters outside the pair blocks, ascending: those whose upper case
         the offsets and singles above map down, and those without an upper case of
         their own (ß, ĸ, the IPA letters, final sigma). */
@@ -132,6 +140,31 @@ char32_t CharacterClasses::toLowerCase (char32_t c) noexcept
     for (const auto& range : oddUpperPairs)
         if (c >= range.first && c <= range.last)
             return (c % 2 == 1) ? c + 1 : c;
+
+    return c;
+}
+
+char32_t CharacterClasses::toUpperCase (char32_t c) noexcept
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+
+    for (const auto& offset : offsets)
+        if ((std::int32_t) c >= (std::int32_t) offset.first + offset.delta
+            && (std::int32_t) c <= (std::int32_t) offset.last + offset.delta)
+            return (char32_t) ((std::int32_t) c - offset.delta);
+
+    for (const auto& single : upperSingles)
+        if (c == single[0])
+            return single[1];
+
+    for (const auto& range : evenUpperPairs)
+        if (c >= range.first && c <= range.last)
+            return (c % 2 == 1) ? c - 1 : c;
+
+    for (const auto& range : oddUpperPairs)
+        if (c >= range.first && c <= range.last)
+            return (c % 2 == 0) ? c - 1 : c;
 
     return c;
 }

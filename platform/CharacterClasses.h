@@ -27,6 +27,10 @@ struct CharacterClasses
     /** The lower-case form of the code point, or the code point itself. */
     static char32_t toLowerCase (char32_t c) noexcept;
 
+    /** The upper-case form of a lower-case letter of the same scripts (the simple,
+        one-character mapping: ß stays ß), or the code point itself. */
+    static char32_t toUpperCase (char32_t c) noexcept;
+
     /** True for the characters of Unicode's White_Space property (tab to carriage
         return, space, next line, the no-break and typographic spaces, the line and
         paragraph separators, the ideographic space). */

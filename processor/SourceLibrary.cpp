@@ -316,6 +316,23 @@ ReferenceDisplay SourceLibrary::getReferenceDisplay (int index) const
              reference.analysis.bandFraction, reference.analysis.integratedLufs };
 }
 
+SlotChipReadings SourceLibrary::getChipReadings() const
+{
+    static_assert (std::tuple_size_v<decltype (SlotChipReadings::stems)> == numStems);
+    static_assert (std::tuple_size_v<decltype (SlotChipReadings::references)> == numReferences);
+
+    SlotChipReadings readings;
+    const juce::ScopedLock lock (sourceLock);
+
+    for (size_t i = 0; i < stemSlots.size(); ++i)
+        readings.stems[i] = { stemSlots[i].displayName, stemSlots[i].loaded, stemSlots[i].analysed };
+
+    for (size_t i = 0; i < referenceSlots.size(); ++i)
+        readings.references[i] = { referenceSlots[i].filePath, referenceSlots[i].note, referenceSlots[i].loaded };
+
+    return readings;
+}
+
 //==============================================================================
 std::vector<LoadedStem> SourceLibrary::copyLoadedStems() const
 {

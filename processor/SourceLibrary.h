@@ -66,6 +66,28 @@ struct ReferenceDisplay
     float integratedLufs = -70.0f;       ///< the analysis' integrated loudness, LUFS
 };
 
+/** What the plug-in window's chips show of every slot: flags, names, paths and notes,
+    without audio or results (it reads them four times a second). */
+struct SlotChipReadings
+{
+    struct Stem
+    {
+        juce::String displayName;   ///< the slot's display name
+        bool loaded = false;        ///< a stem file is decoded into the slot
+        bool analysed = false;      ///< its analysis is there
+    };
+
+    struct Reference
+    {
+        juce::String filePath;      ///< the file in the slot; empty: none
+        juce::String note;          ///< the user's note on it
+        bool loaded = false;        ///< a reference file is decoded into the slot
+    };
+
+    std::array<Stem, 32> stems;
+    std::array<Reference, 3> references;
+};
+
 /** A loaded stem's audio as copied out of its slot. */
 struct LoadedStem
 {
@@ -146,6 +168,8 @@ public:
     /** What a live view shows of reference index 0..2, read in one hold of the lock;
         the defaults for any other index. */
     ReferenceDisplay getReferenceDisplay (int index) const;
+    /** The chips' view of every stem and reference slot, read in one hold of the lock. */
+    SlotChipReadings getChipReadings() const;
 
     //==============================================================================
     // For the report texts.

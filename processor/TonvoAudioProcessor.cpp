@@ -64,8 +64,13 @@ double TonvoAudioProcessor::getTailLengthSeconds() const         { return 0.0; }
 bool TonvoAudioProcessor::acceptsMidi() const                    { return false; }
 bool TonvoAudioProcessor::producesMidi() const                   { return false; }
 bool TonvoAudioProcessor::isMidiEffect() const                   { return false; }
-juce::AudioProcessorEditor* TonvoAudioProcessor::createEditor()  { return nullptr; }
-bool TonvoAudioProcessor::hasEditor() const                      { return false; }
+bool TonvoAudioProcessor::hasEditor() const                      { return editorFactory != nullptr; }
+
+juce::AudioProcessorEditor* TonvoAudioProcessor::createEditor()
+{
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
+}
+
 int TonvoAudioProcessor::getNumPrograms()                        { return 1; }
 int TonvoAudioProcessor::getCurrentProgram()                     { return 0; }
 void TonvoAudioProcessor::setCurrentProgram (int)                {}

@@ -84,10 +84,18 @@ public:
     /** False: an audio effect. */
     bool isMidiEffect() const override;
 
-    /** None yet: the processor runs without a window of its own. */
+    /** The plug-in window, made by the editor factory; nullptr without one. */
     juce::AudioProcessorEditor* createEditor() override;
-    /** False until the plug-in window exists. */
+    /** True once an editor factory is set (the plug-in's entry point sets it). */
     bool hasEditor() const override;
+
+    /** Makes the plug-in window of a processor; the caller owns it. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TonvoAudioProcessor&);
+
+    /** Gives the processor its window. The plug-in's entry point sets it right after
+        construction, before a host asks: the window lives in a library above this one,
+        which the processor does not link. */
+    void setEditorFactory (EditorFactory factory) noexcept     { editorFactory = factory; }
 
     /** One program. */
     int getNumPrograms() override;
@@ -382,6 +390,7 @@ private:
     tonvo::processor::CrossChannelPump crossChannelPump;
 
     EditorTickStats tickStats;
+    EditorFactory editorFactory = nullptr;
 
     std::atomic<tonvo::processor::StemTypeMemory*> stemTypeMemory { &tonvo::processor::ToleranceStoreStemTypeMemory::processWide() };
     std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store

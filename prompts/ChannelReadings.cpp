@@ -1,6 +1,7 @@
 #include "prompts/ChannelReadings.h"
 
 #include "prompts/MasterPromptBlocks.h"
+#include "prompts/MeasurementDescriptors.h"
 #include "prompts/PlainText.h"
 #include "prompts/PromptNumbers.h"
 #include "prompts/PromptTexts.h"
@@ -18,16 +19,6 @@ namespace
     constexpr float inactiveAtOrBelowLufs = -55.0f;
     /** Below this THD the harmonic tier says nothing worth printing, %. */
     constexpr float harmonicTierAboveThd = 0.5f;
-
-    template <std::size_t n>
-    const char* wordBelow (const std::array<texts::BoundedWord, n>& table, float value)
-    {
-        for (std::size_t row = 0; row + 1 < n; ++row)
-            if (value < table[row].bound)
-                return table[row].word;
-
-        return table[n - 1].word;
-    }
 
     void appendReadingLine (std::string& out, const LiveChannel& channel, const juce::String& genre,
                             const PromptTolerances& tolerances, PerStemReadings& printed)

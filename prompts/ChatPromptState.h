@@ -61,8 +61,8 @@ struct ChatPromptState
     std::map<int, ChannelMeasurement> frozenChannels;
     /** Per chip, the channel's record at the last text-path Full Mix Analyze. */
     std::map<int, ChannelMeasurement> lastFullMixChannels;
-    /** Per chip, false while the visual panel ignores the chip's frozen record (after a
-        reset, until the chip's next Stem Analyze). */
+    /** Per chip, true while the visual panel follows the live audio although the chip
+        has a frozen record (after RESET, until the chip's next Stem Analyze sets it false). */
     std::array<bool, 32> channelLive {};
 
     /** The master analysis of the previous Mastering Analyze, and whether there was one. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace tonvo::prompts::texts
 {
@@ -808,5 +809,318 @@ inline constexpr const char* referencesLoadedClosing =
     "Air in dBFS) plus loudness, stereo, and dynamics deltas vs the reference.";
 
 inline constexpr const char* referenceTracksHeading = "Reference tracks:\n";
+
+//==============================================================================
+// The channel question body (Stem mode).
+
+/** Opens the body of a channel no Analyze has measured: "MEASUREMENT STATUS: ", the
+    name, then the rest (six lines and a blank one). */
+inline constexpr const char* channelStatusOpening = "MEASUREMENT STATUS: ";
+inline constexpr const char* channelStatusRest =
+    " has NOT been analysed yet. No Analyze pass has run on this channel, so Tonvo holds NO measurements for it. Any "
+    "number you see below is live-meter context only and is NOT evidence.\n"
+    "HOW TO ANSWER, in this order:\n"
+    "  1. OPEN by saying you have not analysed this channel yet and asking the engineer to click Analyze so you can "
+    "tell them what THIS channel needs. One short sentence.\n"
+    "  2. THEN still answer usefully from general knowledge, labelled 'General knowledge:' -- genre-typical practice "
+    "for this instrument is welcome and expected. Do not refuse, and do not send them away empty.\n"
+    "  3. NEVER phrase general knowledge as a finding about THIS audio. Banned: \"here\", \"your snare is\", \"the "
+    "measurements show\", \"it needs\", and any verdict stamp. Say what is generally true, not what this channel is.\n"
+    "  4. The anti-hedge rule does NOT apply while there are no measurements. A conditional answer is the HONEST "
+    "answer here, and a direct verdict would be invented. Once the engineer analyses, answer directly and cite the "
+    "numbers.\n"
+    "\n";
+
+inline constexpr const char* previousAnalysisOpening = "Previous analysis of ";
+
+inline constexpr const char* spectralSnapshotOpening = "Current spectral snapshot for ";
+inline constexpr std::array<const char*, 7> spectralSnapshotBandLabels {
+    "  Sub (20-80 Hz):      ", "  Mud (80-300 Hz):     ", "  Box (300-600 Hz):    ", "  Mid (600-2k Hz):     ",
+    "  Presence (2-5k Hz):  ", "  Harsh (5-8k Hz):     ", "  Air (8k-20k Hz):     ",
+};
+inline constexpr const char* resonancesHeading = "[RESONANCES]\n";
+inline constexpr const char* resonancePeak1 = "  Peak 1: ";
+inline constexpr const char* resonancePeak2 = "  Peak 2: ";
+inline constexpr const char* resonanceGain = " Hz  +";
+inline constexpr const char* resonanceQ = " dB, Q ";
+inline constexpr const char* resonanceClosing = "  [narrow peak -- candidate for surgical bell cut]\n";
+inline constexpr const char* eqInstruction =
+    "If a band verdict above is not Healthy, give a specific EQ recommendation (filter type, frequency, gain dB, Q) "
+    "citing that verdict. If every band is Healthy, say so clearly -- do not invent EQ moves.\n\n";
+
+inline constexpr const char* dynamicsSnapshotOpening = "Current dynamics snapshot for ";
+inline constexpr const char* dynamicsDynRangeClosing = " dB (Peak-RMS) (";
+inline constexpr const char* dynamicsVarianceClosing =
+    " dB (rolling RMS variance -- this is the F130 compression verdict input)\n";
+inline constexpr const char* dynamicsTransient = "  Transient:   ";
+inline constexpr const char* ownRingTailClosing = " ms (instrument's own ring, NOT reverb)\n";
+inline constexpr const char* tailFloorLabel = "  Tail floor between hits: ";
+inline constexpr const char* dynamicsTailFloorClosing =
+    " dB below hit peak (measured wetness EVIDENCE: reverb tail, instrument release or bleed -- never assert which; "
+    "near -50 or lower = effectively dry, never suggest removing a reverb)\n\n";
+inline constexpr const char* tailFloorNotJudged =
+    "  Tail floor between hits: not judged (sustained source or too few gaps) -- say nothing about reverb being "
+    "present or absent\n";
+
+/** The compression verdict rules: this paragraph, the genre, then the closing. */
+inline constexpr const char* compressionVerdictRules =
+    "COMPRESSION VERDICT (per F142 -- channel-type aware): identify what this channel actually is (vocal, bass, drum, "
+    "drum bus, lead synth, pad, etc.) from the channel name and the analysis data, then judge DynVariance against "
+    "what makes sense for THAT source type in this genre. F142 SCOPE RULE: the tolerance fields drum_bus_gr_db / "
+    "drum_bus_attack_ms / drum_bus_release_ms apply ONLY when this channel itself IS a drum bus. Never cite them for "
+    "a vocal, a bass, a lead, an individual drum feeding a bus or any other non-drum-bus source; for those, take "
+    "ratio, threshold, attack, release and makeup gain from your mixing expertise for the source type, the genre and "
+    "the measured DynVariance / transient_index instead. Always cite the actual DynVariance number with the verdict, "
+    "e.g. '[DynVariance 2.3 dB] Controlled -- in range, no compression needed.' or '[DynVariance 8.1 dB] Wild for a "
+    "vocal -- add gentle bus comp (your call on the ratio/attack/release tailored to the vocal performance and ";
+inline constexpr const char* compressionVerdictClosing =
+    ").'\n"
+    "If the engineer says there is no compressor on this channel, use the F133 fallback options (transient shaper, "
+    "upward expansion, source swap, re-bounce, automation, accept as character) -- NEVER repeat 'raise threshold' or "
+    "'lower ratio' after that.\n\n";
+
+inline constexpr const char* contextOnlyNotice =
+    "[CONTEXT ONLY -- engineer asked a conceptual question, not requesting a diagnosis. Answer the question directly. "
+    "You may reference the live readings below only if they add useful context to the explanation.]\n";
+inline constexpr const char* liveContextOpening = "Live context for ";
+
+inline constexpr const char* liveMeasurementsOpening = "Live measurements for ";
+inline constexpr const char* liveMeasurementsHeadingClosing = " (no prior full-mix analysis available):\n";
+inline constexpr const char* liveTransientCharacter = "  TransientCharacter: ";
+inline constexpr const char* bodyRingTailClosing = " ms (instrument body ring -- NOT reverb)\n";
+inline constexpr const char* liveDelayEcho =
+    "  DelayEcho: NOT_MEASURED (requires validated delay detector; legacy autocorrelation proxy is not "
+    "authoritative)\n";
+inline constexpr const char* liveTailFloorClosing =
+    " dB below hit peak (measured wetness evidence: tail = reverb, release or bleed, never assert which; near -50 or "
+    "lower = effectively dry, never suggest removing a reverb)\n";
+inline constexpr const char* widthVsGenre = "  Width vs genre:";
+inline constexpr const char* correlationVsGenre = "  Correlation vs genre:";
+inline constexpr std::array<const char*, 7> liveBandLabels {
+    "  Sub (20-80 Hz):      ", "  Mud (80-300 Hz):     ", "  Box (300-600 Hz):    ", "  Mid (600 Hz-2 kHz):  ",
+    "  Presence (2-5 kHz):  ", "  Harsh (5-8 kHz):     ", "  Air (above 8 kHz):   ",
+};
+inline constexpr const char* pitchConfidenceLabel = "  PitchConfidence: ";
+inline constexpr const char* pitchedContent = "  (pitched content)\n";
+inline constexpr const char* pitchUnreliable = "  (percussive / noise -- pitch unreliable)\n";
+inline constexpr const char* fundamentalLabel = "  Fundamental: ";
+/** A space, an em dash (U+2014) and a space. */
+inline constexpr const char* spectralFlatnessDash = " \xe2\x80\x94 ";
+inline constexpr const char* clippingDetected = "  [!] CLIPPING DETECTED\n";
+
+inline constexpr const char* spaceTimeOpening = "Current SPACE & TIME evidence for ";
+inline constexpr const char* spaceTimeTailFloorClosing =
+    " dB below hit peak. This is the MEASURED wetness evidence -- answer reverb/wetness questions FROM THIS NUMBER "
+    "FIRST, citing it. An elevated floor is evidence of a tail (reverb, delay, instrument release, or bleed); never "
+    "assert which. Near -50 or lower the gaps fall to near-silence, effectively DRY: never suggest reducing or "
+    "removing a reverb on a dry reading.\n\n";
+inline constexpr const char* spaceTimeTailFloorNotJudged =
+    "  Tail floor between hits: not judged (sustained source or too few gaps between hits). Tonvo could not measure "
+    "wetness on this material: say nothing about reverb being present or absent, keep any reverb advice conditional "
+    "('if you use a reverb, aim for ...').\n\n";
+
+// The question's wording, lower-cased and trimmed: each table matches on a plain
+// substring, the openers on the question's start.
+inline constexpr std::array<const char*, 20> measurementKeywords {
+    "band", "width", "correlation", "loudness", "lufs", "peak", "transient", "crest", "dynamic", "lra", "tail",
+    "decay", "flatness", "thd", "slope", "resonance", "pitch", "stereo", "reading", "measurement",
+};
+inline constexpr std::array<const char*, 18> conceptualOpeners {
+    "how", "what", "which", "why", "when", "where", "should", "can", "would", "could", "do i", "does", "is it",
+    "is there", "explain", "tell me", "give me", "define",
+};
+inline constexpr std::array<const char*, 27> conceptualKeywords {
+    "settings", "plugin", "ableton", "pro tools", "logic", "fl studio", "normal", "typical", "recommend",
+    "difference between", "explain", "dry/wet", "wet/dry", "dry wet", "ratio", "threshold", "attack", "release",
+    "knee", "ceiling", "drive", "gain", "frequency", "hz", "khz", "db", "decibel",
+};
+inline constexpr std::array<const char*, 27> progressCheckPhrases {
+    "is it better", "is that better", "any better", "better now", "did that help", "did that fix", "did that do it",
+    "is it fixed", "did it work", "how does it sound now", "is the mud gone", "did the level", "check it",
+    "re-analyze", "analyze again", "need eq", "needs eq", "need compression", "need a compressor", "need limiting",
+    "need saturation", "need reverb", "need delay", "need widening", "need treatment", "need fixing", "need work",
+};
+inline constexpr std::array<const char*, 25> eqKeywords {
+    "eq", "band", "equaliz", "frequenc", "spectral", "tonal", "mud", "sub", "bass", "harsh", "bright", "dark", "air",
+    "presence", "boxy", "boomy", "thin", "warm", "dull", "low end", "high end", "midrange", "mid range", "top end",
+    "bottom",
+};
+inline constexpr std::array<const char*, 21> compressionKeywords {
+    "compress", "compressor", "dynamic", "dynamics", "dyn range", "dynrange", "dynvariance", "punch", "punchy",
+    "transient", "squash", "crushed", "even out", "levelling", "leveling", "glue", "ratio", "threshold", "attack",
+    "release", "makeup",
+};
+inline constexpr std::array<const char*, 13> spaceKeywords {
+    "reverb", "verb", "delay", "echo", "tail", "wet", "dry", "room", "hall", "plate", "space", "ambien", "wash",
+};
+
+/** Hand percussion in a lower-cased channel name: these anywhere, or the name exactly
+    "tamb" or "bell"; "clap" only outside "claps bus". */
+inline constexpr std::array<const char*, 13> handPercussionParts {
+    "conga", "bongo", "shaker", "tambourine", "tamb ", "snap", "cowbell", "agogo", "woodblock", "triangle", "djembe",
+    "tabla", "bell ",
+};
+inline constexpr std::array<const char*, 2> handPercussionNames { "tamb", "bell" };
+
+/** Stem types that are percussive whatever the name says. */
+inline constexpr std::array<const char*, 4> percussiveStemTypes { "kick", "snare", "hihat", "mallets" };
+
+//==============================================================================
+// The measurement descriptors of the Analyze prompts.
+
+/** The words of a spectral flatness (the channel body's and the Analyze prompts'). */
+inline constexpr std::array<BoundedWord, 5> harmonicTierWords {{
+    { 0.025f, "very tonal / pure (direct DI signal -- near-sine wave)" },
+    { 0.1f, "tonal (few harmonics -- synth lead or clean DI)" },
+    { 0.3f, "moderate harmonic content" },
+    { 0.45f, "harmonically rich" },
+    { 0.0f, "noise-like / very complex" },
+}};
+
+/** A word for a value above `bound`; the last row has no bound. */
+struct WordAbove
+{
+    float bound;
+    const char* word;
+};
+
+inline constexpr std::array<WordAbove, 7> stemLevelWords {{
+    { -3.0f, "very hot -- clipping imminent" },
+    { -6.0f, "hot -- leaves little mix headroom" },
+    { -12.0f, "healthy mix level" },
+    { -24.0f, "moderate mix level -- normal for most stems" },
+    { -40.0f, "low mix level -- intentional or check gain" },
+    { -55.0f, "very quiet capture -- measurements less reliable; bring the level up toward -6 dB peak" },
+    { 0.0f, "silent / no signal" },
+}};
+
+inline constexpr std::array<BoundedWord, 5> bodyLengthWords {{
+    { 30.0f, "very tight" }, { 80.0f, "short body" }, { 300.0f, "medium body" }, { 600.0f, "long body" },
+    { 0.0f, "very long / sustained" },
+}};
+
+inline constexpr std::array<BoundedWord, 5> legacyWidthWords {{
+    { 0.0f, "phase cancellation (negative -- MONO WILL CANCEL)" },
+    { 0.3f, "very wide (mono compatibility risk)" },
+    { 0.7f, "healthy stereo width" },
+    { 0.9f, "moderate / slightly narrow" },
+    { 0.0f, "near-mono" },
+}};
+
+inline constexpr const char* bodyNotMeasured = "not measured";
+inline constexpr std::array<BoundedWord, 5> bodyClassNames {{
+    { 30.0f, "very tight body" }, { 80.0f, "short body" }, { 300.0f, "medium body" }, { 600.0f, "long body" },
+    { 0.0f, "very long / sustained" },
+}};
+
+inline constexpr std::array<BoundedWord, 3> dynamicsClassNames {{
+    { 1.0f, "CRUSHED (<1 dB variance -- brick-walled)" },
+    { 4.0f, "MODERATE (1-4 dB variance)" },
+    { 0.0f, "NATURAL (>4 dB variance -- breathing dynamics)" },
+}};
+
+inline constexpr const char* inactiveChannelTag =
+    " [INACTIVE THIS PASS -- no signal; not measured, re-run over a section where it plays]";
+inline constexpr const char* lowSignalTagOpening = " [LOW SIGNAL THIS PASS -- only ";
+inline constexpr const char* lowSignalTagClosing = " signal samples; not reliable, re-run over a section where it is active]";
+
+//==============================================================================
+// The change lines of the Analyze prompts: how a channel moved since its last Analyze.
+
+inline constexpr const char* changesHeading = "\nCHANGES SINCE LAST ANALYZE:\n";
+inline constexpr const char* noSignificantChanges = "  No significant changes detected since last analyze.\n";
+
+inline constexpr std::array<const char*, 7> stemChangeBandLabels {
+    "Sub (20-80 Hz)", "Mud (80-300 Hz)", "Box (300-600 Hz)", "Mid (600-2k Hz)", "Presence (2-5k Hz)",
+    "Harsh (5-8k Hz)", "Air (8k+ Hz)",
+};
+
+/** A tag around a number: the opening, the number, the closing. */
+struct NumberTag
+{
+    const char* opening;
+    const char* closing;
+};
+
+/** Band tags by move (improved, degraded, changed) and grade (extreme, large, none);
+    the number is the shift text. */
+inline constexpr std::array<std::array<NumberTag, 3>, 3> bandMoveTags {{
+    {{ { "  [IMPROVED_EXTREME -- band ", " -- verify this large a move was intentional; check it hasn't overshot the healthy range]" },
+       { "  [IMPROVED_LARGE -- band ", " -- confirm it now sits in the healthy range]" },
+       { "  [IMPROVED -- band ", "]" } }},
+    {{ { "  [DEGRADED_EXTREME -- band ", " -- MUST flag as serious problem]" },
+       { "  [DEGRADED_LARGE -- band ", " -- flag clearly]" },
+       { "  [DEGRADED -- band ", "]" } }},
+    {{ { "  [CHANGED_EXTREME -- band ", " -- confirm this large a move was intentional]" },
+       { "  [CHANGED_LARGE -- band ", " -- confirm this was intentional]" },
+       { "  [CHANGED -- band ", "]" } }},
+}};
+inline constexpr const char* bandShifted = "shifted +";
+inline constexpr const char* bandCut = "cut ";
+
+inline constexpr const char* varianceTextLabel = "  DynVariance: ";
+
+inline constexpr const char* levelChangeLabel = "  Level (LUFS): ";
+inline constexpr NumberTag louderExtreme { "  [LOUDER_EXTREME -- +", " dB gain increase -- MUST flag as serious gain staging problem]" };
+inline constexpr NumberTag louderLarge { "  [LOUDER_LARGE -- +", " dB -- flag clearly, likely a large boost was applied]" };
+inline constexpr NumberTag louderSignificant { "  [LOUDER_SIGNIFICANT -- +", " dB]" };
+inline constexpr NumberTag louder { "  [LOUDER -- +", " dB]" };
+inline constexpr NumberTag louderTweak { "  [LOUDER -- +", " dB (sub-dB tweak)]" };
+inline constexpr NumberTag quieterExtreme { "  [QUIETER_EXTREME -- ", " dB]" };
+inline constexpr NumberTag quieterLarge { "  [QUIETER_LARGE -- ", " dB]" };
+inline constexpr NumberTag quieter { "  [QUIETER -- ", " dB]" };
+inline constexpr NumberTag quieterTweak { "  [QUIETER -- ", " dB (sub-dB tweak)]" };
+
+inline constexpr const char* peakChangeLabel = "  Peak: ";
+inline constexpr NumberTag higherExtreme { "  [HIGHER_EXTREME -- +", " dB -- MUST flag]" };
+inline constexpr NumberTag higherLarge { "  [HIGHER_LARGE -- +", " dB -- flag clearly]" };
+inline constexpr NumberTag higher { "  [HIGHER -- +", " dB]" };
+inline constexpr NumberTag higherTweak { "  [HIGHER -- +", " dB (sub-dB tweak)]" };
+inline constexpr NumberTag lower { "  [LOWER -- ", " dB]" };
+inline constexpr NumberTag lowerTweak { "  [LOWER -- ", " dB (sub-dB tweak)]" };
+
+inline constexpr const char* varianceChangeLabel = "  DynVariance: ";
+inline constexpr NumberTag moreCompressedExtreme {
+    "  [MORE_COMPRESSED_EXTREME -- dropped ", " dB -- MUST check for over-compression; dynamics may be crushed]" };
+inline constexpr NumberTag moreCompressedLarge {
+    "  [MORE_COMPRESSED_LARGE -- dropped ", " dB -- verify compression is not too heavy]" };
+inline constexpr const char* moreCompressed = "  [MORE_COMPRESSED]";
+inline constexpr NumberTag lessCompressedExtreme {
+    "  [LESS_COMPRESSED_EXTREME -- gained ",
+    " dB dynamics -- MUST check if compression was bypassed or removed unintentionally]" };
+inline constexpr NumberTag lessCompressedLarge {
+    "  [LESS_COMPRESSED_LARGE -- gained ", " dB dynamics -- verify dynamics suit the genre]" };
+inline constexpr const char* lessCompressed = "  [LESS_COMPRESSED]";
+
+inline constexpr const char* transientChangeLabel = "  TransientIndex: ";
+inline constexpr const char* transientChangeTag =
+    "  [CHANGED -- envelope duty-cycle descriptor, NOT CALIBRATED; this is not evidence about attack or punch]\n";
+
+/** Padded with spaces to `harmonicLabelWidth` characters. */
+inline constexpr const char* harmonicChangeLabel = "  Harmonic character:";
+inline constexpr std::size_t harmonicLabelWidth = 36;
+inline constexpr const char* moreSaturatedExtreme = "  [MORE_SATURATED_EXTREME -- MUST verify this is intentional and not clipping]";
+inline constexpr const char* moreSaturatedLarge = "  [MORE_SATURATED_LARGE -- confirm saturation level is appropriate]";
+inline constexpr const char* moreSaturated = "  [MORE_SATURATED]";
+inline constexpr const char* cleanerExtreme = "  [CLEANER_EXTREME -- MUST verify signal has not become too sterile / lifeless]";
+inline constexpr const char* cleanerLarge = "  [CLEANER_LARGE -- confirm cleaned signal still has enough character]";
+inline constexpr const char* cleaner = "  [CLEANER]";
+inline constexpr const char* harmonicChangeClosing =
+    "  -- QUALITATIVE ONLY: never cite a THD percentage or call this distortion\n";
+
+inline constexpr const char* widthChangeLabel = "  StereoWidth: ";
+inline constexpr NumberTag muchWiderExtreme {
+    "  [MUCH_WIDER_EXTREME -- +", " -- MUST check mono compatibility; correlation may have collapsed]" };
+inline constexpr NumberTag muchWiderLarge { "  [MUCH_WIDER_LARGE -- +", " -- verify correlation stays above 0.3]" };
+inline constexpr const char* wider = "  [WIDER]";
+inline constexpr NumberTag muchNarrowerExtreme {
+    "  [MUCH_NARROWER_EXTREME -- ", " -- MUST check if stereo image has been collapsed too far]" };
+inline constexpr NumberTag muchNarrowerLarge {
+    "  [MUCH_NARROWER_LARGE -- ", " -- verify the narrowing suits the instrument]" };
+inline constexpr const char* narrower = "  [NARROWER]";
+
+inline constexpr const char* tailChangeLabel = "  TailLength: ";
+inline constexpr const char* tailLonger = "  [LONGER -- more body/sustain]";
+inline constexpr const char* tailShorter = "  [SHORTER -- tighter body]";
 
 } // namespace tonvo::prompts::texts

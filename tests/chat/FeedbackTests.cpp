@@ -327,7 +327,7 @@ TEST_F (Feedback, TheDiagnosticsDescribeThisSystemInTwentyMembersAndNeverTheKey)
     EXPECT_EQ (parsed["language"].toString(), "Deutsch");
     EXPECT_EQ (parsed["ai_model"].toString(), "gpt-5-mini");
     EXPECT_EQ ((double) parsed["font_scale"], 1.25);
-    EXPECT_TRUE (parsed["v2_active"].isBool() && ! (bool) parsed["v2_active"]);
+    EXPECT_TRUE (parsed["v2_active"].isBool() && (bool) parsed["v2_active"]) << "the panel has its evidence path";
     EXPECT_EQ ((int) parsed["v2_legacy_hits"], 2);
     EXPECT_EQ ((int) parsed["v2_master_read_fail"], 1);
     EXPECT_EQ ((int) parsed["v2_capture_gen"], processor.getCaptureGeneration());

@@ -65,6 +65,27 @@ TEST (CharacterClasses, LowerCasing)
     EXPECT_EQ (CharacterClasses::toLowerAscii ('\xc9'), '\xc9');
 }
 
+TEST (CharacterClasses, UpperCasing)
+{
+    const std::pair<char32_t, char32_t> cases[] = {
+        { U'a', U'A' }, { U'Z', U'Z' }, { U'_', U'_' }, { U'à', U'À' }, { U'þ', U'Þ' }, { U'÷', U'÷' },
+        { U'ÿ', U'Ÿ' }, { U'ā', U'Ā' }, { U'ĺ', U'Ĺ' }, { U'ž', U'Ž' }, { U'ά', U'Ά' }, { U'ω', U'Ω' },
+        { U'ς', U'Σ' }, { U'ё', U'Ё' }, { U'я', U'Я' }, { U'ա', U'Ա' }, { U'ａ', U'Ａ' }, { U'ß', U'ß' },
+        { U'ı', U'I' }, { U'日', U'日' },
+    };
+
+    for (const auto& [lower, upper] : cases)
+        EXPECT_EQ (CharacterClasses::toUpperCase (lower), upper) << (unsigned) lower;
+
+    // Upper-casing a lower-case letter and lower-casing it again gives the letter back,
+    // except for the letters whose upper case lower-cases into another (ı, ſ, ς).
+    for (char32_t c = 0; c < 0x2000; ++c)
+    {
+        if (CharacterClasses::isLowerCase (c) && c != U'ı' && c != U'ſ' && c != U'ς')
+            EXPECT_EQ (CharacterClasses::toLowerCase (CharacterClasses::toUpperCase (c)), c) << (unsigned) c;
+    }
+}
+
 TEST (CharacterClasses, LowerCaseLetters)
 {
     for (char32_t c : { U'a', U'z', U'ö', U'é', U'ß', U'ÿ', U'ā', U'ĺ', U'ž', U'ά', U'ω', U'ς', U'я', U'ё', U'ա', U'ａ', U'ɐ' })
@@ -95,6 +116,8 @@ TEST (CharacterClasses, TheProcessLocaleChangesNothing)
             continue; // not installed here
 
         EXPECT_EQ (CharacterClasses::toLowerCase (U'I'), U'i') << locale;
+        EXPECT_EQ (CharacterClasses::toUpperCase (U'i'), U'I') << locale;
+        EXPECT_EQ (CharacterClasses::toUpperCase (U'é'), U'É') << locale;
         EXPECT_TRUE (CharacterClasses::isAlphabetic (U'é')) << locale;
         EXPECT_TRUE (CharacterClasses::isLowerCase (U'ö')) << locale;
         EXPECT_FALSE (CharacterClasses::isLowerCase (U'É')) << locale;

@@ -18,6 +18,15 @@ namespace
 
         std::map<juce::String, juce::String> remembered;
     };
+
+    /** A window the factory below makes, remembering the processor it was made for. */
+    struct FactoryMadeEditor : juce::AudioProcessorEditor
+    {
+        explicit FactoryMadeEditor (TonvoAudioProcessor& p) : AudioProcessorEditor (p), madeFor (&p) { setSize (10, 10); }
+        TonvoAudioProcessor* madeFor;
+    };
+
+    juce::AudioProcessorEditor* makeFactoryEditor (TonvoAudioProcessor& p) { return new FactoryMadeEditor (p); }
 }
 
 TEST (ProcessorLifecycle, AFreshProcessorHasTheDefaults)
@@ -58,6 +67,25 @@ TEST (ProcessorLifecycle, AFreshProcessorHasTheDefaults)
     EXPECT_EQ (master.validityMask, 0u);
     EXPECT_EQ (master.genre, "Unknown");
     EXPECT_EQ (master.integratedLufs, -120.0f);   // converted from a default measurement
+}
+
+TEST (ProcessorLifecycle, TheEditorFactoryGivesTheProcessorItsWindow)
+{
+    tonvo::test::ensureJuceInitialised();
+    tonvo::test::ScratchBlockName name;
+    TonvoAudioProcessor processor (name.get());
+
+    // The plug-in's entry point sets the factory; the library alone has no window.
+    processor.setEditorFactory (&makeFactoryEditor);
+    EXPECT_TRUE (processor.hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    const auto* made = dynamic_cast<FactoryMadeEditor*> (editor.get());
+    ASSERT_NE (made, nullptr);
+    EXPECT_EQ (made->madeFor, &processor);
+    EXPECT_EQ (processor.getActiveEditor(), editor.get());
+    editor.reset();
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
 }
 
 TEST (ProcessorLifecycle, GenreAccessorsShareTheSessionMember)

@@ -35,7 +35,8 @@ inline std::string messageContent (const juce::String& body, int index)
 /** The number of messages in a body. */
 inline int messageCount (const juce::String& body)
 {
-    const auto* messages = juce::JSON::parse (body)["messages"].getArray();
+    const auto doc = juce::JSON::parse (body);
+    const auto* messages = doc["messages"].getArray();
     return messages != nullptr ? messages->size() : -1;
 }
 

@@ -122,6 +122,70 @@ bool XServer::isViewable (unsigned long window) const
         && attributes.map_state == IsViewable;
 }
 
+std::vector<unsigned long> XServer::allWindows() const
+{
+    std::vector<unsigned long> windows;
+
+    if (impl->display == nullptr)
+        return windows;
+
+    std::vector<Window> pending { DefaultRootWindow (impl->display) };
+
+    while (! pending.empty())
+    {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (impl->display, window, &root, &parent, &children, &count) == 0)
+            continue;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            windows.push_back (children[i]);
+            pending.push_back (children[i]);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    return windows;
+}
+
+CapturedPixels XServer::findViewableWindowNamed (const std::string& name) const
+{
+    CapturedPixels place;
+
+    for (const auto window : allWindows())
+    {
+        // The name's bytes whatever its type (JUCE writes it as UTF8_STRING).
+        XTextProperty property {};
+
+        if (XGetWMName (impl->display, (Window) window, &property) == 0 || property.value == nullptr)
+            continue;
+
+        const bool named = name == std::string ((const char*) property.value, (size_t) property.nitems);
+        XFree (property.value);
+        XWindowAttributes attributes {};
+
+        if (! named || XGetWindowAttributes (impl->display, (Window) window, &attributes) == 0
+            || attributes.map_state != IsViewable)
+            continue;
+
+        Window child = 0;
+        XTranslateCoordinates (impl->display, (Window) window, DefaultRootWindow (impl->display), 0, 0, &place.x,
+                               &place.y, &child);
+        place.width = attributes.width;
+        place.height = attributes.height;
+        return place;
+    }
+
+    return place;
+}
+
 void XServer::focus (unsigned long window)
 {
     if (impl->display == nullptr)

@@ -51,6 +51,13 @@ public:
     /** True when the window (an X window id) is mapped and viewable. */
     bool isViewable (unsigned long window) const;
 
+    /** Every window on the screen: the root's children, theirs, and so on down. */
+    std::vector<unsigned long> allWindows() const;
+
+    /** Where a viewable window named `name` (its WM_NAME) shows on the screen; a
+        rectangle without a size when none does. */
+    CapturedPixels findViewableWindowNamed (const std::string& name) const;
+
     /** Gives the window the keyboard focus. */
     void focus (unsigned long window);
 

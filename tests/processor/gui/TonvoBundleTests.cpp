@@ -1,9 +1,20 @@
+#include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
+
+#include "tests/support/Artefacts.h"
+#include "tests/support/ComponentImages.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using tonvo::test::PluginTestHost;
 
@@ -36,9 +47,108 @@ TEST (TonvoBundle, PlaysAudioThroughUnchanged)
     ASSERT_NE (instance, nullptr) << error;
 
     EXPECT_EQ (instance->getName(), "TONVO");
-    EXPECT_FALSE (instance->hasEditor());
+    EXPECT_TRUE (instance->hasEditor());
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
 
     // Ten seconds of a tone with the transport playing, then stopped, then a locate.
     EXPECT_EQ (tonvo::test::playToneThroughUnchanged (*instance, 1200, 940, 1100, 0.25f), juce::String());
+}
+
+//==============================================================================
+namespace
+{
+    /** The names of the process's threads, sorted. */
+    std::vector<std::string> threadNames()
+    {
+        std::vector<std::string> names;
+
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+        {
+            std::ifstream comm (task.path() / "comm");
+            std::string name;
+            std::getline (comm, name);
+            names.push_back (name);
+        }
+
+        std::sort (names.begin(), names.end());
+        return names;
+    }
+
+    // The window's Dark scheme, as a user sees it on first start.
+    constexpr juce::uint32 panel = 0xff10121a, divider = 0xff1e2130, accent = 0xffc01e36;
+}
+
+TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
+{
+    ASSERT_TRUE (tonvo::test::hasTestDisplay()) << "the plug-in window needs an X server (run under Xvfb)";
+
+    // A machine where the tour and the welcome ran and the consent was given and
+    // delivered already.
+    namespace keys = tonvo::processor::settings;
+    tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
+                                                 { keys::shownWelcome, true },
+                                                 { keys::trainingConsent, true },
+                                                 { keys::trainingConsentSynced, true } });
+
+    PluginTestHost host (bundle);
+    juce::String error;
+    auto instance = host.createInstance (48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    tonvo::test::pumpMessages (50);
+
+    const auto windowsBefore = tonvo::test::xServer().allWindows().size();
+    const auto threadsBefore = threadNames();
+
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        tonvo::test::EditorWindow window (*instance);
+        auto* editor = window.editor();
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (tonvo::test::pumpMessagesUntil ([&] { return editor->isShowing(); }));
+        EXPECT_EQ (editor->getWidth(), 1020);
+        EXPECT_EQ (editor->getHeight(), 680);
+
+        // Its own window, inside the host's, shows the header and the tabs once the
+        // plug-in painted it (on the host's run loop).
+        juce::Image image;
+        EXPECT_TRUE (tonvo::test::pumpMessagesUntil ([&]
+        {
+            image = tonvo::test::captureScreen (editor->getScreenBounds());
+            return tonvo::test::argbAt (image, 30, 102) == accent;
+        }));
+        EXPECT_EQ (tonvo::test::argbAt (image, 500, 30), panel);
+        EXPECT_EQ (tonvo::test::argbAt (image, 500, 63), divider);
+        EXPECT_EQ (tonvo::test::argbAt (image, 95, 20), divider);
+        EXPECT_EQ (tonvo::test::argbAt (image, 30, 102), accent) << "the Stems tab's underline";
+        EXPECT_EQ (tonvo::test::argbAt (image, 400, 103), divider) << "the tab row's line";
+
+        if (round == 0)
+        {
+            tonvo::test::writeArtefact (image, "hosted-editor-1020x680");
+
+            // Asked for less than its smallest size, it keeps that.
+            editor->setSize (700, 500);
+            EXPECT_EQ (editor->getWidth(), 780);
+            EXPECT_EQ (editor->getHeight(), 540);
+
+            juce::Image small;
+            EXPECT_TRUE (tonvo::test::pumpMessagesUntil ([&]
+            {
+                small = tonvo::test::captureScreen (editor->getScreenBounds());
+                return small.getWidth() == 780 && tonvo::test::argbAt (small, 400, 51) == divider;
+            })) << "the header of the smallest window";
+            tonvo::test::writeArtefact (small, "hosted-editor-780x540");
+        }
+    }
+
+    // Closed five times: no window of it on the server, no thread of it running, and
+    // nothing left to call back into it (its timers, had one survived, would fire
+    // within these 600 ms into a destroyed window).
+    tonvo::test::pumpMessages (600);
+    EXPECT_EQ (tonvo::test::xServer().allWindows().size(), windowsBefore);
+    EXPECT_EQ (threadNames(), threadsBefore);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+
+    EXPECT_EQ (tonvo::test::playToneThroughUnchanged (*instance, 100, 80, 90, 0.25f), juce::String());
 }

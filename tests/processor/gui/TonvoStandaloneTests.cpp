@@ -1,4 +1,12 @@
+#include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
+
+#include "tests/support/Artefacts.h"
+#include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/XServer.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <juce_core/juce_core.h>
 
@@ -59,6 +67,22 @@ namespace
 
         return std::nullopt;
     }
+
+    /** Where the plug-in window's 1020 x 680 shows in a capture: the place whose header,
+        header line, logo edge and active tab are those of the Dark scheme. */
+    std::optional<juce::Point<int>> findPlugInWindow (const tonvo::test::CapturedPixels& pixels)
+    {
+        constexpr std::uint32_t panel = 0xff10121a, divider = 0xff1e2130, accent = 0xffc01e36;
+
+        for (int y = 0; y + 680 <= pixels.height; ++y)
+            for (int x = 0; x + 1020 <= pixels.width; ++x)
+                if (pixels.at (x + 500, y + 30) == panel && pixels.at (x + 500, y + 63) == divider
+                    && pixels.at (x + 95, y + 20) == divider && pixels.at (x + 94, y + 20) == panel
+                    && pixels.at (x + 30, y + 102) == accent && pixels.at (x + 400, y + 103) == divider)
+                    return juce::Point<int> (x, y);
+
+        return std::nullopt;
+    }
 }
 
 TEST (TonvoStandalone, StartsOnADummyAudioDeviceAndQuitsCleanly)
@@ -73,6 +97,15 @@ TEST (TonvoStandalone, StartsOnADummyAudioDeviceAndQuitsCleanly)
     // takes whatever it is given, so the audio callback runs without a sound card.
     const fs::path home (std::getenv ("HOME"));
     std::ofstream (home / ".asoundrc") << "pcm.!default { type null }\n";
+
+    // A machine where the tour and the welcome ran and the consent was given and
+    // delivered already.
+    tonvo::test::ensureJuceInitialised();
+    namespace keys = tonvo::processor::settings;
+    tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
+                                                 { keys::shownWelcome, true },
+                                                 { keys::trainingConsent, true },
+                                                 { keys::trainingConsentSynced, true } });
 
     pid_t pid = -1;
     char* arguments[] = { const_cast<char*> (app.c_str()), nullptr };
@@ -94,6 +127,37 @@ TEST (TonvoStandalone, StartsOnADummyAudioDeviceAndQuitsCleanly)
     }
 
     EXPECT_TRUE (audioRunning);
+
+    // Its window shows the plug-in window (the artefact is that, or the last look).
+    tonvo::test::XServer server;
+    std::optional<juce::Point<int>> editorPlace;
+
+    while (! editorPlace && std::chrono::steady_clock::now() < end)
+    {
+        const auto place = server.findViewableWindowNamed ("TONVO");
+
+        if (place.width >= 1020 && place.height >= 680)
+        {
+            const auto pixels = server.capture (place.x, place.y, place.width, place.height);
+            editorPlace = findPlugInWindow (pixels);
+
+            if (editorPlace || std::chrono::steady_clock::now() + std::chrono::milliseconds (100) >= end)
+            {
+                juce::Image image (juce::Image::ARGB, pixels.width, pixels.height, false);
+
+                for (int y = 0; y < pixels.height; ++y)
+                    for (int x = 0; x < pixels.width; ++x)
+                        image.setPixelAt (x, y, juce::Colour (pixels.at (x, y)));
+
+                tonvo::test::writeArtefact (image, "standalone-window");
+            }
+        }
+
+        if (! editorPlace)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    EXPECT_TRUE (editorPlace.has_value()) << "no plug-in window in the app's window";
 
     // Ctrl+C asks a JUCE app to quit through its normal shutdown.
     ::kill (pid, SIGINT);

@@ -1,0 +1,108 @@
+#include "tests/chat/ChatPanelRig.h"
+#include "tests/chat/VisualAdviceFixtures.h"
+
+#include "editor/shared/ThemeColours.h"
+#include "tests/support/Artefacts.h"
+#include "tests/support/ComponentImages.h"
+#include "tests/support/WindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tonvo::test;
+using tonvo::chat::ChatMode;
+
+namespace
+{
+    // The chat sits at (50, 40) in the window and its visual panel at (2, 34) in the
+    // chat, 296 x 322: four cards a row, 62 px wide, and bars from x 134, 66 px long.
+    constexpr int panelX = 52, panelY = 74;
+    constexpr int cardWidth = 62, barX = 134, barWidth = 66;
+    constexpr int firstBarY = 184 + 24;   // two rows of cards, then the chart title
+
+    const juce::Colour inRange { 0xff3fb058 };
+    const juce::Colour watch { 0xffe07b00 };
+
+    /** The value box of card i, in window pixels. */
+    juce::Rectangle<int> cardValueBox (int i)
+    {
+        return { panelX + 12 + (i % 4) * (cardWidth + 8) + 9, panelY + 38 + (i / 4) * 70 + 20, cardWidth - 18, 22 };
+    }
+
+    /** A window pixel inside bar row k's marker. */
+    juce::Point<int> markerPixel (const VisualAdviceBar& bar, int row)
+    {
+        const float share = juce::jlimit (0.0f, 1.0f, (bar.value - bar.axisMin) / (bar.axisMax - bar.axisMin));
+        const int x = (int) std::floor ((float) barX + (float) barWidth * share);
+        return { panelX + x, panelY + firstBarY + 30 * row + 13 };
+    }
+}
+
+TEST (VisualAdviceWindow, ALiveChannelPictureShowsItsStatusColoursInPlaceOfTheTranscript)
+{
+    ASSERT_TRUE (hasTestDisplay()) << "needs an X server (run under xvfb-run)";
+    useVisualToleranceDocument();
+
+    ChatPanelRig rig;
+    auto& chat = *rig.chat;
+    auto& panel = chat.visualPanel;
+    chat.addMessage ("How is my kick?", true);
+
+    auto kick = liveKick();
+    kick.transientIndexDb = 18.4f;   // over its target: the accent
+    HandWrittenSlot reader (rig.link.readers, 3);
+    reader.claim (103, rig.link.clock.nowMs());
+    publishRecord (reader, kick, rig.link.clock.nowMs());
+
+    chat.captureGenre = "Techno";
+    chat.setMode (ChatMode::stem, 3);
+    chat.systemNotice.dismiss();
+    chat.visualMode = true;   // as restored from the settings: the tick brings the picture
+
+    TestWindow window (rig.window, { 30, 30, 400, 500 });
+    panel.timerCallback();
+    ASSERT_TRUE (panel.isVisible());
+    ASSERT_FALSE (chat.transcriptViewport.isVisible());
+    ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (2, 34, 296, 322));
+
+    const auto image = window.capture();
+    writeArtefact (image, "chat-visual-live-channel");
+
+    // The first card's fill where the transcript's message was.
+    EXPECT_EQ (argbAt (image, panelX + 12 + 30, panelY + 38 + 3), ThemeColours::surface.getARGB());
+
+    // Card values: SHORT LUFS, ATTACK, TAIL and PITCH in range, TRANSIENT over its
+    // target, FLATNESS without a target in textDim.
+    const struct { int card; juce::Colour colour; } cards[] = {
+        { 0, inRange }, { 1, ThemeColours::accent }, { 2, inRange }, { 3, inRange }, { 4, inRange },
+        { 5, ThemeColours::textDim },
+    };
+
+    for (const auto& c : cards)
+    {
+        SCOPED_TRACE (panel.getCards()[(size_t) c.card].title);
+        EXPECT_GT (countColour (image, cardValueBox (c.card), c.colour), 10);
+
+        if (c.colour != inRange)
+        {
+            EXPECT_EQ (countColour (image, cardValueBox (c.card), inRange), 0);
+        }
+    }
+
+    // The four rows the panel has room for: sub over (accent), mud in range, box and
+    // mid squeezed by sub (watch).
+    const auto& bars = panel.getBars();
+    ASSERT_EQ (bars.size(), 7u);
+    const juce::Colour rows[] = { ThemeColours::accent, inRange, watch, watch };
+
+    for (int row = 0; row < 4; ++row)
+    {
+        SCOPED_TRACE (bars[(size_t) row].label);
+        const auto p = markerPixel (bars[(size_t) row], row);
+        EXPECT_TRUE (isCloseTo (image.getPixelAt (p.x, p.y), rows[row], 2)) << p.toString();
+
+        const juce::Rectangle<int> textColumn (panelX + 296 - 74 - 12, panelY + firstBarY + 30 * row + 3, 74, 20);
+        EXPECT_GT (countColour (image, textColumn, rows[row], 40), 3);
+    }
+}
