@@ -1,6 +1,5 @@
 #include "tests/chat/CaptureRig.h"
 
-#include "chat/TranscriptText.h"
 #include "processor/SettingsStore.h"
 #include "processor/state/SettingsKeys.h"
 
@@ -102,7 +101,7 @@ TEST_F (ChatAnswers, AFullMixFailureIsShownAsItCameAndTouchesNoResultDot)
     chat().setRateableRecord ("earlier");
     markBusy();
 
-    const juce::String failure ("API error (500). Check your connection -- and try again.");
+    const juce::String failure ("API error (500). **Check** your connection and try again.");
     chat().handleModelResponse (false, failure);
 
     EXPECT_FALSE (chat().prompt.fullMixSplitPending);
@@ -110,7 +109,7 @@ TEST_F (ChatAnswers, AFullMixFailureIsShownAsItCameAndTouchesNoResultDot)
     EXPECT_TRUE (fullMixResults.empty());
     EXPECT_EQ (chat().prompt.previousFullMixAnswer, "kept");
     EXPECT_TRUE (chat().rateableRecordId.isEmpty());
-    EXPECT_EQ (chat().transcript.getMessages().back().text, normaliseDashes (failure)) << "not cleaned";
+    EXPECT_EQ (chat().transcript.getMessages().back().text, failure) << "not cleaned: the marks stay";
     EXPECT_FALSE (std::filesystem::exists (dataFilePath ("last_response.txt"))) << "a failure writes no dump";
     EXPECT_FALSE (dataFileBytes ("v2_diagnostics.json").empty()) << "but the diagnostics";
     expectIdle();
