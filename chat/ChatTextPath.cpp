@@ -4,15 +4,15 @@
 //
 // NOT BUILT YET in the prompt library, and so ending here without a request (the
 // request state is released, the legacy count still raised): the Stem and Full Mix
-// Analyze bodies (with the master-only request of a Full Mix without live Readers)
-// and the typed-question body of the stem mode. Each has its marked place below; the
-// other question bodies, the reference comparison and the Mastering Analyze are
-// complete.
+// Analyze bodies (with the master-only request of a Full Mix without live Readers).
+// Each has its marked place below; the question bodies, the reference comparison and
+// the Mastering Analyze are complete.
 
 #include "chat/ChatComponent.h"
 
 #include "evidence/wire/RequestBody.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "prompts/ChannelQuestion.h"
 #include "prompts/MasterQuestions.h"
 #include "prompts/MasteringAnalyze.h"
 #include "prompts/OverviewQuestions.h"
@@ -77,9 +77,7 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
 
         switch (mode)
         {
-            case ChatMode::stem:
-                // Marked place: the channel question body of `chip`.
-                break;
+            case ChatMode::stem:          body = tonvo::prompts::buildChannelQuestion (chip, text, context); break;
             case ChatMode::fullMix:       body = tonvo::prompts::buildFullMixQuestion (text, context); break;
             case ChatMode::mastering:     body = tonvo::prompts::buildMasteringQuestion (text, context); break;
             case ChatMode::spectrum:      body = tonvo::prompts::buildSpectrumQuestion (text, context); break;

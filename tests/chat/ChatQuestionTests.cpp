@@ -190,10 +190,15 @@ TEST_F (ChatQuestions, AQuestionGoesWithTheBodyOfItsModeAsAFollowUp)
     rig.connectReader (2, "Pad");
     int sent = 0;
 
-    for (const auto mode : { ChatMode::stemsOverview, ChatMode::fullMix, ChatMode::mastering, ChatMode::spectrum })
+    const std::pair<ChatMode, int> modes[] = {
+        { ChatMode::stemsOverview, -1 }, { ChatMode::fullMix, -1 }, { ChatMode::mastering, -1 },
+        { ChatMode::spectrum, -1 },      { ChatMode::stem, 2 },
+    };
+
+    for (const auto& [mode, chip] : modes)
     {
         SCOPED_TRACE ((int) mode);
-        chat().setMode (mode, -1);
+        chat().setMode (mode, chip);
         chat().sendUserMessage ("what should I change first");
         ASSERT_TRUE (chat().awaitingAnswer);
         ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
