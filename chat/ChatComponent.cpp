@@ -2,12 +2,14 @@
 
 #include "chat/ChatHistoryLines.h"
 #include "chat/ChatTexts.h"
+#include "chat/QuestionVocabulary.h"
 #include "chat/StoredAdviceSettings.h"
 #include "chat/VisualAdviceMode.h"
 #include "chat/client/RequestHeaderPreparation.h"
 #include "editor/shared/ScopedUiTimer.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
+#include "evidence/session/EvidenceSession.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "product/ProductDataSourceV2.h"
 #include "processor/state/SettingsKeys.h"
@@ -61,14 +63,6 @@ namespace
         namespace plain = tonvo::prompts::plain;
         return plain::lowerCased (plain::trimmed (plain::utf8 (text)));
     }
-
-    void advancePhase (float& phase) noexcept
-    {
-        phase += 0.018f;
-
-        if (phase > 1.0f)
-            phase -= 1.0f;
-    }
 }
 
 bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name)
@@ -104,12 +98,31 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     input.setMultiLine (false);
     applyInputLook();
     setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
+    input.onReturnKey = [this] { sendButton.onClick(); };
     addAndMakeVisible (input);
 
+    sendButton.onClick = [this]
+    {
+        const auto text = tonvo::chat::trimmedWhiteSpace (input.getText());
+
+        if (text.isEmpty() || awaitingAnswer)
+            return;
+
+        if (visualMode)
+            setVisualMode (false);
+
+        sendUserMessage (text);
+        input.clear();
+    };
     addAndMakeVisible (sendButton);
 
     analyzeButton.setColour (juce::TextButton::buttonColourId, ThemeColours::accentDeep);
     analyzeButton.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
+    analyzeButton.onClick = [this]
+    {
+        if (! awaitingAnswer)
+            analyzeClicked();
+    };
     addAndMakeVisible (analyzeButton);
 
     // One access of the settings per key.
@@ -163,6 +176,8 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
         messageCount = found->second.messageCount;
         postScrollToEnd();
     }
+
+    createV2Pipeline();
 
     // The first-run cards come once the window is up; a panel gone by then is skipped.
     juce::MessageManager::callAsync ([chat = juce::Component::SafePointer<ChatComponent> (this)]
@@ -559,82 +574,6 @@ void ChatComponent::prepareRequestHeaders (int requestChip)
 }
 
 //==============================================================================
-void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
-{
-    awaitingAnswer = false;
-    analysisPending = false;
-    phase = 0.0f;
-    stopTimer();
-    analyzeButton.setEnabled (true);
-    analyzeButton.setButtonText (texts::analyze);
-    sendButton.setEnabled (true);
-
-    setRateableRecord (ok ? requestThread.lastRecordId : juce::String());
-
-    auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
-
-    if (ok && mode == ChatMode::stem && skillLevel == "Beginner" && chip >= 0 && chip == prompt.bandLevelChip)
-        answer = tonvo::prompts::insertBeginnerBandLevels (answer, prompt.bandLevelAverages, prompt.bandLevelPeaks);
-    const tonvo::prompts::AssistantMessageSink post = [this] (const juce::String& note) { addMessage (note, false); };
-
-    if (prompt.fullMixSplitPending && ok)
-    {
-        prompt.fullMixSplitPending = false;
-        tonvo::prompts::splitFullMixAnswerPerStem (prompt, answer, promptReads);
-
-        if (mode == ChatMode::fullMix)
-            prompt.previousFullMixAnswer = answer;
-
-        if (onStemsResult)
-            onStemsResult();
-
-        if (mode == ChatMode::fullMix && onFullMixResult)
-            onFullMixResult (prompt.fullMixAllClear);
-
-        if (! isChatMode (mode, { ChatMode::fullMix, ChatMode::stemsOverview }))
-            setMode (ChatMode::fullMix, -1);
-
-        addMessage (answer, false);
-        tonvo::prompts::postGainStagingNote (prompt, false, post);
-    }
-    else
-    {
-        prompt.fullMixSplitPending = false;
-
-        if (ok)
-        {
-            if (mode == ChatMode::fullMix)
-                prompt.previousFullMixAnswer = answer;
-
-            if (mode == ChatMode::mastering)
-                prompt.previousMasteringAnswer = answer;
-
-            if (prompt.pendingStemName.isNotEmpty())
-            {
-                auto& entries = prompt.stemAdviceEntries;
-                entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                               [this] (const auto& entry)
-                                               {
-                                                   return matchesStemAdviceEntry (entry, prompt.pendingStemChip,
-                                                                                  prompt.pendingStemName);
-                                               }),
-                               entries.end());
-                entries.push_back ({ prompt.pendingStemName, answer, prompt.pendingStemChip });
-            }
-        }
-
-        prompt.pendingStemName.clear();
-        prompt.pendingStemChip = -1;
-        addMessage (answer, false);
-
-        if (ok)
-            tonvo::prompts::postGainStagingNote (prompt, mode == ChatMode::mastering, post);
-    }
-
-    repaint();
-}
-
-//==============================================================================
 void ChatComponent::saveChatHistory()
 {
     const auto topics = processorAccess.readDismissedAdvice();
@@ -838,27 +777,6 @@ void ChatComponent::paint (juce::Graphics& g)
         g.fillRect (strip);
         sweep (ThemeColours::accent.withAlpha ((juce::uint8) 217));
     }
-}
-
-void ChatComponent::timerCallback()
-{
-    std::optional<ScopedUiTimer> timing;
-
-    if (recording || waitingForPlayback || analysisPending || awaitingAnswer)
-        timing.emplace (&tickWorkMsMax, &tickWorkMsTotal, &tickCount);
-
-    if (! recording && ! waitingForPlayback)
-    {
-        if (! analysisPending && ! awaitingAnswer)
-        {
-            stopTimer();
-            return;
-        }
-
-        advancePhase (phase);
-    }
-
-    repaintActivityIndicators();
 }
 
 void ChatComponent::repaintActivityIndicators()

@@ -10,9 +10,12 @@
 #include "chat/client/OpenAIThread.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 #include "editor/shared/VisualAdvicePanel.h"
+#include "evidence/package/EvidencePackage.h"
 #include "evidence/payload/PayloadHistory.h"
+#include "evidence/session/ResponseBinding.h"
 #include "platform/BackgroundJobs.h"
 #include "prompts/ChatPromptState.h"
+#include "prompts/TextRequestChat.h"
 #include "prompts/adapter/TonvoProcessorReads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,11 +27,48 @@
 #include <vector>
 
 class TonvoAudioProcessor;
+struct EvidenceRequestResult;
 
 namespace tonvo::product
 {
 class ProductDataSourceV2;
 }
+
+namespace tonvo::evidence
+{
+class EvidenceSession;
+}
+
+class ChatComponent;
+
+namespace tonvo::chat
+{
+//==============================================================================
+/** The chat panel as the prompt library's text request path sees it: its prompt
+    state, transcript, evidence path, notices, controls and request thread. A part of
+    the panel (it forwards every call), so that the panel's own members keep their
+    names; completions reach it through a weak reference to this part. */
+class ChatTextRequests final : public tonvo::prompts::TextRequestChat
+{
+public:
+    explicit ChatTextRequests (ChatComponent& owner) noexcept : chat (owner) {}
+
+    tonvo::prompts::ChatPromptState& promptState() override;
+    std::vector<ChatMessage> transcriptMessages() const override;
+    bool askV2 (int chatMode, int chip, const juce::String& question, bool isAnalyze) override;
+    void postNotice (const juce::String& text) override;
+    void lockForRequest() override;
+    void releaseRequestState() override;
+    void prepareRequestHeaders (int chip) override;
+    void setPendingRequestKind (const juce::String& kind) override;
+    void startRequest (const juce::String& body, Completion completion) override;
+    void handleModelResponse (bool ok, const juce::String& text) override;
+    void onMasteringResult (bool clean) override;
+
+private:
+    ChatComponent& chat;
+};
+} // namespace tonvo::chat
 
 //==============================================================================
 /**
@@ -78,7 +118,8 @@ public:
     /** The top buttons, input band, rating band (while an answer is rateable) and the
         transcript with the visual panel between; overlays fill their parent. */
     void resized() override;
-    /** The 30 ms tick: the waiting animation while an answer is awaited. */
+    /** The 30 ms tick of a capture and of an answer awaited: the channel prompt, the
+        capture peak, the start of the recording, its end rules and the animation. */
     void timerCallback() override;
 
     //==============================================================================
@@ -111,6 +152,58 @@ public:
     /** Sends the plain stems request of the text path: the stems text, the references
         text when there is one and the genre. */
     void sendStemsRequest (juce::String stemsText, juce::String referencesText, juce::String genre);
+
+    //==============================================================================
+    // The Analyze capture.
+
+    /** The Analyze button: arms a capture in the current mode (or the mode it falls
+        back to), cancels one waiting or recording, ends a Mastering recording by hand;
+        lists the channels in the stems overview. Only drops a pending reference note
+        while a request is outstanding. */
+    void analyzeClicked();
+
+    /** Hands the finished capture to the Analyze of its mode, or says that it carried
+        no signal and returns to idle. */
+    void sendAnalysis();
+
+    /** The Analyze of each mode: the evidence path first, else the text path. */
+    void runMasteringAnalyze (juce::String mixSummary, juce::String genre);
+    void runStemAnalyze (int analysedChip, juce::String genre);
+    void runFullMixAnalyze();
+
+    //==============================================================================
+    // Evidence requests and typed questions.
+
+    /** Makes the evidence objects, or none when "TONVO_V2_FORCE_LEGACY" is "1". */
+    void createV2Pipeline();
+
+    /** One evidence request for the mode and chip (-1 none): sent, or answered here
+        when the evidence was refused or the question dismissed a topic. False only
+        when the panel has no evidence path (nothing happened then). */
+    bool askV2 (ChatMode requestMode, int requestChip, juce::String question, bool isAnalyze);
+
+    /** Send and Return: a reference note, a dismissed topic, the missing-measurement
+        reply and the one-reference hint are answered here; anything else is sent. */
+    void sendUserMessage (juce::String text);
+
+    /** An Analyze of that mode's conversation (no channel) reached its request. */
+    bool hasCaptureFor (ChatMode m) const;
+    bool hasFullMixOrMasteringCapture() const;
+
+    //==============================================================================
+    // Answers and diagnostics.
+
+    /** The answer to an evidence request: bound and filed by the session, shown,
+        rateable, and counted in the diagnostics; an answer that cannot be bound is
+        only reported. */
+    void handleV2Response (bool ok, const juce::String& text);
+
+    /** Rewrites "v2_diagnostics.json" in the data folder. */
+    void writeV2Diagnostics();
+    /** Writes the chain agreement report of the request while the chain trace is on. */
+    void writeChainReport (const EvidenceRequestResult& result);
+    /** Appends one timing row to "ui_thread_trend.tsv" (its header first when new). */
+    void appendUiThreadTrendRow();
 
     //==============================================================================
     /** Shows a keyed notice over the window, or queues it behind the one on screen;
@@ -178,7 +271,8 @@ public:
     void prepareRequestHeaders (int chip);
 
     /** The end of every request: `ok` with the answer, or not with the message for the
-        user. Ends the busy state and shows the text. */
+        user. Ends the busy state; an evidence request's answer goes to
+        handleV2Response, any other is cleaned, kept for later prompts and shown. */
     void handleModelResponse (bool ok, const juce::String& text);
 
     /** The language directive and the output-language line of the chat's language;
@@ -242,13 +336,16 @@ public:
     ChatMode armedMode = ChatMode::stemsOverview; ///< the mode a capture was armed in
     int armedChip = -1;
 
-    // The evidence path. The evidence session (owned, made on the data source and
-    // destroyed before it) and the binding and refusals of the request in flight join
-    // these when the session exists.
+    // The evidence path: none of it when the text path is forced. The session is made
+    // on the data source and destroyed before it.
     std::unique_ptr<tonvo::product::ProductDataSourceV2> dataSource;
+    std::unique_ptr<tonvo::evidence::EvidenceSession> evidenceSession;
     PayloadHistory payloadHistory { 8 };
     int lastRecordedRunId = 0;
-    std::vector<std::string> currentRequestBlockers;
+    ResponseBinding currentBinding;                        ///< what the answer in flight is bound to
+    std::vector<std::string> currentRequestBlockers;       ///< its lines for the user
+    std::vector<PackageRefusal> currentRequestRefusals;    ///< its refusals (the diagnostics list them)
+    tonvo::chat::ChatTextRequests textRequests { *this };  ///< the text path's view of the panel
 
     /** The prompt code's record of the chat: language, per-stem advice, previous
         answers, frozen channels, pending stem, band levels, gain notes, whether the
@@ -299,7 +396,7 @@ public:
     int recordingTicks = 0;
     int silenceTicks = 0;
     bool sustainedCapture = false;                ///< a Mastering capture: ends on silence, stop or a press
-    juce::String captureTrigger;
+    juce::String captureTrigger { "none" };       ///< how the last capture ended
     int recordingTicksReported = 0;
     int silenceTicksPeak = 0;
     bool masteringActiveReported = false;
@@ -322,6 +419,29 @@ public:
     bool toleranceRefreshRunning = false;
 
 private:
+    friend class tonvo::chat::ChatTextRequests;
+
+    /** The capture's arming, its end (shared by the second press and the timer's
+        triggers) and the tick's parts. */
+    void armCapture();
+    void endCapture (const juce::String& genre, bool byTimer);
+    void takeCapturePeak();
+    void followChannelPrompt();
+    void tickRecording();
+    /** Keeps the master's loudness range and snapshot of this capture. */
+    void preCaptureMaster();
+    /** Back to idle after a request that will not be answered by the service: the busy
+        flags, the animation and the timer stopped, Analyze and Send enabled. */
+    void endBusyState();
+    /** Marks a request as outstanding: Analyze and Send disabled. */
+    void lockForRequest();
+    /** The text path of a typed question. */
+    void sendQuestionByTextPath (const juce::String& text);
+    /** The completion of every request sent here. */
+    tonvo::chat::OpenAIThread::Completion answerCompletion();
+    /** The evidence path's answer dump appended to "last_response.txt". */
+    void appendEvidenceAnswerDump (bool ok, const juce::String& raw);
+
     /** The input prompt in a colour. */
     void setInputPrompt (const juce::String& text, juce::Colour colour);
     /** The Reader channel's name, or "Ch " + its number when it has none. */

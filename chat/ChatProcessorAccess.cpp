@@ -21,6 +21,11 @@ void TonvoChatProcessorAccess::writeSavedChatLines (const SavedChatLines& lines)
     processor.session().setConversation ({ lines.chatHistory, lines.dismissedAdvice });
 }
 
+void TonvoChatProcessorAccess::addDismissedTopic (const juce::String& topic)
+{
+    processor.session().addDismissedAdvice (topic);
+}
+
 void TonvoChatProcessorAccess::setSkillLevel (const juce::String& level)
 {
     processor.session().setSkillLevel (level);

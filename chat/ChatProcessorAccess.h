@@ -35,6 +35,8 @@ public:
     virtual juce::StringArray readDismissedAdvice() const = 0;
     /** Replaces both saved lists together. */
     virtual void writeSavedChatLines (const SavedChatLines& lines) = 0;
+    /** Adds a dismissed topic unless it is there already, in one step. */
+    virtual void addDismissedTopic (const juce::String& topic) = 0;
 
     /** Sets the proficiency level the processor's analyses are made for. */
     virtual void setSkillLevel (const juce::String& level) = 0;
@@ -54,6 +56,7 @@ public:
     SavedChatLines readSavedChatLines() const override;
     juce::StringArray readDismissedAdvice() const override;
     void writeSavedChatLines (const SavedChatLines& lines) override;
+    void addDismissedTopic (const juce::String& topic) override;
     void setSkillLevel (const juce::String& level) override;
     ChannelMeasurement getChannelMeasurement (int slot) override;
 

@@ -94,6 +94,8 @@ public:
     void countSnapshotReadFailure() const noexcept         { snapshotReadFailures.fetch_add (1); }
     /** Master reads that found no consistent buffer. */
     std::int32_t getSnapshotReadFailures() const noexcept  { return snapshotReadFailures.load(); }
+    /** Starts that count again. */
+    void resetSnapshotReadFailures() const noexcept        { snapshotReadFailures.store (0); }
 
     //==============================================================================
     /** The master meters: momentary and integrated loudness, peak, stereo meters, the

@@ -118,6 +118,12 @@ std::int32_t TonvoAudioProcessor::getCaptureGeneration() const noexcept
     return sessionState.getCaptureGeneration();
 }
 
+void TonvoAudioProcessor::resetRequestPathCounters() noexcept
+{
+    masterPath.resetSnapshotReadFailures();
+    sessionState.resetLegacyPromptCount();
+}
+
 void TonvoAudioProcessor::beginCaptureGeneration()
 {
     // The Readers adopt the header's value at their next block. Our own view is

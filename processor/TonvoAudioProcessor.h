@@ -169,6 +169,10 @@ public:
         Message thread. */
     void beginCaptureGeneration();
 
+    /** Sets the master read failures and the text-path request count to 0: a chat panel
+        made its evidence path, and its diagnostics count from here. */
+    void resetRequestPathCounters() noexcept;
+
     /** A consistent copy of the published master measurement; false (destination
         untouched) when 4 attempts all met a write. */
     bool readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept;

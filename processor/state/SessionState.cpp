@@ -81,6 +81,17 @@ juce::StringArray SessionState::getDismissedAdvice() const
     return session.conversation.dismissedAdvice;
 }
 
+bool SessionState::addDismissedAdvice (const juce::String& topic)
+{
+    const juce::ScopedLock guard (sessionLock);
+
+    if (session.conversation.dismissedAdvice.contains (topic))
+        return false;
+
+    session.conversation.dismissedAdvice.add (topic);
+    return true;
+}
+
 //==============================================================================
 juce::String SessionState::getBaselineStem (int stem) const
 {

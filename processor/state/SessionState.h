@@ -94,6 +94,9 @@ public:
     void setConversation (const Conversation& conversation);
     /** The advice topics the user dismissed. */
     juce::StringArray getDismissedAdvice() const;
+    /** Adds a dismissed topic unless it is there already (checked and added in one
+        step); true when added. */
+    bool addDismissedAdvice (const juce::String& topic);
 
     //==============================================================================
     /** The first analysis text of stem 0..31; empty when none was kept. */
@@ -137,6 +140,8 @@ public:
     void countLegacyPrompt() noexcept                    { legacyPromptHits.fetch_add (1); }
     /** Requests that went to a text-path prompt builder. */
     std::int32_t getLegacyPromptCount() const noexcept   { return legacyPromptHits.load(); }
+    /** Starts that count again (a chat panel made its evidence path). */
+    void resetLegacyPromptCount() noexcept               { legacyPromptHits.store (0); }
 
 private:
     //==============================================================================

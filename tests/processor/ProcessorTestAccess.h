@@ -26,6 +26,18 @@ struct ProcessorTestAccess
         masterPath (processor).transportPosition.store (samples);
     }
 
+    /** Sets the transport flag as the audio thread's last block would have left it. */
+    static void setTransportPlaying (TonvoAudioProcessor& processor, bool playing)
+    {
+        masterPath (processor).transportPlaying.store (playing);
+    }
+
+    /** Sets the master's last block sample peak (dBFS) as the meters would have left it. */
+    static void setMasterSamplePeak (TonvoAudioProcessor& processor, float peakDb)
+    {
+        const_cast<processor::MasterMeters&> (processor.master().meters()).samplePeakDb.store (peakDb);
+    }
+
     /** The store the master measurement is published through. */
     static platform::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStore (TonvoAudioProcessor& processor)
     {

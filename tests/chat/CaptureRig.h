@@ -1,0 +1,123 @@
+#pragma once
+
+#include "tests/chat/AdviceClientTestSupport.h"
+#include "tests/chat/ChatPanelRig.h"
+#include "tests/processor/ProcessorTestAccess.h"
+#include "tests/reader/support/HandPublication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tonvo::test
+{
+
+//==============================================================================
+/** The chat panel on a real processor, driven as its capture timer would drive it:
+    the test moves the fake clock, sets the processor's transport flag and master peak
+    as the audio thread would leave them, keeps its hand-written Readers alive and
+    delivers the ticks itself. The panel's own timer may also fire while a case pumps
+    messages; it reads the same clock, so the end rules are unaffected. */
+struct CaptureRig : ChatPanelRig
+{
+    TonvoAudioProcessor& processor() { return link.processor; }
+    ChatComponent& panel() { return *chat; }
+
+    void setPlaying (bool playing) { ProcessorTestAccess::setTransportPlaying (processor(), playing); }
+    void setMasterPeak (float peakDb) { ProcessorTestAccess::setMasterSamplePeak (processor(), peakDb); }
+
+    /** Moves the clock by `ms` (the Readers beat with it), then one tick. */
+    void tick (double ms = 30.0)
+    {
+        link.clock.advanceMs (ms);
+
+        for (auto& reader : readers)
+            reader->heartbeat (link.clock.nowMs());
+
+        chat->timerCallback();
+    }
+
+    /** Ticks `stepMs` apart until `totalMs` have passed; returns the ticks delivered. */
+    int tickFor (double totalMs, double stepMs)
+    {
+        int ticks = 0;
+
+        for (double passed = 0.0; passed + stepMs <= totalMs + 1e-9; passed += stepMs, ++ticks)
+            tick (stepMs);
+
+        return ticks;
+    }
+
+    /** A live Reader with a level, a sample peak and ValidLevel, as a playing one
+        publishes (the capture peak reads it). */
+    void connectPlayingReader (int slot, const char* name, float lufs, float peakDb, float seconds = 4.0f)
+    {
+        auto& reader = readers.emplace_back (std::make_unique<HandWrittenSlot> (link.readers, slot));
+        reader->claim (200 + (std::uint64_t) slot, link.clock.nowMs());
+        publishByHand (reader->slot, name, link.clock.nowMs(), [&] (ChannelSlot& s)
+        {
+            s.integrated_lufs.store (lufs);
+            s.momentary_lufs.store (lufs);
+            s.sample_peak_db.store (peakDb);
+            s.capture_seconds.store (seconds);
+            s.validity_mask.store (ValidLevel | ValidLoudness);
+        });
+    }
+
+    /** Arms a capture in the current mode and starts playing at the next tick. */
+    void armAndStartPlaying()
+    {
+        chat->analyzeClicked();
+        setPlaying (true);
+        tick();
+    }
+
+    /** The text of the last message of the transcript (empty when there is none). */
+    juce::String lastMessage() const
+    {
+        const auto all = messages();
+        return all.empty() ? juce::String() : all.back().text;
+    }
+};
+
+/** Sets an environment variable while in scope, then puts back what was there. */
+struct ScopedVariable
+{
+    ScopedVariable (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const auto* previous = std::getenv (name))
+            saved = previous;
+
+        ::setenv (name, value, 1);
+    }
+
+    ~ScopedVariable()
+    {
+        if (saved)
+            ::setenv (name, saved->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+/** The bytes of a file of the application-data folder; empty when missing. */
+inline std::string dataFileBytes (const char* fileName)
+{
+    const auto* config = std::getenv ("XDG_CONFIG_HOME");
+    const auto file = std::filesystem::path (config != nullptr ? config : "") / "TONVO" / fileName;
+    return std::filesystem::exists (file) ? fileBytes (file) : std::string();
+}
+
+inline std::filesystem::path dataFilePath (const char* fileName)
+{
+    const auto* config = std::getenv ("XDG_CONFIG_HOME");
+    return std::filesystem::path (config != nullptr ? config : "") / "TONVO" / fileName;
+}
+
+} // namespace tonvo::test

@@ -1,0 +1,436 @@
+#include "tests/chat/CaptureRig.h"
+
+#include "evidence/session/EvidenceSession.h"
+#include "platform/trace/TraceRing.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonvo::test;
+using tonvo::chat::ChatMode;
+using Reply = AdviceServiceStandIn::Reply;
+
+namespace
+{
+    const char* const answerJson = R"({"choices":[{"message":{"content":"Fine."}}]})";
+
+    class ChatCapture : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (standIn.start());
+            useAdviceAddress (standIn.url());
+            standIn.script ("/ai", { Reply::json (200, answerJson) });
+        }
+
+        void TearDown() override
+        {
+            // A held reply waits for a release that comes after it arrived.
+            pumpMessagesUntil ([this] { return standIn.heldNow() > 0 || ! chat().awaitingAnswer; }, 30000);
+            standIn.release();
+            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }, 30000);
+            ChatPanelRig::settle();
+        }
+
+        ChatComponent& chat() { return rig.panel(); }
+
+        /** The key of the notice on screen, then the waiting ones. */
+        juce::StringArray notices()
+        {
+            juce::StringArray keys;
+
+            if (chat().systemNotice.isVisible())
+                keys.add (chat().systemNotice.key);
+
+            for (const auto& waiting : chat().systemNotice.queue)
+                keys.add (waiting.key);
+
+            return keys;
+        }
+
+        /** A mode entered with its notice put away. */
+        void enter (ChatMode mode, int chip = -1)
+        {
+            chat().setMode (mode, chip);
+            chat().systemNotice.queue.clear();
+            chat().systemNotice.dismiss();
+        }
+
+        bool idle() { return ! chat().recording && ! chat().waitingForPlayback && ! chat().awaitingAnswer && ! chat().analysisPending; }
+
+        AdviceServiceStandIn standIn;
+        CaptureRig rig;
+    };
+}
+
+//==============================================================================
+TEST_F (ChatCapture, StemAndFullMixEndFifteenSecondsAfterTheFirstPlayingTickHoweverManyTicksCame)
+{
+    rig.connectPlayingReader (3, "Kick", -14.0f, -10.0f);
+    rig.connectPlayingReader (5, "Quiet", -56.0f, 2.0f);   // below -55 LUFS: its peak is no capture peak
+
+    const struct { ChatMode mode; int chip; int ticks; } cases[] = {
+        { ChatMode::stem, 3, 10 }, { ChatMode::stem, 3, 500 }, { ChatMode::fullMix, -1, 10 }, { ChatMode::fullMix, -1, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << (int) c.mode << ", " << c.ticks << " ticks");
+        enter (c.mode, c.chip);
+        rig.armAndStartPlaying();
+        ASSERT_TRUE (chat().recording);
+        EXPECT_EQ (chat().recordingTicks, 0) << "the tick that saw the transport start only starts the recording";
+
+        const double step = 15000.0 / c.ticks;
+
+        for (int i = 1; i < c.ticks; ++i)
+            rig.tick (step);
+
+        EXPECT_TRUE (chat().recording) << "still open just before 15000 ms";
+        EXPECT_EQ (chat().captureTrigger, "none");
+
+        rig.tick (step);
+        EXPECT_FALSE (chat().recording);
+        EXPECT_EQ (chat().captureTrigger, "fixed_window");
+        EXPECT_EQ (chat().recordingMs, 15000);
+        EXPECT_EQ (chat().recordingTicksReported, c.ticks);
+        EXPECT_EQ (chat().mode, c.mode);
+        EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
+        EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
+        EXPECT_FALSE (chat().analyzeButton.isEnabled() || chat().sendButton.isEnabled());
+        EXPECT_FLOAT_EQ (chat().prompt.capturePeakDb, -10.0f);
+
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+        EXPECT_EQ (rig.lastMessage(), "Fine.");
+    }
+
+    EXPECT_EQ (standIn.requestCount(), 4);
+}
+
+TEST_F (ChatCapture, ASecondPressWhileWaitingOrRecordingCancelsWithoutARequest)
+{
+    rig.connectPlayingReader (3, "Kick", -14.0f, -3.0f);
+
+    for (const bool startPlaying : { false, true })
+    {
+        SCOPED_TRACE (startPlaying ? "recording" : "waiting for playback");
+        enter (ChatMode::fullMix);
+        rig.setPlaying (false);
+        chat().analyzeClicked();
+        EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
+        ASSERT_TRUE (chat().waitingForPlayback);
+
+        if (startPlaying)
+        {
+            rig.setPlaying (true);
+            rig.tick();
+            rig.tickFor (3000, 30);
+            ASSERT_TRUE (chat().recording);
+        }
+
+        chat().analyzeClicked();
+        EXPECT_TRUE (idle());
+        EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
+        EXPECT_TRUE (chat().analyzeButton.isEnabled());
+
+        rig.tick();
+        EXPECT_FALSE (chat().isTimerRunning());
+        rig.tickFor (20000, 1000);
+        EXPECT_TRUE (idle());
+        chat().setMode (ChatMode::stemsOverview, -1);
+    }
+
+    EXPECT_EQ (standIn.requestCount(), 0);
+}
+
+//==============================================================================
+TEST_F (ChatCapture, MasteringEndsOnSilenceOnlyAfterFiveSecondsAndTwoSecondsOfIt)
+{
+    enter (ChatMode::mastering);
+    rig.setMasterPeak (-20.0f);
+    rig.armAndStartPlaying();
+    ASSERT_TRUE (chat().recording && chat().sustainedCapture);
+
+    rig.tickFor (1000, 100);
+    rig.setMasterPeak (-80.0f);   // silence from second 1
+    rig.tickFor (3900, 100);
+    EXPECT_TRUE (chat().recording) << "4.9 s: no end before 5000 ms";
+    EXPECT_FALSE (chat().masterPreCaptured);
+
+    rig.tick (100);               // 5.0 s: the first silent tick the gate sees
+    EXPECT_TRUE (chat().masterPreCaptured);
+    EXPECT_TRUE (rig.processor().snapshots().getMasteringSnapshot().has_value());
+    rig.tickFor (1900, 100);
+    EXPECT_TRUE (chat().recording) << "1.9 s of counted silence";
+
+    rig.tick (100);
+    EXPECT_FALSE (chat().recording || chat().sustainedCapture);
+    EXPECT_EQ (chat().captureTrigger, "silence_gate");
+    EXPECT_EQ (chat().silenceMsPeak, 2000);
+    EXPECT_EQ (chat().silenceTicksPeak, 21);
+    EXPECT_TRUE (chat().masteringActiveReported);
+    EXPECT_TRUE (chat().awaitingAnswer) << "sent from the capture kept when the music ended";
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_EQ (standIn.requestCount(), 1);
+}
+
+TEST_F (ChatCapture, AMasteringCaptureStaysOneWhileTheAnalysisWindowShows)
+{
+    enter (ChatMode::mastering);
+    rig.setMasterPeak (-10.0f);
+    chat().analyzeClicked();
+    chat().setMode (ChatMode::spectrum, -1);   // the analysis window opens before the music starts
+    ASSERT_TRUE (chat().waitingForPlayback);
+
+    rig.setPlaying (true);
+    rig.tick();
+    EXPECT_TRUE (chat().sustainedCapture);
+    rig.tickFor (20000, 100);
+    EXPECT_TRUE (chat().recording) << "no fixed window for a Mastering capture";
+
+    rig.setMasterPeak (-80.0f);
+    rig.tickFor (2100, 100);
+    EXPECT_EQ (chat().captureTrigger, "silence_gate");
+    EXPECT_EQ (chat().mode, ChatMode::mastering);
+    EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning());
+}
+
+TEST_F (ChatCapture, MasteringEndsOnAStopOfThreeHundredMillisecondsNotTwoHundred)
+{
+    enter (ChatMode::mastering);
+    rig.setMasterPeak (-10.0f);
+    rig.armAndStartPlaying();
+    rig.tickFor (6000, 50);
+
+    // A stop counts from the first tick that sees it: five stopped ticks 50 ms apart
+    // are a stop of 200 ms.
+    rig.setPlaying (false);
+    rig.tickFor (250, 50);
+    EXPECT_TRUE (chat().masterPreCaptured) << "the first stopped tick keeps the master";
+    rig.setPlaying (true);
+    rig.tick (50);
+    EXPECT_TRUE (chat().recording) << "a 200 ms stop followed by playing goes on";
+
+    rig.setPlaying (false);
+    rig.tickFor (300, 50);
+    EXPECT_TRUE (chat().recording) << "250 ms";
+    rig.tick (50);
+    EXPECT_FALSE (chat().recording);
+    EXPECT_EQ (chat().captureTrigger, "transport_stop");
+    EXPECT_EQ (chat().silenceMsPeak, 300);
+}
+
+TEST_F (ChatCapture, TheMasterIsPreCapturedAtTheFirstQuietTickAndAgainAfterTheMusicCameBack)
+{
+    enter (ChatMode::mastering);
+    rig.setMasterPeak (-12.0f);
+    rig.armAndStartPlaying();
+    rig.tickFor (5000, 100);
+    EXPECT_FALSE (chat().masterPreCaptured);
+
+    rig.setMasterPeak (-61.0f);
+    rig.tick (100);
+    EXPECT_TRUE (chat().masterPreCaptured);
+    const auto firstSnapshot = rig.processor().snapshots().getMasteringSnapshot();
+    ASSERT_TRUE (firstSnapshot.has_value());
+
+    rig.setMasterPeak (-60.0f);   // -60 is not below the gate: the music is back
+    rig.tick (100);
+    EXPECT_FALSE (chat().masterPreCaptured);
+    EXPECT_EQ (chat().silenceTicks, 0);
+
+    rig.setMasterPeak (-70.0f);
+    rig.tick (100);
+    EXPECT_TRUE (chat().masterPreCaptured);
+    EXPECT_TRUE (chat().recording);
+}
+
+TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
+{
+    enter (ChatMode::mastering);
+    rig.setMasterPeak (-80.0f);
+    rig.armAndStartPlaying();
+    rig.tickFor (5500, 100);
+    ASSERT_TRUE (chat().masterPreCaptured);
+
+    chat().analyzeClicked();
+    EXPECT_EQ (chat().captureTrigger, "manual");
+    EXPECT_FALSE (chat().recording || chat().sustainedCapture);
+    EXPECT_TRUE (chat().awaitingAnswer);
+    EXPECT_TRUE (chat().isTimerRunning()) << "the press restarts the timer for the waiting animation";
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_EQ (standIn.requestCount(), 1);
+
+    // Before 5000 ms nothing was kept, and a master that never rose above -60 LUFS
+    // carries no signal: nothing is sent.
+    rig.armAndStartPlaying();
+    rig.tickFor (2000, 100);
+    chat().analyzeClicked();
+    EXPECT_EQ (chat().captureTrigger, "manual");
+    EXPECT_EQ (rig.lastMessage(), "No audio signal detected on the master bus. Make sure your mix is playing back and "
+                                  "routed correctly, then click Analyze again.");
+    EXPECT_TRUE (idle());
+    EXPECT_FALSE (chat().isTimerRunning());
+    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_EQ (standIn.requestCount(), 1);
+}
+
+//==============================================================================
+TEST_F (ChatCapture, ArmingRaisesTheGenerationForTheSessionAndRestartsTheReaderTrace)
+{
+    const ScopedVariable trace ("TONVO_V2_CHAIN_TRACE", "1");
+    rig.connectPlayingReader (3, "Kick", -14.0f, -3.0f);
+    enter (ChatMode::stem, 3);
+
+    std::filesystem::create_directories (dataFilePath ("").parent_path());
+    std::ofstream (dataFilePath ("chain_reader.tsv")) << "old rows\n";
+    rig.processor().editorTickStats().tickCount = 7;
+    chat().transcript.paintCount = 9;
+
+    rig.setPlaying (true);   // already playing when armed
+    const auto before = rig.processor().getCaptureGeneration();
+    chat().analyzeClicked();
+
+    EXPECT_EQ (rig.processor().getCaptureGeneration(), before + 1);
+    EXPECT_EQ (chat().evidenceSession->getStore().getCurrentGeneration(), (std::uint32_t) before + 1);
+    EXPECT_TRUE (traceRing().isEnabled());
+    EXPECT_EQ (dataFileBytes ("chain_reader.tsv"), "# TONVO chain trace -- Reader hops PRODUCER and PUBLISH\n");
+    EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
+    EXPECT_TRUE (chat().waitingForPlayback && chat().isTimerRunning());
+    EXPECT_EQ (chat().armedMode, ChatMode::stem);
+    EXPECT_EQ (chat().armedChip, 3);
+    EXPECT_EQ (chat().captureTrigger, "none");
+    EXPECT_EQ (rig.processor().editorTickStats().tickCount, 0);
+    EXPECT_EQ (chat().transcript.paintCount, 0);
+    EXPECT_EQ (notices(), juce::StringArray ({ "taste_reminder", "play_stem" }));
+
+    rig.tick();
+    EXPECT_TRUE (chat().recording) << "the first tick records";
+    traceRing().setEnabled (false);
+}
+
+TEST_F (ChatCapture, TheAnalysisWindowKeepsAFullMixRecordingWhichSendsFromFullMix)
+{
+    standIn.script ("/ai", { Reply::held (Reply::json (200, answerJson)) });
+    rig.connectPlayingReader (3, "Kick", -14.0f, -3.0f);
+
+    // A fresh panel falls back to Full Mix from the spectrum view.
+    enter (ChatMode::spectrum);
+    chat().analyzeClicked();
+    EXPECT_EQ (chat().mode, ChatMode::fullMix);
+    EXPECT_EQ (chat().armedMode, ChatMode::fullMix);
+    EXPECT_TRUE (chat().waitingForPlayback);
+
+    rig.setPlaying (true);
+    rig.tick();
+    rig.tickFor (6000, 30);
+    chat().setMode (ChatMode::spectrum, -1);
+    EXPECT_TRUE (chat().recording && chat().isTimerRunning());
+
+    rig.tickFor (9000, 30);
+    EXPECT_EQ (chat().captureTrigger, "fixed_window");
+    EXPECT_EQ (chat().mode, ChatMode::fullMix);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return standIn.heldNow() == 1; }));
+    EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Context"), "full_mix");
+    EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning()) << "the waiting animation moves";
+
+    const auto phase = chat().phase;
+    rig.tick();
+    EXPECT_NE (chat().phase, phase);
+}
+
+TEST_F (ChatCapture, TheStemsOverviewNamesTheLiveChannelsAndFullMixNeedsAReader)
+{
+    chat().analyzeClicked();
+    EXPECT_EQ (rig.lastMessage(), "No active Reader channels found. Place TONVO Reader on each channel strip first, then "
+                                  "click Analyze.");
+    EXPECT_EQ (notices(), juce::StringArray ({ "taste_reminder" })) << "a press that only lists channels still reminds";
+
+    enter (ChatMode::fullMix);
+    chat().analyzeClicked();
+    EXPECT_EQ (rig.lastMessage(), "No active Reader channels found. Full Mix compares your stems against each other, so "
+                                  "it needs at least one TONVO Reader on a channel strip.\n\nPlace a Reader on each "
+                                  "channel you want analysed, then click Analyze. To work on the master bus on its own, "
+                                  "switch to the Mastering tab.");
+    EXPECT_TRUE (idle());
+    EXPECT_FALSE (chat().isTimerRunning());
+
+    rig.connectReader (0, "Kick");
+    rig.connectReader (3, "");
+    enter (ChatMode::stemsOverview);
+    chat().analyzeClicked();
+    EXPECT_EQ (rig.lastMessage(), "Select your channel (Kick, Ch 4), then click Analyze.");
+    EXPECT_TRUE (idle());
+    EXPECT_EQ (standIn.requestCount(), 0);
+}
+
+TEST_F (ChatCapture, ACaptureWithoutSignalSendsNothingAndReEnablesBothButtons)
+{
+    rig.connectPlayingReader (2, "Pad", -70.0f, -70.0f, 0.0f);
+    enter (ChatMode::fullMix);
+    rig.armAndStartPlaying();
+    rig.tickFor (15000, 250);
+
+    EXPECT_EQ (rig.lastMessage(), "No audio signal detected. Make sure your stems are playing back and the TONVO Reader "
+                                  "plugin is inserted on each channel, then click Analyze again.");
+    EXPECT_TRUE (idle());
+    EXPECT_FALSE (chat().isTimerRunning());
+    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
+    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_FALSE (chat().hasCapture);
+    ChatPanelRig::settle();
+    EXPECT_EQ (standIn.requestCount(), 0);
+}
+
+TEST_F (ChatCapture, TheTasteReminderIsShownOnceInTheAnswerLanguage)
+{
+    chat().setLanguage ("German", true);
+    chat().analyzeClicked();
+    EXPECT_EQ (chat().systemNotice.key, "taste_reminder");
+    EXPECT_EQ (chat().systemNotice.title, "Im Zielbereich ist es richtig; wo Sie darin landen, ist Ihr Sound. TONVO "
+                                          "sagt Ihnen, was technisch abweicht und um wie viel. Wie weit Sie dem "
+                                          "folgen, ist Ihre kreative Entscheidung.");
+    EXPECT_TRUE (chat().systemNotice.body.isEmpty());
+
+    chat().systemNotice.dismiss();
+    chat().analyzeClicked();
+    EXPECT_FALSE (chat().systemNotice.isVisible());
+
+    const struct { const char* language; const char* opening; } languages[] = {
+        { "Espanol", "Dentro del rango es correcto; d\xc3\xb3nde aterriza dentro de \xc3\xa9l es su sonido. TONVO le "
+                     "dice qu\xc3\xa9 se desv\xc3\xad" "a t\xc3\xa9" "cnicamente y cu\xc3\xa1nto." },
+        { "Dutch", "Binnen het bereik is het correct; waar u daarbinnen landt, is uw sound." },
+        { "Klingon", "In range is correct; where you land inside it is your sound. TONVO tells you what is technically "
+                     "off and by how much. How far you follow it is a creative decision." },
+    };
+
+    for (const auto& l : languages)
+    {
+        rig.makePanel();
+        chat().setLanguage (l.language, true);
+        chat().analyzeClicked();
+        EXPECT_TRUE (chat().systemNotice.title.startsWith (juce::String::fromUTF8 (l.opening))) << l.language;
+    }
+}
+
+TEST_F (ChatCapture, APressWhileAnAnswerIsAwaitedOnlyDropsAPendingReferenceNote)
+{
+    standIn.script ("/ai", { Reply::held (Reply::json (200, answerJson)) });
+    rig.connectPlayingReader (3, "Kick", -14.0f, -3.0f);
+    enter (ChatMode::fullMix);
+    rig.armAndStartPlaying();
+    rig.tickFor (15000, 500);
+    ASSERT_TRUE (chat().awaitingAnswer);
+
+    chat().referenceLoaded (1, "ref.wav");
+    const auto generation = rig.processor().getCaptureGeneration();
+    const auto messageCount = chat().messageCount;
+    chat().analyzeClicked();
+
+    EXPECT_EQ (chat().referenceNoteSlot, -1);
+    EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
+    EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
+    EXPECT_EQ (rig.processor().getCaptureGeneration(), generation);
+    EXPECT_EQ (chat().messageCount, messageCount);
+    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
+}

@@ -1,0 +1,173 @@
+#include "tests/chat/CaptureRig.h"
+
+#include "chat/TranscriptText.h"
+#include "evidence/session/EvidenceSession.h"
+#include "evidence/tolerances/GenreToleranceStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace tonvo::test;
+using tonvo::chat::ChatMode;
+using Reply = AdviceServiceStandIn::Reply;
+
+namespace
+{
+    const char* const analyzeContent = "Analyze this capture. The measured evidence, the calibrated ranges and the "
+                                       "deterministic verdicts are in the structured evidence object.";
+
+    juce::var parseBody (const AdviceServiceStandIn::Request& request)
+    {
+        return juce::JSON::parse (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+    }
+
+    class ChatEvidenceRequests : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (standIn.start());
+            useAdviceAddress (standIn.url());
+            standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Tight kick."}}]})") });
+            rig.connectPlayingReader (3, "Kick", -14.0f, -10.0f);
+            rig.processor().setGenre ("Techno");
+        }
+
+        void TearDown() override
+        {
+            GenreToleranceStore::instance().rememberStemType ("Kick", {});
+            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            ChatPanelRig::settle();
+        }
+
+        ChatComponent& chat() { return rig.panel(); }
+
+        /** One Stem Analyze of the chip through a whole capture. */
+        void analyzeStem (int chip)
+        {
+            chat().setMode (ChatMode::stem, chip);
+            rig.armAndStartPlaying();
+            rig.tickFor (15000, 1000);
+        }
+
+        AdviceServiceStandIn standIn;
+        CaptureRig rig;
+    };
+}
+
+//==============================================================================
+TEST_F (ChatEvidenceRequests, AStemAnalyzeSendsTheEvidenceWithTheChannelTypesAndTheCapturesSnapshot)
+{
+    for (const bool userChose : { false, true })
+    {
+        SCOPED_TRACE (userChose ? "type chosen by the user" : "type from the name");
+
+        if (userChose)
+            GenreToleranceStore::instance().rememberStemType ("Kick", "kick");
+
+        analyzeStem (3);
+        ASSERT_TRUE (chat().awaitingAnswer && chat().prompt.v2RequestPending);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+
+        const auto request = standIn.requests().back();
+        EXPECT_EQ (request.header ("X-TONVO-Kind"), "analyze");
+        EXPECT_EQ (request.header ("X-TONVO-Context"), "stem");
+        EXPECT_EQ (request.header ("X-TONVO-Stem"), "kick");
+
+        const auto body = parseBody (request);
+        EXPECT_EQ (body["messages"][0]["content"].toString(), analyzeContent);
+        EXPECT_EQ (body["tonvo"]["kind"].toString(), "analyze");
+        EXPECT_EQ (body["tonvo"]["subject"].toString(), "chip:4");
+        EXPECT_TRUE (body["tonvo"]["slots"]["evidence_v1"].isObject());
+
+        const std::string chipTypes = std::string (R"("chip_types":[{"name":"Kick","stem_type":"kick","user_selected":)")
+                                      + (userChose ? "true" : "false") + "}]";
+        EXPECT_NE (request.body.find (chipTypes), std::string::npos);
+
+        // The capture's payload is recorded and is the request's snapshot.
+        const auto generation = rig.processor().getCaptureGeneration();
+        EXPECT_EQ (chat().lastRecordedRunId, generation);
+        const auto* entry = chat().payloadHistory.find (generation);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_NE (request.body.find (",\"snapshot\":" + entry->json + ","), std::string::npos);
+
+        EXPECT_TRUE (chat().prompt.frozenChannels.count (3) == 1);
+        EXPECT_FALSE (chat().prompt.channelLive[3]);
+        EXPECT_TRUE (chat().hasCapture);
+        EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 0) << "set by the first Analyze only";
+        EXPECT_EQ (rig.lastMessage(), "Tight kick.");
+    }
+
+    EXPECT_EQ (standIn.requestCount(), 2);
+}
+
+TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
+{
+    analyzeStem (7);   // no Reader in slot 7
+
+    EXPECT_FALSE (chat().awaitingAnswer || chat().analysisPending);
+    EXPECT_FALSE (chat().isTimerRunning());
+    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
+
+    const auto shown = rig.lastMessage();
+    ASSERT_FALSE (chat().currentRequestBlockers.empty());
+    juce::StringArray expected;
+
+    for (const auto& line : chat().currentRequestBlockers)
+        expected.add ("- " + juce::String::fromUTF8 (line.c_str()));
+
+    // One line per message as the session wrote it (the transcript shows dashes as it
+    // shows every answer's).
+    EXPECT_EQ (shown, normaliseDashes (expected.joinIntoString ("\n")));
+    EXPECT_TRUE (shown.contains ("chip:8"));
+
+    EXPECT_EQ (chat().lastRecordedRunId, rig.processor().getCaptureGeneration());
+    EXPECT_TRUE (chat().prompt.frozenChannels.count (7) == 1);
+    EXPECT_FALSE (chat().prompt.channelLive[7]);
+
+    ChatPanelRig::settle();
+    EXPECT_EQ (standIn.requestCount(), 0);
+}
+
+TEST_F (ChatEvidenceRequests, AQuestionThatDropsATopicIsAnsweredByTheSessionAndOthersGoAsFollowUps)
+{
+    analyzeStem (3);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+
+    chat().sendUserMessage ("stop mentioning the reverb");
+    EXPECT_EQ (rig.lastMessage(), "Noted, I won't raise that again for this track.")
+        << "the session's dismissal (the transcript shows the dashes as a comma)";
+    EXPECT_FALSE (chat().awaitingAnswer);
+    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_EQ (standIn.requestCount(), 1);
+
+    chat().sendUserMessage ("keep it?");
+    EXPECT_TRUE (chat().awaitingAnswer);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_EQ (standIn.requestCount(), 2);
+
+    const auto request = standIn.requests().back();
+    EXPECT_EQ (request.header ("X-TONVO-Kind"), "followup");
+    EXPECT_EQ (parseBody (request)["messages"][0]["content"].toString(), "keep it?");
+    EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 0);
+    EXPECT_EQ (rig.processor().session().getLegacyPromptCount(), 0);
+}
+
+TEST_F (ChatEvidenceRequests, TheLanguageTextsGoAsSlotsOfTheEvidenceBody)
+{
+    chat().setLanguage ("German", true);
+    analyzeStem (3);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+
+    const auto body = parseBody (standIn.requests().back());
+    auto* slots = body["tonvo"]["slots"].getDynamicObject();
+    ASSERT_NE (slots, nullptr);
+    const auto& properties = slots->getProperties();
+    ASSERT_GE (properties.size(), 4);
+    EXPECT_EQ (properties.getName (0).toString(), "lang_directive");
+    EXPECT_EQ (properties.getName (1).toString(), "lang_block");
+    EXPECT_EQ (properties.getName (2).toString(), "chip_types");
+    EXPECT_EQ (properties.getValueAt (0).toString(), chat().buildLanguageDirective());
+    EXPECT_EQ (properties.getValueAt (1).toString(), chat().buildOutputLanguageLine());
+    EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Lang"), "German");
+}
