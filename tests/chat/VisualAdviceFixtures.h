@@ -113,6 +113,7 @@ struct RecordingProcessorAccess final : tonvo::chat::ChatProcessorAccess
     tonvo::chat::SavedChatLines readSavedChatLines() const override  { return {}; }
     juce::StringArray readDismissedAdvice() const override            { return {}; }
     void writeSavedChatLines (const tonvo::chat::SavedChatLines&) override {}
+    void addDismissedTopic (const juce::String&) override {}
     void setSkillLevel (const juce::String&) override {}
 
     ChannelMeasurement getChannelMeasurement (int slot) override
