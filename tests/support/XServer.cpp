@@ -2,14 +2,19 @@
 
 #include "tests/support/HostDisplay.h"
 
-// Xlib's macros clash with JUCE's names, so this file includes nothing of JUCE.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
 #include <algorithm>
 #include <cstdio>
+
+// Xlib's macros clash with JUCE's names, so this file includes nothing of JUCE. Xlibint.h
+// shows the connection's resource mask (which part of an id numbers the client); its
+// min and max macros go again at once.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#undef min
+#undef max
 
 namespace tonvo::test
 {
@@ -124,12 +129,33 @@ bool XServer::isViewable (unsigned long window) const
 
 std::vector<unsigned long> XServer::allWindows() const
 {
+    return impl->display != nullptr ? windowsBelow (DefaultRootWindow (impl->display)) : std::vector<unsigned long>();
+}
+
+unsigned long XServer::clientOf (unsigned long window) const
+{
+    return impl->display != nullptr ? window & ~(unsigned long) impl->display->resource_mask : 0;
+}
+
+std::vector<unsigned long> XServer::windowsOfClient (unsigned long client) const
+{
+    std::vector<unsigned long> windows;
+
+    for (const auto window : allWindows())
+        if (clientOf (window) == client)
+            windows.push_back (window);
+
+    return windows;
+}
+
+std::vector<unsigned long> XServer::windowsBelow (unsigned long top) const
+{
     std::vector<unsigned long> windows;
 
     if (impl->display == nullptr)
         return windows;
 
-    std::vector<Window> pending { DefaultRootWindow (impl->display) };
+    std::vector<Window> pending { (Window) top };
 
     while (! pending.empty())
     {

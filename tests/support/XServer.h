@@ -53,6 +53,14 @@ public:
 
     /** Every window on the screen: the root's children, theirs, and so on down. */
     std::vector<unsigned long> allWindows() const;
+    /** Every window below `window`: its children, theirs, and so on down. */
+    std::vector<unsigned long> windowsBelow (unsigned long window) const;
+
+    /** The X client (connection) that created a window, as the server numbers its
+        resources: windows of other processes never share it. */
+    unsigned long clientOf (unsigned long window) const;
+    /** The windows on the screen that one client created. */
+    std::vector<unsigned long> windowsOfClient (unsigned long client) const;
 
     /** Where a viewable window named `name` (its WM_NAME) shows on the screen; a
         rectangle without a size when none does. */

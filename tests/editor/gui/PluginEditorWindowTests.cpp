@@ -341,8 +341,11 @@ TEST (PluginEditorWindow, OpenedAndClosedFiveTimesItLeavesNothingBehind)
     PluginEditorRig rig (false);
     rig.liveReader (1, "Tonvo Test Keys");
 
-    const auto windowsBefore = xServer().allWindows().size();
+    // Other processes on the same server open and close windows meanwhile: only this
+    // process's connection counts.
+    const auto windowsBefore = xServer().allWindows();
     const auto desktopBefore = juce::Desktop::getInstance().getNumComponents();
+    unsigned long ownClient = 0;
 
     for (int round = 0; round < 5; ++round)
     {
@@ -350,6 +353,7 @@ TEST (PluginEditorWindow, OpenedAndClosedFiveTimesItLeavesNothingBehind)
         rig.editor->startTimer (250);
         {
             ShownEditor shown (rig);
+            ownClient = xServer().clientOf (shown.window.nativeWindow());
             rig.editor->startWalkthrough();
             rig.editor->selectTab (round % 2 == 0 ? EditorTab::fullMix : EditorTab::stems);
             const int ticksBefore = rig.processor.editorTickStats().tickCount;
@@ -360,6 +364,9 @@ TEST (PluginEditorWindow, OpenedAndClosedFiveTimesItLeavesNothingBehind)
         PluginEditorRig::settle();
     }
 
-    EXPECT_EQ (xServer().allWindows().size(), windowsBefore);
+    for (const auto window : xServer().windowsOfClient (ownClient))
+        EXPECT_NE (std::find (windowsBefore.begin(), windowsBefore.end(), window), windowsBefore.end())
+            << "a window is left: " << window;
+
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
 }

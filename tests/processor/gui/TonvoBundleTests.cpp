@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,7 +97,11 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
     ASSERT_NE (instance, nullptr) << error;
     tonvo::test::pumpMessages (50);
 
-    const auto windowsBefore = tonvo::test::xServer().allWindows().size();
+    // Other processes on the same server open and close windows meanwhile: only the
+    // plug-in's own connection counts.
+    auto& server = tonvo::test::xServer();
+    const auto windowsBefore = server.allWindows();
+    unsigned long pluginClient = 0;
     const auto threadsBefore = threadNames();
 
     for (int round = 0; round < 5; ++round)
@@ -125,6 +130,14 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
 
         if (round == 0)
         {
+            // The plug-in's window inside the host's is made by the plug-in's connection.
+            const auto hostWindow = (unsigned long) (std::uintptr_t) editor->getPeer()->getNativeHandle();
+
+            for (const auto below : server.windowsBelow (hostWindow))
+                if (server.clientOf (below) != server.clientOf (hostWindow))
+                    pluginClient = server.clientOf (below);
+
+            EXPECT_NE (pluginClient, 0u) << "no window of the plug-in in the host's";
             tonvo::test::writeArtefact (image, "hosted-editor-1020x680");
 
             // Asked for less than its smallest size, it keeps that.
@@ -146,7 +159,10 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
     // nothing left to call back into it (its timers, had one survived, would fire
     // within these 600 ms into a destroyed window).
     tonvo::test::pumpMessages (600);
-    EXPECT_EQ (tonvo::test::xServer().allWindows().size(), windowsBefore);
+    for (const auto window : server.windowsOfClient (pluginClient))
+        EXPECT_NE (std::find (windowsBefore.begin(), windowsBefore.end(), window), windowsBefore.end())
+            << "a window of the plug-in is left: " << window;
+
     EXPECT_EQ (threadNames(), threadsBefore);
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 
