@@ -134,9 +134,18 @@ bool CheckedGet::open (const juce::String& address, int connectionTimeoutMs)
             return false;
 
         const bool connected = candidate->connect (nullptr);
+        int status = 0;
+        juce::String location;
+
+        // The stream's own state is read where a cancel cannot clean it up meanwhile.
         const auto answered = control.withoutCancel ([&]
         {
-            return connected && ! candidate->isError() && candidate->getStatusCode() > 0;
+            if (! connected || candidate->isError() || candidate->getStatusCode() <= 0)
+                return false;
+
+            status = candidate->getStatusCode();
+            location = candidate->getResponseHeaders()["Location"].trim();
+            return true;
         });
 
         if (! answered || control.isCancelled())
@@ -145,11 +154,8 @@ bool CheckedGet::open (const juce::String& address, int connectionTimeoutMs)
             return false;
         }
 
-        const int status = candidate->getStatusCode();
-
         if (status >= 300 && status < 400)
         {
-            const auto location = candidate->getResponseHeaders()["Location"].trim();
             control.detach();
             candidate.reset();
 

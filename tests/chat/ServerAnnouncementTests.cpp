@@ -392,3 +392,19 @@ TEST_F (ServerAnnouncements, ADestroyedPanelLeavesTheVersionUnwrittenAndASecondA
     EXPECT_EQ (documentGets(), 1);
     rig.openPanel();
 }
+
+TEST (ServerAnnouncementsOnTheEvidencePath, AnEvidenceAnswerHandsOverWhatItsReplyAnnouncedAndAFailureNothing)
+{
+    ChatPanelRig rig;
+    auto& panel = *rig.chat;
+    ASSERT_NE (panel.evidenceSession, nullptr);
+
+    panel.requestThread.lastAnnouncements = announcementsOf (R"("tonvo_notice":{"text":"Evidence notice."})");
+    panel.prompt.v2RequestPending = true;
+    panel.handleModelResponse (false, "No connection.");
+    EXPECT_FALSE (panel.serverNoticeShown) << "a failed request announces nothing";
+
+    panel.prompt.v2RequestPending = true;
+    panel.handleModelResponse (true, "An answer.");
+    EXPECT_EQ (rig.messages().back().text, "Evidence notice.");
+}

@@ -91,7 +91,8 @@ int main (int argc, char** argv)
     sigaddset (&stopSignals, SIGTERM);
     pthread_sigmask (SIG_BLOCK, &stopSignals, nullptr);
 
-    StandIn standIn;
+    // Read before the stand-in starts, and destroyed after it has stopped: its
+    // handlers read it.
     std::string tolerancesBytes;
 
     if (! tolerancesFile.empty())
@@ -101,6 +102,8 @@ int main (int argc, char** argv)
         bytes << stream.rdbuf();
         tolerancesBytes = bytes.str();
     }
+
+    StandIn standIn;
 
     // The announcements ride on every answer; the addresses are filled in per request
     // from the Host the app used.
