@@ -32,9 +32,17 @@ namespace
 //==============================================================================
 void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 {
+    // What the service announced rode on this reply; it is taken up once the answer
+    // itself has been handled.
+    const auto announced = ok ? requestThread.lastAnnouncements : tonvo::chat::ServiceAnnouncements();
+
     if (prompt.v2RequestPending)
     {
         handleV2Response (ok, text);
+
+        if (ok)
+            receiveAnnouncements (announced);
+
         return;
     }
 
@@ -107,6 +115,9 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
     writeV2Diagnostics();
     repaint();
+
+    if (ok)
+        receiveAnnouncements (announced);
 }
 
 void ChatComponent::handleV2Response (bool ok, const juce::String& text)

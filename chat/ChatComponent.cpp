@@ -525,8 +525,9 @@ void ChatComponent::leaveVisualModeBeforeSending()
 
 void ChatComponent::refreshSidePanels()
 {
-    // The update flow's turn (its one-time offer check, then the poll of a running
-    // installer download) comes first, once that flow exists.
+    // The update flow's turn comes first: its one-time offer, then the poll of a
+    // running installer download (its atomics only: the transfer runs elsewhere).
+    runUpdateStep();
 
     textButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::surface : ThemeColours::accentDeep);
     visualButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::accentDeep : ThemeColours::surface);

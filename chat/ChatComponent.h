@@ -6,8 +6,10 @@
 #include "chat/ChatProcessorAccess.h"
 #include "chat/ProcessorHeaderReadings.h"
 #include "chat/SystemNoticeOverlay.h"
+#include "chat/client/Downloads.h"
 #include "chat/client/FeedbackPosts.h"
 #include "chat/client/OpenAIThread.h"
+#include "chat/client/ServiceAnnouncements.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 #include "editor/shared/VisualAdvicePanel.h"
 #include "evidence/package/EvidencePackage.h"
@@ -43,6 +45,15 @@ class ChatComponent;
 
 namespace tonvo::chat
 {
+/** What a tolerance refresh job hands back to the message thread: the panel it was
+    started for (gone: the result is dropped), the version and whether it was installed. */
+struct ToleranceInstallResult
+{
+    juce::Component::SafePointer<ChatComponent> chat;
+    juce::String version;
+    bool installed = false;
+};
+
 //==============================================================================
 /** The chat panel as the prompt library's text request path sees it: its prompt
     state, transcript, evidence path, notices, controls and request thread. A part of
@@ -232,6 +243,36 @@ public:
     void setRateableRecord (juce::String id);
 
     //==============================================================================
+    // What the advice service announces: the update offer, its notice and a newer
+    // tolerance document.
+
+    /** Keeps what a successful reply announced (each kind replaces the one kept) and
+        shows the notice, which checks the tolerance announcement. */
+    void receiveAnnouncements (const tonvo::chat::ServiceAnnouncements& announced);
+
+    /** The update step of refreshSidePanels: the offer, once per panel, of a version
+        other than this one; then the poll of a running installer download. */
+    void runUpdateStep();
+
+    /** The card's DOWNLOAD NOW: the installer as a background job into the Downloads
+        folder, or, without an installer address, the update page in the browser. */
+    void downloadUpdate();
+
+    /** The card's SHOW FILE (the saved installer's folder) or OPEN UPDATE PAGE. */
+    void showUpdateFileOrPage();
+
+    /** The service's notice once per panel as an answer, then the tolerance check. */
+    void showServerNotice();
+
+    /** Starts the tolerance refresh when the announcement is usable, differs from the
+        installed version and no refresh runs. */
+    void checkToleranceRefresh();
+
+    /** The refresh's result, on the message thread: the version written and the store
+        reloaded when the file was installed. */
+    void onToleranceCacheInstalled (const tonvo::chat::ToleranceInstallResult& result);
+
+    //==============================================================================
     // Feedback to the advice service and the first-run cards.
 
     /** Opens the bug report card over the window: empty, idle, its text box focused. */
@@ -326,8 +367,18 @@ public:
     BugReportOverlay bugReportOverlay;
     SystemNoticeOverlay systemNotice;
 
-    std::unique_ptr<juce::URL::DownloadTask> updateDownloadTask;  ///< a running installer download
-    juce::File updateFile;                                         ///< where it goes
+    // The announcements kept from the service's replies, and the update as offered.
+    tonvo::chat::UpdateNotice updateNotice;
+    tonvo::chat::UpdateNotice offeredUpdate;
+    tonvo::chat::ServerNotice serverNotice;
+    tonvo::chat::ToleranceAnnouncement toleranceAnnouncement;
+
+    /** A running or finished installer download; destroying it cancels and waits, so
+        the panel never leaves a partial file behind. */
+    std::unique_ptr<tonvo::chat::InstallerDownload> updateDownloadTask;
+    juce::File updateFile;                        ///< the installer saved; empty until one passed
+    int installerConnectionTimeoutMs = 30000;     ///< for opening each hop of the installer's GET
+    int toleranceConnectionTimeoutMs = 20000;     ///< and of the tolerance document's
 
     tonvo::chat::ConversationMap conversations;   ///< the conversations not on screen
     ChatMode mode = ChatMode::stemsOverview;

@@ -170,4 +170,37 @@ inline constexpr WelcomeModeCard welcomeModeCards[] = {
                    "vinyl - all in one place." },
 };
 
+//==============================================================================
+// The update offer: its assistant message in pieces around its values, and its card.
+inline constexpr const char* updateMessageStart = "A new TONVO version is available: ";
+inline constexpr const char* updateMessageYouHave = " (you have ";
+inline constexpr const char* updateMessageYouHaveEnd = ").";
+inline constexpr const char* updateMessageNotes = "What's new: ";
+inline constexpr const char* updateMessageDownload = "Download: ";
+inline constexpr const char* updateMessageEnd = "Close your DAW before running the installer.";
+
+inline constexpr const char* updateTitleStart = "TONVO ";
+inline constexpr const char* updateTitleMiddle = " is ready. You have ";
+inline constexpr const char* updateTitleEnd = ".";
+
+inline constexpr const char* updateHeading = "UPDATE AVAILABLE";
+inline constexpr const char* updateNotesPrefix = "What's new: ";
+inline constexpr const char* updateDownloadingPrefix = "Downloading... ";
+inline constexpr const char* updateDownloading = "Downloading...";
+inline constexpr const char* updateReady = "Downloaded. Close your DAW, then run the installer. The new version loads on "
+                                           "your next launch.";
+inline constexpr const char* updateSavedToPrefix = "Saved to: ";
+inline constexpr const char* updateFailed = "Download failed. You can get the installer from the update page instead.";
+
+inline constexpr const char* updateDownloadNow = "DOWNLOAD NOW";
+inline constexpr const char* updateOpenDownloadPage = "OPEN DOWNLOAD PAGE";
+inline constexpr const char* updateLater = "LATER";
+inline constexpr const char* updateClose = "CLOSE";
+inline constexpr const char* updateShowFile = "SHOW FILE";
+inline constexpr const char* updateOpenPage = "OPEN UPDATE PAGE";
+
+//==============================================================================
+// The service's notice: its text, then, with an address, this and the address.
+inline constexpr const char* serverNoticeUpdateHere = "\n\nUpdate here: ";
+
 } // namespace tonvo::chat::texts

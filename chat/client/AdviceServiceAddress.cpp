@@ -205,6 +205,33 @@ AdviceServiceAddress::Check AdviceServiceAddress::checkBaseAddress (const juce::
     return { juce::String (scheme + "://" + authority + path), {} };
 }
 
+bool AdviceServiceAddress::isUsableAnnouncedAddress (const juce::String& text)
+{
+    const auto raw = text.toStdString();
+
+    if (raw.empty() || raw.size() > 2048)
+        return false;
+
+    for (const unsigned char c : raw)
+        if (c <= ' ' || c > '~' || c == '\\')
+            return false;
+
+    const auto separator = raw.find ("://");
+
+    if (separator == std::string::npos)
+        return false;
+
+    const auto scheme = lowerAscii (raw.substr (0, separator));
+
+    if (scheme != "https" && scheme != "http")
+        return false;
+
+    const auto rest = raw.substr (separator + 3);
+    const auto host = parseAuthority (rest.substr (0, rest.find_first_of ("/?#")));
+
+    return host.valid && (scheme == "https" || host.loopback);
+}
+
 AdviceServiceAddress AdviceServiceAddress::resolve (const std::optional<juce::String>& environmentValue,
                                                     const std::function<juce::String()>& readSetting,
                                                     const juce::String& buildDefault)

@@ -75,6 +75,12 @@ struct AdviceServiceAddress
 
     /** Checks one base address: scheme, host, port and the characters it holds. */
     static Check checkBaseAddress (const juce::String& text);
+
+    /** True when an address the service announced (a page, an installer, a document)
+        passes the same rules: https, or plain http to this computer only; a valid
+        host and port without user information; printable ASCII without blanks or
+        backslashes. A path, query and fragment may follow. */
+    static bool isUsableAnnouncedAddress (const juce::String& text);
 };
 
 } // namespace tonvo::chat

@@ -128,7 +128,7 @@ void OpenAIThread::run()
     if (status == 200)
     {
         const auto answer = AdviceReplies::answerOf (reply);
-        post (true, answer.content, answer.recordId);
+        post (true, answer.content, answer.recordId, ServiceAnnouncements::of (reply));
         return;
     }
 
@@ -228,26 +228,29 @@ std::string OpenAIThread::readReply (juce::WebInputStream& stream, bool& complet
 }
 
 //==============================================================================
-void OpenAIThread::post (bool ok, const juce::String& text, const juce::String& recordId)
+void OpenAIThread::post (bool ok, const juce::String& text, const juce::String& recordId,
+                         const ServiceAnnouncements& announcements)
 {
-    juce::MessageManager::callAsync ([target = deliveryTarget, number = workerRequestNumber, ok, text, recordId]
+    juce::MessageManager::callAsync ([target = deliveryTarget, number = workerRequestNumber, ok, text, recordId, announcements]
     {
         if (auto* thread = target.get())
         {
             if (ok)
-                thread->deliverSuccess (number, text, recordId);
+                thread->deliverSuccess (number, text, recordId, announcements);
             else
                 thread->deliverError (number, text);
         }
     });
 }
 
-void OpenAIThread::deliverSuccess (std::uint64_t number, const juce::String& content, const juce::String& recordId)
+void OpenAIThread::deliverSuccess (std::uint64_t number, const juce::String& content, const juce::String& recordId,
+                                   const ServiceAnnouncements& announcements)
 {
     if (number != requestNumber || onDone == nullptr)
         return;
 
     lastRecordId = recordId;
+    lastAnnouncements = announcements;
     const auto callback = onDone;   // the callback may start the next request
     callback (true, content);
 }

@@ -2,6 +2,7 @@
 
 #include "chat/client/AdviceServiceAddress.h"
 #include "chat/client/RequestHeaders.h"
+#include "chat/client/ServiceAnnouncements.h"
 
 #include <juce_core/juce_core.h>
 
@@ -78,6 +79,10 @@ public:
     /** The record id of the last successful answer; set just before its callback runs. */
     juce::String lastRecordId;
 
+    /** What the last successful reply announced besides its answer (never part of the
+        answer text); set just before its callback runs, like lastRecordId. */
+    ServiceAnnouncements lastAnnouncements;
+
 private:
     //==============================================================================
     bool openRequestStream (int& status, const juce::URL& url, std::unique_ptr<juce::WebInputStream>& stream);
@@ -86,8 +91,10 @@ private:
     std::string readReply (juce::WebInputStream& stream, bool& complete);
     void stopWorker();
 
-    void post (bool ok, const juce::String& text, const juce::String& recordId = {});
-    void deliverSuccess (std::uint64_t number, const juce::String& content, const juce::String& recordId);
+    void post (bool ok, const juce::String& text, const juce::String& recordId = {},
+               const ServiceAnnouncements& announcements = {});
+    void deliverSuccess (std::uint64_t number, const juce::String& content, const juce::String& recordId,
+                         const ServiceAnnouncements& announcements);
     void deliverError (std::uint64_t number, const juce::String& message);
 
     //==============================================================================

@@ -138,17 +138,72 @@ AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::bytes (std::string body
     return reply;
 }
 
+AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::answer (const std::string& content,
+                                                                  const std::string& extraMembers)
+{
+    std::string escaped;
+
+    for (const char c : content)
+    {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+
+        if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+
+    auto body = R"({"choices":[{"message":{"content":")" + escaped + R"("}}],"tonvo_record":"rec-1")";
+
+    if (! extraMembers.empty())
+        body += "," + extraMembers;
+
+    return json (200, body + "}");
+}
+
+AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::file (std::string body, bool withLength)
+{
+    Reply reply;
+    reply.kind = withLength ? Kind::normal : Kind::withoutLength;
+    reply.headers = { { "Content-Type", "application/octet-stream" } };
+    reply.body = std::move (body);
+    return reply;
+}
+
+std::string AdviceServiceStandIn::installerBytes (std::size_t size, const std::string& magic)
+{
+    std::string bytes (size, '\0');
+
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char> ((i * 131u + 7u) & 0xffu);
+
+    bytes.replace (0, std::min (magic.size(), size), magic.substr (0, std::min (magic.size(), size)));
+    return bytes;
+}
+
 AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::redirect (const std::string& location, int status)
 {
     Reply reply;
     reply.status = status;
-    reply.headers = { { "Location", location } };
+
+    // As real servers do, the Location is not the first header: the framework's curl
+    // client (JUCE 7) loses a reply's first header line, so a Location sent first would
+    // never be seen.
+    reply.headers = { { "Server", "tonvo-stand-in" }, { "Location", location } };
     return reply;
 }
 
 AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::held (Reply then)
 {
     then.kind = Kind::hold;
+    return then;
+}
+
+AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::trickled (Reply then, std::size_t chunkBytes, int pauseMs)
+{
+    then.chunkBytes = std::max<std::size_t> (1, chunkBytes);
+    then.chunkPauseMs = pauseMs;
     return then;
 }
 
@@ -521,8 +576,25 @@ void AdviceServiceStandIn::serve (int socket, int connectionNumber)
 
         head += "Connection: close\r\n\r\n";
 
-        if (sendAll (socket, head))
+        if (! sendAll (socket, head))
+            return;
+
+        if (reply.chunkPauseMs <= 0)
+        {
             sendAll (socket, reply.body);
+            return;
+        }
+
+        for (std::size_t sent = 0; sent < reply.body.size(); sent += reply.chunkBytes)
+        {
+            if (! sendAll (socket, reply.body.substr (sent, reply.chunkBytes)))
+                return;
+
+            std::unique_lock<std::mutex> guard (lock);
+
+            if (released.wait_for (guard, std::chrono::milliseconds (reply.chunkPauseMs), [this] { return stopping; }))
+                return;
+        }
     }();
 
     {

@@ -46,11 +46,21 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
         int delayMs = 0;        ///< waited before answering
+        std::size_t chunkBytes = 0;   ///< with chunkPauseMs: the body goes out in pieces this large
+        int chunkPauseMs = 0;         ///< waited between the pieces
 
         static Reply json (int status, std::string body);
         static Reply bytes (std::string body);
+        /** A status-200 answer in the service's shape with its record id and further
+            members (the announcements, "\"tonvo_notice\":{...}", given without a
+            leading comma; empty for none). */
+        static Reply answer (const std::string& content, const std::string& extraMembers = {});
+        /** A file served by GET, with or without its Content-Length. */
+        static Reply file (std::string body, bool withLength = true);
         static Reply redirect (const std::string& location, int status = 302);
         static Reply held (Reply then);
+        /** The reply with its body sent in pieces, a pause after each (a slow transfer). */
+        static Reply trickled (Reply then, std::size_t chunkBytes, int pauseMs);
         static Reply dropped();
         static Reply notHttp();
     };
@@ -70,6 +80,10 @@ public:
         /** How many headers of that name arrived. */
         int headerCount (const std::string& name) const;
     };
+
+    /** `size` bytes of an installer-like file beginning with `magic` ("MZ", "xar!",
+        "PK"), the rest a fixed pattern. */
+    static std::string installerBytes (std::size_t size, const std::string& magic);
 
     /** A reply made per request, for a stand-in that answers what it is asked. */
     using Handler = std::function<Reply (const Request&)>;

@@ -1,0 +1,445 @@
+#include "chat/client/Downloads.h"
+
+#include "chat/client/AdviceServiceAddress.h"
+#include "platform/ExclusiveFiles.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tonvo::chat
+{
+
+using platform::ExclusiveFiles;
+
+namespace
+{
+    constexpr int readChunkBytes = 64 * 1024;
+    constexpr const char* installerStem = "TONVO_Setup";
+
+    /** The temporary file as the framework's SHA-256 reads it, from its descriptor. */
+    class DescriptorInputStream final : public juce::InputStream
+    {
+    public:
+        DescriptorInputStream (int fd, juce::int64 size) : descriptor (fd), length (size) {}
+
+        juce::int64 getTotalLength() override   { return length; }
+        bool isExhausted() override             { return position >= length; }
+        juce::int64 getPosition() override      { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            position = juce::jlimit<juce::int64> (0, length, newPosition);
+            return true;
+        }
+
+        int read (void* destination, int maxBytes) override
+        {
+            for (;;)
+            {
+                const auto got = ::pread (descriptor, destination, (size_t) juce::jmax (0, maxBytes), (off_t) position);
+
+                if (got < 0 && errno == EINTR)
+                    continue;
+
+                if (got <= 0)
+                    return 0;
+
+                position += got;
+                return (int) got;
+            }
+        }
+
+    private:
+        int descriptor;
+        juce::int64 length;
+        juce::int64 position = 0;
+    };
+
+    /** The extension of a verified installer type, from its first bytes; empty for none. */
+    juce::String installerExtension (const char* start, std::size_t count)
+    {
+        if (count >= 4 && std::string_view (start, 4) == "xar!")
+            return ".pkg";
+
+        if (count >= 2 && start[0] == 'M' && start[1] == 'Z')
+            return ".exe";
+
+        return {};
+    }
+}
+
+//==============================================================================
+void TransferControl::cancel()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    cancelled = true;
+
+    if (open != nullptr)
+        open->cancel();
+}
+
+bool TransferControl::isCancelled() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return cancelled;
+}
+
+bool TransferControl::attach (juce::WebInputStream& stream)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (cancelled)
+        return false;
+
+    open = &stream;
+    return true;
+}
+
+void TransferControl::detach()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    open = nullptr;
+}
+
+//==============================================================================
+CheckedGet::CheckedGet (TransferControl& controlToUse) : control (controlToUse) {}
+
+CheckedGet::~CheckedGet()
+{
+    close();
+}
+
+void CheckedGet::close()
+{
+    control.detach();
+    stream.reset();
+}
+
+bool CheckedGet::open (const juce::String& address, int connectionTimeoutMs)
+{
+    close();
+    auto current = address;
+
+    for (int hop = 0; hop <= maxRedirects; ++hop)
+    {
+        if (! AdviceServiceAddress::isUsableAnnouncedAddress (current))
+            return false;
+
+        auto candidate = std::make_unique<juce::WebInputStream> (juce::URL (current), false);
+        candidate->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
+
+        if (! control.attach (*candidate))
+            return false;
+
+        const bool connected = candidate->connect (nullptr);
+        int status = 0;
+        juce::String location;
+
+        // The stream's own state is read where a cancel cannot clean it up meanwhile.
+        const auto answered = control.withoutCancel ([&]
+        {
+            if (! connected || candidate->isError() || candidate->getStatusCode() <= 0)
+                return false;
+
+            status = candidate->getStatusCode();
+            location = candidate->getResponseHeaders()["Location"].trim();
+            return true;
+        });
+
+        if (! answered || control.isCancelled())
+        {
+            control.detach();
+            return false;
+        }
+
+        if (status >= 300 && status < 400)
+        {
+            control.detach();
+            candidate.reset();
+
+            if (location.isEmpty())
+                return false;
+
+            current = resolveLocation (current, location);
+            continue;
+        }
+
+        statusCode = status;
+        contentLength = candidate->getTotalLength();
+        stream = std::move (candidate);
+        return true;
+    }
+
+    return false;
+}
+
+int CheckedGet::read (void* buffer, int bytes)
+{
+    if (stream == nullptr || control.isCancelled())
+        return 0;
+
+    return stream->read (buffer, bytes);
+}
+
+juce::String CheckedGet::resolveLocation (const juce::String& base, const juce::String& location)
+{
+    if (location.contains ("://"))
+        return location;
+
+    const int schemeEnd = base.indexOf ("://");
+
+    if (schemeEnd < 0)
+        return location;
+
+    if (location.startsWith ("//"))
+        return base.substring (0, schemeEnd) + ":" + location;
+
+    const int pathStart = base.indexOfAnyOf ("/?#", schemeEnd + 3);
+    const auto origin = pathStart < 0 ? base : base.substring (0, pathStart);
+
+    if (location.startsWith ("/"))
+        return origin + location;
+
+    auto path = pathStart < 0 ? juce::String ("/") : base.substring (pathStart);
+    path = path.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+
+    if (! path.startsWith ("/"))
+        path = "/";
+
+    return origin + path.upToLastOccurrenceOf ("/", true, false) + location;
+}
+
+FetchedBody fetchBody (TransferControl& control, const juce::String& address, int connectionTimeoutMs,
+                       std::size_t limit)
+{
+    FetchedBody body;
+    CheckedGet get (control);
+
+    if (! get.open (address, connectionTimeoutMs))
+        return body;
+
+    body.connected = true;
+    std::string chunk ((std::size_t) readChunkBytes, '\0');
+
+    while (! control.isCancelled())
+    {
+        // One byte beyond the limit tells a longer body from one that fits exactly.
+        const auto room = limit + 1 - body.bytes.size();
+        const int wanted = (int) std::min<std::size_t> ((std::size_t) readChunkBytes, room);
+        const int received = get.read (chunk.data(), wanted);
+
+        if (received <= 0)
+            break;
+
+        body.bytes.append (chunk.data(), (std::size_t) received);
+
+        if (body.bytes.size() > limit)
+        {
+            body.bytes.resize (limit);
+            body.overLimit = true;
+            break;
+        }
+    }
+
+    if (control.isCancelled())
+        body.connected = false;
+
+    return body;
+}
+
+//==============================================================================
+juce::File downloadsFolder()
+{
+    juce::StringArray lines;
+    juce::File ("~/.config/user-dirs.dirs").readLines (lines);
+
+    for (const auto& entry : lines)
+    {
+        const auto line = entry.trimStart();
+
+        if (line.startsWith ("XDG_DOWNLOAD_DIR"))
+        {
+            const juce::File folder (line.replace ("$HOME", juce::File ("~").getFullPathName())
+                                         .fromFirstOccurrenceOf ("=", false, false)
+                                         .trim()
+                                         .unquoted());
+
+            if (folder.isDirectory())
+                return folder;
+        }
+    }
+
+    if (const juce::File fallback ("~/Downloads"); fallback.isDirectory())
+        return fallback;
+
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+//==============================================================================
+struct InstallerDownload::State
+{
+    TransferControl control;
+    std::atomic<juce::int64> bytes { 0 };
+    std::atomic<juce::int64> total { -1 };
+    std::atomic<bool> done { false };
+    std::atomic<bool> passed { false };
+
+    std::mutex lock;
+    std::condition_variable finishedSignal;
+    bool finished = false;        // guarded by lock: the job has let go of everything
+    juce::String savedPath;       // written before done
+
+    /** The whole download; true when a file passed and was saved. */
+    bool run (const InstallerRequest& request);
+    void finish (bool result);
+};
+
+bool InstallerDownload::State::run (const InstallerRequest& request)
+{
+    CheckedGet get (control);
+
+    if (! get.open (request.url, request.connectionTimeoutMs))
+        return false;
+
+    if (get.status() < 200 || get.status() >= 300 || get.totalLength() > maximumBytes)
+        return false;
+
+    total.store (get.totalLength() > 0 ? get.totalLength() : -1);
+
+    const std::filesystem::path folder (request.folder.getFullPathName().toStdString());
+    auto temporary = ExclusiveFiles::createHidden (folder, installerStem, ".part");
+
+    if (! temporary)
+        return false;
+
+    // From here every way out but a passing one deletes the temporary file.
+    const auto fail = [&temporary]
+    {
+        ExclusiveFiles::removeOwn (*temporary);
+        return false;
+    };
+
+    std::string chunk ((std::size_t) readChunkBytes, '\0');
+    juce::int64 received = 0;
+    char head[4] = {};
+
+    for (;;)
+    {
+        const int n = get.read (chunk.data(), readChunkBytes);
+
+        if (n <= 0)
+            break;
+
+        if (received + n > maximumBytes || ! temporary->descriptor.writeAll (chunk.data(), (std::size_t) n))
+            return fail();
+
+        for (juce::int64 i = received; i < 4 && i < received + n; ++i)
+            head[i] = chunk[(std::size_t) (i - received)];
+
+        received += n;
+        bytes.store (received);
+    }
+
+    const auto announced = get.totalLength();
+    get.close();
+
+    if (control.isCancelled() || (announced > 0 && received != announced) || received <= minimumBytes)
+        return fail();
+
+    const auto extension = installerExtension (head, (std::size_t) juce::jmin<juce::int64> (received, 4));
+
+    if (extension.isEmpty() || ::fsync (temporary->descriptor.get()) != 0)
+        return fail();
+
+    if (request.sha256.isNotEmpty())
+    {
+        DescriptorInputStream content (temporary->descriptor.get(), received);
+
+        if (! juce::SHA256 (content, received).toHexString().equalsIgnoreCase (request.sha256))
+            return fail();
+    }
+
+    for (int number = 1; number <= maximumNumber && ! control.isCancelled(); ++number)
+    {
+        const auto name = juce::String (installerStem) + (number == 1 ? juce::String() : "-" + juce::String (number))
+                          + extension;
+        const auto target = folder / name.toStdString();
+
+        switch (ExclusiveFiles::moveWithoutReplacing (temporary->path, target))
+        {
+            case ExclusiveFiles::Move::moved:
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                savedPath = juce::String (target.string());
+                return true;
+            }
+
+            case ExclusiveFiles::Move::taken:
+                continue;
+
+            case ExclusiveFiles::Move::failed:
+                return fail();
+        }
+    }
+
+    return fail();
+}
+
+void InstallerDownload::State::finish (bool result)
+{
+    passed.store (result);
+    done.store (true);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    finished = true;
+    finishedSignal.notify_all();
+}
+
+//==============================================================================
+std::unique_ptr<InstallerDownload> InstallerDownload::start (platform::BackgroundJobs& jobs, InstallerRequest request)
+{
+    auto state = std::make_shared<State>();
+
+    const bool launched = jobs.launch ([state, request] (platform::BackgroundJobs::Job& job)
+    {
+        bool result = false;
+
+        if (job.setInterrupt ([state] { state->control.cancel(); }))
+        {
+            result = state->run (request);
+            job.clearInterrupt();
+        }
+
+        state->finish (result);
+    });
+
+    if (! launched)
+        return nullptr;
+
+    return std::unique_ptr<InstallerDownload> (new InstallerDownload (std::move (state)));
+}
+
+InstallerDownload::InstallerDownload (std::shared_ptr<State> stateToUse) : state (std::move (stateToUse)) {}
+
+InstallerDownload::~InstallerDownload()
+{
+    state->control.cancel();
+
+    std::unique_lock<std::mutex> guard (state->lock);
+    state->finishedSignal.wait (guard, [this] { return state->finished; });
+}
+
+juce::int64 InstallerDownload::bytesReceived() const noexcept   { return state->bytes.load(); }
+juce::int64 InstallerDownload::totalLength() const noexcept     { return state->total.load(); }
+bool InstallerDownload::isDone() const noexcept                 { return state->done.load(); }
+bool InstallerDownload::passed() const noexcept                 { return state->passed.load(); }
+
+juce::File InstallerDownload::savedFile() const
+{
+    const std::lock_guard<std::mutex> guard (state->lock);
+    return state->savedPath.isNotEmpty() ? juce::File (state->savedPath) : juce::File();
+}
+
+} // namespace tonvo::chat
