@@ -82,6 +82,9 @@ TEST (AnalyzeBaselinesOverTheProcessor, AStemBaselineTravelsWithTheProjectAndIsS
     vocal.claim (43, link.clock.nowMs());
     publishChannel (vocal, hostileName, -16.0f, link.clock.nowMs());
 
+    link.processor.session().addDismissedAdvice (juce::String::fromUTF8 (hostileName) + ":reverb");
+    link.processor.session().addDismissedAdvice ("Kick:sub");
+
     TonvoProcessorReads reads (link.processor);
     const auto& tolerances = PromptTolerances::processWide();
     RecordingTextRequestChat chat;
@@ -93,7 +96,8 @@ TEST (AnalyzeBaselinesOverTheProcessor, AStemBaselineTravelsWithTheProjectAndIsS
                std::string ("analyze|") + hostileName);
     // The real alias table decides whether the name has a stem type (an empty one is left out).
     const std::string typed = tolerances.stemTypeFor (text (hostileName)).isNotEmpty() ? ",stem_type" : "";
-    EXPECT_EQ (strictly (chat.body, "','.join(doc['tonvo']['slots'])"), "stem_name" + typed);
+    EXPECT_EQ (strictly (chat.body, "','.join(doc['tonvo']['slots'])"), "stem_name" + typed + ",dismissed");
+    EXPECT_EQ (strictly (chat.body, "doc['tonvo']['slots']['dismissed'].split('\\n')[3]"), "- reverb");
 
     const auto baseline = link.processor.session().getBaselineStem (2);
     ASSERT_TRUE (baseline.isNotEmpty());
@@ -118,7 +122,7 @@ TEST (AnalyzeBaselinesOverTheProcessor, AStemBaselineTravelsWithTheProjectAndIsS
     RecordingTextRequestChat fresh;
     runStemAnalyze (fresh, reopenedReads, tolerances, 2, "Pop");
 
-    EXPECT_EQ (strictly (fresh.body, "','.join(doc['tonvo']['slots'])"), "stem_name" + typed + ",baseline");
+    EXPECT_EQ (strictly (fresh.body, "','.join(doc['tonvo']['slots'])"), "stem_name" + typed + ",dismissed,baseline");
     EXPECT_EQ (text (strictly (fresh.body, "doc['tonvo']['slots']['baseline']")),
                "\n\nBASELINE (the engineer's FIRST Analyze ever on this stem, restored from saved project state -- they "
                "are reopening after a previous session):\n" + baseline);
@@ -128,7 +132,7 @@ TEST (AnalyzeBaselinesOverTheProcessor, AStemBaselineTravelsWithTheProjectAndIsS
     fresh.steps.clear();
     runStemAnalyze (fresh, reopenedReads, tolerances, 2, "Pop");
     EXPECT_EQ (strictly (fresh.body, "','.join(doc['tonvo']['slots']) if doc['tonvo']['slots']['has_delta'] is True else None"),
-               "stem_name" + typed + ",has_delta");
+               "stem_name" + typed + ",has_delta,dismissed");
 }
 
 TEST (AnalyzeBaselinesOverTheProcessor, AFullMixBaselineTravelsWithTheProjectAndEveryBodyIsStrictJson)
