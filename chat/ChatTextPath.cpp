@@ -1,31 +1,23 @@
 // The text request path of the chat panel: where each Analyze and each typed question
 // goes when the evidence path does not take it (the panel was made without one). The
-// prompt library builds the bodies; the panel hands them to its request thread.
-//
-// NOT BUILT YET in the prompt library, and so ending here without a request (the
-// request state is released, the legacy count still raised): the Stem and Full Mix
-// Analyze bodies (with the master-only request of a Full Mix without live Readers).
-// Each has its marked place below; the question bodies, the reference comparison and
-// the Mastering Analyze are complete.
+// prompt library builds the bodies and hands the Analyze requests to the panel's
+// request thread itself; the question bodies come back here to be sent.
 
 #include "chat/ChatComponent.h"
 
 #include "evidence/wire/RequestBody.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "prompts/ChannelQuestion.h"
+#include "prompts/FullMixAnalyze.h"
 #include "prompts/MasterQuestions.h"
 #include "prompts/MasteringAnalyze.h"
 #include "prompts/OverviewQuestions.h"
 #include "prompts/PromptTolerances.h"
 #include "prompts/ReferenceComparison.h"
+#include "prompts/StemAnalyze.h"
 #include "prompts/TextRequestPath.h"
 
 using tonvo::chat::ChatMode;
-
-namespace
-{
-    int modeNumber (ChatMode mode) noexcept { return static_cast<int> (mode); }
-}
 
 //==============================================================================
 void ChatComponent::runMasteringAnalyze (juce::String mixSummary, juce::String genre)
@@ -36,23 +28,16 @@ void ChatComponent::runMasteringAnalyze (juce::String mixSummary, juce::String g
 
 void ChatComponent::runStemAnalyze (int analysedChip, juce::String genre)
 {
-    if (! tonvo::prompts::enterTextRequestPath (textRequests, promptReads, modeNumber (ChatMode::stem), analysedChip))
-        return;
-
-    // Marked place: the text-path Stem Analyze of `analysedChip` with `genre`.
-    juce::ignoreUnused (genre);
-    textRequests.releaseRequestState();
+    tonvo::prompts::runStemAnalyze (textRequests, promptReads, tonvo::prompts::PromptTolerances::processWide(),
+                                    analysedChip, genre);
 }
 
 void ChatComponent::runFullMixAnalyze()
 {
-    // The Full Mix of the capture, also when the chat shows another mode.
-    if (! tonvo::prompts::enterTextRequestPath (textRequests, promptReads, modeNumber (ChatMode::fullMix), -1))
-        return;
-
-    // Marked place: the text-path Full Mix Analyze (the master-only request without a
-    // live Reader).
-    textRequests.releaseRequestState();
+    // The Full Mix of the capture, also when the chat shows another mode, judged for the
+    // genre captured when the capture was armed.
+    tonvo::prompts::runFullMixAnalyze (textRequests, promptReads, tonvo::prompts::PromptTolerances::processWide(),
+                                       captureGenre);
 }
 
 //==============================================================================

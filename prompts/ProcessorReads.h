@@ -66,6 +66,30 @@ public:
         in one step); true when kept. */
     virtual bool storeBaselineMasterIfEmpty (const juce::String& readings) = 0;
 
+    /** The report of chip 0..31's first Stem Analyze, saved with the project; empty
+        until there was one, and for any other chip. */
+    virtual juce::String getBaselineStem (int chip) const = 0;
+
+    /** Keeps the report as chip 0..31's baseline unless it has one (the list first
+        padded to an entry per chip; checked and stored in one step); true when kept,
+        false for any other chip. */
+    virtual bool storeBaselineStemIfEmpty (int chip, const juce::String& report) = 0;
+
+    /** The report of the project's first Full Mix Analyze, saved with the project;
+        empty until there was one. */
+    virtual juce::String getBaselineFullMix() const = 0;
+
+    /** Keeps the report as the Full Mix baseline unless there is one (checked and stored
+        in one step); true when kept. */
+    virtual bool storeBaselineFullMixIfEmpty (const juce::String& report) = 0;
+
+    /** The advice topics the user dismissed, each a channel name, a colon and a topic. */
+    virtual juce::StringArray getDismissedAdvice() const = 0;
+
+    /** Stores the current master analysis as the Full Mix snapshot (the Full Mix
+        question bodies read it later). */
+    virtual void storeFullMixSnapshot() = 0;
+
     //==============================================================================
     // The typed-question bodies: which Readers are live, the transport, the genre, the
     // masking report and the loudness range kept for the prompts.

@@ -1123,4 +1123,325 @@ inline constexpr const char* tailChangeLabel = "  TailLength: ";
 inline constexpr const char* tailLonger = "  [LONGER -- more body/sustain]";
 inline constexpr const char* tailShorter = "  [SHORTER -- tighter body]";
 
+//==============================================================================
+// The Stem Analyze prompt: one Reader channel's report, its refusals and its slots.
+
+inline constexpr const char* stemNoLiveSignal =
+    "No live signal on this channel yet. Start playback so the TONVO Reader on that track has audio to analyse, "
+    "then try again.";
+inline constexpr const char* stemSilentCapture =
+    "This channel stayed effectively silent for the capture window: almost no measurable audio reached the Reader "
+    "while TONVO was listening. Play the part so the channel is audible during the capture and click Analyze again.";
+inline constexpr const char* stemIncompleteCapture =
+    "The Reader capture is incomplete: one or more foundational V2 measurements (level, loudness, spectrum, "
+    "dynamics or transients) did not become valid. Play an audible section for a few seconds and Analyze again. "
+    "Optional metrics will be reported as NOT_MEASURED rather than guessed.";
+inline constexpr const char* stemNoKey = "API key not set. Add your OpenAI key in settings.";
+
+/** A padded report line is two spaces and its label filled with spaces to this many
+    code points; the spectral lines are filled to the second width. */
+inline constexpr std::size_t stemPaddedWidth = 36;
+inline constexpr std::size_t stemSpectralWidth = 27;
+
+inline constexpr const char* stemEvidenceContract =
+    "V2 EVIDENCE CONTRACT: only measurements with a valid V11 bit may be interpreted. NOT_MEASURED is unavailable "
+    "evidence; never replace it with zero or infer a numeric claim.\n";
+inline constexpr const char* stemCurrentMeasurements = "Current measurements for ";
+
+inline constexpr const char* stemSpectralHeading = "\n[SPECTRAL BALANCE]\n";
+inline constexpr std::array<const char*, 7> stemSpectralLabels {
+    "Sub (20-80 Hz):", "Mud (80-300 Hz):", "Box (300-600 Hz):", "Mid (600 Hz-2 kHz):", "Presence (2-5 kHz):",
+    "Harsh (5-8 kHz):", "Air (above 8 kHz):",
+};
+
+inline constexpr const char* stemQualityWarning =
+    "  [ANALYSIS QUALITY WARNING] The entire FFT spectrum is at the silence floor on a stem whose LUFS reads active. "
+    "The capture window produced no frequency data -- the capture was very short, the Reader was only just "
+    "inserted, or its processing is not running yet. Play the stem for 5+ seconds and analyse again before judging "
+    "its tone.\n";
+
+inline constexpr const char* stemLevelLabel = "Level:";
+
+inline constexpr const char* stemDynamicsHeading = "\n[DYNAMICS]\n";
+inline constexpr const char* stemVarianceLabel = "Dynamic range variance:";
+inline constexpr const char* overCompressionOpening = "  [OVER-COMPRESSION ALERT] DynVariance ";
+inline constexpr const char* overCompressionClosing =
+    " dB is nearly flat -- dynamics are crushed. Compression may be too heavy or a limiter is clamping too hard.\n";
+inline constexpr const char* underCompressionOpening = "  [UNDER-COMPRESSION NOTE] DynVariance ";
+inline constexpr const char* underCompressionClosing =
+    " dB is very wide -- signal is highly dynamic. For most produced genres this will sound uneven without "
+    "compression.\n";
+inline constexpr const char* stemCrestLabel = "Dynamic range (peak-RMS):";
+inline constexpr const char* stemCrestNote =
+    "; sustained tonal sources sit at 3-6 dB NATURALLY -- never call a sine, pad or organ 'limited' or "
+    "'brickwalled' from crest alone)\n";
+
+inline constexpr const char* stemTransientsHeading = "\n[TRANSIENTS]\n";
+inline constexpr const char* stemTransientLabel = "Transient character:";
+inline constexpr const char* stemTailLabel = "TailLength (body ring):";
+inline constexpr const char* stemTailNotMeasured =
+    "  TailLength (body ring):           NOT_MEASURED -- no validated clean decay event in this capture; say NOTHING "
+    "quantitative about decay\n";
+
+inline constexpr const char* stemStereoHeading = "\n[STEREO FIELD]\n";
+inline constexpr const char* stemCorrelationLabel = "Correlation:";
+inline constexpr const char* stemWidthLabel = "Width:";
+inline constexpr const char* stemNearMonoNote =
+    "  NOTE: near-mono correlation is correct for kick drums, bass, sub, and other intentionally mono sources. Do "
+    "NOT flag this as a stereo issue.\n";
+inline constexpr const char* stemCorrelationNotMeasured = "  Correlation:                      NOT_MEASURED\n";
+inline constexpr const char* stemWidthNotMeasured = "  Width:                            NOT_MEASURED\n";
+
+inline constexpr const char* stemHarmonicHeading = "\n[HARMONIC CONTENT]\n";
+inline constexpr const char* stemClippingLabel = "Clipping detected:";
+inline constexpr const char* stemClippingYes = "YES -- gain staging issue";
+inline constexpr const char* stemClippingNo = "no";
+inline constexpr const char* stemHarmonicLabel = "Harmonic character:";
+
+/** The words of a harmonic distortion in percent. */
+inline constexpr std::array<BoundedWord, 6> stemDistortionWords {{
+    { 2.0f, "very clean (minimal harmonic content)" },
+    { 8.0f, "clean / low harmonic richness" },
+    { 25.0f, "lightly saturated / natural overtones" },
+    { 60.0f, "warm, clearly saturated character" },
+    { 90.0f, "heavily saturated / hot harmonic load" },
+    { 0.0f, "extremely saturated / heavily processed" },
+}};
+inline constexpr const char* oddHarmonicLean = "  (odd-harmonic leaning: edgier)";
+inline constexpr const char* evenHarmonicLean = "  (even-harmonic leaning: warmer)";
+inline constexpr const char* stemHarmonicQualitative =
+    "  -- QUALITATIVE ONLY: never cite a THD percentage or call this distortion\n";
+
+/** A lower-cased channel name holding one of these is a percussive source. */
+inline constexpr std::array<const char*, 13> stemPercussiveNameParts {
+    "perc", "tops", "drum", "drums", "kit", "hat", "hats", "hihat", "cymbal", "ride", "crash", "kick", "snare",
+};
+/** With the stem type "percussion", a name holding one of these (or a clap that is not
+    a "claps bus") is hand percussion. This list has "tamb" without a space. */
+inline constexpr std::array<const char*, 12> stemHandPercussionParts {
+    "conga", "bongo", "shaker", "tambourine", "tamb", "snap", "cowbell", "agogo", "woodblock", "triangle", "djembe",
+    "tabla",
+};
+
+inline constexpr const char* percussiveSaturationAlert =
+    "  [HIGH-SATURATION ALERT] Harmonic load is extremely high even for a percussive source -- it is likely "
+    "over-driven by a saturation plugin or sitting at the edge of clipping. Ask the engineer to verify the drive, "
+    "and when a kick sounds harsh or fizzy or has lost its bottom-end weight, to reduce it. Never cite a number for "
+    "this.\n";
+inline constexpr const char* synthSaturationAlert =
+    "  [HIGH-SATURATION ALERT] Harmonic load is very high for a synth/electronic source. Saturation may be excessive "
+    "-- verify this is intentional distortion. Never cite a number for this.\n";
+inline constexpr const char* cleanSignalNote =
+    "  [CLEAN-SIGNAL NOTE] The signal is very clean/sterile. Depending on the genre and instrument role, a small "
+    "amount of saturation may add character.\n";
+
+inline constexpr const char* stemFlatnessLabel = "Spectral flatness:";
+inline constexpr const char* stemFlatnessNotMeasured = "  Spectral flatness:                NOT_MEASURED\n";
+inline constexpr const char* stemFundamentalLabel = "Fundamental:";
+
+inline constexpr const char* stemResonancesHeading = "\n[RESONANCES]\n";
+inline constexpr const char* stemResonancePeak1 = "Peak 1:";
+inline constexpr const char* stemResonancePeak2 = "Peak 2:";
+inline constexpr const char* stemResonanceGain = " Hz  +";
+inline constexpr const char* stemResonanceQ = " dB, Q ";
+inline constexpr const char* stemResonanceClosing = "  [narrow peak -- candidate for surgical bell cut]\n";
+
+inline constexpr const char* stemSpaceHeading = "\n[SPACE & TIME]\n";
+inline constexpr const char* stemDelayNotMeasured =
+    "  Delay / echo:                     NOT_MEASURED (requires validated delay detector; do not infer from zero)\n";
+inline constexpr const char* stemTailFloorLabel = "Tail floor between hits:";
+inline constexpr const char* stemTailFloorUnit = " dB below hit peak  (";
+inline constexpr std::array<WordAbove, 4> stemTailFloorWords {{
+    { -25.0f, "strong sustained tail between hits -- if a reverb/delay send is active, it is loud in the balance" },
+    { -38.0f, "moderate tail energy between hits -- an audible tail, release or bleed is present" },
+    { -50.0f, "light tail energy between hits -- a subtle tail, release or bleed" },
+    { 0.0f, "gaps fall to near-silence -- effectively dry" },
+}};
+inline constexpr const char* stemTailFloorNotJudged =
+    "  Tail floor between hits:          not judged (needs repeated hits with gaps; sustained or legato sources are "
+    "never judged for wetness)\n";
+inline constexpr const char* overWetOpening = "  [OVER-WET ALERT] Tail floor ";
+inline constexpr const char* overWetClosing =
+    " dB below hit peak -- the gaps between hits barely drop in level. If a reverb/delay send feeds this channel it "
+    "is washing over the dry signal; if not, the tail is the instrument's own release or bleed.\n";
+inline constexpr const char* stemClippingDetected = "\n*** CLIPPING DETECTED ***\n";
+
+inline constexpr const char* stemDismissedHeading =
+    "\n\nDO NOT REPEAT: The user has already heard and dismissed advice on the following topics for this stem. Do "
+    "not mention them again:\n";
+inline constexpr const char* stemDismissedClosing = "Focus your analysis on something else.";
+inline constexpr const char* stemBaselineHeading =
+    "\n\nBASELINE (the engineer's FIRST Analyze ever on this stem, restored from saved project state -- they are "
+    "reopening after a previous session):\n";
+
+inline constexpr const char* stemClippingOpening = "Channel '";
+inline constexpr const char* stemClippingClosing =
+    "' is CLIPPING. Focus exclusively on fixing the clipping -- do not analyse any other aspect of the signal until "
+    "the peak is below 0 dBFS.";
+inline constexpr const char* analyzeThisStem = "Analyze this stem:\n\n";
+
+//==============================================================================
+// The Full Mix Analyze prompt: every live channel against the others.
+
+inline constexpr const char* noActiveReaders = "No active Reader channels detected. Analyzing master bus.\n\n";
+inline constexpr const char* noSignalOnAnyChannel =
+    "No audio signal detected on any channel.\n\nPlay your mix during the countdown, then click Analyze again.";
+
+inline constexpr const char* fullMixClashesHeading = "=== FREQUENCY CLASHES ===\n";
+inline constexpr const char* dynamicsSectionHeading = "=== DYNAMICS & COMPRESSION ===\n";
+inline constexpr const char* spaceSectionHeading = "=== SPACE (MEASURED TAIL EVIDENCE) ===\n";
+inline constexpr const char* stereoSectionHeading = "=== STEREO & PHASE ===\n";
+
+inline constexpr std::array<const char*, 7> clashBandLabels {
+    "Sub (20-80Hz)", "Bass/Mud (80-300Hz)", "Low Mids/Box (300-600Hz)", "Mids (600Hz-2kHz)", "Presence (2k-5kHz)",
+    "Harsh (5k-8kHz)", "Air (8k-20kHz)",
+};
+inline constexpr const char* clashMark = " -- CLASH\n";
+inline constexpr const char* fullMixNoClashes = "  No major frequency clashes detected\n";
+
+inline constexpr const char* rowDynRange = ": DynRange ";
+inline constexpr const char* rowVariance = "  |  Variance ";
+inline constexpr const char* rowBodyDecay = "  |  BodyDecay ";
+inline constexpr const char* sustainedNotReverb = "sustained note -- not reverb";
+
+inline constexpr const char* rowTailFloor = ": Tail floor ";
+inline constexpr const char* rowTailFloorUnit = " dB below hit peak";
+inline constexpr std::array<WordAbove, 4> rowTailFloorWords {{
+    { -25.0f, "  (strong sustained tail)" },
+    { -38.0f, "  (moderate tail energy)" },
+    { -50.0f, "  (light tail energy)" },
+    { 0.0f, "  (effectively dry)" },
+}};
+inline constexpr const char* rowWetnessNotJudged = ": wetness not judged (sustained source or too few gaps)\n";
+inline constexpr const char* tailAccumulationOpening = "  *** TAIL ACCUMULATION: ";
+inline constexpr const char* tailAccumulationClosing =
+    " channels with measured strong/moderate tails -- tails may sum and smear the mix; a tail can be reverb, delay, "
+    "instrument release or bleed, never assert which ***\n";
+
+inline constexpr const char* rowWidth = ": Width ";
+inline constexpr const char* rowCorr = "  Corr ";
+inline constexpr const char* rowPhaseMark = " ***";
+inline constexpr const char* monoCompatibilityIssues =
+    "  *** ONE OR MORE CHANNELS HAVE MONO COMPATIBILITY OR PHASE ISSUES ***\n";
+
+inline constexpr const char* mixAverageHeading = "=== MIX AVERAGE LUFS (precomputed, use directly for HIERARCHY) ===\n";
+inline constexpr const char* mixAverageValue = "  MIX_AVG_LUFS: ";
+inline constexpr const char* mixAverageComputedAcross = "  Computed across ";
+inline constexpr const char* mixAverageComputedClosing = " stems with LUFS > -40 dB.\n";
+inline constexpr const char* mixAverageExcludedOpening = "  Excluded: ";
+inline constexpr const char* mixAverageExcludedClosing =
+    " stem(s) below -40 LUFS (quiet FX returns, reverb sends, ambient channels) -- these are\n"
+    "  intentionally low and should NOT pull the loudness reference down.\n";
+inline constexpr const char* mixAverageDeltaRule = "  HIERARCHY delta for any stem = (that stem's LUFS) - ";
+inline constexpr const char* mixAverageDoNotRecompute = "  Do NOT recompute this average yourself -- use this exact value.\n\n";
+
+inline constexpr const char* hierarchyDelta = " | delta-from-mix-avg ";
+inline constexpr const char* hierarchyUnresolved =
+    " | stem-type=UNRESOLVED (channel name did not match the alias table) | no genre target -- use general training "
+    "and disclose";
+inline constexpr const char* hierarchyStemType = " | stem-type=";
+inline constexpr const char* hierarchyNoRule =
+    " has no stem_hierarchy_db rule for this type -- use general training and disclose";
+inline constexpr const char* hierarchyTarget = " target [";
+inline constexpr const char* hierarchyTargetClosing = "] dB above/below mix avg";
+inline constexpr const char* hierarchyBelowRange = " | STATUS: below range -- raise this stem";
+inline constexpr const char* hierarchyAboveRange = " | STATUS: above range -- lower this stem";
+inline constexpr const char* hierarchyInRange = " | STATUS: in range";
+
+inline constexpr const char* hierarchyHeading = "=== STEM HIERARCHY (F112, precomputed per-stem deltas + targets) ===\n";
+/** The hierarchy instructions; the genre goes after the example's indent and before
+    the closing full stop. */
+inline constexpr const char* hierarchyRules =
+    "Use this block for the LEVEL HIERARCHY section of your response.\n"
+    "Every stem listed in the block gets its own HIERARCHY line -- not just kick, bass, snare or vocal.\n"
+    "The genre-specific target of each stem type is precomputed above: cite it inline, in the bracket\n"
+    "format of the existing HIERARCHY example:\n"
+    "  HIERARCHY: [<Stem>: <X.X> LUFS (avg-stem delta <+/-Y.Y> dB) vs\n"
+    "  ";
+inline constexpr const char* hierarchyRulesExampleClosing =
+    " target <min> to <max>, ideal <ideal>] <fix-or-confirm>.\n"
+    "A stem whose row says 'no genre target -- use general training and disclose' still gets its\n"
+    "HIERARCHY line, with an explicit note that general production knowledge is used for that stem type:\n"
+    "TONVO has no calibrated target for it on ";
+inline constexpr const char* hierarchyRulesClosing = ".\n\n";
+
+inline constexpr const char* fullMixMasterVerdictsHeading =
+    "=== MASTER-BUS BAND BALANCE VERDICTS (F81c, AUTHORITATIVE) ===\n";
+inline constexpr const char* fullMixMasterVerdictsRules =
+    "These verdicts are the AUTHORITATIVE source for MASTER-BUS tonal\n"
+    "balance. Base every balance call on them and never contradict them.\n"
+    "Do NOT invent balance verdicts from the per-stem percentages: those are\n"
+    "within-stem ratios that always sum to 100%.\n"
+    "The labels (Healthy / Watch / Problem) and this block are INTERNAL: never\n"
+    "quote a label, never write 'flagged as', never explain the labelling or\n"
+    "its dB thresholds. Translate each non-Healthy verdict into natural\n"
+    "engineer language: the band, the direction (too much / too little),\n"
+    "roughly how far off it is, what it does to the\n"
+    "sound, and what to do about it.\n\n";
+
+inline constexpr const char* channelDetailHeading = "=== FULL CHANNEL DETAIL ===\n";
+inline constexpr const char* silentRowTag =
+    "  [SILENT -- NO SIGNAL IN CAPTURE WINDOW -- not reliably measured; EXCLUDE from masking / buildup / phase / "
+    "stereo / hierarchy / tail judgments; tell the engineer it did not play in this section and to re-run over a "
+    "part of the track where it is active]";
+inline constexpr const char* lowSignalRowTagOpening = "  [LOW SIGNAL THIS PASS -- only ";
+inline constexpr const char* lowSignalRowTagClosing =
+    " signal samples; this channel barely played in this capture, so its readings are NOT reliable. EXCLUDE from "
+    "masking / buildup / phase / stereo / hierarchy / tails. Tell the engineer it did not play enough in this "
+    "section to assess, and to re-analyze over a part of the track where it is active.]";
+inline constexpr const char* classificationOpening = "  [classification: ";
+
+inline constexpr const char* detailFreq = "  Freq:    ";
+inline constexpr std::array<const char*, 7> detailBandLabels {
+    "Sub ", " | Mud ", " | Box ", " | Mid ", " | Pres ", " | Harsh ", " | Air ",
+};
+inline constexpr const char* detailLevel = "\n  Level:   ";
+inline constexpr const char* detailLufsNotMeasured = "LUFS NOT_MEASURED";
+inline constexpr const char* detailRms = " | RMS ";
+inline constexpr const char* detailPeak = " | Peak ";
+inline constexpr const char* detailUnreliableOpening = "  Dyn/Stereo/Tails: [not reliably measured -- channel ";
+inline constexpr const char* detailHadNoSignal = "had no signal";
+inline constexpr const char* detailBarelyPlayed = "barely played";
+inline constexpr const char* detailUnreliableClosing =
+    " this pass; EXCLUDE from masking / buildup / phase / stereo / hierarchy / tail judgments and ask the engineer "
+    "to re-run over a section where it is active]\n";
+inline constexpr const char* detailDynRange = "  Dyn:     Range ";
+inline constexpr const char* detailVariance = " | Variance ";
+inline constexpr const char* detailBodyDecay = " | BodyDecay ";
+inline constexpr const char* detailStereoWidth = "  Stereo:  Width ";
+inline constexpr const char* detailCorr = " | Corr ";
+inline constexpr const char* detailCharact = "  Charact: ";
+inline constexpr const char* detailFlatness = " | Flatness ";
+inline constexpr std::array<BoundedWord, 5> detailFlatnessTiers {{
+    { 0.025f, "very tonal/pure" }, { 0.1f, "tonal" }, { 0.3f, "moderate harmonic content" },
+    { 0.45f, "harmonically rich" }, { 0.0f, "noise-like/very complex" },
+}};
+inline constexpr const char* detailThd = " | THD: ";
+inline constexpr const char* detailCharactOmitted = "  Charact: [omitted -- percussive/noise content, pitch confidence < 0.3]\n";
+inline constexpr const char* detailClipping = "  *** CLIPPING ***\n";
+
+inline constexpr const char* classUnknown = "UNKNOWN";
+inline constexpr const char* classMultiBus = "MULTI_BUS";
+inline constexpr const char* classSinglePercussive = "SINGLE_PERCUSSIVE";
+inline constexpr const char* classSingleSustained = "SINGLE_SUSTAINED";
+
+/** A lower-cased channel name that is one of these, or holds "bus" or one of the parts,
+    names a bus or a group of sources. */
+inline constexpr std::array<const char*, 5> busLikeNames { "drums", "synths", "vocals", "effects", "fx" };
+inline constexpr std::array<const char*, 8> busLikeParts {
+    "bus", " drums", " synths", " vocals", " effects", " fx ", "stack", "group",
+};
+/** Stem types that stand for several sources at once. */
+inline constexpr std::array<const char*, 3> multiSourceStemTypes { "fx", "choir", "backing_vocal" };
+
+inline constexpr const char* fullMixBaselineHeading =
+    "\n\nBASELINE (the engineer's FIRST Full-Mix Analyze ever, restored from saved project state -- they are "
+    "reopening after a previous session):\n";
+inline constexpr const char* previousFullMixHeading =
+    "\n\nPREVIOUS FULL MIX ANALYSIS (what TONVO told the engineer last time -- this is a NEW pass after they made "
+    "changes):\n";
+inline constexpr const char* channelChangesHeading = "CHANGES SINCE LAST ANALYZE:\n";
+inline constexpr const char* noChannelChanges =
+    "CHANGES SINCE LAST ANALYZE: No significant measurement changes detected on any channel.\n";
+
 } // namespace tonvo::prompts::texts

@@ -85,9 +85,9 @@ juce::String buildHistoryMessages (const std::vector<ChatMessage>& transcript)
     return history.substring (1) + ",";
 }
 
-void dispatchTextRequest (TextRequestChat& chat, const juce::String& kind, const juce::String& body)
+void dispatchTextRequest (TextRequestChat& chat, const juce::String& kind, const juce::String& body, int headerChip)
 {
-    chat.prepareRequestHeaders (-1);
+    chat.prepareRequestHeaders (headerChip);
     chat.setPendingRequestKind (kind);
     chat.promptState().v2RequestPending = false;
 

@@ -45,10 +45,11 @@ void markAnalysisStart (TextRequestChat& chat);
     nothing qualifies. */
 juce::String buildHistoryMessages (const std::vector<ChatMessage>& transcript);
 
-/** The dispatch once the body is complete: header values for chip -1, the pending kind,
-    the evidence-request flag cleared again, and the request started with a completion
-    that holds only a weak reference to the chat. */
-void dispatchTextRequest (TextRequestChat& chat, const juce::String& kind, const juce::String& body);
+/** The dispatch once the body is complete: header values for the chip (-1: the chat's
+    own), the pending kind, the evidence-request flag cleared again, and the request
+    started with a completion that holds only a weak reference to the chat. */
+void dispatchTextRequest (TextRequestChat& chat, const juce::String& kind, const juce::String& body,
+                          int headerChip = -1);
 
 /** The completion of every text-path Analyze: hands the outcome to the chat when it
     still exists, else drops it. */

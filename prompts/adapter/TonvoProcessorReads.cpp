@@ -63,6 +63,37 @@ bool TonvoProcessorReads::storeBaselineMasterIfEmpty (const juce::String& readin
     return processor.session().storeBaselineMasterIfEmpty (readings);
 }
 
+// The session copies each baseline in and out under its lock, held for nothing else.
+juce::String TonvoProcessorReads::getBaselineStem (int chip) const
+{
+    return processor.session().getBaselineStem (chip);
+}
+
+bool TonvoProcessorReads::storeBaselineStemIfEmpty (int chip, const juce::String& report)
+{
+    return processor.session().storeBaselineStemIfEmpty (chip, report);
+}
+
+juce::String TonvoProcessorReads::getBaselineFullMix() const
+{
+    return processor.session().getBaselineFullMix();
+}
+
+bool TonvoProcessorReads::storeBaselineFullMixIfEmpty (const juce::String& report)
+{
+    return processor.session().storeBaselineFullMixIfEmpty (report);
+}
+
+juce::StringArray TonvoProcessorReads::getDismissedAdvice() const
+{
+    return processor.getDismissedAdvice();
+}
+
+void TonvoProcessorReads::storeFullMixSnapshot()
+{
+    processor.storeFullMixSnapshot();
+}
+
 bool TonvoProcessorReads::isChannelLive (int slot) const
 {
     return processor.isChannelLive (slot);

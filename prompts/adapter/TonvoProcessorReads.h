@@ -27,6 +27,12 @@ public:
     void countLegacyPrompt() override;
     juce::String getBaselineMaster() const override;
     bool storeBaselineMasterIfEmpty (const juce::String& readings) override;
+    juce::String getBaselineStem (int chip) const override;
+    bool storeBaselineStemIfEmpty (int chip, const juce::String& report) override;
+    juce::String getBaselineFullMix() const override;
+    bool storeBaselineFullMixIfEmpty (const juce::String& report) override;
+    juce::StringArray getDismissedAdvice() const override;
+    void storeFullMixSnapshot() override;
     bool isChannelLive (int slot) const override;
     int countLiveChannels() const override;
     bool transportPlaying() const override;

@@ -50,6 +50,37 @@ struct FakeProcessorReads final : prompts::ProcessorReads
         return true;
     }
 
+    juce::String getBaselineStem (int chip) const override   { return baselineStems[chip]; }
+
+    bool storeBaselineStemIfEmpty (int chip, const juce::String& report) override
+    {
+        if (chip < 0 || chip >= 32)
+            return false;
+
+        while (baselineStems.size() < 32)
+            baselineStems.add ({});
+
+        if (baselineStems[chip].isNotEmpty())
+            return false;
+
+        baselineStems.set (chip, report);
+        return true;
+    }
+
+    juce::String getBaselineFullMix() const override          { return baselineFullMix; }
+
+    bool storeBaselineFullMixIfEmpty (const juce::String& report) override
+    {
+        if (baselineFullMix.isNotEmpty())
+            return false;
+
+        baselineFullMix = report;
+        return true;
+    }
+
+    juce::StringArray getDismissedAdvice() const override      { return dismissedAdvice; }
+    void storeFullMixSnapshot() override                      { ++fullMixSnapshotsStored; }
+
     bool isChannelLive (int slot) const override              { return slot >= 0 && slot < 32 && liveSlots[(std::size_t) slot]; }
     bool transportPlaying() const override                    { return playing; }
     juce::String getGenre() const override                    { return genre; }
@@ -106,6 +137,10 @@ struct FakeProcessorReads final : prompts::ProcessorReads
     juce::String apiKey { "sk-test" };            ///< the stored key
     int legacyPrompts = 0;                         ///< countLegacyPrompt calls
     juce::String baselineMaster;                   ///< the saved Mastering baseline
+    juce::StringArray baselineStems;               ///< the saved Stem baselines by chip (may be short)
+    juce::String baselineFullMix;                  ///< the saved Full Mix baseline
+    juce::StringArray dismissedAdvice;             ///< "name:topic" entries
+    int fullMixSnapshotsStored = 0;                ///< storeFullMixSnapshot calls
     std::array<bool, 32> liveSlots {};             ///< slots with a fresh heartbeat
     bool playing = false;                          ///< the host transport
     juce::String genre { "Unknown" };              ///< the selected genre

@@ -1,6 +1,8 @@
+#include "prompts/FullMixAnalyze.h"
 #include "prompts/MasterFallback.h"
 #include "prompts/MasterReadings.h"
 #include "prompts/MasteringAnalyze.h"
+#include "prompts/StemAnalyze.h"
 #include "tests/prompts/EchoPromptTolerances.h"
 #include "tests/prompts/FakeProcessorReads.h"
 #include "tests/prompts/RecordingTextRequestChat.h"
@@ -85,4 +87,79 @@ TEST (TextRequestBodyJson, TheFallbackBodyIsStrictJsonThatDecodesToItsPrompt)
     EXPECT_EQ (decoded (body, "doc['messages'][0]['content'] if len(doc['messages']) == 1 else None"),
                prompt.removeCharacters ("\r"));
     EXPECT_EQ (decoded (body, "doc['tonvo']['kind'] if doc['tonvo']['slots'] == {} else None"), "master_fallback");
+}
+
+TEST (TextRequestBodyJson, AStemAnalyzeBodyIsStrictJsonThatDecodesToItsTexts)
+{
+    RecordingTextRequestChat chat;
+    FakeProcessorReads processor;
+    EchoPromptTolerances tolerances;
+
+    ChannelMeasurement vocal;
+    vocal.present = true;
+    vocal.channelName = "Vox " + hostile;
+    vocal.displayLufs = vocal.integratedLufs = -16.0f;
+    vocal.samplePeakDb = -4.0f;
+    vocal.captureSeconds = 8.0f;
+    vocal.clipping = true;
+    vocal.validityMask = ValidLevel | ValidLoudness | ValidBands | ValidDynamics | ValidTransient;
+    processor.live (2, vocal);
+    processor.dismissedAdvice = { vocal.channelName + ":" + hostile };
+    processor.baselineStems = { "", "", hostile };
+    tolerances.stemTypes[vocal.channelName] = hostile;
+    chat.state.language = "Deutsch";
+    chat.state.lastAnalyzeMessageIndex = 0;
+    chat.transcript = { { hostile, true }, { "- " + hostile, false } };
+
+    runStemAnalyze (chat, processor, tolerances, 2, "Pop");
+    ASSERT_TRUE (chat.body.isNotEmpty());
+
+    const auto clean = [] (const juce::String& text) { return text.removeCharacters ("\r"); };
+    EXPECT_EQ (decoded (chat.body, "','.join(doc['tonvo']['slots'])"),
+               "stem_name,stem_type,dismissed,advice,baseline,clipping,lang_directive,lang_block");
+    EXPECT_EQ (decoded (chat.body, "doc['tonvo']['slots']['stem_name']"), clean (vocal.channelName));
+    EXPECT_EQ (decoded (chat.body, "doc['tonvo']['slots']['stem_type']"), clean (hostile));
+    EXPECT_TRUE (decoded (chat.body, "doc['tonvo']['slots']['dismissed']").contains ("\n- " + clean (hostile) + "\n"));
+    EXPECT_TRUE (decoded (chat.body, "doc['tonvo']['slots']['baseline']").endsWith (clean (hostile)));
+    EXPECT_EQ (decoded (chat.body, "doc['messages'][-1]['content']"),
+               clean ("Channel '" + vocal.channelName + "' is CLIPPING. Focus exclusively on fixing the clipping -- do "
+                      "not analyse any other aspect of the signal until the peak is below 0 dBFS."));
+}
+
+TEST (TextRequestBodyJson, AFullMixAnalyzeBodyIsStrictJsonThatDecodesToItsTexts)
+{
+    RecordingTextRequestChat chat;
+    FakeProcessorReads processor;
+    EchoPromptTolerances tolerances;
+
+    for (int slot : { 1, 4 })
+    {
+        ChannelMeasurement channel;
+        channel.present = true;
+        channel.channelName = juce::String (slot) + hostile;
+        channel.displayLufs = channel.integratedLufs = -12.0f - (float) slot;
+        channel.captureSeconds = 8.0f;
+        channel.clipping = true;
+        channel.validityMask = ValidLevel | ValidBands;
+        processor.live (slot, channel);
+    }
+
+    tolerances.stemTypes["1" + hostile] = hostile;
+    processor.maskingReport = "CROSS-CHANNEL MASKING & BUILDUP REPORT\r\n" + hostile;
+    chat.state.lastFullMixChannels[1] = processor.channels[1];
+    chat.state.previousFullMixAnswer = hostile;
+    chat.state.language = "Nederlands";
+
+    runFullMixAnalyze (chat, processor, tolerances, "Techno");
+    ASSERT_TRUE (chat.body.isNotEmpty());
+
+    const auto clean = [] (const juce::String& text) { return text.removeCharacters ("\r"); };
+    EXPECT_EQ (decoded (chat.body, "','.join(doc['tonvo']['slots'])"),
+               "channels,channel_types,active,prev,delta,clipping,lang_directive,lang_block");
+    EXPECT_EQ (decoded (chat.body, "'|'.join(doc['tonvo']['slots']['channels'])"), clean ("1" + hostile + "|4" + hostile));
+    EXPECT_EQ (decoded (chat.body, "'|'.join(doc['tonvo']['slots']['channel_types'])"), clean (hostile + "|"));
+    EXPECT_EQ (decoded (chat.body, "doc['tonvo']['slots']['clipping']"), clean ("1" + hostile + ", 4" + hostile));
+    EXPECT_TRUE (decoded (chat.body, "doc['tonvo']['slots']['prev']").endsWith (clean (hostile)));
+    EXPECT_TRUE (decoded (chat.body, "doc['messages'][-1]['content']")
+                     .contains (clean (processor.maskingReport) + "\n=== FULL CHANNEL DETAIL ===\n"));
 }
