@@ -398,12 +398,6 @@ private:
     // the processor.
     std::shared_ptr<tonvo::platform::BackgroundJobs> backgroundJobs { tonvo::platform::BackgroundJobs::shared() };
 
-    // The jobs that use this processor (see launchSourceJob): a list of its own, not the
-    // module's, which another processor or a chat panel may keep alive past this one.
-    // The destructor stops it first; declared after the list above and before the parts
-    // the jobs read, so that even its own destruction comes before theirs.
-    tonvo::platform::BackgroundJobs sourceJobs;
-
     tonvo::processor::SessionState sessionState;
     tonvo::processor::StoredSnapshots storedSnapshots;
     tonvo::processor::SourceLibrary sourceLibrary;
@@ -416,6 +410,12 @@ private:
 
     std::atomic<tonvo::processor::StemTypeMemory*> stemTypeMemory { &tonvo::processor::ToleranceStoreStemTypeMemory::processWide() };
     std::atomic<const tonvo::processor::ReportTolerances*> reportTolerances { nullptr };   // nullptr: the process-wide store
+
+    // The jobs that use this processor (see launchSourceJob): a list of its own, not the
+    // module's, which another processor or a chat panel may keep alive past this one.
+    // The destructor stops it first; after the parts the jobs read, so that even its
+    // own destruction would come before theirs.
+    tonvo::platform::BackgroundJobs sourceJobs;
 
     // Last, so that it is gone before anything it reads; the destructor stops it first.
     SpectralClock spectralClock { *this };

@@ -5,7 +5,7 @@
 
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/editor/ChipRig.h"
-#include "tests/editor/EditorActionsRig.h"
+#include "tests/editor/GatedTolerances.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/support/ComponentImages.h"
 
@@ -283,8 +283,10 @@ TEST (EditorSettings, TheButtonShowsThePanelUnderTheHeaderSizedForItsRows)
 
     // In front of every sibling but the resize corner, which stays on top of all.
     for (auto* child : editor.getChildren())
+    {
         if (child != &editor.settingsPanel && ! child->isAlwaysOnTop())
             EXPECT_LT (editor.getIndexOfChildComponent (child), editor.getIndexOfChildComponent (&editor.settingsPanel));
+    }
 
     // Grown, the open panel follows the layout.
     editor.setSize (1200, 800);

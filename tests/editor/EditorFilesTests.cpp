@@ -2,7 +2,7 @@
 #include "editor/TonvoPluginEditor.h"
 
 #include "tests/editor/ChipRig.h"
-#include "tests/editor/EditorActionsRig.h"
+#include "tests/editor/GatedTolerances.h"
 #include "tests/editor/PluginEditorRig.h"
 
 #include <gtest/gtest.h>
