@@ -77,6 +77,34 @@ inline constexpr const char* referenceEmpty = "Drop or click";
 inline constexpr const char* stemsHeader = "STEMS";
 
 //==============================================================================
+// Stem and reference files
+
+/** The file dialogs' titles. */
+inline constexpr const char* loadStemTitle = "Load stem...";
+inline constexpr const char* loadReferenceTitle = "Load reference...";
+inline constexpr const char* replaceReferenceTitle = "Replace reference...";
+/** The files the dialogs list. Names are matched case by case on this system, so the
+    upper-case forms are listed too. */
+inline constexpr const char* audioFilePattern = "*.wav;*.mp3;*.aif;*.aiff;*.WAV;*.MP3;*.AIF;*.AIFF";
+
+/** The reference menu: its header is referenceCaption, the number, this and the file's
+    base name; then its items by id. */
+inline constexpr const char* referenceMenuSeparator = "  |  ";
+inline constexpr const char* referenceMenuView = "View analysis in chat";      ///< id 1
+inline constexpr const char* referenceMenuReplace = "Replace file...";         ///< id 2
+inline constexpr const char* referenceMenuClear = "Clear";                     ///< id 3
+
+/** The chat messages about a reference: referenceMessagePrefix, its number counted
+    from 1, then one of these. */
+inline constexpr const char* referenceMessagePrefix = "Reference ";
+inline constexpr const char* referenceDropFailed = ": dropped file could not be loaded. Supported formats are WAV, MP3, AIFF.";
+inline constexpr const char* referenceLoadFailed = ": file could not be loaded. Supported formats are WAV, MP3, AIFF.";
+inline constexpr const char* referenceNotAccessible = ": couldn't access the selected file. Try a different location.";
+inline constexpr const char* referenceNotAnalysed = " has not been analyzed yet. Drop the file again to trigger analysis.";
+/** Before the analysis text, which follows after a blank line. */
+inline constexpr const char* referenceAnalysisHeading = " analysis:";
+
+//==============================================================================
 // Settings panel
 
 /** The captions of the seven rows, by row id. */

@@ -157,6 +157,7 @@ TonvoPluginEditor::TonvoPluginEditor (TonvoAudioProcessor& processorToUse)
     addChildComponent (settingsPanel);
     addChildComponent (noticeCard);
     addChildComponent (tour);
+    wireCallbacks();
 
     // First run on this machine: the tour starts once the window is up, unless the
     // window is gone by then.
@@ -220,6 +221,9 @@ void TonvoPluginEditor::resized()
 
     const int pw = juce::jmin (truncated (92.0f * s), r);
     place (spectrumButton, x0 + r - pw + 4, 4, pw - 8, hh - 8);
+
+    if (settingsPanel.isVisible())
+        placeSettingsPopdown();
 
     tour.setBounds (0, 0, W, H);
 
@@ -401,6 +405,10 @@ void TonvoPluginEditor::mouseDown (const juce::MouseEvent& event)
         if (tabBounds[(size_t) tab].contains (point))
         {
             selectTab ((EditorTab) tab);
+
+            if (tab == (int) EditorTab::stems)
+                openStemsOverview();
+
             return;
         }
     }

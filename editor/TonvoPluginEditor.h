@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TonvoAudioProcessor;
@@ -94,6 +95,96 @@ public:
     void closeAnalysisWindow();
 
     //==============================================================================
+    // What the header, the tabs, the chips, the settings panel and the tour do (the
+    // constructor wires their callbacks to these). Message thread, except the stems
+    // report's body.
+
+    /** The genre menu under the genre button, at least as wide as it, in one column:
+        the 18 genres in order (ids 1..18), the current one ticked. */
+    void showGenreMenu();
+    /** A result of the genre menu: ids 1..18 choose that genre for the button and the
+        processor; 0 or less (dismissed) changes nothing. */
+    void genreChosen (int result);
+
+    /** The Stems tab's action: the chat's Analyze while a Reader is connected; else,
+        with stems loaded, the stems report made in the background and sent by the
+        chat; else the notice that no channel is there. Nothing while a report is
+        being made. */
+    void openStemsOverview();
+    /** The stems report's body, on a thread of its own: the stems and reference texts
+        built on the processor, posted to the window's message thread, then the end
+        of the report. It reaches the window only through the posted messages, which
+        do nothing once the window is gone. */
+    static void sendStemsReportToChat (juce::Component::SafePointer<TonvoPluginEditor> editor, juce::String genre,
+                                       TonvoAudioProcessor& processorToUse);
+    /** The report reached the window: the chat sends it. */
+    void deliverStemsReport (juce::String stemsText, juce::String referencesText, juce::String genre);
+    /** The report is over: the Stems dot shows, and the Stems action works again. */
+    void stemsReportFinished();
+
+    /** The settings panel under the header, 30 px from the right edge, as wide as the
+        layout scale makes 240 px and as high as its visible rows; in front, without
+        the focus. */
+    void placeSettingsPopdown();
+    /** A colour scheme chosen (also the active one): applied, stored in
+        "colour_scheme", and the window and the chat repainted in it. */
+    void colourSchemeChanged (TonvoColourScheme scheme);
+    /** A chat text size chosen (the panel stored it): the window and the chat laid out
+        and painted again. */
+    void chatTextScaleChanged (float scale);
+
+    /** A file dropped on channel chip 0..31 goes into its stem slot (a failure shows as
+        the chip staying empty). */
+    void stemFileDropped (int channel, juce::File file);
+    /** The "Load stem..." dialog's result: a chosen regular file goes into the slot;
+        nothing else does anything. */
+    void stemFileChosen (int channel, const juce::FileChooser& chooser);
+    /** An instrument chosen on channel chip 0..31 ("" automatic): the slot's choice,
+        remembered by the processor for the channel's name. */
+    void instrumentChosen (int channel, juce::String id);
+
+    /** The tour ended: it does not start on its own again. */
+    void walkthroughFinished();
+    /** A tour step's spotlight in the window's coordinates (empty: none). */
+    juce::Rectangle<int> getWalkthroughTarget (int step);
+    /** Steps 3 and 4 show the Stems tab (without its action); other steps change nothing. */
+    void walkthroughStepChanged (int step);
+
+    //==============================================================================
+    // Stem and reference files.
+
+    /** A click on channel chip 0..31: a live channel is selected and gets the chat; a
+        stale one does nothing; a loaded stem is selected; an empty slot opens
+        "Load stem...". */
+    void channelChipClicked (int channel);
+    /** A click on reference chip 0..2: the reference's menu when a file is loaded, else
+        "Load reference...". */
+    void referenceChipClicked (int slot);
+    /** A result of the reference menu: 1 the analysis in the chat, 2 "Replace
+        reference...", 3 cleared; anything else (dismissed) nothing. */
+    void referenceMenuChosen (int itemId, int slot);
+    /** A file dropped on reference chip 0..2: loaded, named on the chip, announced to
+        the chat and analysed in the background; a failure is said in the chat. */
+    void referenceFileDropped (int slot, juce::File file);
+    /** The result of "Load reference..." or "Replace reference...": as a drop, for a
+        chosen regular file; a cancelled dialog does nothing. */
+    void referenceFileChosen (int slot, const juce::FileChooser& chooser);
+    /** Analyses reference 0..2 in the background, then repaints its chip or (showInChat)
+        shows the analysis in the chat. A job that cannot start leaves the reference as
+        it is. */
+    void startReferenceAnalysis (int slot, bool showInChat);
+    /** Repaints reference chip 0..2. */
+    void repaintReferenceChip (int slot);
+    /** The analysis of reference 0..2 in the chat, when the window still exists and the
+        text is not empty. */
+    static void showReferenceAnalysis (juce::Component::SafePointer<TonvoPluginEditor> editor, int slot,
+                                       juce::String text);
+
+    /** Replaces the open dialog (if any) by this one and launches it; its result goes
+        to `chosen`, while the window exists. */
+    void openFileChooser (std::unique_ptr<juce::FileChooser> chooser, std::function<void (const juce::FileChooser&)> chosen);
+
+    //==============================================================================
     TonvoAudioProcessor& processor;
     TonvoLookAndFeel lookAndFeel;
     juce::Image logoImage;
@@ -124,6 +215,7 @@ public:
     ChatComponent chat;
 
     std::unique_ptr<juce::FileChooser> fileChooser;   ///< an open stem or reference chooser
+    bool useDesktopFileDialogs = true;                ///< false: JUCE's own dialogs, never the desktop's
     std::atomic<bool> stemsJobRunning { false };      ///< the stems report is being made
     bool stemsResultDot = false;
     bool fullMixResultDot = false;
@@ -138,6 +230,15 @@ public:
     WalkthroughOverlay tour;
 
 private:
+    /** Fills the callbacks of the header buttons, the chips, the chat, the settings
+        panel and the tour. */
+    void wireCallbacks();
+    /** A reference file loaded into slot 0..2: named on its chip, announced to the chat
+        and analysed in the background. */
+    void referenceFileLoaded (int slot, const juce::File& file);
+    /** A component's bounds in the window's coordinates, through every parent between. */
+    juce::Rectangle<int> boundsInWindow (const juce::Component& component) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoPluginEditor)
 };
 

@@ -32,6 +32,11 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
 
 TonvoAudioProcessor::~TonvoAudioProcessor()
 {
+    // A stems report or reference analysis may still be running on this processor:
+    // wait for it (it ends on its own) before anything it reads goes. This waits
+    // without holding the message thread, so its posted results can still be queued.
+    sourceJobs.stop();
+
     {
         // A host destroying the processor on its own thread holds the message thread
         // still, so that no pump tick is half-way through this object.
@@ -45,6 +50,19 @@ TonvoAudioProcessor::~TonvoAudioProcessor()
     }
 
     masterReference.clear();
+}
+
+bool TonvoAudioProcessor::launchSourceJob (std::function<void()> work)
+{
+    if (! work)
+        return false;
+
+    return sourceJobs.launch ([body = std::move (work)] (tonvo::platform::BackgroundJobs::Job&) { body(); });
+}
+
+std::size_t TonvoAudioProcessor::runningSourceJobs() const
+{
+    return sourceJobs.runningCount();
 }
 
 //==============================================================================

@@ -15,9 +15,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace tonvo::test { struct ProcessorTestAccess; }
 
 //==============================================================================
 /**
@@ -288,6 +291,17 @@ public:
     /** Replaces the note of reference slot 0..2 with the text, white space trimmed. */
     void setReferenceNote (int slot, const juce::String& text);
 
+    /** Runs work that reads or analyses the stem and reference slots (the window's
+        stems report, a reference's analysis) on a thread of its own, as one of the
+        processor's jobs: the destructor waits until every job has returned, so a host
+        that frees the processor while one runs never frees it under the job. The work
+        must end on its own; nothing interrupts it. False, running nothing, when no
+        thread could be started or the processor is being destroyed. Any thread but a
+        job's own. */
+    bool launchSourceJob (std::function<void()> work);
+    /** Jobs started by launchSourceJob whose work has not returned yet. */
+    std::size_t runningSourceJobs() const;
+
     /** Offline analysis of a decoded buffer (see OfflineAnalysis::analyzeBuffer), made
         for the current genre and skill. Any thread. */
     AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
@@ -358,6 +372,8 @@ public:
     EditorTickStats& editorTickStats() noexcept                 { return tickStats; }
 
 private:
+    friend struct tonvo::test::ProcessorTestAccess;
+
     //==============================================================================
     /** The 66 ms clock of the cross-channel pump, from construction to destruction. It
         keeps running whichever thread the framework delivers its messages on. */
@@ -381,6 +397,12 @@ private:
     // the last holder stops them and waits for their threads. They touch nothing of
     // the processor.
     std::shared_ptr<tonvo::platform::BackgroundJobs> backgroundJobs { tonvo::platform::BackgroundJobs::shared() };
+
+    // The jobs that use this processor (see launchSourceJob): a list of its own, not the
+    // module's, which another processor or a chat panel may keep alive past this one.
+    // The destructor stops it first; declared after the list above and before the parts
+    // the jobs read, so that even its own destruction comes before theirs.
+    tonvo::platform::BackgroundJobs sourceJobs;
 
     tonvo::processor::SessionState sessionState;
     tonvo::processor::StoredSnapshots storedSnapshots;

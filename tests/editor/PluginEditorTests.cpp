@@ -382,10 +382,12 @@ TEST (PluginEditor, ClickingATabSwitchesTheChatsMode)
     editor.mouseDown (pressAt (editor, { 500, 104 }));
     EXPECT_EQ (editor.currentTab, EditorTab::mastering);
 
+    // Stems runs its action after the switch: without Reader or stem, the same card.
     editor.mouseDown (pressAt (editor, { 339, 64 }));
     EXPECT_EQ (editor.currentTab, EditorTab::stems);
     EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_TRUE (editor.noticeCard.isVisible());
+    editor.noticeCard.setVisible (false);
 
     // With a live Reader, Full Mix shows no card.
     rig.liveReader (2, "Kick");

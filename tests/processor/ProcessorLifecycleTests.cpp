@@ -1,8 +1,11 @@
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/HandWrittenReaders.h"
+#include "tests/processor/AudioFileFixtures.h"
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 using tonvo::test::ProcessorRig;
 
@@ -265,4 +268,76 @@ TEST (ProcessorLifecycle, TheAudioPassesThroughUnchanged)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (buffer.getSample (ch, i), original.getSample (ch, i));
+}
+
+//==============================================================================
+namespace
+{
+    /** A processor that says when its destruction began (before the base's own). */
+    struct ObservedProcessor final : TonvoAudioProcessor
+    {
+        using TonvoAudioProcessor::TonvoAudioProcessor;
+        ~ObservedProcessor() override { destroying = true; }
+
+        std::atomic<bool> destroying { false };
+    };
+}
+
+TEST (ProcessorLifecycle, TheDestructorWaitsForTheJobsThatUseTheProcessor)
+{
+    using tonvo::test::AudioFileFixtures;
+    tonvo::test::ensureJuceInitialised();
+    tonvo::test::ScratchBlockName name;
+    auto processor = std::make_unique<ObservedProcessor> (name.get());
+    auto* destroying = &processor->destroying;
+
+    const auto stem = AudioFileFixtures::file ("kick.wav");
+    ASSERT_TRUE (AudioFileFixtures::write (stem, AudioFileFixtures::sine (2, 96000, 48000.0, 60.0), 48000.0));
+    ASSERT_TRUE (processor->loadStemFile (0, stem.getFullPathName()));
+
+    // The job starts its report only once the processor is being destroyed: it reads
+    // the slots while the destructor runs, as a report does when a host removes the
+    // plug-in meanwhile. Without the wait this reads freed memory.
+    std::atomic<bool> go { false };
+    std::atomic<bool> reported { false };
+    juce::String report;
+
+    ASSERT_TRUE (processor->launchSourceJob ([&go, &reported, &report, owner = processor.get()]
+    {
+        while (! go)
+            std::this_thread::yield();
+
+        report = owner->buildStemsAnalysisText();
+        reported = true;
+    }));
+    EXPECT_EQ (processor->runningSourceJobs(), 1u);
+
+    std::thread starter ([&go, destroying]
+    {
+        while (! destroying->load())
+            std::this_thread::yield();
+
+        go = true;
+    });
+
+    processor.reset();
+    starter.join();
+
+    EXPECT_TRUE (reported) << "the destructor returned before the job ended";
+    EXPECT_TRUE (report.contains ("=== Stem 1 ===")) << report;
+}
+
+TEST (ProcessorLifecycle, AJobThatCannotStartRunsNothingAndSaysSo)
+{
+    tonvo::test::ensureJuceInitialised();
+    tonvo::test::ScratchBlockName name;
+    TonvoAudioProcessor processor (name.get());
+
+    EXPECT_FALSE (processor.launchSourceJob ({}));
+
+    tonvo::test::ProcessorTestAccess::refuseSourceJobs (processor);
+    bool ran = false;
+    EXPECT_FALSE (processor.launchSourceJob ([&ran] { ran = true; }));
+    EXPECT_FALSE (ran);
+    EXPECT_EQ (processor.runningSourceJobs(), 0u);
 }

@@ -59,6 +59,12 @@ struct ProcessorTestAccess
             .publishEvents (std::move (cumulativeMasking), std::move (buildup));
     }
 
+    /** Makes every later launchSourceJob fail, as on a system that refuses threads. */
+    static void refuseSourceJobs (TonvoAudioProcessor& processor)
+    {
+        processor.sourceJobs.stop();
+    }
+
     /** Runs `edit` on the stem slots and the reference slots under the source lock. */
     template <typename Edit>
     static void editSlots (processor::SourceLibrary& sources, Edit&& edit)

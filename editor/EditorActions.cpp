@@ -1,0 +1,329 @@
+// The window's actions: the genre menu, the Stems tab's action and its background
+// report, the settings panel and its choices, the result dots, the channel chips'
+// stems and instruments, and the guided tour. The file paths of the chips are in
+// EditorFiles.cpp.
+
+#include "editor/TonvoPluginEditor.h"
+
+#include "editor/DroppedFile.h"
+#include "editor/EditorTexts.h"
+#include "evidence/tolerances/GenreNames.h"
+#include "processor/SettingsStore.h"
+#include "processor/TonvoAudioProcessor.h"
+#include "processor/state/SettingsKeys.h"
+
+#include <algorithm>
+
+namespace texts = tonvo::editor::texts;
+using tonvo::chat::ChatMode;
+using tonvo::processor::SettingsStore;
+using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;
+
+//==============================================================================
+void TonvoPluginEditor::wireCallbacks()
+{
+    // Every child is the window's own, so each callback may hold the window itself.
+    genreButton.onClick = [this] { showGenreMenu(); };
+
+    settingsButton.onClick = [this]
+    {
+        settingsPanel.setVisible (settingsButton.getToggleState());
+
+        if (settingsPanel.isVisible())
+            placeSettingsPopdown();
+    };
+
+    helpButton.onClick = [this] { startWalkthrough(); };
+
+    for (auto& chip : refChips)
+    {
+        chip->onClick = [this] (int slot) { referenceChipClicked (slot); };
+        chip->onFileDropped = [this] (int slot, juce::File file) { referenceFileDropped (slot, file); };
+    }
+
+    for (auto& chip : channelChips)
+    {
+        chip->onClick = [this] (int channel) { channelChipClicked (channel); };
+        chip->onStemFileDropped = [this] (int channel, juce::File file) { stemFileDropped (channel, file); };
+        chip->onInstrumentChosen = [this] (int channel, juce::String id) { instrumentChosen (channel, id); };
+    }
+
+    chat.onStemsResult = [this]
+    {
+        stemsResultDot = true;
+        repaint();
+    };
+    chat.onFullMixResult = [this] (bool shown)
+    {
+        fullMixResultDot = shown;
+        repaint();
+    };
+    chat.onMasteringResult = [this] (bool shown)
+    {
+        masteringResultDot = shown;
+        repaint();
+    };
+
+    settingsPanel.onColourSchemeChanged = [this] (TonvoColourScheme scheme) { colourSchemeChanged (scheme); };
+    settingsPanel.onProficiencyChanged = [this] (juce::String level) { chat.setProficiency (level, false); };
+    settingsPanel.onLanguageChanged = [this] (juce::String language) { chat.setLanguage (language, false); };
+    settingsPanel.onChatTextScaleChanged = [this] (float scale) { chatTextScaleChanged (scale); };
+    settingsPanel.onAiModelChanged = [this] (juce::String model) { chat.setAiModel (model); };
+
+    // The panel hid itself; the button follows without running its own click again.
+    settingsPanel.onReportBug = [this]
+    {
+        settingsButton.setToggleState (false, juce::dontSendNotification);
+        chat.showBugReport();
+    };
+    settingsPanel.onClose = [this] { settingsButton.setToggleState (false, juce::dontSendNotification); };
+
+    tour.getTargetBounds = [this] (int step) { return getWalkthroughTarget (step); };
+    tour.onStepChanged = [this] (int step) { walkthroughStepChanged (step); };
+    tour.onFinished = [this] { walkthroughFinished(); };
+}
+
+//==============================================================================
+void TonvoPluginEditor::showGenreMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
+
+    for (int i = 0; i < (int) genreNames.size(); ++i)
+        menu.addItem (i + 1, genreNames[(size_t) i], true, genreName == genreNames[(size_t) i]);
+
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (&genreButton)
+                            .withMinimumWidth (genreButton.getWidth())
+                            .withMaximumNumColumns (1),
+                        [editor = EditorPointer (this)] (int result)
+                        {
+                            if (editor != nullptr)
+                                editor->genreChosen (result);
+                        });
+}
+
+void TonvoPluginEditor::genreChosen (int result)
+{
+    if (result <= 0 || result > (int) genreNames.size())
+        return;
+
+    genreName = genreNames[(size_t) (result - 1)];
+    genreButton.setButtonText (genreName + texts::menuMark);
+    processor.setGenre (genreName);
+}
+
+//==============================================================================
+void TonvoPluginEditor::openStemsOverview()
+{
+    if (stemsJobRunning.load())
+        return;
+
+    for (int slot = 0; slot < (int) channelChips.size(); ++slot)
+    {
+        if (processor.isChannelConnected (slot))
+        {
+            chat.analyzeClicked();
+            return;
+        }
+    }
+
+    const auto slots = processor.sources().getChipReadings();
+    const bool anyStem = std::any_of (slots.stems.begin(), slots.stems.end(), [] (const auto& stem) { return stem.loaded; });
+
+    if (! anyStem)
+    {
+        noticeCard.showNotice (texts::noChannelsTitle, texts::noChannelsBody);
+        return;
+    }
+
+    if (stemsJobRunning.exchange (true))
+        return;
+
+    // The job holds the processor, which waits for its jobs when it goes, and the
+    // window only through a safe pointer that its messages test on arrival.
+    auto& owner = processor;
+
+    if (! owner.launchSourceJob ([editor = EditorPointer (this), genre = genreName, &owner]
+                                 { sendStemsReportToChat (editor, genre, owner); }))
+    {
+        // No thread to be had: nothing runs, and the action stays available.
+        stemsJobRunning = false;
+    }
+}
+
+void TonvoPluginEditor::sendStemsReportToChat (EditorPointer editor, juce::String genre, TonvoAudioProcessor& processorToUse)
+{
+    auto stemsText = processorToUse.buildStemsAnalysisText();
+    auto referencesText = processorToUse.buildReferenceTracksSection (0.0f);
+
+    // In this order: the request is with the chat before the action works again.
+    juce::MessageManager::callAsync ([editor, stemsText = std::move (stemsText), referencesText = std::move (referencesText),
+                                      genre = std::move (genre)]
+    {
+        if (auto* window = editor.getComponent())
+            window->deliverStemsReport (stemsText, referencesText, genre);
+    });
+
+    juce::MessageManager::callAsync ([editor]
+    {
+        if (auto* window = editor.getComponent())
+            window->stemsReportFinished();
+    });
+}
+
+void TonvoPluginEditor::deliverStemsReport (juce::String stemsText, juce::String referencesText, juce::String genre)
+{
+    chat.sendStemsRequest (stemsText, referencesText, genre);
+}
+
+void TonvoPluginEditor::stemsReportFinished()
+{
+    stemsResultDot = true;
+    repaint();
+    stemsJobRunning = false;
+}
+
+//==============================================================================
+void TonvoPluginEditor::placeSettingsPopdown()
+{
+    const int w = (int) (240.0f * layoutScale);
+    const int rows = (int) settingsPanel.getVisibleRows().size();
+
+    settingsPanel.setBounds (getWidth() - w - 30, headerHeight, w, 36 * rows + 16);
+    settingsPanel.toFront (false);
+}
+
+void TonvoPluginEditor::colourSchemeChanged (TonvoColourScheme scheme)
+{
+    lookAndFeel.applyColourScheme ((int) scheme);
+    // The chat paints its own widgets through a look-and-feel of its own, whose colour
+    // ids must follow the same scheme.
+    chat.lookAndFeel.applyColourScheme ((int) scheme);
+
+    SettingsStore::write (tonvo::processor::settings::colourScheme, (int) scheme);
+
+    sendLookAndFeelChange();
+    repaint();
+    chat.repaint();
+}
+
+void TonvoPluginEditor::chatTextScaleChanged (float)
+{
+    // The panel has stored the size in chatTextScale already; the header and tab row
+    // grow with it.
+    resized();
+    repaint();
+    chat.resized();
+    chat.repaint();
+}
+
+//==============================================================================
+void TonvoPluginEditor::stemFileDropped (int channel, juce::File file)
+{
+    if (channel < 0 || channel >= (int) channelChips.size())
+        return;
+
+    // A failure is seen as the chip staying empty at the next tick.
+    processor.loadStemFile (channel, file.getFullPathName());
+}
+
+void TonvoPluginEditor::stemFileChosen (int channel, const juce::FileChooser& chooser)
+{
+    const auto path = chooser.getResult().getFullPathName();
+
+    if (path.isEmpty())
+        return;
+
+    if (const auto file = firstDroppedFile ({ path }))
+        stemFileDropped (channel, *file);
+}
+
+void TonvoPluginEditor::instrumentChosen (int channel, juce::String id)
+{
+    if (channel < 0 || channel >= (int) channelChips.size())
+        return;
+
+    // The processor stores the slot's choice and remembers it for the channel's
+    // current name (the master bus's own record on channel 1 without a Reader); the
+    // chip shows it at the next tick.
+    processor.setStemTypeOverride (channel, id);
+}
+
+//==============================================================================
+void TonvoPluginEditor::walkthroughFinished()
+{
+    SettingsStore::write (tonvo::processor::settings::shownWalkthrough, true);
+}
+
+void TonvoPluginEditor::walkthroughStepChanged (int step)
+{
+    // The channel column and the Analyze steps point at the Stems tab's layout.
+    if ((step != 3 && step != 4) || currentTab == EditorTab::stems)
+        return;
+
+    currentTab = EditorTab::stems;
+
+    if (chat.mode != ChatMode::stem)
+        chat.setMode (ChatMode::stemsOverview, -1);
+
+    resized();
+    repaint();
+}
+
+juce::Rectangle<int> TonvoPluginEditor::boundsInWindow (const juce::Component& component) const
+{
+    return getLocalArea (&component, component.getLocalBounds());
+}
+
+juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
+{
+    using Bounds = juce::Rectangle<int>;
+
+    switch (step)
+    {
+        case 1:
+            return genreButton.getBounds();
+
+        case 2:
+            return tabBounds[0].getUnion (tabBounds[2]);
+
+        case 3:
+        {
+            Bounds chips;
+
+            for (const auto& chip : channelChips)
+                if (chip->isVisible() && chip->getWidth() > 0)
+                    chips = chips.getUnion (boundsInWindow (*chip));
+
+            if (chips.isEmpty())
+                chips = boundsInWindow (contextStrip);
+
+            return { chips.getX() - 4, chips.getY() - 4, juce::jmax (0, chips.getWidth() + 8),
+                     juce::jmax (0, chips.getHeight() + 8) };
+        }
+
+        case 4:
+            return boundsInWindow (chat.analyzeButton);
+
+        case 5:
+            return boundsInWindow (chat.textButton).getUnion (boundsInWindow (chat.visualButton));
+
+        case 6:
+            if (refChips[0] == nullptr || refChips[2] == nullptr)
+                return {};
+
+            return boundsInWindow (*refChips[0]).getUnion (boundsInWindow (*refChips[2]));
+
+        case 7:
+        case 8:
+        case 9:
+            return spectrumButton.getBounds();
+
+        case 10:
+            return settingsButton.getBounds();
+
+        default:
+            return {};
+    }
+}

@@ -1,0 +1,230 @@
+// How audio files come into the window: channel and reference chip clicks, the reference
+// menu, the file dialogs, dropped references and their analysis in the background.
+
+#include "editor/TonvoPluginEditor.h"
+
+#include "editor/DroppedFile.h"
+#include "editor/EditorTexts.h"
+#include "editor/FileChoosers.h"
+#include "processor/TonvoAudioProcessor.h"
+
+namespace texts = tonvo::editor::texts;
+using tonvo::chat::ChatMode;
+using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;
+
+namespace
+{
+    constexpr int referenceMenuView = 1;
+    constexpr int referenceMenuReplace = 2;
+    constexpr int referenceMenuClear = 3;
+
+    /** "Reference 2" for slot 1. */
+    juce::String referenceNumber (int slot)
+    {
+        return texts::referenceMessagePrefix + juce::String (slot + 1);
+    }
+
+    bool isReferenceSlot (int slot) { return slot >= 0 && slot < 3; }
+}
+
+//==============================================================================
+void TonvoPluginEditor::openFileChooser (std::unique_ptr<juce::FileChooser> chooser,
+                                         std::function<void (const juce::FileChooser&)> chosen)
+{
+    // The window owns the dialog, so its result never arrives after the window went.
+    fileChooser = std::move (chooser);
+    fileChooser->launchAsync (audioFileChooserFlags(), [chosen = std::move (chosen)] (const juce::FileChooser& done)
+    {
+        chosen (done);
+    });
+}
+
+//==============================================================================
+void TonvoPluginEditor::channelChipClicked (int channel)
+{
+    if (channel < 0 || channel >= (int) channelChips.size())
+        return;
+
+    if (processor.isChannelConnected (channel))
+    {
+        selectedChannel = channel;
+        repaint();
+        chat.setMode (ChatMode::stem, channel);
+        return;
+    }
+
+    // A Reader that went quiet keeps its slot until it comes back or is gone.
+    if (processor.getChannelState (channel) == ChannelSlotState::stale)
+        return;
+
+    if (processor.sources().getChipReadings().stems[(size_t) channel].loaded)
+    {
+        selectedChannel = channel;
+        repaint();
+        return;
+    }
+
+    openFileChooser (makeLoadStemChooser (userMusicFolder(), useDesktopFileDialogs),
+                     [this, channel] (const juce::FileChooser& done) { stemFileChosen (channel, done); });
+}
+
+//==============================================================================
+void TonvoPluginEditor::referenceChipClicked (int slot)
+{
+    if (! isReferenceSlot (slot))
+        return;
+
+    const auto reference = processor.sources().getReferenceDisplay (slot);
+
+    if (! reference.loaded)
+    {
+        openFileChooser (makeLoadReferenceChooser (userMusicFolder(), useDesktopFileDialogs),
+                         [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
+        return;
+    }
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.addSectionHeader (texts::referenceCaption + juce::String (slot + 1) + texts::referenceMenuSeparator
+                           + referenceBaseName (reference.filePath));
+    menu.addItem (referenceMenuView, texts::referenceMenuView);
+    menu.addItem (referenceMenuReplace, texts::referenceMenuReplace);
+    menu.addSeparator();
+    menu.addItem (referenceMenuClear, texts::referenceMenuClear);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (refChips[(size_t) slot].get()),
+                        [editor = EditorPointer (this), slot] (int result)
+                        {
+                            if (editor != nullptr)
+                                editor->referenceMenuChosen (result, slot);
+                        });
+}
+
+void TonvoPluginEditor::referenceMenuChosen (int itemId, int slot)
+{
+    if (! isReferenceSlot (slot))
+        return;
+
+    switch (itemId)
+    {
+        case referenceMenuView:
+            if (processor.sources().getReferenceDisplay (slot).analysed)
+                startReferenceAnalysis (slot, true);
+            else
+                chat.addMessage (referenceNumber (slot) + texts::referenceNotAnalysed, false);
+            break;
+
+        case referenceMenuReplace:
+            openFileChooser (makeReplaceReferenceChooser (userMusicFolder(), useDesktopFileDialogs),
+                             [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
+            break;
+
+        case referenceMenuClear:
+            processor.clearReference (slot);
+            refChips[(size_t) slot]->setReference (false, {}, {});
+            refChips[(size_t) slot]->repaint();
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void TonvoPluginEditor::referenceFileDropped (int slot, juce::File file)
+{
+    if (! isReferenceSlot (slot))
+        return;
+
+    if (! processor.loadReferenceFile (slot, file.getFullPathName()))
+    {
+        chat.addMessage (referenceNumber (slot) + texts::referenceDropFailed, false);
+        return;
+    }
+
+    referenceFileLoaded (slot, file);
+}
+
+void TonvoPluginEditor::referenceFileChosen (int slot, const juce::FileChooser& chooser)
+{
+    if (! isReferenceSlot (slot))
+        return;
+
+    const auto path = chooser.getResult().getFullPathName();
+
+    if (path.isEmpty())
+        return;
+
+    // Only a regular file, as for a drop: a folder, a file gone since it was chosen or
+    // a device the decoder would wait on is not one.
+    const auto file = firstDroppedFile ({ path });
+
+    if (! file)
+    {
+        chat.addMessage (referenceNumber (slot) + texts::referenceNotAccessible, false);
+        return;
+    }
+
+    if (! processor.loadReferenceFile (slot, path))
+    {
+        chat.addMessage (referenceNumber (slot) + texts::referenceLoadFailed, false);
+        return;
+    }
+
+    referenceFileLoaded (slot, *file);
+}
+
+void TonvoPluginEditor::referenceFileLoaded (int slot, const juce::File& file)
+{
+    const auto name = referenceBaseName (file.getFullPathName());
+    auto& chip = *refChips[(size_t) slot];
+    chip.setReference (true, name, {});
+    chip.repaint();
+
+    chat.referenceLoaded (slot, name);
+    startReferenceAnalysis (slot, false);
+}
+
+//==============================================================================
+void TonvoPluginEditor::startReferenceAnalysis (int slot, bool showInChat)
+{
+    auto& owner = processor;
+
+    // The job holds the processor, which waits for its jobs when it goes, and reaches
+    // the window only through the message it posts. A job that cannot start leaves the
+    // reference unanalysed; the analysis runs again with the next Analyze or drop.
+    owner.launchSourceJob ([editor = EditorPointer (this), slot, showInChat, &owner]
+    {
+        auto text = owner.analyzeReference (slot);
+
+        if (showInChat)
+        {
+            juce::MessageManager::callAsync ([editor, slot, text = std::move (text)]
+                                             { showReferenceAnalysis (editor, slot, text); });
+        }
+        else
+        {
+            juce::MessageManager::callAsync ([editor, slot]
+            {
+                if (auto* window = editor.getComponent())
+                    window->repaintReferenceChip (slot);
+            });
+        }
+    });
+}
+
+void TonvoPluginEditor::repaintReferenceChip (int slot)
+{
+    if (isReferenceSlot (slot) && refChips[(size_t) slot] != nullptr)
+        refChips[(size_t) slot]->repaint();
+}
+
+void TonvoPluginEditor::showReferenceAnalysis (EditorPointer editor, int slot, juce::String text)
+{
+    auto* window = editor.getComponent();
+
+    if (window == nullptr || text.isEmpty())
+        return;
+
+    window->chat.addMessage (referenceNumber (slot) + texts::referenceAnalysisHeading + "\n\n" + text, false);
+}
