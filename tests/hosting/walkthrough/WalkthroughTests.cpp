@@ -9,6 +9,7 @@
 
 #include "editor/TonvoPluginEditor.h"
 #include "editor/shared/ThemeColours.h"
+#include "evidence/tolerances/GenreNames.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
@@ -170,8 +171,9 @@ namespace
                 else
                     return;
 
-                const auto card = twin->getLocalArea (gotIt, gotIt->getLocalBounds());
-                ASSERT_TRUE (showsAsTwin (card.expanded (20))) << "the card's GOT IT";
+                // The card's text above its button (the button itself may be drawn lit).
+                const auto button = twin->getLocalArea (gotIt, gotIt->getLocalBounds());
+                ASSERT_TRUE (showsAsTwin (button.translated (0, -70).expanded (120, 10))) << "the card";
                 clickHosted (*gotIt);
                 gotIt->onClick();
                 PluginTestHostSettle();
@@ -179,6 +181,117 @@ namespace
         }
 
         static void PluginTestHostSettle() { pumpMessages (60); }
+
+        /** The windows of the plug-in's own X connection that show now. */
+        std::vector<unsigned long> pluginWindowsShowing() const
+        {
+            std::vector<unsigned long> showing;
+
+            for (const auto w : xServer().windowsOfClient (pluginClient))
+                if (xServer().isViewable (w))
+                    showing.push_back (w);
+
+            return showing;
+        }
+
+        /** Opens one of the hosted window's popup menus by `open` (a click), then picks
+            `itemText` by pointer where the menu, laid out as `menu` (the twin's copy of
+            it) in the look-and-feel, shows that item; false when no menu showed or it
+            did not close. JUCE's menus ignore a release in their first 250 ms. */
+        bool chooseFromHostedMenu (const std::function<void()>& open, const juce::PopupMenu& menu,
+                                   const juce::String& itemText, const juce::String& artefact)
+        {
+            const auto before = pluginWindowsShowing();
+            open();
+            unsigned long menuWindow = 0;
+
+            const bool shown = pumpMessagesUntil ([&]
+            {
+                for (const auto w : pluginWindowsShowing())
+                    if (std::find (before.begin(), before.end(), w) == before.end())
+                        menuWindow = w;
+                return menuWindow != 0;
+            });
+
+            if (! shown)
+                return false;
+
+            const auto started = juce::Time::getMillisecondCounter();
+            pumpMessagesUntil ([&] { return juce::Time::getMillisecondCounter() - started > 400; });
+            const auto place = xServer().placeOf (menuWindow);
+            writeArtefact (captureScreen ({ place.x, place.y, place.width, place.height }), artefact);
+
+            const juce::PopupMenu::Options options;
+            auto& lookAndFeel = twin->lookAndFeel;
+            int y = lookAndFeel.getPopupMenuBorderSizeWithOptions (options);
+            int itemCentre = -1;
+
+            for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+            {
+                const auto& item = items.getItem();
+                int w = 0, h = 0;
+                lookAndFeel.getIdealPopupMenuItemSizeWithOptions (item.text, item.isSeparator, options.getStandardItemHeight(),
+                                                                  w, h, options);
+
+                if (item.text == itemText && ! item.isSeparator)
+                {
+                    itemCentre = y + h / 2;
+                    break;
+                }
+
+                y += h;
+            }
+
+            if (itemCentre < 0)
+                return false;
+
+            clickAt ({ place.x + place.width / 2, place.y + itemCentre });
+            parkPointer();
+            return pumpMessagesUntil ([&] { return ! xServer().isViewable (menuWindow); });
+        }
+
+        /** A two-second stereo WAV of a sine in the case's folder. */
+        static juce::File writeSine (const juce::String& name, double hz)
+        {
+            const auto file = juce::File (TestSandbox::caseFolder().string()).getChildFile (name);
+            juce::AudioBuffer<float> audio (2, 96000);
+
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    audio.setSample (ch, i, (float) (0.3 * std::sin (2.0 * M_PI * hz * i / 48000.0)));
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
+
+            if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+                return {};
+
+            return file;
+        }
+
+        /** Each tab clicked in turn, its cards put away, captured as `scheme`. */
+        void everyTab (const juce::String& scheme)
+        {
+            const char* names[] { "stems", "full-mix", "mastering" };
+
+            for (const auto tab : { EditorTab::fullMix, EditorTab::mastering, EditorTab::stems })
+            {
+                clickAt (editor->getScreenPosition() + twin->tabBounds[(size_t) tab].getCentre());
+                parkPointer();
+                twin->selectTab (tab);
+
+                if (tab == EditorTab::stems)
+                    twin->openStemsOverview();
+
+                PluginTestHostSettle();
+                dismissCards();
+                ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99)) << names[(int) tab];
+                writeArtefact (hosted(), "walkthrough-tab-" + juce::String (names[(int) tab]) + "-" + scheme);
+            }
+        }
+
+        unsigned long pluginClient = 0;
 
         std::unique_ptr<PluginTestHost> mainHost, readerHost;
         std::unique_ptr<juce::AudioPluginInstance> mainPlugIn, readerPlugIn;
@@ -209,6 +322,19 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     editor = window->editor();
     ASSERT_NE (editor, nullptr);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->isShowing(); }));
+
+    // The plug-in's window inside the host's is made by the plug-in's own connection.
+    {
+        auto& server = xServer();
+        const auto hostWindow = (unsigned long) (std::uintptr_t) editor->getPeer()->getNativeHandle();
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            for (const auto below : server.windowsBelow (hostWindow))
+                if (server.clientOf (below) != server.clientOf (hostWindow))
+                    pluginClient = server.clientOf (below);
+            return pluginClient != 0;
+        }));
+    }
 
     // The twin, from the settings the window just wrote, stepped along from here on.
     twinProcessor = std::make_unique<TonvoAudioProcessor>();
@@ -254,6 +380,21 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
 
     ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99)) << "the header and tabs, undimmed";
     EXPECT_EQ (argbAt (hosted(), 500, 30), 0xff10121au) << "the Dark header";
+    EXPECT_TRUE (tonvo::processor::SettingsStore::readBool (keys::shownWalkthrough, false)) << "the tour ran to its end";
+
+    // A genre from the genre menu.
+    {
+        juce::PopupMenu genres;
+
+        for (int i = 0; i < (int) genreNames.size(); ++i)
+            genres.addItem (i + 1, genreNames[(size_t) i], true, twin->genreName == genreNames[(size_t) i]);
+
+        ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->genreButton); }, genres, "Techno",
+                                           "walkthrough-02b-genre-menu"));
+        twin->genreChosen (12);
+        EXPECT_EQ (twin->genreButton.getButtonText(), "Techno  v");
+        ASSERT_TRUE (showsAsTwin (twin->genreButton.getBounds(), 0.99)) << "the genre button says Techno";
+    }
 
     // Each tab. Full Mix before any Reader plays says so on the notice card.
     clickAt (editor->getScreenPosition() + twin->tabBounds[1].getCentre());
@@ -285,6 +426,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     clickAt (editor->getScreenPosition() + twin->tabBounds[0].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::stems);
+    twin->openStemsOverview();   // with a Reader there: the chat's Analyze
     PluginTestHostSettle();
     dismissCards();
 
@@ -310,6 +452,27 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     const auto chipArea = twin->getLocalArea (bassChip, bassChip->getLocalBounds());
     ASSERT_TRUE (showsAsTwin (chipArea.withWidth (chipArea.getWidth() / 2), 0.9)) << "the live chip with its name";
     writeArtefact (hosted(), "walkthrough-06-stems-live-reader-dark");
+
+    // A stem dropped on the Reader's chip and a reference on the first reference chip,
+    // by XDND from a file manager's side.
+    const auto stem = writeSine ("bass stem.wav", 110.0);
+    const auto reference = writeSine ("club reference.wav", 220.0);
+    ASSERT_TRUE (stem.existsAsFile() && reference.existsAsFile());
+    const int bassChannel = bassChip->index;
+    ASSERT_TRUE (dropFiles ({ stem.getFullPathName() }, editor->getScreenPosition() + chipArea.getCentre()));
+    twin->stemFileDropped (bassChannel, stem);
+    const auto& firstRef = *twin->refChips[0];
+    const auto refArea = twin->getLocalArea (&firstRef, firstRef.getLocalBounds());
+    ASSERT_TRUE (dropFiles ({ reference.getFullPathName() }, editor->getScreenPosition() + refArea.getCentre()));
+    twin->referenceFileDropped (0, reference);
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        twin->refreshChips();
+        return twin->refChips[0]->loaded;
+    }, 20000)) << "the twin never loaded the reference";
+    ASSERT_TRUE (showsAsTwin (refArea, 0.95, 20000)) << "the reference chip with its file";
+    ASSERT_TRUE (showsAsTwin (chipArea.withWidth (chipArea.getWidth() / 2), 0.9, 20000)) << "the channel chip with its stem";
+    writeArtefact (hosted(), "walkthrough-06b-stem-and-reference-dropped");
 
     // The analysis window by the Spectrum button: Bands, then FFT, the phase view
     // beside them, closed by the phase view's x.
@@ -366,6 +529,40 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     PluginTestHostSettle();
     dismissCards();
     writeArtefact (hosted(), "walkthrough-09-stems-after-analysis");
+
+    // Every tab in Dark; then the settings panel, the Light scheme from its colour
+    // menu, and every tab in Light.
+    everyTab ("dark");
+
+    clickHosted (twin->settingsButton);
+    twin->settingsButton.setToggleState (true, juce::dontSendNotification);
+    twin->settingsButton.onClick();
+    ASSERT_TRUE (twin->settingsPanel.isVisible());
+    ASSERT_TRUE (showsAsTwin (twin->settingsPanel.getBounds(), 0.97)) << "the settings panel";
+    writeArtefact (hosted(), "walkthrough-10-settings-panel");
+
+    const auto colourMenu = twin->settingsPanel.menuOfRow (0);
+    int lightId = 0;
+
+    for (juce::PopupMenu::MenuItemIterator items (colourMenu); items.next();)
+        if (items.getItem().text == "Light")
+            lightId = items.getItem().itemID;
+
+    ASSERT_GT (lightId, 0);
+    ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->settingsPanel.colourModeButton); }, colourMenu, "Light",
+                                       "walkthrough-11-colour-menu"));
+    twin->settingsPanel.colourModeChosen (lightId);
+    ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99)) << "the header in Light";
+    EXPECT_EQ (argbAt (hosted(), 500, 30), ThemeColours::panel.getARGB());
+    EXPECT_NE (ThemeColours::panel.getARGB(), 0xff10121au) << "Light is not Dark";
+    EXPECT_EQ (tonvo::processor::SettingsStore::readInt (keys::colourScheme, -1), 2);
+    writeArtefact (hosted(), "walkthrough-12-settings-light");
+
+    clickHosted (twin->settingsButton);
+    twin->settingsButton.setToggleState (false, juce::dontSendNotification);
+    twin->settingsButton.onClick();
+    PluginTestHostSettle();
+    everyTab ("light");
 
     // Opened again and left open, then the host closes the editor: the analysis window
     // goes with it.
