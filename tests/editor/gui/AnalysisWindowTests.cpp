@@ -25,9 +25,9 @@ namespace
 
     Bounds boundsOf (const CapturedPixels& place) { return { place.x, place.y, place.width, place.height }; }
 
-    /** The plug-in window on screen, the chat's mode cards switched off as a user who
-        ticked "Don't show again" has them (they would take the clicks), with the
-        Spectrum button clicked through the server. */
+    /** The plug-in window on screen, the chat's mode cards and its reminder switched
+        off as a user who ticked "Don't show again" has them (they would take the
+        clicks), with the Spectrum button clicked through the server. */
     class AnalysisWindow : public testing::Test
     {
     protected:
@@ -35,7 +35,7 @@ namespace
         {
             ASSERT_TRUE (hasTestDisplay()) << "these cases need an X server with XTEST (run under xvfb-run)";
 
-            for (const char* key : { "mode_stem", "mode_full_mix", "mode_mastering", "mode_stems_overview" })
+            for (const char* key : { "mode_stem", "mode_full_mix", "mode_mastering", "mode_stems_overview", "taste_reminder" })
                 SettingsStore::write (juce::String ("notice_off_") + key, true);
 
             rig = std::make_unique<PluginEditorRig>();

@@ -289,7 +289,7 @@ namespace
                                                          { keys::trainingConsent, true },
                                                          { keys::trainingConsentSynced, true } });
 
-            for (const char* key : { "mode_stem", "mode_full_mix", "mode_mastering", "mode_stems_overview" })
+            for (const char* key : { "mode_stem", "mode_full_mix", "mode_mastering", "mode_stems_overview", "taste_reminder" })
                 tonvo::processor::SettingsStore::write (juce::String (keys::noticeOffPrefix) + key, true);
 
             host = std::make_unique<PluginTestHost> (juce::File (GetParam().path));
