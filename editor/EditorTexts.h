@@ -197,6 +197,11 @@ inline constexpr const char* tourCorrelationMeter = "CORR";
 inline constexpr const char* tourWidthMeter = "WIDTH";
 
 //==============================================================================
+// Analysis window
+
+inline constexpr const char* analysisWindowTitle = "TONVO - Analysis";
+
+//==============================================================================
 // Spectrum view
 
 inline constexpr const char* bandsTitle = "FREQUENCY MAP";

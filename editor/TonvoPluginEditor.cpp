@@ -109,6 +109,9 @@ TonvoPluginEditor::TonvoPluginEditor (TonvoAudioProcessor& processorToUse)
     spectrumButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff14161fu));
     spectrumButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff6a728au));
     spectrumButton.setClickingTogglesState (false);
+    spectrumButton.onClick = [this] { toggleAnalysisWindow(); };
+    spectrumView.onClose = [this] { closeAnalysisWindow(); };
+    phaseView.onClose = [this] { closeAnalysisWindow(); };
 
     addAndMakeVisible (settingsButton);
     settingsButton.setButtonText (texts::settingsButton);

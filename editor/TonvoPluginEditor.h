@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/ChatComponent.h"
+#include "editor/AnalysisWindow.h"
 #include "editor/ContextStripComponent.h"
 #include "editor/NoticeCardOverlay.h"
 #include "editor/PhasePopdown.h"
@@ -85,6 +86,13 @@ public:
 
     /** The guided tour from its first step, in front with the focus. */
     void startWalkthrough();
+
+    /** The Spectrum button: opens the analysis window (built at the first opening) and
+        puts the chat into the spectrum conversation, or closes it when it shows. */
+    void toggleAnalysisWindow();
+    /** Hides the analysis window, if there is one, and gives the chat back the mode of
+        the current tab. The button, the window's close box and both views' "x". */
+    void closeAnalysisWindow();
 
     //==============================================================================
     // What the header, the tabs, the chips, the settings panel and the tour do (the
@@ -189,6 +197,11 @@ public:
 
     SpectrumPopdown spectrumView;   ///< shown only in the analysis window
     PhasePopdown phaseView;         ///< shown only in the analysis window
+    /** The analysis window's content and the window, null until the first opening.
+        Declared after the views and the window last, so the window goes first, then
+        the container (letting go of the views), then the views. */
+    std::unique_ptr<AnalysisCombinedView> analysisView;
+    std::unique_ptr<AnalysisFloatingWindow> analysisWindow;
 
     ContextStripComponent::RefChips refChips;          ///< reference slots 0..2
     ContextStripComponent::ChannelChips channelChips;  ///< Reader or stem slots 0..31

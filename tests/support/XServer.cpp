@@ -212,6 +212,67 @@ CapturedPixels XServer::findViewableWindowNamed (const std::string& name) const
     return place;
 }
 
+std::vector<unsigned long> XServer::windowsNamed (const std::string& name) const
+{
+    std::vector<unsigned long> named;
+
+    for (const auto window : allWindows())
+    {
+        XTextProperty property {};
+
+        if (XGetWMName (impl->display, (Window) window, &property) == 0 || property.value == nullptr)
+            continue;
+
+        if (name == std::string ((const char*) property.value, (size_t) property.nitems))
+            named.push_back (window);
+
+        XFree (property.value);
+    }
+
+    return named;
+}
+
+CapturedPixels XServer::placeOf (unsigned long window) const
+{
+    CapturedPixels place;
+    XWindowAttributes attributes {};
+
+    if (impl->display == nullptr || XGetWindowAttributes (impl->display, (Window) window, &attributes) == 0)
+        return place;
+
+    Window child = 0;
+    XTranslateCoordinates (impl->display, (Window) window, DefaultRootWindow (impl->display), 0, 0, &place.x, &place.y,
+                           &child);
+    place.width = attributes.width;
+    place.height = attributes.height;
+    return place;
+}
+
+void XServer::requestClose (unsigned long window)
+{
+    if (impl->display == nullptr)
+        return;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = XInternAtom (impl->display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (impl->display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (impl->display, (Window) window, False, NoEventMask, &event);
+    XSync (impl->display, False);
+}
+
+void XServer::moveAndResize (unsigned long window, int x, int y, int width, int height)
+{
+    if (impl->display == nullptr)
+        return;
+
+    XMoveResizeWindow (impl->display, (Window) window, x, y, (unsigned int) width, (unsigned int) height);
+    XSync (impl->display, False);
+}
+
 void XServer::focus (unsigned long window)
 {
     if (impl->display == nullptr)

@@ -66,6 +66,19 @@ public:
         rectangle without a size when none does. */
     CapturedPixels findViewableWindowNamed (const std::string& name) const;
 
+    /** Every window on the screen named `name` (its WM_NAME), viewable or not. */
+    std::vector<unsigned long> windowsNamed (const std::string& name) const;
+
+    /** Where a window shows on the screen and its size (its own area, no frame). */
+    CapturedPixels placeOf (unsigned long window) const;
+
+    /** Asks a top-level window to close as a window manager does when the user clicks
+        its close box: a WM_PROTOCOLS message holding WM_DELETE_WINDOW. */
+    void requestClose (unsigned long window);
+
+    /** Moves and sizes a top-level window as a window manager does for the user. */
+    void moveAndResize (unsigned long window, int x, int y, int width, int height);
+
     /** Gives the window the keyboard focus. */
     void focus (unsigned long window);
 
