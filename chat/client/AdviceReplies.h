@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonNesting.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -25,7 +27,7 @@ struct AdviceReplies
     static constexpr std::size_t maxReplyBytes = 16u * 1024u * 1024u;
 
     /** Objects and arrays nested deeper than this are not parsed. */
-    static constexpr int maxReplyDepth = 256;
+    static constexpr int maxReplyDepth = platform::JsonNesting::defaultLimit;
 
     /** The JSON value of the bytes; void when they are not JSON, are nested too deep or
         `complete` is false (the reply was cut at the size limit). */
