@@ -1,7 +1,7 @@
 #include "chat/client/AdviceReplies.h"
 
 #include "chat/client/AdviceClientTexts.h"
-#include "platform/JsonNesting.h"
+#include "platform/JsonScreen.h"
 #include "platform/Utf8Text.h"
 
 namespace tonvo::chat
@@ -16,7 +16,7 @@ namespace
 
     juce::var parseBounded (std::string_view utf8)
     {
-        if (! platform::JsonNesting::nestsWithin (utf8, AdviceReplies::maxReplyDepth))
+        if (! platform::JsonScreen::admits (utf8, AdviceReplies::maxReplyDepth))
             return {};
 
         return juce::JSON::parse (juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size())));

@@ -177,6 +177,14 @@ TEST (AdviceReplies, TooLargeOrTooDeepRepliesEndInTheFallbackText)
     EXPECT_EQ (quoted.text, juce::String (std::string (1000, '[')));
 }
 
+TEST (AdviceReplies, ANumberTooLongForTheParserIsRefused)
+{
+    // Minimised from fuzzing: the framework gathered the digits in a signed 64-bit
+    // integer and overflowed it.
+    EXPECT_TRUE (tonvo::chat::AdviceReplies::parse (R"({"usage":{"prompt_tokens":02222222222222222222222222222}})").isVoid());
+    EXPECT_FALSE (tonvo::chat::AdviceReplies::parse (R"({"usage":{"prompt_tokens":222222222222222222}})").isVoid());
+}
+
 TEST (AdviceReplies, TwoHundredThousandNestedArraysAreRefusedAtOnce)
 {
     for (const auto& body : { std::string (200000, '['),
