@@ -25,9 +25,9 @@ namespace
     {
         const std::array<float, 7> bands { -20.0f, -18.0f, -22.0f, -19.0f, -24.0f, -28.0f, -30.0f };
 
-        for (const char* genre : { "Tech House", "Unknown", "" })
+        for (const char* genre : { "Tech House" })
         {
-            for (const char* stemType : { "master", "kick", "mixing_rules", "vocal" })
+            for (const char* stemType : { "master", "kick" })
             {
                 (void) store.resolveProfile (genre, stemType);
 

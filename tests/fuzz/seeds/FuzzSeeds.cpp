@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace
@@ -145,28 +146,49 @@ namespace
         // The stored file as shipped (first byte even: taken as the file itself).
         put (folder, "stored", "\x00" + contentsOf (stored));
 
-        // The JSON text (first byte odd), cut down to two genres so that runs stay fast.
+        // The JSON text (first byte odd), cut down to the default genre, two members
+        // of each other table and no comments, so that runs stay fast.
         auto document = juce::JSON::parse (juce::String (contentsOf (json)));
+        const auto keep = document["default_genre"].toString();
 
-        if (auto* genres = document["genres"].getDynamicObject())
+        std::function<void (const juce::var&)> dropComments = [&] (const juce::var& value)
         {
-            juce::StringArray names;
+            if (auto* object = value.getDynamicObject())
+            {
+                object->removeProperty ("_comment");
 
-            for (const auto& property : genres->getProperties())
-                names.add (property.name.toString());
+                for (const auto& property : object->getProperties())
+                    dropComments (property.value);
+            }
+            else if (auto* array = value.getArray())
+            {
+                for (const auto& element : *array)
+                    dropComments (element);
+            }
+        };
 
-            const auto keep = document["default_genre"].toString();
+        dropComments (document);
 
-            for (const auto& name : names)
-                if (name != keep && name != "Tech House")
-                    genres->removeProperty (name);
+        if (auto* object = document.getDynamicObject())
+        {
+            for (const auto& property : object->getProperties())
+            {
+                auto* table = property.value.getDynamicObject();
+
+                if (table == nullptr)
+                    continue;
+
+                const bool genres = property.name.toString() == "genres";
+
+                for (int i = table->getProperties().size(); --i >= 0;)
+                {
+                    const auto name = table->getProperties().getName (i);
+
+                    if (genres ? name.toString() != keep : i >= 2)
+                        table->removeProperty (name);
+                }
+            }
         }
-
-        for (const char* heavy : { "family_sound_design", "families" })
-            if (auto* object = document.getDynamicObject())
-                if (auto* member = object->getProperty (heavy).getDynamicObject())
-                    while (member->getProperties().size() > 3)
-                        member->removeProperty (member->getProperties().getName (member->getProperties().size() - 1));
 
         put (folder, "json", "\x01" + juce::JSON::toString (document, true).toStdString());
     }
