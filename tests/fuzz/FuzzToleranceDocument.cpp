@@ -1,7 +1,8 @@
 // The replacement tolerance document "tolerances_current.dat". The first byte picks
 // how the rest is taken: even, as the stored file itself (scrambled zlib); odd, as the
-// JSON text inside it, stored the way the service's files are and loaded by the store
-// from the application-data folder, then asked what the product asks of it.
+// JSON text inside it, stored the way the service's files are and, when it decodes to
+// an object, loaded by the store from the application-data folder and asked every kind
+// of lookup the product makes.
 #include "FuzzSandbox.h"
 
 #include "evidence/tolerances/GenreToleranceStore.h"
@@ -21,35 +22,22 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 namespace
 {
+    /** Every kind of lookup once (each walks the document along its own path). */
     void ask (const GenreToleranceStore& store)
     {
         const std::array<float, 7> bands { -20.0f, -18.0f, -22.0f, -19.0f, -24.0f, -28.0f, -30.0f };
+        const juce::String genre ("Tech House");
 
-        for (const char* genre : { "Tech House" })
-        {
-            for (const char* stemType : { "master", "kick" })
-            {
-                (void) store.resolveProfile (genre, stemType);
-
-                for (const char* key : toleranceMetricKeys)
-                {
-                    if (key == nullptr)
-                        break;
-
-                    (void) store.metricTolerance (genre, stemType, key);
-                    (void) store.describeMetricRange (genre, stemType, key, -9.5, 1);
-                }
-
-                (void) store.bandTolerances (genre, stemType);
-                (void) store.bandBalanceVerdictsBlock (genre, bands, -18.0f, stemType);
-                (void) store.stemHierarchyRange (genre, stemType);
-            }
-
-            (void) store.effectiveGenre (genre);
-            (void) store.masterToleranceBlock (genre);
-            (void) store.mixingRulesBlock (genre);
-        }
-
+        (void) store.resolveProfile (genre, "kick");
+        (void) store.metricTolerance (genre, "master", toleranceMetricKeys[0]);
+        (void) store.metricTolerance (genre, "kick", toleranceMetricKeys[1]);
+        (void) store.describeMetricRange (genre, "master", toleranceMetricKeys[2], -9.5, 1);
+        (void) store.bandTolerance (genre, "kick", "mud");
+        (void) store.bandBalanceVerdictsBlock (genre, bands, -18.0f, "kick");
+        (void) store.stemHierarchyRange (genre, "kick");
+        (void) store.effectiveGenre (genre);
+        (void) store.masterToleranceBlock (genre);
+        (void) store.mixingRulesBlock (genre);
         (void) store.stemTypeFor ("Kick In");
         (void) store.stemTypeNames();
         (void) store.antiPatternThreshold ("master_true_peak_max_dbtp", -1.0f);
@@ -69,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto stored = tonvo::tolerances::ToleranceCodec::encode (
         std::string_view (reinterpret_cast<const char*> (data + 1), size - 1));
+
+    // A text the store would refuse only sends it to its built-in copy, the same for
+    // every such input (and slow to parse under the sanitizers): decoding is the test.
+    if (! decodeToleranceDocument (stored.data(), (juce::int64) stored.size()).isObject())
+        return 0;
+
     const auto file = toleranceCachePath();
     file.getParentDirectory().createDirectory();
 

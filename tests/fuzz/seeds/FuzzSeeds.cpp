@@ -146,8 +146,9 @@ namespace
         // The stored file as shipped (first byte even: taken as the file itself).
         put (folder, "stored", "\x00" + contentsOf (stored));
 
-        // The JSON text (first byte odd), cut down to the default genre, two members
-        // of each other table and no comments, so that runs stay fast.
+        // The JSON text (first byte odd), cut down to three profiles of the default
+        // genre, two members of each other table and no comments (about 8 KB), so
+        // that runs stay fast.
         auto document = juce::JSON::parse (juce::String (contentsOf (json)));
         const auto keep = document["default_genre"].toString();
 
@@ -189,6 +190,13 @@ namespace
                 }
             }
         }
+
+        // The default genre's profiles: the master's, the mixing rules and one stem type.
+        if (auto* profiles = document["genres"][juce::Identifier (keep)].getDynamicObject())
+            for (int i = profiles->getProperties().size(); --i >= 0;)
+                if (const auto name = profiles->getProperties().getName (i).toString();
+                    name != "master" && name != "mixing_rules" && name != "kick")
+                    profiles->removeProperty (name);
 
         put (folder, "json", "\x01" + juce::JSON::toString (document, true).toStdString());
     }
