@@ -55,22 +55,36 @@ bool JsonScreen::nestsWithin (std::string_view text, int limit) noexcept
 
 bool JsonScreen::numbersFit (std::string_view text) noexcept
 {
-    // Counts a run of digits that starts a number (not one after its point or its
-    // exponent, which the parser reads as a double).
-    int run = 0;
-    bool inFraction = false;
+    // Where a number is read up to: its integer part (gathered in a 64-bit integer),
+    // its fraction (only significant digits are kept), its exponent (gathered in a
+    // 32-bit integer).
+    enum class Part { none, integer, fraction, exponentSign, exponent };
+    auto part = Part::none;
+    int digits = 0;
 
     return eachOutsideStrings (text, [&] (char c)
     {
         if (c >= '0' && c <= '9')
-            return inFraction || ++run <= maximumIntegerDigits;
+        {
+            switch (part)
+            {
+                case Part::none:         part = Part::integer;  digits = 1; return true;
+                case Part::integer:      return ++digits <= maximumIntegerDigits;
+                case Part::fraction:     return true;
+                case Part::exponentSign: part = Part::exponent; digits = 1; return true;
+                case Part::exponent:     return ++digits <= maximumExponentDigits;
+            }
+        }
 
-        if (c == '.' || c == 'e' || c == 'E')
-            inFraction = true;
-        else if (! (c == '+' || c == '-'))
-            inFraction = false;
+        if (c == '.')
+            part = part == Part::integer ? Part::fraction : Part::none;
+        else if (c == 'e' || c == 'E')
+            part = (part == Part::integer || part == Part::fraction) ? Part::exponentSign : Part::none;
+        else if ((c == '+' || c == '-') && part == Part::exponentSign)
+            part = Part::exponentSign;
+        else
+            part = Part::none;
 
-        run = 0;
         return true;
     });
 }

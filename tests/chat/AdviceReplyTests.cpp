@@ -180,8 +180,9 @@ TEST (AdviceReplies, TooLargeOrTooDeepRepliesEndInTheFallbackText)
 TEST (AdviceReplies, ANumberTooLongForTheParserIsRefused)
 {
     // Minimised from fuzzing: the framework gathered the digits in a signed 64-bit
-    // integer and overflowed it.
+    // integer (those of an exponent in a 32-bit one) and overflowed it.
     EXPECT_TRUE (tonvo::chat::AdviceReplies::parse (R"({"usage":{"prompt_tokens":02222222222222222222222222222}})").isVoid());
+    EXPECT_TRUE (tonvo::chat::AdviceReplies::parse ("[55555e5555555555555555555]").isVoid()) << "the exponent likewise";
     EXPECT_FALSE (tonvo::chat::AdviceReplies::parse (R"({"usage":{"prompt_tokens":222222222222222222}})").isVoid());
 }
 

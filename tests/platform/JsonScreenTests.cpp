@@ -44,7 +44,7 @@ TEST (JsonScreen, TwoHundredThousandOpenArraysAreRefused)
     EXPECT_TRUE (JsonScreen::nestsWithin ("[" + std::string (200000, '"') + "]"));
 }
 
-TEST (JsonScreen, NumbersTooLongForTheParsersIntegerAreRefused)
+TEST (JsonScreen, NumbersTooLongForTheParsersIntegersAreRefused)
 {
     struct Case
     {
@@ -59,8 +59,11 @@ TEST (JsonScreen, NumbersTooLongForTheParsersIntegerAreRefused)
         { "{\"a\":02222222222222222222222222222}", false },  // found by fuzzing a reply
         { "[1111111111111111111.5]",              false },  // the digits before the point count
         { "[1.1234567890123456789012345]",        true },   // after the point: read as a double
-        { "[1e1234567890123456789]",              true },   // an exponent, likewise
-        { "[1E+1234567890123456789]",             true },
+        { "[1e123456789]",                        true },   // a 9-digit exponent
+        { "[1.5E-000000001]",                     true },
+        { "[55555e5555555555555555555]",          false },  // found by fuzzing a reply: overflowed the exponent
+        { "[1E+1234567890]",                      false },
+        { "[1.0e-1234567890]",                    false },
         { "[1.5, 1234567890123456789]",           false },  // a new number starts after the comma
         { "[\"12345678901234567890123\"]",        true },   // text, not a number
         { "[\"\\\"\", 12345678901234567890]",     false },
