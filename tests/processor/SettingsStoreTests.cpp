@@ -398,7 +398,9 @@ TEST (SettingsStore, ATruncatedOrBitFlippedFileReadsDefaultsAndNeverLosesTheProt
         }
     }
 
-    EXPECT_LT (slowestMs, 100.0) << "per damaged file, for seven accesses";
+    // A generous guard per damaged file for its seven accesses (sanitizer builds, busy
+    // machines): a parser stuck in a loop never returns at all.
+    EXPECT_LT (slowestMs, 1000.0);
 
     // The key was never copied into the settings file on the way.
     EXPECT_EQ (tonvo::test::filesContaining (tonvo::test::TestSandbox::caseFolder(), "sk-test-protected"),

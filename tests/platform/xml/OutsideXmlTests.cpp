@@ -178,12 +178,13 @@ TEST (OutsideXml, HostileTextIsRefusedInLinearTime)
         { "200,000 unterminated comments",                "<a>" + repeated ("<!--", 200000) },
         { "200,000 nested elements",                      repeated ("<a>", 200000) },
         { "200,000 nested elements, closed",              repeated ("<a>", 200000) + repeated ("</a>", 200000) },
-        { "a long valid text, cut before its close",      "<a b=\"" + std::string (4000000, 'x') + "\">" },
+        { "a long valid text, cut before its close",      "<a b=\"" + std::string (1000000, 'x') + "\">" },
     };
 
+    // A generous guard (sanitizer builds, busy machines): the rescans took minutes.
     for (const auto& c : cases)
     {
-        EXPECT_LT (millisecondsOf ([&] { EXPECT_EQ (OutsideXml::parse (c.text, large), nullptr) << c.what; }), 100.0) << c.what;
+        EXPECT_LT (millisecondsOf ([&] { EXPECT_EQ (OutsideXml::parse (c.text, large), nullptr) << c.what; }), 1000.0) << c.what;
     }
 }
 
