@@ -1,7 +1,7 @@
 #include "processor/SavedState.h"
 
 #include "platform/NumberText.h"
-#include "platform/Utf8Text.h"
+#include "platform/xml/OutsideXml.h"
 #include "processor/ReloadJobs.h"
 #include "processor/SavedStateKeys.h"
 #include "processor/SourceLibrary.h"
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -22,13 +21,8 @@ namespace
 {
     namespace keys = state;
 
-    constexpr std::uint32_t framingMagic = 0x21324356;      // "VC2!" in little-endian order
     constexpr int numStems = SourceLibrary::numStems;
     constexpr int numReferences = SourceLibrary::numReferences;
-
-    /** Our element has no children, so its text holds one '<' and the header's; far
-        more means nesting, which the recursive parser would follow without limit. */
-    constexpr int maximumMarkupOpenings = 8;
 
     juce::String numbered (const char* key, int index)                        { return key + juce::String (index); }
     juce::String metricName (const char* prefix, const char* suffix, int index) { return prefix + juce::String (suffix) + juce::String (index); }
@@ -396,31 +390,7 @@ void SavedState::restore (SessionState& session, SourceLibrary& sources, const v
 
 std::unique_ptr<juce::XmlElement> SavedState::readFramedXml (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return {};
-
-    const auto* bytes = static_cast<const char*> (data);
-
-    if (juce::ByteOrder::littleEndianInt (bytes) != framingMagic)
-        return {};
-
-    const auto declared = (std::int32_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-    if (declared <= 0)
-        return {};
-
-    // Within the bytes given, whatever the header claims, and up to a terminating zero.
-    const auto available = (std::size_t) std::min (declared, sizeInBytes - 8);
-    const auto* text = bytes + 8;
-    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
-    const std::string_view body (text, end != nullptr ? (std::size_t) (end - text) : available);
-
-    if (body.find ("<!") != std::string_view::npos
-        || std::count (body.begin(), body.end(), '<') > maximumMarkupOpenings)
-        return {};
-
-    const auto repaired = platform::Utf8Text::sanitised (body);
-    return juce::parseXML (juce::String::fromUTF8 (repaired.data(), (int) repaired.size()));
+    return platform::OutsideXml::parseFramed (data, sizeInBytes, platform::OutsideXml::savedState);
 }
 
 } // namespace tonvo::processor

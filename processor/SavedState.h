@@ -38,11 +38,10 @@ struct SavedState
     static void restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes);
 
     /** The element framed in the bytes ("VC2!", the little-endian text length, the
-        UTF-8 XML): what the framework's getXmlFromBinary gives, but read within the
-        bytes given, with ill-formed UTF-8 repaired, and refusing text with more markup
-        than one element without children (document type declarations, nesting), which
-        the framework's recursive parser would otherwise follow. Nullptr when there is
-        no such element. */
+        UTF-8 XML): what the framework's getXmlFromBinary gives, but through the one way
+        in for outside XML (platform::OutsideXml): read within the bytes given, UTF-8
+        repaired, and refused when it holds anything the framework's parser could not
+        finish in bounded time. Nullptr when there is no such element. */
     static std::unique_ptr<juce::XmlElement> readFramedXml (const void* data, int sizeInBytes);
 };
 

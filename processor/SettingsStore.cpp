@@ -1,8 +1,13 @@
 #include "processor/SettingsStore.h"
 
 #include "platform/UserFolders.h"
+#include "platform/xml/OutsideXml.h"
 #include "processor/ApiKeyStore.h"
 #include "processor/state/SettingsKeys.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
 
 namespace tonvo::processor
 {
@@ -11,27 +16,135 @@ namespace
 {
     bool isApiKey (const juce::String& key)   { return key == settings::apiKey; }
 
-    /** One access: the file read whole at construction, closed at destruction. A
-        change is saved by saveIfChanged(); the destructor would save a forgotten one. */
+    // The framework's XML properties-file format, which the file keeps.
+    constexpr const char* fileTag = "PROPERTIES";
+    constexpr const char* valueTag = "VALUE";
+    constexpr const char* nameAttribute = "name";
+    constexpr const char* valueAttribute = "val";
+
+    /** The file's bytes, at most one more than the settings limit (so that a longer
+        file is refused, not cut); nothing when it cannot be read. */
+    std::optional<std::string> readSettingsBytes (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return std::nullopt;
+
+        const auto limit = platform::OutsideXml::settingsFile.maximumBytes + 1;
+        std::string bytes;
+        char buffer[16384];
+
+        while (bytes.size() < limit)
+        {
+            const auto wanted = (int) std::min (sizeof (buffer), limit - bytes.size());
+            const auto got = in.read (buffer, wanted);
+
+            if (got <= 0)
+                break;
+
+            bytes.append (buffer, (std::size_t) got);
+        }
+
+        return bytes;
+    }
+
+    /** The key set of one access. The framework's properties file cannot be used for
+        this: it parses the file itself with no guard at all (a damaged file would hang
+        or crash the host), and parses every value again when it saves. */
+    class KeySet : public juce::PropertySet
+    {
+    public:
+        KeySet() : juce::PropertySet (false) {}
+
+        /** Reads the file through the one way in for outside XML. A file that is not
+            a settings document of that format reads as empty, so every key then reads
+            as its default (and the next save replaces it). */
+        void load (const juce::File& file)
+        {
+            if (file == juce::File() || ! file.existsAsFile())
+                return;
+
+            const auto bytes = readSettingsBytes (file);
+
+            if (! bytes)
+                return;
+
+            const auto document = platform::OutsideXml::parse (*bytes, platform::OutsideXml::settingsFile);
+
+            if (document == nullptr || ! document->hasTagName (fileTag))
+                return;
+
+            auto& stored = getAllProperties();
+
+            for (auto* entry : document->getChildWithTagNameIterator (valueTag))
+            {
+                const auto name = entry->getStringAttribute (nameAttribute);
+                const auto* child = entry->getFirstChildElement();
+
+                // An entry that carries no value (the writer always gives one, empty or
+                // not) is damage: the key reads its default rather than an empty text.
+                if (name.isEmpty() || (child == nullptr && ! entry->hasAttribute (valueAttribute)))
+                    continue;
+
+                // A value that was itself XML is stored as the entry's child element.
+                stored.set (name, child != nullptr
+                                          ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                          : entry->getStringAttribute (valueAttribute));
+            }
+        }
+
+        /** The document the framework's properties file would write for these keys. */
+        std::unique_ptr<juce::XmlElement> document()
+        {
+            auto doc = std::make_unique<juce::XmlElement> (fileTag);
+            const auto& stored = getAllProperties();
+
+            for (int i = 0; i < stored.size(); ++i)
+            {
+                auto* entry = doc->createNewChildElement (valueTag);
+                entry->setAttribute (nameAttribute, stored.getAllKeys()[i]);
+
+                const auto& value = stored.getAllValues()[i];
+                const auto utf8 = value.toStdString();
+
+                if (auto child = platform::OutsideXml::parse (utf8, platform::OutsideXml::settingsFile))
+                    entry->addChildElement (child.release());
+                else
+                    entry->setAttribute (valueAttribute, value);
+            }
+
+            return doc;
+        }
+
+        bool changed = false;
+
+    protected:
+        void propertyChanged() override   { changed = true; }
+    };
+
+    /** One access: the file read whole at construction. A change is saved by
+        saveIfChanged(); the destructor saves a forgotten one. */
     class Access
     {
     public:
-        Access() : file (SettingsStore::settingsFile(), settingsFileOptions()) {}
+        Access() : file (SettingsStore::settingsFile())   { keys.load (file); }
+        ~Access()                                          { if (keys.changed) saveIfChanged(); }
 
-        juce::PropertiesFile& operator*() noexcept    { return file; }
-        juce::PropertiesFile* operator->() noexcept   { return &file; }
+        KeySet& operator*() noexcept    { return keys; }
+        KeySet* operator->() noexcept   { return &keys; }
 
         /** Moves a plain key left by an older version into the protected store; removes
             it from the file only once the store holds it. Returns the plain value. */
         juce::String moveLegacyApiKey()
         {
-            if (! file.containsKey (settings::apiKey))
+            if (! keys.containsKey (settings::apiKey))
                 return {};
 
-            const auto plain = file.getValue (settings::apiKey);
+            const auto plain = keys.getValue (settings::apiKey);
 
             if (plain.isEmpty() || ApiKeyStore::store (plain))
-                file.removeValue (settings::apiKey);
+                keys.removeValue (settings::apiKey);
 
             return plain;
         }
@@ -41,16 +154,25 @@ namespace
         {
             moveLegacyApiKey();
 
-            if (! file.needsToBeSaved())
+            if (! keys.changed)
                 return true;
+
+            if (file == juce::File() || file.isDirectory())
+                return false;
 
             // JUCE would create a missing folder open to others; ours is made 0700 first.
             platform::UserFolders::ensureApplicationData();
-            return file.save();
+
+            if (! file.getParentDirectory().createDirectory() || ! keys.document()->writeTo (file, {}))
+                return false;
+
+            keys.changed = false;
+            return true;
         }
 
     private:
-        juce::PropertiesFile file;
+        juce::File file;
+        KeySet keys;
     };
 }
 

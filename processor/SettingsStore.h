@@ -34,6 +34,12 @@ namespace tonvo::processor
     key set, and the later save wins. Calls may come from any thread; each has its own
     file object.
 
+    The file keeps the framework's XML properties-file format, but is read through the
+    one way in for outside XML (platform::OutsideXml), never by the framework's own
+    unguarded parse: a file cut short or damaged reads as empty (an entry that carries
+    no value reads as absent), so every key reads its default and the next save
+    replaces the file.
+
     The key "api_key" never goes into this file: reads and writes of it go to the
     protected store (ApiKeyStore), and a plain value left there by an older version is
     moved into that store at the next access.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the Release tree (every test, GUI ones under
 # Xvfb when there is no display, and a short run of every benchmark), then the
-# address/undefined-behaviour sanitizer tree and the thread sanitizer tree on the tests
-# labelled for them. Installs whatever the build and the tests need first (apt is asked
+# address/undefined-behaviour sanitizer tree, the clang fuzz tree (a short run of every
+# fuzz target) and the thread sanitizer tree on the tests labelled for them. Installs whatever the build and the tests need first (apt is asked
 # only for packages that are missing), and the de_DE.UTF-8 locale of the number-text tests.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -56,6 +56,15 @@ configure_and_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO
     -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ROOT/build/asan" "${ctest_options[@]}" -L "unit|threads|fuzz"
+
+echo "== Fuzz targets (clang's libFuzzer, address and undefined-behaviour sanitizers): a short run of each"
+# Only the fuzz targets and their seed writer are built in this tree.
+cmake -S "$ROOT" -B "$ROOT/build/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_FUZZ=ON -DTONVO_SANITIZE= \
+    -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=OFF -DTONVO_BUILD_BENCHMARKS=OFF
+cmake --build "$ROOT/build/fuzz" -j "$JOBS" --target tonvo_fuzz_targets
+require_labels "$ROOT/build/fuzz" fuzz
+ctest --test-dir "$ROOT/build/fuzz" "${ctest_options[@]}" -L fuzz
 
 echo "== Thread sanitizer"
 configure_and_build "$ROOT/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=thread \

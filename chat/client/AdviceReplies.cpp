@@ -1,6 +1,7 @@
 #include "chat/client/AdviceReplies.h"
 
 #include "chat/client/AdviceClientTexts.h"
+#include "platform/JsonScreen.h"
 #include "platform/Utf8Text.h"
 
 namespace tonvo::chat
@@ -13,44 +14,9 @@ namespace
     constexpr int maxDetailLength = 220;
     constexpr int maxDetailsListed = 6;
 
-    /** False when objects and arrays nest deeper than the limit (strings are skipped). */
-    bool nestsWithin (std::string_view bytes, int limit) noexcept
-    {
-        int depth = 0;
-        bool inString = false;
-        bool escaped = false;
-
-        for (const char c : bytes)
-        {
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-
-                continue;
-            }
-
-            if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > limit)
-                    return false;
-            }
-            else if ((c == ']' || c == '}') && depth > 0)
-                --depth;
-        }
-
-        return true;
-    }
-
     juce::var parseBounded (std::string_view utf8)
     {
-        if (! nestsWithin (utf8, AdviceReplies::maxReplyDepth))
+        if (! platform::JsonScreen::admits (utf8, AdviceReplies::maxReplyDepth))
             return {};
 
         return juce::JSON::parse (juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size())));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JsonScreen.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -16,7 +18,8 @@ namespace tonvo::chat
 
     Replies come from outside and are untrusted: at most `maxReplyBytes` are read (a
     longer reply reads as not JSON), bad UTF-8 is repaired, nesting deeper than
-    `maxReplyDepth` is refused before the framework's recursive parser sees it, and
+    `maxReplyDepth` and numbers longer than the framework's parser can gather
+    (platform::JsonScreen) are refused before that parser sees them, and
     every member is used only when it has the type the service documents.
 */
 struct AdviceReplies
@@ -25,9 +28,10 @@ struct AdviceReplies
     static constexpr std::size_t maxReplyBytes = 16u * 1024u * 1024u;
 
     /** Objects and arrays nested deeper than this are not parsed. */
-    static constexpr int maxReplyDepth = 256;
+    static constexpr int maxReplyDepth = platform::JsonScreen::defaultLimit;
 
-    /** The JSON value of the bytes; void when they are not JSON, are nested too deep or
+    /** The JSON value of the bytes; void when they are not JSON, are nested too deep,
+        hold a number of more than 18 digits before its point or exponent, or
         `complete` is false (the reply was cut at the size limit). */
     static juce::var parse (std::string_view bytes, bool complete = true);
 

@@ -1,5 +1,6 @@
 #include "evidence/tolerances/ToleranceCodec.h"
 
+#include "platform/JsonScreen.h"
 #include "platform/Utf8Text.h"
 
 #include <zlib.h>
@@ -105,8 +106,9 @@ juce::var decodeToleranceDocument (const void* data, juce::int64 size)
 
     const auto text = ToleranceCodec::inflate (data, (std::size_t) size);
 
-    // JUCE reads text as UTF-8 without checking it, so ill-formed bytes never reach it.
-    if (! text || ! tonvo::platform::Utf8Text::isValid (*text))
+    // JUCE reads text as UTF-8 without checking it, so ill-formed bytes never reach it;
+    // nor does what its parser cannot take (deep nesting, overlong numbers).
+    if (! text || ! tonvo::platform::Utf8Text::isValid (*text) || ! tonvo::platform::JsonScreen::admits (*text))
         return {};
 
     return juce::JSON::fromString (juce::String::fromUTF8 (text->data(), (int) text->size()));

@@ -56,6 +56,6 @@ struct ToleranceCodec
 } // namespace tonvo::tolerances
 
 /** The parsed JSON value of a stored document; void when the pointer is null, the
-    count is not positive, the bytes do not inflate, the text is not UTF-8 or does not
-    parse. */
+    count is not positive, the bytes do not inflate, the text is not UTF-8, is not
+    admitted by platform::JsonScreen (too deep, overlong numbers) or does not parse. */
 juce::var decodeToleranceDocument (const void* data, juce::int64 size);

@@ -5,6 +5,7 @@
 #include "reader/plugin/ReaderAudioProcessorEditor.h"
 
 #include "platform/NumberText.h"
+#include "platform/xml/OutsideXml.h"
 
 #include <climits>
 #include <optional>
@@ -163,9 +164,10 @@ void ReaderAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ReaderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The framing's own reader: "VC2!", a positive length, and no more text than the
-    // bytes hold.
-    const auto state = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    // The framing ("VC2!", a positive length, no more text than the bytes hold) read
+    // through the one way in for outside XML: a damaged project must not hang or
+    // crash the host in the framework's parser.
+    const auto state = tonvo::platform::OutsideXml::parseFramed (data, sizeInBytes);
 
     if (state == nullptr || ! state->hasTagName (stateTag))
         return;

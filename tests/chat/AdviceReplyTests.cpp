@@ -5,10 +5,13 @@
 #include "tests/chat/AdviceClientTestSupport.h"
 
 #include "chat/StoredAdviceSettings.h"
+#include "chat/client/AdviceReplies.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using tonvo::chat::OpenAIThread;
 using tonvo::processor::SettingsStore;
@@ -172,6 +175,27 @@ TEST (AdviceReplies, TooLargeOrTooDeepRepliesEndInTheFallbackText)
     // A quoted bracket is text, not nesting.
     const auto quoted = rig.answer (Reply::json (200, answerJson (std::string (1000, '['))));
     EXPECT_EQ (quoted.text, juce::String (std::string (1000, '[')));
+}
+
+TEST (AdviceReplies, ANumberTooLongForTheParserIsRefused)
+{
+    // Minimised from fuzzing: the framework gathered the digits in a signed 64-bit
+    // integer (those of an exponent in a 32-bit one) and overflowed it.
+    EXPECT_TRUE (tonvo::chat::AdviceReplies::parse (R"({"usage":{"prompt_tokens":02222222222222222222222222222}})").isVoid());
+    EXPECT_TRUE (tonvo::chat::AdviceReplies::parse ("[55555e5555555555555555555]").isVoid()) << "the exponent likewise";
+    EXPECT_FALSE (tonvo::chat::AdviceReplies::parse (R"({"usage":{"prompt_tokens":222222222222222222}})").isVoid());
+}
+
+TEST (AdviceReplies, TwoHundredThousandNestedArraysAreRefusedAtOnce)
+{
+    for (const auto& body : { std::string (200000, '['),
+                              std::string (200000, '[') + std::string (200000, ']'),
+                              R"({"choices":[{"message":{"content":"x"}}],"x":)" + std::string (200000, '{') })
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE (tonvo::chat::AdviceReplies::parse (body).isVoid());
+        EXPECT_LT ((std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count()), 100.0);
+    }
 }
 
 TEST (AdviceReplies, ARedirectIsNotFollowedSoTheKeyReachesNoOtherHost)

@@ -2,6 +2,7 @@
 #include "tests/evidence/ToleranceFixtures.h"
 
 #include <sys/stat.h>
+#include <chrono>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -99,6 +100,29 @@ TEST (ToleranceDocumentLoad, AnUnusableReplacementFileFallsBackToTheBuiltInCopy)
         installReplacementBytes (c.bytes);
         EXPECT_EQ (loadedJson(), builtIn);
     }
+}
+
+TEST (ToleranceDocumentLoad, ADocumentNestedTooDeepFallsBackAtOnce)
+{
+    // 200,000 nested arrays (3.9 KB stored) overflowed the stack of the framework's
+    // recursive parser at every load while the file existed.
+    const auto builtIn = canonicalJson (builtInDocument());
+    const auto deep = ToleranceCodec::encode ("{\"genres\": " + std::string (200000, '[') + std::string (200000, ']') + "}");
+    const auto open = ToleranceCodec::encode (std::string (200000, '['));
+
+    for (const auto* bytes : { &deep, &open })
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE (decodeToleranceDocument (bytes->data(), (juce::int64) bytes->size()).isVoid());
+        EXPECT_LT ((std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count()), 100.0);
+
+        installReplacementBytes (*bytes);
+        EXPECT_EQ (loadedJson(), builtIn);
+    }
+
+    // Nesting as deep as any document needs is read.
+    const auto nested = ToleranceCodec::encode ("{\"x\": " + std::string (200, '[') + std::string (200, ']') + "}");
+    EXPECT_TRUE (isJsonObject (decodeToleranceDocument (nested.data(), (juce::int64) nested.size())));
 }
 
 TEST (ToleranceDocumentLoad, AFolderOrAPipeInTheFilesPlaceFallsBackWithoutBlocking)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -579,9 +581,13 @@ TEST (SavedState, FramedXmlIsReadWithinTheGivenBytesOnly)
     std::memcpy (exact.get() + 4, &claimed, 4);
     EXPECT_NE (tonvo::processor::SavedState::readFramedXml (exact.get(), (int) withoutZero), nullptr);
 
-    // Ill-formed UTF-8 is repaired, not trusted.
-    juce::MemoryBlock bad (block);
-    static_cast<std::uint8_t*> (bad.getData())[bad.getSize() - 8] = 0xc3;    // a lead byte before the closing quote
+    // Ill-formed UTF-8 is repaired, not trusted. (The writer sends the accent as a
+    // character reference, so the lead byte goes into plain text.)
+    juce::XmlElement plain ("TONVOState");
+    plain.setAttribute ("genre", "Cafe");
+    juce::MemoryBlock bad;
+    juce::AudioProcessor::copyXmlToBinary (plain, bad);
+    static_cast<std::uint8_t*> (bad.getData())[bad.getSize() - 5] = 0xc3;    // a lead byte before the closing quote
     const auto repaired = tonvo::processor::SavedState::readFramedXml (bad.getData(), (int) bad.getSize());
     ASSERT_NE (repaired, nullptr);
     EXPECT_TRUE (repaired->getStringAttribute ("genre").containsChar (0xfffd));
@@ -599,4 +605,43 @@ TEST (SavedState, FramedXmlIsReadWithinTheGivenBytesOnly)
         out.flush();
         EXPECT_EQ (tonvo::processor::SavedState::readFramedXml (framed.getData(), (int) framed.getSize()), nullptr) << markup;
     }
+}
+
+TEST (SavedState, DamagedStatesFoundByFuzzingRestoreNothingAndReturnAtOnce)
+{
+    ProcessorRig rig;
+    auto& processor = *rig.processor;
+    processor.setGenre ("Jazz");
+    processor.session().setConversation ({ { "MSG|kept" }, {} });
+
+    auto nested = std::string ("VC2!") + std::string ("\x00\x00\x00\x00", 4) + "<TONVOState genre=\"Rock\">";
+    for (int i = 0; i < 200000; ++i)
+        nested += "<a>";
+    const auto length = (std::uint32_t) nested.size() - 8;
+    std::memcpy (nested.data() + 4, &length, 4);
+
+    const struct { const char* what; std::string bytes; } cases[] = {
+        // 26 bytes: the framework's parser loops for ever on the "<?" inside the element.
+        { "a processing instruction inside the element", std::string ("VC2!\x11\x00\x00\x00<TONVOState><??>\"\x00", 26) },
+        { "the same after a valid attribute",            std::string ("VC2!\x1e\x00\x00\x00<TONVOState genre=\"Rock\"><??>\"\x00", 39) },
+        // A lead byte at the end of the text: read past the end of the copy before.
+        { "a cut UTF-8 sequence at the end",             std::string ("VC2!\x14\x00\x00\x00<TONVOState genre=\"\xf0", 28) },
+        { "a document type declaration",                 std::string ("VC2!\x26\x00\x00\x00<!DOCTYPE a><TONVOState genre=\"Rock\"/>\x00", 47) },
+        { "200,000 nested elements",                     nested },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto start = std::chrono::steady_clock::now();
+        processor.setStateInformation (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_LT ((std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count()), 100.0);
+
+        const auto session = processor.session().getRecord();
+        EXPECT_EQ (session.genreAndSkill.genre, "Jazz");
+        EXPECT_EQ (session.conversation.chatHistory, juce::StringArray ({ "MSG|kept" }));
+        EXPECT_TRUE (session.baselineStems.isEmpty()) << "no restore ran";
+    }
+
+    deliverPostedMessages();
 }

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -247,4 +250,159 @@ TEST (SettingsApiKey, ADamagedForeignOrLinkedKeyFileReadsAsNoKey)
     ASSERT_TRUE (keyFile.deleteFile());
     ASSERT_TRUE (elsewhere.moveFileTo (keyFile));
     EXPECT_EQ (readSettingsApiKey(), "sk-test-XYZ") << "the intact file reads again";
+}
+
+//==============================================================================
+// Damaged files: a crash during a save or a full disk leaves a file cut short, a bad
+// sector flips a bit. The file must never hang or crash the host, and the key in the
+// protected store must survive whatever the settings file holds.
+
+namespace
+{
+    const juce::String absent = "<absent>";
+
+    struct Expected
+    {
+        const char* key;
+        juce::String value;
+    };
+
+    const Expected expected[] = {
+        { "colour_scheme",     "2" },
+        { "font_scale",        "1.25" },
+        { "skill_level",       "Expert" },
+        { "spoken_language",   "Deutsch" },
+        { "ai_model",          juce::String::fromUTF8 ("mod\xc3\xa8le \xe2\x9c\x93 \xf0\x9f\x8e\xb5") },
+        { "shown_walkthrough", "1" },
+    };
+
+    double millisecondsOf (const std::function<void()>& call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+}
+
+TEST (SettingsStore, AProcessingInstructionInTheFileReadsAsEmptyAtOnce)
+{
+    // 17 bytes: the framework's parser looped for ever on them, at every plug-in load.
+    ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-protected"));
+    settingsFolder().createDirectory();
+    ASSERT_TRUE (SettingsStore::settingsFile().replaceWithData ("<PROPERTIES><??>\"", 17));
+
+    EXPECT_LT (millisecondsOf ([] {
+        EXPECT_EQ (SettingsStore::readColourScheme(), 0);
+        EXPECT_EQ (SettingsStore::readSkillLevel(), "Beginner");
+        EXPECT_EQ (SettingsStore::readApiKey(), "sk-test-protected");
+    }), 100.0);
+
+    // The next save replaces the file with one the framework itself reads.
+    ASSERT_TRUE (SettingsStore::write (keys::skillLevel, "Expert"));
+    EXPECT_EQ (SettingsStore::readSkillLevel(), "Expert");
+    EXPECT_NE (juce::parseXML (settingsText()), nullptr);
+}
+
+TEST (SettingsStore, AValueThatIsXmlIsKeptAsTheFrameworkKeepsItAndReadBack)
+{
+    // The framework's properties file stores such a value as the entry's child element.
+    const juce::String model ("<model size=\"7\">seven</model>");
+    ASSERT_TRUE (SettingsStore::write (keys::aiModel, model));
+    EXPECT_TRUE (settingsText().contains ("<VALUE name=\"ai_model\">")) << settingsText();
+    EXPECT_EQ (SettingsStore::readText (keys::aiModel), model);
+
+    // A value the framework's parser would hang on is stored as plain text.
+    const juce::String hostile ("<a><??>\"");
+    EXPECT_LT (millisecondsOf ([&] { ASSERT_TRUE (SettingsStore::write (keys::aiModel, hostile)); }), 100.0);
+    EXPECT_EQ (SettingsStore::readText (keys::aiModel), hostile);
+}
+
+TEST (SettingsStore, ATruncatedOrBitFlippedFileReadsDefaultsAndNeverLosesTheProtectedKey)
+{
+    ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-protected"));
+    ASSERT_TRUE (SettingsStore::writeAll ({ { keys::colourScheme, 2 }, { keys::fontScale, 1.25 },
+                                            { keys::skillLevel, "Expert" }, { keys::spokenLanguage, "Deutsch" },
+                                            { keys::aiModel, expected[4].value }, { keys::shownWalkthrough, true } }));
+
+    juce::MemoryBlock valid;
+    ASSERT_TRUE (SettingsStore::settingsFile().loadFileAsData (valid));
+    const std::string text (static_cast<const char*> (valid.getData()), valid.getSize());
+    const auto closed = text.find ("</PROPERTIES>");
+    ASSERT_NE (closed, std::string::npos);
+
+    // Where each key's value lies in the file: a flipped bit there may validly carry
+    // another value; anywhere else the key reads its value or its default.
+    std::vector<std::pair<std::size_t, std::size_t>> valueBytes;
+
+    for (const auto& e : expected)
+    {
+        const auto entry = text.find (std::string ("name=\"") + e.key + "\" val=\"");
+        ASSERT_NE (entry, std::string::npos) << e.key << "\n" << text;
+        const auto start = text.find ("val=\"", entry) + 5;
+        valueBytes.emplace_back (start, text.find ('"', start));
+        EXPECT_EQ (SettingsStore::readText (e.key, absent), e.value) << e.key;
+    }
+
+    // One case per cut length and per flipped bit.
+    struct Variant
+    {
+        std::string bytes;
+        std::size_t flipped;      // npos for a cut
+    };
+
+    std::vector<Variant> variants;
+
+    for (std::size_t length = 0; length < text.size(); ++length)
+        variants.push_back ({ text.substr (0, length), std::string::npos });
+
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            auto bytes = text;
+            bytes[i] = (char) (bytes[i] ^ (1 << bit));
+            variants.push_back ({ std::move (bytes), i });
+        }
+    }
+
+    double slowestMs = 0.0;
+
+    for (const auto& variant : variants)
+    {
+        ASSERT_TRUE (SettingsStore::settingsFile().replaceWithData (variant.bytes.data(), variant.bytes.size()));
+        const bool cut = variant.flipped == std::string::npos;
+        const auto where = cut ? "cut at " + std::to_string (variant.bytes.size())
+                               : "bit flipped in byte " + std::to_string (variant.flipped);
+
+        std::vector<juce::String> read;
+        slowestMs = std::max (slowestMs, millisecondsOf ([&] {
+            for (const auto& e : expected)
+                read.push_back (SettingsStore::readText (e.key, absent));
+
+            EXPECT_EQ (SettingsStore::readApiKey(), "sk-test-protected") << where;
+        }));
+
+        for (std::size_t k = 0; k < std::size (expected); ++k)
+        {
+            if (cut)
+            {
+                // Cut before the root is closed, nothing is carried; after it, all is.
+                EXPECT_EQ (read[k], variant.bytes.size() >= closed + 13 ? expected[k].value : absent)
+                    << where << ", " << expected[k].key;
+            }
+            else if (variant.flipped < valueBytes[k].first || variant.flipped > valueBytes[k].second)
+            {
+                EXPECT_TRUE (read[k] == expected[k].value || read[k] == absent)
+                    << where << ", " << expected[k].key << " read " << read[k];
+            }
+        }
+    }
+
+    // A generous guard per damaged file for its seven accesses (sanitizer builds, busy
+    // machines): a parser stuck in a loop never returns at all.
+    EXPECT_LT (slowestMs, 1000.0);
+
+    // The key was never copied into the settings file on the way.
+    EXPECT_EQ (tonvo::test::filesContaining (tonvo::test::TestSandbox::caseFolder(), "sk-test-protected"),
+               std::vector<std::string> {});
 }

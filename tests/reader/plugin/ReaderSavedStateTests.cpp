@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <thread>
 
 using tonvo::test::framedState;
@@ -231,6 +233,33 @@ TEST_F (ReaderState, StateOfAnotherFormatChangesNothing)
     reader.setStateInformation (longer.data(), (int) longer.size());
     EXPECT_EQ (reader.getSlot(), 4);
     EXPECT_EQ (reader.getChannelName(), "Kick");
+}
+
+TEST_F (ReaderState, DamagedStatesFoundByFuzzingChangeNothingAndReturnAtOnce)
+{
+    auto& reader = rig.makeReader();
+    reader.setChannelName ("Bass");
+
+    const struct { const char* what; std::string bytes; } cases[] = {
+        // 16 bytes, no terminating zero: the framework's parser loops for ever on "<?".
+        { "a processing instruction inside an element", std::string ("VC2!\x08\x00\x00\x00<a><??>\"", 16) },
+        { "the same inside our element",                std::string ("VC2!\x2c\x00\x00\x00<TONVOReaderState slot=\"4\" name=\"Kick\"><??>\"\x00", 53) },
+        // A lead byte where the text ends: read past the end of the copy before.
+        { "a cut UTF-8 sequence at the end",            std::string ("VC2!\x0f\x00\x00\x00<a name=\"Kick\xf0\x9f", 23) },
+        { "a cut sequence inside our element",          std::string ("VC2!\x1a\x00\x00\x00<TONVOReaderState name=\"\xe2\x82", 34) },
+        { "an entity of a document type",               std::string ("VC2!\x3f\x00\x00\x00<!DOCTYPE a [<!ENTITY k \"Kick\">]><TONVOReaderState name=\"&k;\"/>\x00", 72) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto start = std::chrono::steady_clock::now();
+        reader.setStateInformation (c.bytes.data(), (int) c.bytes.size());
+        EXPECT_LT ((std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count()), 100.0);
+
+        EXPECT_EQ (reader.getSlot(), 0);
+        EXPECT_EQ (reader.getChannelName(), "Bass");
+    }
 }
 
 TEST_F (ReaderState, OnlySavedSlotsOfTheBlockAreMovedTo)
