@@ -16,7 +16,7 @@ namespace
     class Access
     {
     public:
-        Access() : file (SettingsStore::settingsFile(), settingsFileOptions()) {}
+        Access() : file (openableFile(), settingsFileOptions()) {}
 
         juce::PropertiesFile& operator*() noexcept    { return file; }
         juce::PropertiesFile* operator->() noexcept   { return &file; }
@@ -46,10 +46,30 @@ namespace
 
             // JUCE would create a missing folder open to others; ours is made 0700 first.
             platform::UserFolders::ensureApplicationData();
-            return file.save();
+
+            if (! file.save())
+                return false;
+
+            // JUCE writes through a temporary file made with the umask's mode; the
+            // settings are closed to others like every other file of ours.
+            platform::makePrivateFile (file.getFile().getFullPathName().toStdString());
+            return true;
         }
 
     private:
+        /** The settings file, or no file when something other than a regular file is
+            at its path: JUCE opens it blocking, and a pipe there would stall every
+            access. Without a file every key reads its default and a save fails. */
+        static juce::File openableFile()
+        {
+            auto settings = SettingsStore::settingsFile();
+
+            if (settings == juce::File() || ! platform::isRegularFileOrAbsent (settings.getFullPathName().toStdString(), true))
+                return {};
+
+            return settings;
+        }
+
         juce::PropertiesFile file;
     };
 }

@@ -1,6 +1,7 @@
 #include "processor/SourceLibrary.h"
 
 #include "platform/CharacterClasses.h"
+#include "platform/UserFolders.h"
 #include "processor/SlotResets.h"
 
 #include <algorithm>
@@ -26,11 +27,13 @@ namespace
         return juce::String (start, end);
     }
 
-    /** A saved path that names an existing file (not a folder); relative paths, which
-        would follow the host's working folder, never do. */
+    /** A saved path that names an existing regular file (or a link to one: not a
+        folder, and not a pipe, whose opening would wait for a writer); relative paths,
+        which would follow the host's working folder, never do. */
     bool namesExistingFile (const juce::String& path)
     {
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+               && platform::isRegularFileOrAbsent (path.toStdString(), true);
     }
 
     /** A slot restored with another file than the one it holds forgets that file's
