@@ -130,18 +130,31 @@ namespace
             return true;
         }
 
-        /** Appends n samples of each channel; false when no room could be had. */
+        /** Appends n samples of each channel, a sample that is not finite or beyond
+            the measurable range as silence; false when no room could be had. */
         bool append (const float* const* source, int n)
         {
             if (! makeRoomFor (n))
                 return false;
 
             for (int ch = 0; ch < channels; ++ch)
-                juce::FloatVectorOperations::copy (buffer.getWritePointer (ch, (int) length), source[ch], n);
+            {
+                auto* destination = buffer.getWritePointer (ch, (int) length);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = source[ch][i];
+                    const bool measurable = std::abs (x) <= AudioFileDecoder::largestMeasurableSample;   // false for NaN
+                    destination[i] = measurable ? x : 0.0f;
+                    unmeasurable += measurable ? 0 : 1;
+                }
+            }
 
             length += n;
             return true;
         }
+
+        std::int64_t unmeasurableSamples() const noexcept   { return unmeasurable; }
 
         /** Appends n silent samples of each channel. */
         bool appendSilence (std::int64_t n)
@@ -183,6 +196,7 @@ namespace
         juce::AudioBuffer<float> buffer;
         std::int64_t capacity = 0;
         std::int64_t length = 0;
+        std::int64_t unmeasurable = 0;
     };
 
     //==============================================================================
@@ -294,6 +308,7 @@ namespace
             return result;
 
         result.outcome = Outcome::decoded;
+        result.unmeasurableSamples = audio.unmeasurableSamples();
         result.audio = audio.take();
         result.sampleRate = reader.sampleRate;
         return result;
@@ -531,6 +546,7 @@ namespace
         }
 
         result.outcome = Outcome::decoded;
+        result.unmeasurableSamples = audio->unmeasurableSamples();
         result.audio = audio->take();
         result.sampleRate = (double) rate;
         return result;

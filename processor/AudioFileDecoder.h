@@ -35,6 +35,10 @@ public:
         the samples the header claims are not in the file: it ended early. */
     static constexpr std::int64_t maximumSamplesAfterTheFileEnds = 1 << 24;
 
+    /** Larger samples are no audio a file can mean (a float file's damage reaches
+        1e38, whose square overflows every sum of the analysis). */
+    static constexpr float largestMeasurableSample = 1.0e6f;
+
     /** How a decode ended. */
     enum class Outcome
     {
@@ -51,6 +55,9 @@ public:
         Outcome outcome = Outcome::refused;   ///< see Outcome
         juce::AudioBuffer<float> audio;       ///< the file's channels and samples when decoded
         double sampleRate = 0.0;              ///< the file's rate, Hz, when decoded
+        /** Samples that were not finite or beyond +-largestMeasurableSample: held as
+            silence, as the engine measures such samples from a host. */
+        std::int64_t unmeasurableSamples = 0;
     };
 
     /** A decoder with the formats above. */

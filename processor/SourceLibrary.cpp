@@ -45,6 +45,7 @@ namespace
         if (slot.filePath != path)
         {
             slot.audio.reset();
+            slot.unmeasurableSamples = 0;
             slot.loaded = false;
             dropResults (slot);
         }
@@ -123,7 +124,8 @@ SourceLibrary::~SourceLibrary()
 
 //==============================================================================
 template <typename Slot>
-bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate)
+bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate,
+                                  std::int64_t unmeasurableSamples)
 {
     // The buffer that is replaced is let go after the lock is released (and freed once
     // no report holds it).
@@ -132,6 +134,7 @@ bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, Shar
 
     replaced = std::move (slot.audio);
     slot.audio = std::move (audio);
+    slot.unmeasurableSamples = unmeasurableSamples;
     slot.sampleRate = sampleRate;
     slot.filePath = filePath;
     slot.loaded = true;
@@ -164,7 +167,7 @@ bool SourceLibrary::decodeIntoSlot (Slot& slot, const juce::String& filePath)
     }
 
     auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.audio));
-    return swapIntoSlot (slot, filePath, std::move (audio), decoded.sampleRate);
+    return swapIntoSlot (slot, filePath, std::move (audio), decoded.sampleRate, decoded.unmeasurableSamples);
 }
 
 bool SourceLibrary::loadStemFile (int slot, const juce::String& filePath)
@@ -209,6 +212,7 @@ void SourceLibrary::clearReference (int slot)
     auto& reference = referenceSlots[(size_t) slot];
 
     released = std::move (reference.audio);
+    reference.unmeasurableSamples = 0;
     reference.loaded = false;
     dropResults (reference);
 
@@ -347,7 +351,7 @@ std::vector<LoadedStem> SourceLibrary::copyLoadedStems() const
         const auto& stem = stemSlots[(size_t) slot];
 
         if (stem.loaded && stem.audio != nullptr)
-            stems.push_back ({ slot, stem.displayName, stem.audio, stem.sampleRate });
+            stems.push_back ({ slot, stem.displayName, stem.audio, stem.sampleRate, stem.unmeasurableSamples });
     }
 
     return stems;
