@@ -4,6 +4,8 @@
 #include "evidence/box/SaturatingCast.h"
 #include "evidence/box/SourceFill.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace tonvo::evidence;
@@ -45,6 +47,12 @@ namespace
             flag (w.clipping),           flag (w.true_peak_clip),    flag (w.low_confidence),
             flag (w.wetness_valid),
         } };
+    }
+
+    template <std::size_t N>
+    bool allFinite (const std::array<float, N>& values) noexcept
+    {
+        return std::all_of (values.begin(), values.end(), [] (float v) { return std::isfinite (v); });
     }
 
     /** Whether the Reader's producer asserted a slot: its bit in the wire's mask, except
@@ -104,6 +112,11 @@ void EvidenceBox::ingestReaderWire (int slot, const ReaderWireSnapshot& wire, co
     fillSourceVectors (chip, mask, wire.band_fraction, wire.band_db, wire.band_correlation,
                        wire.signal_fingerprint, basis);
     chip.erbBandDb.store (&wire.erb_band_db, wire.erb_valid != 0, Provenance::readerWire, basis);
+
+    // The slot and vector stores refuse each value that is not finite; the chip says why.
+    if (! allFinite (values) || ! allFinite (wire.band_fraction) || ! allFinite (wire.band_db)
+        || ! allFinite (wire.band_correlation) || ! allFinite (wire.signal_fingerprint) || ! allFinite (wire.erb_band_db))
+        chip.unmeasuredReason = texts::readerWireNotFinite;
 
     chip.confidenceReasonMask = wire.confidence_reason_mask;
     chip.hasConfidenceReasons = true;
