@@ -1,7 +1,5 @@
 #include "evidence/box/BoxSource.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 void ErbBandVector::store (const std::array<float, 34>* levels, bool isValid, Provenance origin, Basis scope) noexcept
@@ -12,15 +10,7 @@ void ErbBandVector::store (const std::array<float, 34>* levels, bool isValid, Pr
     // memmove: a caller may hand in this vector's own values.
     std::memmove (values.data(), levels->data(), sizeof (values));
     present = true;
-
-    // A level that is not finite (a damaged or hostile writer) is no measurement: the
-    // vector is kept as carried but never valid, its values zeroed.
-    const bool finite = std::all_of (values.begin(), values.end(), [] (float v) { return std::isfinite (v); });
-
-    if (! finite)
-        values.fill (0.0f);
-
-    valid = isValid && finite;
+    valid = isValid;
     basis = scope;
     provenance = origin;
 }

@@ -3,7 +3,6 @@
 #include "evidence/box/SaturatingCast.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tonvo::evidence
 {
@@ -42,15 +41,9 @@ namespace
     void fillVector (BoxVector<N>& vector, const std::array<float, N>& values, bool valid, Basis basis,
                      Provenance provenance) noexcept
     {
-        // As for scalars: a vector holding a value that is not finite is never valid.
-        const bool finite = std::all_of (values.begin(), values.end(), [] (float v) { return std::isfinite (v); });
         vector.values = values;
-
-        if (! finite)
-            vector.values.fill (0.0f);
-
         vector.present = true;
-        vector.valid = valid && finite;
+        vector.valid = valid;
         vector.basis = basis;
         vector.provenance = provenance;
     }
@@ -65,14 +58,10 @@ bool producerAsserted (std::uint64_t validityMask, BoxSlot slot) noexcept
 
 void fillSlot (BoxSource& source, BoxSlot slot, float value, bool valid, Basis captureBasis) noexcept
 {
-    // A value that is not finite (from a damaged or hostile writer of the shared
-    // block) is carried but never a measurement: not valid, and 0 in place of NaN or
-    // infinity so that nothing downstream computes with it.
-    const bool finite = std::isfinite (value);
     auto& scalar = source.scalars[(std::size_t) slot];
-    scalar.value = finite ? value : 0.0f;
+    scalar.value = value;
     scalar.present = true;
-    scalar.valid = valid && finite;
+    scalar.valid = valid;
     scalar.tier = isDiagnosticSlot (slot) ? Tier::diagnostic : Tier::evidence;
     scalar.basis = isInstantaneousSlot (slot) ? Basis::instantaneous : captureBasis;
     scalar.provenance = source.provenance;
