@@ -213,7 +213,7 @@ TEST (AudioFileDecoder, AFileThatEndsEarlyIsHandledAsTheLoadRulesSay)
     EXPECT_NEAR (halfDecoded.audio.getNumSamples(), 48000, 2400);
 
     // A FLAC whose samples stop long before its header's count fails: the slot is not
-    // loaded, not analysed, and keeps its old path (step 6 of loading).
+    // loaded, not analysed, and keeps its old path, as any failed decode does.
     const auto flac = AudioFileFixtures::file ("whole.flac");
     ASSERT_TRUE (AudioFileFixtures::write (flac, tone, 48000.0));
     ASSERT_TRUE (processor.loadStemFile (1, flac.getFullPathName()));
