@@ -17,6 +17,11 @@ inline constexpr std::array<const char*, 5> confidenceMessages {
     "too few spectral frames",
 };
 
+/** Why values of a Reader slot were refused: they were not finite on the wire (a
+    damaged or hostile writer of the shared block). */
+inline constexpr const char* readerValuesNotFinite =
+    "the Reader slot carried values that are not finite; they were refused as measurements";
+
 /** Separator between the messages of a confidence note. */
 inline constexpr const char* confidenceSeparator = "; ";
 

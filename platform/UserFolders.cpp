@@ -88,6 +88,14 @@ std::optional<fs::path> UserFolders::ensureApplicationData()
     if (! fs::is_directory (*folder, error))
         return std::nullopt;
 
+    // A folder left open to others (made by an older version, or by hand) is closed
+    // when it is ours; a link to a folder is left as the user made it.
+    struct stat info {};
+
+    if (::lstat (folder->c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 077) != 0)
+        ::chmod (folder->c_str(), 0700);
+
     return folder;
 }
 
@@ -112,9 +120,59 @@ std::optional<fs::path> UserFolders::privateTemporary()
 }
 
 //==============================================================================
+namespace
+{
+    int openIfRegular (const fs::path& file, int flags)
+    {
+        // O_NONBLOCK: opening a pipe for writing fails at once without a reader, and for
+        // reading returns at once; either way it is refused below. On a regular file the
+        // flag changes nothing.
+        const int descriptor = ::open (file.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0600);
+
+        if (descriptor < 0)
+            return -1;
+
+        struct stat info {};
+
+        if (::fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            ::close (descriptor);
+            errno = EINVAL;
+            return -1;
+        }
+
+        return descriptor;
+    }
+}
+
 int openFileNoFollow (const fs::path& file, int flags)
 {
-    return ::open (file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return openIfRegular (file, flags | O_NOFOLLOW);
+}
+
+int openRegularFile (const fs::path& file, int flags)
+{
+    return openIfRegular (file, flags);
+}
+
+bool isRegularFileOrAbsent (const fs::path& file, bool followLinks)
+{
+    struct stat info {};
+    const int result = followLinks ? ::stat (file.c_str(), &info) : ::lstat (file.c_str(), &info);
+
+    if (result != 0)
+        return errno == ENOENT;
+
+    return S_ISREG (info.st_mode);
+}
+
+void makePrivateFile (const fs::path& file)
+{
+    struct stat info {};
+
+    if (::lstat (file.c_str(), &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 07777) != 0600)
+        ::chmod (file.c_str(), 0600);
 }
 
 FileDescriptor::~FileDescriptor()

@@ -29,9 +29,24 @@ struct UserFolders
 };
 
 //==============================================================================
-/** Opens a file without following a symbolic link in its last component, close-on-exec.
-    New files get mode 0600. Returns the descriptor, or -1 with errno set. */
+/** Opens a file without following a symbolic link in its last component, close-on-exec
+    and non-blocking, and keeps it only when it is a regular file: a pipe, a device or
+    a folder planted at the path is refused at once (errno EINVAL) before anything is
+    read or written, instead of stalling the caller. New files get mode 0600. Returns
+    the descriptor, or -1 with errno set. */
 int openFileNoFollow (const std::filesystem::path& file, int flags);
+
+/** The same for a file the user chose (an audio file): a link to a regular file is
+    followed. */
+int openRegularFile (const std::filesystem::path& file, int flags);
+
+/** True when nothing is at the path, or a regular file (through a link when links are
+    followed); a pipe, device or folder is not. For files a library opens by name,
+    which cannot be opened non-blocking. */
+bool isRegularFileOrAbsent (const std::filesystem::path& file, bool followLinks);
+
+/** Gives the file mode 0600 when it is a regular file of ours (not through a link). */
+void makePrivateFile (const std::filesystem::path& file);
 
 /** Closes a descriptor when it goes out of scope. */
 class FileDescriptor

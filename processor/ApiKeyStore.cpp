@@ -1,5 +1,7 @@
 #include "processor/ApiKeyStore.h"
 
+#include "platform/Utf8Text.h"
+
 #include "processor/PrivateKeyFile.h"
 #include "processor/SecretServiceKeyring.h"
 
@@ -22,7 +24,12 @@ bool ApiKeyStore::store (const juce::String& key)
         return PrivateKeyFile::remove();
     }
 
-    if (SecretServiceKeyring::store (key))
+    // The keyring keeps text: a key whose bytes are not valid UTF-8 (overlong forms
+    // included) would come back as no key, so it goes to the private file, which keeps
+    // its bytes as they are.
+    const bool validText = platform::Utf8Text::isValid (key.toRawUTF8());
+
+    if (validText && SecretServiceKeyring::store (key))
     {
         PrivateKeyFile::remove();
         return true;

@@ -170,7 +170,12 @@ juce::String MixAndStemsReports::buildStemsAnalysisText (const Sources& from)
         from.sources.storeStemAnalysis (copy.slot, copy.audio, analysis);
 
         const auto stemType = from.tolerances.stemTypeFor (copy.name);
-        blocks += reports::utf8 (formatAnalysisBlock (analysis, copy.name, bpm, key, stemType, from.tolerances)) + "\n\n";
+        blocks += reports::utf8 (formatAnalysisBlock (analysis, copy.name, bpm, key, stemType, from.tolerances));
+
+        if (copy.unmeasurableSamples > 0)
+            blocks += texts::unmeasurableSamplesNote;
+
+        blocks += "\n\n";
     }
 
     // The cross-stem report reads the analyses just stored.

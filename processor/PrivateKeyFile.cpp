@@ -91,10 +91,16 @@ namespace
         if (! fillRandom (salt.data(), salt.size()))
             return {};
 
+        // The text's own bytes: getNumBytesAsUTF8() counts the bytes of the text encoded
+        // afresh, which is fewer than it holds when it carries overlong sequences, and
+        // would cut its end off.
+        const auto* text = key.toRawUTF8();
+        const auto textBytes = std::strlen (text);
+
         juce::MemoryBlock payload (marker.data(), marker.size());
-        const auto check = checkOf (key.toRawUTF8(), key.getNumBytesAsUTF8());
+        const auto check = checkOf (text, textBytes);
         payload.append (check.getData(), check.getSize());
-        payload.append (key.toRawUTF8(), key.getNumBytesAsUTF8());
+        payload.append (text, textBytes);
         cipherFor (salt.data()).encrypt (payload);
 
         juce::MemoryBlock sealed (magic.data(), magic.size());

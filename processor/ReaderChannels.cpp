@@ -1,5 +1,6 @@
 #include "processor/ReaderChannels.h"
 
+#include "analyzer/MeasurementTexts.h"
 #include "platform/MonotonicClock.h"
 
 namespace tonvo::processor
@@ -25,9 +26,17 @@ ChannelMeasurement ReaderChannels::getChannelMeasurement (int slot)
 {
     openIfClosed();
     ReaderWireSnapshot summary;
+    tonvo::NonFiniteRefusal refused;
 
-    if (readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now()) && readerLink.readSummary (slot, summary))
-        return makeChannelMeasurement (summary, readerLink.currentName (slot));
+    if (readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now()) && readerLink.readSummary (slot, summary, nullptr, &refused))
+    {
+        auto measurement = makeChannelMeasurement (summary, readerLink.currentName (slot));
+
+        if (refused.any())
+            measurement.refusal = tonvo::analyzer::texts::readerValuesNotFinite;
+
+        return measurement;
+    }
 
     ChannelMeasurement measurement;
     MasterBusReading bus;

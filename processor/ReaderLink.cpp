@@ -191,7 +191,8 @@ ReaderSlotStatus ReaderLink::status (int slot, double nowMs) const noexcept
 }
 
 //==============================================================================
-bool ReaderLink::readSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence) const noexcept
+bool ReaderLink::readSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence,
+                              tonvo::NonFiniteRefusal* refusal) const noexcept
 {
     const auto* s = memory.slot (slot);
     ReaderWireSnapshot copy;
@@ -203,6 +204,13 @@ bool ReaderLink::readSummary (int slot, ReaderWireSnapshot& destination, std::ui
 
     // The view is only ever mapped with our schema; the copy says which one it was.
     copy.wire_schema_version = memory.block()->header.wire_schema_version.load();
+
+    // Values from another process are measurements only once they are finite.
+    const auto refused = tonvo::refuseNonFiniteValues (copy);
+
+    if (refusal != nullptr)
+        *refusal = refused;
+
     destination = copy;
     return true;
 }

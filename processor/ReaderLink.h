@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/ReaderWireRefusal.h"
 #include "analyzer/ReaderWireSnapshot.h"
 #include "analyzer/crosschannel/ErbRing.h"
 #include "reader/ChannelSlotMemory.h"
@@ -103,8 +104,11 @@ public:
 
     //==============================================================================
     /** A consistent copy of the slot's summary, with the sequence word it was taken at.
-        False without a view, for a slot outside 0..31, or when 4 attempts met a write. */
-    bool readSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr) const noexcept;
+        False without a view, for a slot outside 0..31, or when 4 attempts met a write.
+        Values that are not finite are refused in the copy (see refuseNonFiniteValues);
+        what was refused goes to the optional refusal. */
+    bool readSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr,
+                      tonvo::NonFiniteRefusal* refusal = nullptr) const noexcept;
 
     /** The channel name a reader takes outside the sequence lock: the current copy of
         the double-buffered name, at most 63 bytes, as valid UTF-8. Empty without a view. */

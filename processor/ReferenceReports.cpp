@@ -39,6 +39,7 @@ namespace
         SharedAudioBuffer audio;
         double sampleRate = 0.0;
         juce::String note;
+        std::int64_t unmeasurableSamples = 0;
         bool analysed = false;
         bool spectrumValid = false;
         ReferenceResults results;
@@ -55,6 +56,7 @@ namespace
         copy.audio = slot.audio;
         copy.sampleRate = slot.sampleRate;
         copy.note = slot.note;
+        copy.unmeasurableSamples = slot.unmeasurableSamples;
         copy.analysed = slot.analysed;
         copy.spectrumValid = slot.spectrumValid;
 
@@ -83,13 +85,18 @@ namespace
         return results;
     }
 
-    juce::String referenceBlock (const ReferenceResults& results, int index, const juce::String& note,
+    juce::String referenceBlock (const ReferenceResults& results, int index, const ReferenceCopy& copy,
                                  const tonvo::processor::ReportTolerances& tolerances, float loudnessAnchor = 0.0f)
     {
         using tonvo::processor::ReferenceReports;
-        return formatAnalysisBlock (ReferenceReports::shiftedToAnchor (results.analysis, loudnessAnchor),
-                                    ReferenceReports::title (index + 1, note), results.bpm, results.key,
-                                    texts::masterStemType, tolerances);
+        auto block = formatAnalysisBlock (ReferenceReports::shiftedToAnchor (results.analysis, loudnessAnchor),
+                                          ReferenceReports::title (index + 1, copy.note), results.bpm, results.key,
+                                          texts::masterStemType, tolerances);
+
+        if (copy.unmeasurableSamples > 0)
+            block += texts::unmeasurableSamplesNote;
+
+        return block;
     }
 }
 
@@ -244,7 +251,7 @@ juce::String ReferenceReports::analyzeReference (SourceLibrary& sources, const S
         }
     }
 
-    return referenceBlock (results, index, copy.note, tolerances);
+    return referenceBlock (results, index, copy, tolerances);
 }
 
 juce::String ReferenceReports::buildReferenceTracksSection (SourceLibrary& sources, const SessionState& session,
@@ -260,7 +267,7 @@ juce::String ReferenceReports::buildReferenceTracksSection (SourceLibrary& sourc
             continue;
 
         const auto results = copy.analysed ? copy.results : analyseAndStore (sources, session, index, copy);
-        blocks += reports::utf8 (referenceBlock (results, index, copy.note, tolerances, loudnessAnchor)) + "\n\n";
+        blocks += reports::utf8 (referenceBlock (results, index, copy, tolerances, loudnessAnchor)) + "\n\n";
     }
 
     if (blocks.empty())

@@ -23,6 +23,12 @@ inline constexpr const char* qualityWarningClosing =
     "Treat the following measurements as estimates only. "
     "Ask the engineer to load more audio or play through more content before analyzing.\n\n";
 
+/** Follows the block of a file that held samples no audio can hold (not finite, or
+    beyond +-1e6: damage, or bytes that are not audio), which were measured as silence. */
+inline constexpr const char* unmeasurableSamplesNote =
+    "[FILE NOTE] This file held samples that are not finite or far beyond full scale (damaged or "
+    "non-audio data); they were measured as silence, so the readings above cover the rest of the file only.\n";
+
 /** The band share labels, Sub to Air, before padding. */
 inline constexpr std::array<const char*, 7> bandShareLabels {
     "Sub (20-80 Hz)", "Mud (80-300 Hz)", "Box (300-600 Hz)", "Mid (600-2 kHz)",

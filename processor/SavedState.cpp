@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tonvo::processor
 {
@@ -24,8 +26,63 @@ namespace
     constexpr int numStems = SourceLibrary::numStems;
     constexpr int numReferences = SourceLibrary::numReferences;
 
+    /** The most attributes the writer appends (5 session, 32 + 2 baselines, 32
+        overrides, 53 per reference, 54 per stem) is 1958; a block with several times as
+        many is not a state this processor wrote, and restoring it would only cost time. */
+    constexpr std::size_t maximumAttributes = 8192;
+
+    /** Attribute assignments in the bytes: '=' then '"'. The writer escapes every '"'
+        inside a value, so in a state it wrote each one starts an attribute. */
+    std::size_t countAttributeAssignments (const void* data, int sizeInBytes)
+    {
+        const std::string_view bytes (static_cast<const char*> (data), (std::size_t) std::max (0, sizeInBytes));
+        std::size_t count = 0;
+
+        for (auto at = bytes.find ("=\""); at != std::string_view::npos; at = bytes.find ("=\"", at + 2))
+            ++count;
+
+        return count;
+    }
+
     juce::String numbered (const char* key, int index)                        { return key + juce::String (index); }
     juce::String metricName (const char* prefix, const char* suffix, int index) { return prefix + juce::String (suffix) + juce::String (index); }
+
+    //==============================================================================
+    /** The restored element's attributes by name. JUCE keeps them in a list searched
+        from the front for every lookup, so a state padded with tens of thousands of
+        attributes would cost seconds over the few thousand names read here. Taking the
+        front attribute and removing it is constant time, so the list is emptied into a
+        table once. The first of two attributes of one name wins, as JUCE's lookup has it. */
+    class StateAttributes
+    {
+    public:
+        explicit StateAttributes (juce::XmlElement& element)
+        {
+            // Counting the attributes walks the list too, so the loop ends at the
+            // empty name that an element without attributes gives.
+            for (;;)
+            {
+                const auto name = element.getAttributeName (0);
+
+                if (name.isEmpty())
+                    break;
+
+                values.emplace (name.toStdString(), element.getAttributeValue (0));
+                element.removeAttribute (name);
+            }
+        }
+
+        bool has (const juce::String& name) const   { return values.find (name.toStdString()) != values.end(); }
+
+        juce::String get (const juce::String& name, const juce::String& fallback = {}) const
+        {
+            const auto found = values.find (name.toStdString());
+            return found != values.end() ? found->second : fallback;
+        }
+
+    private:
+        std::unordered_map<std::string, juce::String> values;
+    };
 
     //==============================================================================
     // Writing
@@ -157,17 +214,17 @@ namespace
     }
 
     /** A flag: its first non-blank character is 1, t, T, y or Y. */
-    bool readFlag (const juce::XmlElement& xml, const juce::String& name)
+    bool readFlag (const StateAttributes& xml, const juce::String& name)
     {
-        const auto first = *skipBlanks (xml.getStringAttribute (name));
+        const auto first = *skipBlanks (xml.get (name));
         return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
     }
 
     /** The leading decimal integer (blanks, an optional minus, the digits up to the first
         other character; 0 without digits), saturated instead of wrapped. */
-    std::int64_t readInteger (const juce::XmlElement& xml, const juce::String& name)
+    std::int64_t readInteger (const StateAttributes& xml, const juce::String& name)
     {
-        auto p = skipBlanks (xml.getStringAttribute (name));
+        auto p = skipBlanks (xml.get (name));
         const bool negative = *p == '-';
 
         if (negative)
@@ -189,12 +246,12 @@ namespace
         numbers, with 0 for text that is not one; the absent value when the attribute
         is missing or the number is not a finite double. Parsed here because the
         framework's own parser overflows on the exponents a damaged state can hold. */
-    double readNumber (const juce::XmlElement& xml, const juce::String& name, double absentValue)
+    double readNumber (const StateAttributes& xml, const juce::String& name, double absentValue)
     {
-        if (! xml.hasAttribute (name))
+        if (! xml.has (name))
             return absentValue;
 
-        const auto text = xml.getStringAttribute (name).toStdString();
+        const auto text = xml.get (name).toStdString();
         const auto isDigit = [&text] (std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
 
         std::size_t start = 0;
@@ -231,13 +288,13 @@ namespace
         return value && std::isfinite (*value) ? *value : absentValue;
     }
 
-    float readFloat (const juce::XmlElement& xml, const juce::String& name, float absentValue)
+    float readFloat (const StateAttributes& xml, const juce::String& name, float absentValue)
     {
         constexpr double largest = std::numeric_limits<float>::max();
         return (float) juce::jlimit (-largest, largest, readNumber (xml, name, (double) absentValue));
     }
 
-    void readMetrics (const juce::XmlElement& xml, const char* prefix, int index, AudioAnalysis& analysis)
+    void readMetrics (const StateAttributes& xml, const char* prefix, int index, AudioAnalysis& analysis)
     {
         for (const auto& key : keys::stateMetricKeys)
         {
@@ -290,62 +347,62 @@ namespace
         return text.length() == 32 && text.containsOnly ("0123456789abcdef");
     }
 
-    SessionRecord readSession (const juce::XmlElement& xml)
+    SessionRecord readSession (const StateAttributes& xml)
     {
         SessionRecord session;
-        session.genreAndSkill.genre = xml.getStringAttribute (keys::genre, "Unknown");
-        session.genreAndSkill.skillLevel = xml.getStringAttribute (keys::skillLevel, "Beginner");
+        session.genreAndSkill.genre = xml.get (keys::genre, "Unknown");
+        session.genreAndSkill.skillLevel = xml.get (keys::skillLevel, "Beginner");
 
-        const auto id = xml.getStringAttribute (keys::sessionId);
+        const auto id = xml.get (keys::sessionId);
         session.sessionId = isSessionId (id) ? id : SessionState::newSessionId();
 
-        session.conversation.chatHistory = splitEntries (xml.getStringAttribute (keys::chatHistory));
-        session.conversation.dismissedAdvice = splitEntries (xml.getStringAttribute (keys::dismissedAdvice));
+        session.conversation.chatHistory = splitEntries (xml.get (keys::chatHistory));
+        session.conversation.dismissedAdvice = splitEntries (xml.get (keys::dismissedAdvice));
 
         for (int i = 0; i < numStems; ++i)
-            session.baselineStems.add (xml.getStringAttribute (numbered (keys::baselineStem, i)));
+            session.baselineStems.add (xml.get (numbered (keys::baselineStem, i)));
 
-        session.baselineFullMix = xml.getStringAttribute (keys::baselineFullMix);
-        session.baselineMaster = xml.getStringAttribute (keys::baselineMaster);
+        session.baselineFullMix = xml.get (keys::baselineFullMix);
+        session.baselineMaster = xml.get (keys::baselineMaster);
 
         for (int i = 0; i < numStems; ++i)
-            session.stemTypeOverrides[(size_t) i] = xml.getStringAttribute (numbered (keys::stemTypeOverride, i));
+            session.stemTypeOverrides[(size_t) i] = xml.get (numbered (keys::stemTypeOverride, i));
 
         return session;
     }
 
-    std::array<SavedReference, numReferences> readReferences (const juce::XmlElement& xml)
+    std::array<SavedReference, numReferences> readReferences (const StateAttributes& xml)
     {
         std::array<SavedReference, numReferences> saved;
 
         for (int k = 0; k < numReferences; ++k)
         {
             auto& reference = saved[(size_t) k];
-            reference.path = xml.getStringAttribute (numbered (keys::refPath, k));
-            reference.note = xml.getStringAttribute (numbered (keys::refNote, k));
-            reference.hasResults = xml.hasAttribute (numbered (keys::refBpm, k));
+            reference.path = xml.get (numbered (keys::refPath, k));
+            reference.note = xml.get (numbered (keys::refNote, k));
+            reference.hasResults = xml.has (numbered (keys::refBpm, k));
 
             if (reference.hasResults)
             {
                 reference.bpm = readFloat (xml, numbered (keys::refBpm, k), 0.0f);
-                reference.keyName = xml.getStringAttribute (numbered (keys::refKey, k));
+                reference.keyName = xml.get (numbered (keys::refKey, k));
             }
         }
 
         return saved;
     }
 
-    std::array<SavedStem, numStems> readStems (const juce::XmlElement& xml)
+    std::array<SavedStem, numStems> readStems (const StateAttributes& xml)
     {
         std::array<SavedStem, numStems> saved;
 
         for (int i = 0; i < numStems; ++i)
         {
             auto& stem = saved[(size_t) i];
-            stem.path = xml.getStringAttribute (numbered (keys::stemPath, i));
-            stem.displayName = xml.getStringAttribute (numbered (keys::stemName, i));
+            stem.path = xml.get (numbered (keys::stemPath, i));
+            stem.displayName = xml.get (numbered (keys::stemName, i));
             stem.sampleRate = readNumber (xml, numbered (keys::stemSampleRate, i), 44100.0);
-            stem.hasAnalysis = xml.hasAttribute (metricName (keys::stemMetricPrefix, keys::stateMetricKeys[0].suffix, i));
+            stem.hasAnalysis = xml.has (metricName (keys::stemMetricPrefix, keys::stateMetricKeys[0].suffix, i));
             stem.analysed = readFlag (xml, numbered (keys::stemAnalysed, i));
         }
 
@@ -366,7 +423,8 @@ void SavedState::write (SessionState& session, const SourceLibrary& sources, juc
 
 void SavedState::restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes)
 {
-    const auto xml = readFramedXml (data, sizeInBytes);
+    const auto xml = data != nullptr && countAttributeAssignments (data, sizeInBytes) <= maximumAttributes
+                         ? readFramedXml (data, sizeInBytes) : nullptr;
 
     if (xml == nullptr || ! xml->hasTagName (keys::rootTag))
     {
@@ -374,9 +432,9 @@ void SavedState::restore (SessionState& session, SourceLibrary& sources, const v
         return;
     }
 
-    session.restore (readSession (*xml));
+    const StateAttributes element (*xml);
+    session.restore (readSession (element));
 
-    const auto& element = *xml;
     auto references = sources.restoreReferences (readReferences (element), [&element] (int k, AudioAnalysis& analysis)
                                                  { readMetrics (element, keys::refMetricPrefix, k, analysis); });
     auto stems = sources.restoreStems (readStems (element), [&element] (int i, AudioAnalysis& analysis)

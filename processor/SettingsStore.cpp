@@ -6,8 +6,12 @@
 #include "processor/state/SettingsKeys.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tonvo::processor
 {
@@ -26,9 +30,11 @@ namespace
         file is refused, not cut); nothing when it cannot be read. */
     std::optional<std::string> readSettingsBytes (const juce::File& file)
     {
-        juce::FileInputStream in (file);
+        // Opened non-blocking and kept only when it is a regular file: a pipe planted at
+        // the path must not stall every access to the settings.
+        platform::FileDescriptor in (platform::openRegularFile (file.getFullPathName().toStdString(), O_RDONLY));
 
-        if (! in.openedOk())
+        if (! in.isOpen())
             return std::nullopt;
 
         const auto limit = platform::OutsideXml::settingsFile.maximumBytes + 1;
@@ -37,8 +43,11 @@ namespace
 
         while (bytes.size() < limit)
         {
-            const auto wanted = (int) std::min (sizeof (buffer), limit - bytes.size());
-            const auto got = in.read (buffer, wanted);
+            const auto wanted = std::min (sizeof (buffer), limit - bytes.size());
+            const auto got = ::read (in.get(), buffer, wanted);
+
+            if (got < 0 && errno == EINTR)
+                continue;
 
             if (got <= 0)
                 break;
@@ -157,7 +166,8 @@ namespace
             if (! keys.changed)
                 return true;
 
-            if (file == juce::File() || file.isDirectory())
+            // A pipe, device or folder at the path is not ours to replace.
+            if (file == juce::File() || ! platform::isRegularFileOrAbsent (file.getFullPathName().toStdString(), true))
                 return false;
 
             // JUCE would create a missing folder open to others; ours is made 0700 first.
@@ -166,6 +176,8 @@ namespace
             if (! file.getParentDirectory().createDirectory() || ! keys.document()->writeTo (file, {}))
                 return false;
 
+            // Closed to others like every other file of ours, whatever the umask.
+            platform::makePrivateFile (file.getFullPathName().toStdString());
             keys.changed = false;
             return true;
         }

@@ -1,6 +1,7 @@
 #include "processor/SourceLibrary.h"
 
 #include "platform/CharacterClasses.h"
+#include "platform/UserFolders.h"
 #include "processor/SlotResets.h"
 
 #include <algorithm>
@@ -26,11 +27,13 @@ namespace
         return juce::String (start, end);
     }
 
-    /** A saved path that names an existing file (not a folder); relative paths, which
-        would follow the host's working folder, never do. */
+    /** A saved path that names an existing regular file (or a link to one: not a
+        folder, and not a pipe, whose opening would wait for a writer); relative paths,
+        which would follow the host's working folder, never do. */
     bool namesExistingFile (const juce::String& path)
     {
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+               && platform::isRegularFileOrAbsent (path.toStdString(), true);
     }
 
     /** A slot restored with another file than the one it holds forgets that file's
@@ -42,6 +45,7 @@ namespace
         if (slot.filePath != path)
         {
             slot.audio.reset();
+            slot.unmeasurableSamples = 0;
             slot.loaded = false;
             dropResults (slot);
         }
@@ -120,7 +124,8 @@ SourceLibrary::~SourceLibrary()
 
 //==============================================================================
 template <typename Slot>
-bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate)
+bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate,
+                                  std::int64_t unmeasurableSamples)
 {
     // The buffer that is replaced is let go after the lock is released (and freed once
     // no report holds it).
@@ -129,6 +134,7 @@ bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, Shar
 
     replaced = std::move (slot.audio);
     slot.audio = std::move (audio);
+    slot.unmeasurableSamples = unmeasurableSamples;
     slot.sampleRate = sampleRate;
     slot.filePath = filePath;
     slot.loaded = true;
@@ -161,7 +167,7 @@ bool SourceLibrary::decodeIntoSlot (Slot& slot, const juce::String& filePath)
     }
 
     auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.audio));
-    return swapIntoSlot (slot, filePath, std::move (audio), decoded.sampleRate);
+    return swapIntoSlot (slot, filePath, std::move (audio), decoded.sampleRate, decoded.unmeasurableSamples);
 }
 
 bool SourceLibrary::loadStemFile (int slot, const juce::String& filePath)
@@ -206,6 +212,7 @@ void SourceLibrary::clearReference (int slot)
     auto& reference = referenceSlots[(size_t) slot];
 
     released = std::move (reference.audio);
+    reference.unmeasurableSamples = 0;
     reference.loaded = false;
     dropResults (reference);
 
@@ -344,7 +351,7 @@ std::vector<LoadedStem> SourceLibrary::copyLoadedStems() const
         const auto& stem = stemSlots[(size_t) slot];
 
         if (stem.loaded && stem.audio != nullptr)
-            stems.push_back ({ slot, stem.displayName, stem.audio, stem.sampleRate });
+            stems.push_back ({ slot, stem.displayName, stem.audio, stem.sampleRate, stem.unmeasurableSamples });
     }
 
     return stems;

@@ -95,6 +95,7 @@ struct LoadedStem
     juce::String name;          ///< the slot's display name
     SharedAudioBuffer audio;    ///< never null
     double sampleRate = 0.0;    ///< the file's rate, Hz
+    std::int64_t unmeasurableSamples = 0;   ///< samples of the file held as silence
 };
 
 //==============================================================================
@@ -236,7 +237,8 @@ private:
 
     template <typename Slot> bool decodeIntoSlot (Slot& slot, const juce::String& filePath);
     template <typename Slot> bool swapIntoSlot (Slot& slot, const juce::String& filePath,
-                                                SharedAudioBuffer audio, double sampleRate);
+                                                SharedAudioBuffer audio, double sampleRate,
+                                                std::int64_t unmeasurableSamples = 0);
 
     mutable juce::CriticalSection sourceLock;
     std::array<StemSlot, numStems> stemSlots;

@@ -25,6 +25,9 @@ struct StemSlot
     SharedAudioBuffer audio;                ///< the decoded samples, with the file's own channels
     double sampleRate = 44100.0;            ///< the file's rate, Hz
     bool loaded = false;                    ///< audio holds the file's samples
+    /** Samples of the file that were not finite or beyond +-1e6 (damage, or bytes that
+        are not audio); they are held as silence, and the reports say so. */
+    std::int64_t unmeasurableSamples = 0;
     bool analysed = false;                  ///< analysis holds an analysis of the file
     AudioAnalysis analysis;                 ///< the last offline analysis
 };
@@ -40,6 +43,7 @@ struct ReferenceSlot
     SharedAudioBuffer audio;                    ///< the decoded samples
     double sampleRate = 44100.0;                ///< the file's rate, Hz
     bool loaded = false;                        ///< audio holds the file's samples
+    std::int64_t unmeasurableSamples = 0;       ///< as for stems: samples held as silence
     /** Raised by every file decoded into the slot, so that a reader can tell a new
         load of the same path from the file it saw before. */
     std::uint32_t loadCount = 0;

@@ -9,6 +9,11 @@ namespace tonvo::evidence::texts
 // The fixed words and lines of the evidence box, side by side. Payload JSON and
 // refusal lines quote them exactly.
 
+/** Why a chip's values were refused: its Reader slot carried values that are not
+    finite (a damaged or hostile writer of the shared block). */
+inline constexpr const char* readerWireNotFinite =
+    "the Reader slot carried values that are not finite; they were refused as measurements";
+
 /** Written for every value outside an enumeration. */
 inline constexpr const char* unknown = "unknown";
 

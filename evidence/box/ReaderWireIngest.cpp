@@ -4,6 +4,8 @@
 #include "evidence/box/SaturatingCast.h"
 #include "evidence/box/SourceFill.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace tonvo::evidence;
@@ -45,6 +47,20 @@ namespace
             flag (w.clipping),           flag (w.true_peak_clip),    flag (w.low_confidence),
             flag (w.wetness_valid),
         } };
+    }
+
+    template <std::size_t N>
+    bool allFinite (const std::array<float, N>& values) noexcept
+    {
+        return std::all_of (values.begin(), values.end(), [] (float v) { return std::isfinite (v); });
+    }
+
+    /** A stored vector holding a value that is not finite is carried, not valid. */
+    template <typename Vector>
+    void refuseUnlessFinite (Vector& vector) noexcept
+    {
+        if (! allFinite (vector.values))
+            vector.valid = false;
     }
 
     /** Whether the Reader's producer asserted a slot: its bit in the wire's mask, except
@@ -98,12 +114,28 @@ void EvidenceBox::ingestReaderWire (int slot, const ReaderWireSnapshot& wire, co
     const auto mask = wire.validity_mask;
     const auto values = wireSlotValues (wire);
 
+    // Values from another process are measurements only once they are finite: one
+    // that is not (a damaged or hostile writer of the shared block) is carried as it
+    // came, so the payload shows it (as null), but never valid, and the chip says why.
     for (int s = 0; s < boxSlotCount; ++s)
-        fillSlot (chip, (BoxSlot) s, values[(std::size_t) s], wireAsserted (mask, (BoxSlot) s), basis);
+    {
+        const float value = values[(std::size_t) s];
+        fillSlot (chip, (BoxSlot) s, value, wireAsserted (mask, (BoxSlot) s) && std::isfinite (value), basis);
+    }
 
     fillSourceVectors (chip, mask, wire.band_fraction, wire.band_db, wire.band_correlation,
                        wire.signal_fingerprint, basis);
     chip.erbBandDb.store (&wire.erb_band_db, wire.erb_valid != 0, Provenance::readerWire, basis);
+
+    refuseUnlessFinite (chip.bandFraction);
+    refuseUnlessFinite (chip.bandDb);
+    refuseUnlessFinite (chip.bandCorrelation);
+    refuseUnlessFinite (chip.signalFingerprint);
+    refuseUnlessFinite (chip.erbBandDb);
+
+    if (! allFinite (values) || ! allFinite (wire.band_fraction) || ! allFinite (wire.band_db)
+        || ! allFinite (wire.band_correlation) || ! allFinite (wire.signal_fingerprint) || ! allFinite (wire.erb_band_db))
+        chip.unmeasuredReason = texts::readerWireNotFinite;
 
     chip.confidenceReasonMask = wire.confidence_reason_mask;
     chip.hasConfidenceReasons = true;

@@ -139,6 +139,9 @@ struct ChannelMeasurement
     std::int64_t takeEndSample = -1;              ///< host sample of the take's end
     std::array<float, 16> signalFingerprint {};   ///< shares summing to 1
     std::uint32_t publicationCount = 0;           ///< the slot's publication count
+    /** Why some of the slot's values were refused (values that were not finite on the
+        wire: not valid, and their fields at their defaults); empty when none were. */
+    juce::String refusal;
 
     /** True when validityMask shares at least one bit with the given ValidityBit set. */
     bool hasValidity (std::uint64_t bits) const noexcept   { return (validityMask & bits) != 0; }

@@ -175,8 +175,8 @@ TEST (BoxReads, APassedReadCopiesTheValuesOfItsOwnSource)
 
 TEST (BoxReads, ReadsDoNotRangeCheckValues)
 {
-    // Box values come from another process: a NaN in an asserted capture slot reads ok,
-    // and the verdict arithmetic counts it as not measured.
+    // Box values come from another process: a value out of its range reads as it came,
+    // but a NaN in an asserted capture slot was refused at ingest (not valid).
     BoxBuilder b;
     auto wire = tonvo::test::chipWire (1, 7);
     wire.stereo_correlation = std::numeric_limits<float>::quiet_NaN();
@@ -184,8 +184,7 @@ TEST (BoxReads, ReadsDoNotRangeCheckValues)
     b.chipFrom (1, wire, "Odd");
 
     const auto read = b.box().chipScalar (1, slotStereoCorrelation);
-    EXPECT_TRUE (read.ok);
-    EXPECT_TRUE (std::isnan (read.value));
+    EXPECT_FALSE (read.ok);
     EXPECT_TRUE (b.box().chipBandCorrelation (1).ok);
     EXPECT_EQ (b.box().chipBandCorrelation (1).values[0], 7.0f);
 }

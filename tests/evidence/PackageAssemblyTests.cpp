@@ -642,7 +642,7 @@ TEST (PackageAssembly, AStemChipWithoutAStemTypeIsCarriedUnjudged)
     EXPECT_EQ (tolerances.asked ("genreConventions Pop/pad"), 1);
 }
 
-TEST (PackageAssembly, AMeasuredValueThatIsNotANumberHasNoPosition)
+TEST (PackageAssembly, AReaderValueThatIsNotANumberIsNoMeasurement)
 {
     auto wire = tonvo::test::chipWire (3, 7);
     wire.stereo_correlation = std::numeric_limits<float>::quiet_NaN();
@@ -656,14 +656,10 @@ TEST (PackageAssembly, AMeasuredValueThatIsNotANumberHasNoPosition)
               .range ("kick", "stereo_width", 0.0, 1.0, 0.5);
 
     const auto package = EvidenceAssembler (box, tolerances).assemble (stemRequest (3));
-    const auto* correlation = package.findMeasurement (slotStereoCorrelation, "chip:3");
-    ASSERT_NE (correlation, nullptr);
-    EXPECT_TRUE (std::isnan (correlation->value));
-    EXPECT_TRUE (correlation->hasVerdict);
-    EXPECT_FALSE (correlation->verdict.measured);
-    EXPECT_EQ (correlation->verdict.position, MetricVerdict::positionNone);
-    EXPECT_FALSE (correlation->outOfSpec);
-    EXPECT_FALSE (correlation->inSpec);
+    // Refused at ingest (not valid in the box), so the package holds no measurement
+    // of it; the finite value out of range is still judged.
+    EXPECT_EQ (package.findMeasurement (slotStereoCorrelation, "chip:3"), nullptr);
+    EXPECT_NE (package.findMeasurement (slotStereoWidth, "chip:3"), nullptr);
     EXPECT_EQ (package.countOutOfSpec(), 1);
 }
 

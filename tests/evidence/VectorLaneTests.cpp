@@ -149,7 +149,7 @@ TEST (VectorLanes, UncalibratedElementsLeaveTheirOwnBlockers)
     EXPECT_TRUE (correlation->normalization.empty());
 }
 
-TEST (VectorLanes, ACorrelationBandThatIsNotANumberIsCarriedNotJudged)
+TEST (VectorLanes, ACorrelationVectorWithBandsThatAreNotNumbersIsRefusedAtIngest)
 {
     auto wire = tonvo::test::chipWire (3, 7);
     wire.band_correlation[1] = std::numeric_limits<float>::quiet_NaN();
@@ -163,11 +163,9 @@ TEST (VectorLanes, ACorrelationBandThatIsNotANumberIsCarriedNotJudged)
 
     const auto package = EvidenceAssembler (box, tolerances).assemble (stemRequest (3));
     const auto* correlation = package.findVectorLane ("chip:3", "bandCorrelation");
-    ASSERT_NE (correlation, nullptr);
-    EXPECT_TRUE (std::isnan (correlation->values[1]));
-    EXPECT_EQ (correlation->judged, (std::vector<bool> { true, false, false, true }));
-    EXPECT_EQ (correlation->verdicts[1].verdict.position, MetricVerdict::positionNone);
-    EXPECT_EQ (correlation->verdicts[2].verdict.position, MetricVerdict::positionNone);
+    EXPECT_EQ (correlation, nullptr) << "a vector from another process is evidence only when every value is finite";
+    EXPECT_FALSE (box.chips[2].bandCorrelation.valid);
+    EXPECT_NE (package.findVectorLane ("chip:3", "bandDb"), nullptr) << "the finite vectors stay";
 }
 
 TEST (VectorLanes, AnUnresolvedStemTypeCarriesValuesOnly)

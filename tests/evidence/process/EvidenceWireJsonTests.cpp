@@ -87,7 +87,9 @@ TEST (EvidenceWireJson, ADocumentFullOfNonFiniteValuesIsStrictJsonInItsMemberOrd
                      "reference_comparison,reanalysis,mastering_readiness,readiness,blockers,refusals,supporting_chips,"
                      "counts");
 
-    // The counts agree with what the document holds, the non-finite notes included.
+    // The counts agree with what the document holds. The chips' values that are not
+    // finite were refused at ingest, so no measurement is written as null; the
+    // relationships' and the package's own numbers still are.
     std::string agrees;
     ASSERT_TRUE (queryStrictJson (result.text,
                                   "str([doc['counts']['blockers'] == len(doc['blockers']),"
@@ -99,9 +101,8 @@ TEST (EvidenceWireJson, ADocumentFullOfNonFiniteValuesIsStrictJsonInItsMemberOrd
                                   " [m['metric'] for m in doc['measurements'] if m['value'] is None]])",
                                   agrees, problem))
         << problem;
-    EXPECT_EQ (agrees, "[True, True, True, True, True, True, ['integrated_lufs', 'stereo_correlation', 'stereo_width', "
-                       "'true_peak_db']]");
-    EXPECT_EQ (result.measurementsWritten + 4, (int) fullOfNonFiniteValues().measurements.size());
+    EXPECT_EQ (agrees, "[True, True, True, True, True, True, []]");
+    EXPECT_EQ (result.measurementsWritten, (int) fullOfNonFiniteValues().measurements.size());
 }
 
 TEST (EvidenceWireJson, TheBodyAroundTheDocumentIsStrictJson)
