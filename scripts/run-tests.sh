@@ -37,7 +37,7 @@ require_labels() {
 }
 
 echo "== Release build and tests"
-configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_SANITIZE= \
+configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_SANITIZE= -DTONVO_WERROR=ON \
     -DTONVO_BUILD_PLUGINS=ON -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=ON
 require_labels "$ROOT/build/release" unit threads process gui benchmark
 status=0
@@ -52,12 +52,12 @@ fi
 [ "$status" -eq 0 ] || exit "$status"
 
 echo "== Address and undefined-behaviour sanitizers"
-configure_and_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=address \
+configure_and_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=address -DTONVO_WERROR=ON \
     -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ROOT/build/asan" "${ctest_options[@]}" -L "unit|threads|fuzz"
 
 echo "== Thread sanitizer"
-configure_and_build "$ROOT/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=thread \
+configure_and_build "$ROOT/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=thread -DTONVO_WERROR=ON \
     -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=OFF -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$ROOT/build/tsan" "${ctest_options[@]}" -L threads
