@@ -49,5 +49,6 @@ function(tonvo_add_plugin target)
             juce::juce_audio_utils juce::juce_dsp juce::juce_cryptography juce::juce_gui_extra
             PkgConfig::TONVO_CODECS CURL::libcurl tonvo_warnings
         PUBLIC tonvo_juce_config juce::juce_recommended_config_flags)
-    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+        TONVO_NO_WERROR ON)
 endfunction()

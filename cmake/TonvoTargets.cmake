@@ -4,6 +4,16 @@ target_compile_options(tonvo_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-missing-field-initializers)
 
+# Warnings as errors on our own code (run-tests.sh turns it on, so CI keeps today's clean
+# state). A target that compiles JUCE's module sources itself (the plug-in wrappers) sets
+# TONVO_NO_WERROR: JUCE 7.0.5 warns under GCC 12 (-Wdangling-pointer in ListenerList) and
+# is not ours to mend.
+option(TONVO_WERROR "Treat compiler warnings in the project's own code as errors" OFF)
+if(TONVO_WERROR)
+    target_compile_options(tonvo_warnings INTERFACE
+        $<$<NOT:$<BOOL:$<TARGET_PROPERTY:TONVO_NO_WERROR>>>:-Werror>)
+endif()
+
 # A static library for one layout folder. Sources are found by folder so that a new
 # file needs no edit here; headers are included as "folder/Name.h".
 function(tonvo_add_library name)

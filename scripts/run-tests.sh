@@ -37,7 +37,10 @@ require_labels() {
 }
 
 echo "== Release build and tests"
-configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_SANITIZE= \
+# Warnings are errors in the Release tree, which builds every library and test of ours.
+# The sanitizer trees keep them as warnings: under instrumentation GCC 12 reports
+# -Wmaybe-uninitialized inside libstdc++'s std::regex, which is not ours to mend.
+configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DTONVO_SANITIZE= -DTONVO_WERROR=ON \
     -DTONVO_BUILD_PLUGINS=ON -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=ON
 require_labels "$ROOT/build/release" unit threads process gui benchmark
 status=0
@@ -52,9 +55,11 @@ fi
 [ "$status" -eq 0 ] || exit "$status"
 
 echo "== Address and undefined-behaviour sanitizers"
-configure_and_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=address \
+configure_and_build "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=address -DTONVO_WERROR=OFF \
     -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=ON -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=OFF
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Leak detection is on: a leak fails its test. JUCE leaks nothing here (the suites never
+# shut it down, and keep their initialiser where the checker finds it).
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ROOT/build/asan" "${ctest_options[@]}" -L "unit|threads|fuzz"
 
 echo "== Fuzz targets (clang's libFuzzer, address and undefined-behaviour sanitizers): a short run of each"
@@ -67,6 +72,6 @@ require_labels "$ROOT/build/fuzz" fuzz
 ctest --test-dir "$ROOT/build/fuzz" "${ctest_options[@]}" -L fuzz
 
 echo "== Thread sanitizer"
-configure_and_build "$ROOT/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=thread \
+configure_and_build "$ROOT/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVO_SANITIZE=thread -DTONVO_WERROR=OFF \
     -DTONVO_BUILD_PLUGINS=OFF -DTONVO_BUILD_GUI_LIBS=OFF -DTONVO_BUILD_TESTS=ON -DTONVO_BUILD_BENCHMARKS=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir "$ROOT/build/tsan" "${ctest_options[@]}" -L threads

@@ -23,10 +23,14 @@ namespace tonvo::test
 {
 
 //==============================================================================
+/** The never-destroyed initialiser, where the leak checker finds it (a function-local
+    static that nothing reads may be optimised away, and the object would count as leaked). */
+inline juce::ScopedJuceInitialiser_GUI* keptMessageManagerInitialiser = nullptr;
+
 inline void ensureMessageManager()
 {
     // Never shut down, as in the other suites: JUCE's shutdown at exit runs too late.
-    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    static auto* initialiser = keptMessageManagerInitialiser = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (initialiser);
 }
 

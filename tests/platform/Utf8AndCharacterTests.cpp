@@ -82,7 +82,9 @@ TEST (CharacterClasses, UpperCasing)
     for (char32_t c = 0; c < 0x2000; ++c)
     {
         if (CharacterClasses::isLowerCase (c) && c != U'ı' && c != U'ſ' && c != U'ς')
+        {
             EXPECT_EQ (CharacterClasses::toLowerCase (CharacterClasses::toUpperCase (c)), c) << (unsigned) c;
+        }
     }
 }
 

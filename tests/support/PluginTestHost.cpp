@@ -5,6 +5,10 @@
 namespace tonvo::test
 {
 
+// The never-destroyed initialiser, where the leak checker finds it: a function-local
+// static that nothing reads may be optimised away, and the object would count as leaked.
+juce::ScopedJuceInitialiser_GUI* keptJuceInitialiser = nullptr;
+
 void ensureJuceInitialised()
 {
     // Never shut down: JUCE's shutdown at exit would run after the static lists it
@@ -14,6 +18,7 @@ void ensureJuceInitialised()
     {
         prepareHostDisplay();
         auto* started = new juce::ScopedJuceInitialiser_GUI();
+        keptJuceInitialiser = started;
 
         // As the plug-ins do before anything measures text: every default-sans font
         // resolves to the one typeface the project ships with, so text measures the
