@@ -285,7 +285,9 @@ TEST (EditorSettings, TheButtonShowsThePanelUnderTheHeaderSizedForItsRows)
     for (auto* child : editor.getChildren())
     {
         if (child != &editor.settingsPanel && ! child->isAlwaysOnTop())
+        {
             EXPECT_LT (editor.getIndexOfChildComponent (child), editor.getIndexOfChildComponent (&editor.settingsPanel));
+        }
     }
 
     // Grown, the open panel follows the layout.

@@ -622,8 +622,8 @@ TEST (SavedState, DamagedStatesFoundByFuzzingRestoreNothingAndReturnAtOnce)
 
     const struct { const char* what; std::string bytes; } cases[] = {
         // 26 bytes: the framework's parser loops for ever on the "<?" inside the element.
-        { "a processing instruction inside the element", std::string ("VC2!\x11\x00\x00\x00<TONVOState><??>\"\x00", 26) },
-        { "the same after a valid attribute",            std::string ("VC2!\x1e\x00\x00\x00<TONVOState genre=\"Rock\"><??>\"\x00", 39) },
+        { "a processing instruction inside the element", std::string ("VC2!\x11\x00\x00\x00<TONVOState><?\?>\"\x00", 26) },
+        { "the same after a valid attribute",            std::string ("VC2!\x1e\x00\x00\x00<TONVOState genre=\"Rock\"><?\?>\"\x00", 39) },
         // A lead byte at the end of the text: read past the end of the copy before.
         { "a cut UTF-8 sequence at the end",             std::string ("VC2!\x14\x00\x00\x00<TONVOState genre=\"\xf0", 28) },
         { "a document type declaration",                 std::string ("VC2!\x26\x00\x00\x00<!DOCTYPE a><TONVOState genre=\"Rock\"/>\x00", 47) },

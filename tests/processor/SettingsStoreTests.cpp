@@ -289,7 +289,7 @@ TEST (SettingsStore, AProcessingInstructionInTheFileReadsAsEmptyAtOnce)
     // 17 bytes: the framework's parser looped for ever on them, at every plug-in load.
     ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-protected"));
     settingsFolder().createDirectory();
-    ASSERT_TRUE (SettingsStore::settingsFile().replaceWithData ("<PROPERTIES><??>\"", 17));
+    ASSERT_TRUE (SettingsStore::settingsFile().replaceWithData ("<PROPERTIES><?\?>\"", 17));
 
     EXPECT_LT (millisecondsOf ([] {
         EXPECT_EQ (SettingsStore::readColourScheme(), 0);
@@ -312,7 +312,7 @@ TEST (SettingsStore, AValueThatIsXmlIsKeptAsTheFrameworkKeepsItAndReadBack)
     EXPECT_EQ (SettingsStore::readText (keys::aiModel), model);
 
     // A value the framework's parser would hang on is stored as plain text.
-    const juce::String hostile ("<a><??>\"");
+    const juce::String hostile ("<a><?\?>\"");
     EXPECT_LT (millisecondsOf ([&] { ASSERT_TRUE (SettingsStore::write (keys::aiModel, hostile)); }), 100.0);
     EXPECT_EQ (SettingsStore::readText (keys::aiModel), hostile);
 }

@@ -307,10 +307,14 @@ TEST (StemAnalyze, AlertsFollowTheirBounds)
         const juce::String report = buildStemReport (record, "Lead Vox", "vocal", "Pop", nullptr, tolerances);
 
         if (c.present != nullptr)
+        {
             EXPECT_TRUE (report.contains (c.present)) << c.label << "\n" << report;
+        }
 
         if (c.absent != nullptr)
+        {
             EXPECT_FALSE (report.contains (c.absent)) << c.label << "\n" << report;
+        }
     }
 }
 

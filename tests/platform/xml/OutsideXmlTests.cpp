@@ -114,8 +114,8 @@ TEST (OutsideXml, MarkupTheParserCannotFinishSafelyIsRefused)
     };
 
     const Case cases[] = {
-        { "a processing instruction in an element (loops for ever)", "<TONVOState><??>\"" },
-        { "the same in the settings' root",                         "<PROPERTIES><??>\"" },
+        { "a processing instruction in an element (loops for ever)", "<TONVOState><?\?>\"" },
+        { "the same in the settings' root",                         "<PROPERTIES><?\?>\"" },
         { "a processing instruction after the declaration",         "<?xml version=\"1.0\"?><?pi x?><a/>" },
         { "a processing instruction after the root",                "<a/><?pi?>" },
         { "a declaration with markup inside",                       "<?xml <a/> ?><a/>" },
@@ -174,7 +174,7 @@ TEST (OutsideXml, HostileTextIsRefusedInLinearTime)
     const Case cases[] = {
         // Each of these made the framework rescan the rest of the text once per step.
         { "200,000 unterminated processing instructions", "<a>" + repeated ("<?", 200000) },
-        { "200,000 terminated processing instructions",   "<a>" + repeated ("<??>\"", 200000) + "</a>" },
+        { "200,000 terminated processing instructions",   "<a>" + repeated ("<?\?>\"", 200000) + "</a>" },
         { "200,000 unterminated comments",                "<a>" + repeated ("<!--", 200000) },
         { "200,000 nested elements",                      repeated ("<a>", 200000) },
         { "200,000 nested elements, closed",              repeated ("<a>", 200000) + repeated ("</a>", 200000) },
@@ -196,7 +196,7 @@ TEST (OutsideXml, FramedStateIsReadWithinItsBytes)
     EXPECT_EQ (element->getStringAttribute ("name"), "Kick");
 
     // The 16-byte reproduction: no terminating zero, and a processing instruction.
-    const auto reproduction = framed ("<a><??>\"", false);
+    const auto reproduction = framed ("<a><?\?>\"", false);
     ASSERT_EQ (reproduction.size(), 16u);
     EXPECT_LT (millisecondsOf ([&] { EXPECT_EQ (OutsideXml::parseFramed (reproduction.data(), 16), nullptr); }), 100.0);
 

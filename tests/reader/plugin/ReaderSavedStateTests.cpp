@@ -242,8 +242,8 @@ TEST_F (ReaderState, DamagedStatesFoundByFuzzingChangeNothingAndReturnAtOnce)
 
     const struct { const char* what; std::string bytes; } cases[] = {
         // 16 bytes, no terminating zero: the framework's parser loops for ever on "<?".
-        { "a processing instruction inside an element", std::string ("VC2!\x08\x00\x00\x00<a><??>\"", 16) },
-        { "the same inside our element",                std::string ("VC2!\x2c\x00\x00\x00<TONVOReaderState slot=\"4\" name=\"Kick\"><??>\"\x00", 53) },
+        { "a processing instruction inside an element", std::string ("VC2!\x08\x00\x00\x00<a><?\?>\"", 16) },
+        { "the same inside our element",                std::string ("VC2!\x2c\x00\x00\x00<TONVOReaderState slot=\"4\" name=\"Kick\"><?\?>\"\x00", 53) },
         // A lead byte where the text ends: read past the end of the copy before.
         { "a cut UTF-8 sequence at the end",            std::string ("VC2!\x0f\x00\x00\x00<a name=\"Kick\xf0\x9f", 23) },
         { "a cut sequence inside our element",          std::string ("VC2!\x1a\x00\x00\x00<TONVOReaderState name=\"\xe2\x82", 34) },
