@@ -60,7 +60,6 @@ namespace
     constexpr float clearBandShareAtMost = 0.38f;
 
     /** How much of the previous answer goes back to the model, code points. */
-    constexpr std::size_t previousAnswerLimit = 900;
 
     /** One live channel as read: its slot, its record (level replaced) and its row. */
     struct LiveRow
@@ -424,17 +423,6 @@ namespace
         return report;
     }
 
-    /** The first 900 code points of the answer and " [...]", or the answer when not longer. */
-    juce::String previousAnswerText (const juce::String& answer)
-    {
-        const auto codePoints = plain::decodeUtf8 (plain::utf8 (answer));
-
-        if (codePoints.size() <= previousAnswerLimit)
-            return answer;
-
-        return plain::toText (plain::encodeUtf8 (std::u32string_view (codePoints).substr (0, previousAnswerLimit))
-                              + texts::previousAnswerCut);
-    }
 
     /** The change lines of every channel stored at the previous Full Mix Analyze that
         is still live. */

@@ -29,7 +29,6 @@ namespace
     /** A true peak above this is not a clean master, dBTP. */
     constexpr float cleanTruePeakDb = -1.0f;
     /** How much of the previous answer goes back to the model, code points. */
-    constexpr std::size_t previousAnswerLimit = 900;
 
     constexpr double bandChangeThreshold = 0.2;
 
@@ -118,16 +117,6 @@ namespace
         return text;
     }
 
-    juce::String previousAnswerText (const juce::String& answer)
-    {
-        const auto codePoints = plain::decodeUtf8 (plain::utf8 (answer));
-
-        if (codePoints.size() <= previousAnswerLimit)
-            return answer;
-
-        return plain::toText (plain::encodeUtf8 (std::u32string_view (codePoints).substr (0, previousAnswerLimit))
-                              + texts::previousAnswerCut);
-    }
 
     void refuse (TextRequestChat& chat, const char* message)
     {

@@ -1,6 +1,10 @@
 #include "prompts/TextRequestFrame.h"
 
 #include "evidence/wire/RequestBody.h"
+#include "prompts/PlainText.h"
+#include "prompts/PromptTexts.h"
+
+#include <string_view>
 
 namespace tonvo::prompts
 {
@@ -27,6 +31,18 @@ juce::String buildSystemNoteBody (const juce::String& note, const juce::String& 
          << "{\"role\":\"system\",\"content\":\"" << evidence::jsonEscape (note) << "\"},"
          << "{\"role\":\"user\",\"content\":\"" << evidence::jsonEscape ("Question: " + question) << "\"}]}";
     return body;
+}
+
+juce::String previousAnswerText (const juce::String& answer)
+{
+    constexpr std::size_t previousAnswerLimit = 900;
+    const auto codePoints = plain::decodeUtf8 (plain::utf8 (answer));
+
+    if (codePoints.size() <= previousAnswerLimit)
+        return answer;
+
+    return plain::toText (plain::encodeUtf8 (std::u32string_view (codePoints).substr (0, previousAnswerLimit))
+                          + texts::previousAnswerCut);
 }
 
 } // namespace tonvo::prompts

@@ -25,4 +25,8 @@ juce::String buildTextRequestBody (const juce::String& history, const juce::Stri
     question, and no "tonvo" block. */
 juce::String buildSystemNoteBody (const juce::String& note, const juce::String& question);
 
+/** A previous answer quoted back in an Analyze prompt: its first 900 code points and
+    " [...]", or the whole answer when it is not longer. */
+juce::String previousAnswerText (const juce::String& answer);
+
 } // namespace tonvo::prompts
