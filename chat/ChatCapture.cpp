@@ -1,45 +1,30 @@
-// The Analyze capture of the chat panel: what a press does in each mode, the state
-// machine the 30 ms tick drives while the user plays (waiting for playback, recording,
-// awaiting the answer), the rules that end a capture and its dispatch by mode.
+// The Analyze flow of the chat panel: what a press does in each mode, how the 30 ms
+// tick drives the capture's state machine while the user plays and animates the wait
+// for the answer, what the panel does when a capture ends, and its dispatch by mode.
 
 #include "chat/ChatComponent.h"
 
 #include "chat/AnalyzeTexts.h"
-#include "editor/shared/ScopedUiTimer.h"
+#include "chat/BusyTiming.h"
 #include "editor/shared/ThemeColours.h"
 #include "evidence/session/EvidenceSession.h"
-#include "platform/MonotonicClock.h"
 #include "platform/trace/ChainTraceSwitch.h"
 #include "platform/trace/TraceRing.h"
 #include "processor/TonvoAudioProcessor.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace texts = tonvo::chat::texts;
 using tonvo::chat::ChatMode;
-using tonvo::platform::MonotonicClock;
 
 namespace
 {
     constexpr int tickPeriodMs = 30;
-    constexpr std::uint64_t fixedWindowMs = 15000;
-    // A Mastering capture needs its opening seconds whatever the music does there.
-    constexpr std::uint64_t masteringEndDetectionAfterMs = 5000;
-    constexpr float silenceGateDb = -60.0f;
-    constexpr std::uint64_t silenceGateMs = 2000;
-    constexpr std::uint64_t transportStopMs = 300;
     // A Reader below this is not playing, so its peak says nothing about gain staging.
     constexpr float capturePeakMinimumLufs = -55.0f;
     constexpr float noSignalLufs = -60.0f;
     constexpr int readerSlots = 32;
-
-    constexpr const char* fixedWindowTrigger = "fixed_window";
-    constexpr const char* silenceGateTrigger = "silence_gate";
-    constexpr const char* transportStopTrigger = "transport_stop";
-    constexpr const char* manualTrigger = "manual";
-    constexpr const char* noTrigger = "none";
 
     void advancePhase (float& phase) noexcept
     {
@@ -49,10 +34,7 @@ namespace
             phase -= 1.0f;
     }
 
-    int saturatedMs (std::uint64_t ms) noexcept
-    {
-        return (int) std::min<std::uint64_t> (ms, (std::uint64_t) std::numeric_limits<int>::max());
-    }
+    juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
 
     const char* tasteReminderTitle (const juce::String& language)
     {
@@ -116,26 +98,21 @@ void ChatComponent::analyzeClicked()
     if (mode == ChatMode::spectrum || mode == ChatMode::stereoPhase || (mode == ChatMode::stem && chip < 0))
         setMode (lastFullMixOrMasteringMode, -1);
 
-    if (waitingForPlayback)
+    if (analyzeCapture.isWaitingForPlayback())
     {
-        waitingForPlayback = false;
-        sustainedCapture = false;
-        recordingTicks = 0;
+        analyzeCapture.cancelWaiting();
         stopTimer();
         analyzeButton.setButtonText (texts::analyze);
         repaint();
     }
-    else if (recording && mode == ChatMode::mastering)
+    else if (analyzeCapture.isRecording() && mode == ChatMode::mastering)
     {
-        recording = false;
-        sustainedCapture = false;
-        captureTrigger = manualTrigger;
-        endCapture (processor.getMasterAnalysis().genre, false);
+        endCapture (fromUtf8 (analyzeCapture.endByHand().genre), false);
     }
-    else if (recording)
+    else if (analyzeCapture.isRecording())
     {
         // A second press cancels a fixed-window capture; the next tick stops the timer.
-        recording = false;
+        analyzeCapture.cancelRecording();
         analyzeButton.setButtonText (texts::analyze);
         repaint();
     }
@@ -147,25 +124,8 @@ void ChatComponent::analyzeClicked()
 
 void ChatComponent::armCapture()
 {
-    waitingForPlayback = true;
-    recording = false;
-    sustainedCapture = false;
-    recordingTicks = 0;
-    silenceTicks = 0;
-    masterPreCaptured = false;
-    captureTrigger = noTrigger;
-
-    recordingTicksReported = 0;
-    silenceTicksPeak = 0;
-    masteringActiveReported = false;
-    recordingMs = 0;
-    silenceMsPeak = 0;
-    worstTickGapMs = 0;
-    tickWorkMsMax = tickWorkMsTotal = 0.0;
-    tickCount = 0;
-    paintMsMax = paintMsTotal = 0.0;
-    paintCount = 0;
-    captureStartMs = silenceSinceMs = stoppedSinceMs = lastTickMs = 0;
+    // Armed for this conversation; a Mastering capture ends on silence, a stop or a press.
+    analyzeCapture.arm ({ static_cast<int> (mode), chip }, mode == ChatMode::mastering);
     phase = 0.0f;
 
     processor.editorTickStats() = {};
@@ -180,9 +140,6 @@ void ChatComponent::armCapture()
         evidenceSession->beginCapture (generation);
 
     tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation);
-
-    armedMode = mode;
-    armedChip = chip;
 
     analyzeButton.setButtonText (texts::analyzeArmed);
     startTimer (tickPeriodMs);
@@ -213,17 +170,14 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
 
     if (byTimer)
     {
-        silenceTicksPeak = std::max (silenceTicksPeak, silenceTicks);
-        silenceTicks = 0;
-
         // The capture is sent from the mode it was armed in (a Mastering end from
         // Mastering), whatever view the user moved to meanwhile.
-        const bool fixedWindow = captureTrigger == fixedWindowTrigger;
-        const auto sendingMode = fixedWindow ? armedMode : ChatMode::mastering;
+        const bool fixedWindow = analyzeCapture.trigger() == tonvo::chat::CaptureTrigger::fixedWindow;
+        const auto sendingMode = fixedWindow ? armedMode() : ChatMode::mastering;
 
         if (mode != sendingMode)
         {
-            setMode (sendingMode, fixedWindow ? armedChip : -1);
+            setMode (sendingMode, fixedWindow ? armedChip() : -1);
 
             // Switching modes stops the timer; the waiting animation needs it until the answer.
             startTimer (tickPeriodMs);
@@ -242,13 +196,6 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
 
     sendAnalysis();
     repaintActivityIndicators();
-}
-
-void ChatComponent::preCaptureMaster()
-{
-    processor.cacheMasterLoudnessRange();
-    processor.storeMasteringSnapshot();
-    masterPreCaptured = true;
 }
 
 void ChatComponent::endBusyState()
@@ -274,36 +221,27 @@ void ChatComponent::lockForRequest()
 //==============================================================================
 void ChatComponent::timerCallback()
 {
-    std::optional<ScopedUiTimer> timing;
-
-    if (recording || waitingForPlayback || analysisPending || awaitingAnswer)
-        timing.emplace (&tickWorkMsMax, &tickWorkMsTotal, &tickCount);
+    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || analysisPending || awaitingAnswer
+                                                    ? &analyzeCapture
+                                                    : nullptr,
+                                                &tonvo::chat::AnalyzeCapture::addTickWork);
 
     followChannelPrompt();
     takeCapturePeak();
 
-    if (waitingForPlayback)
+    if (analyzeCapture.isWaitingForPlayback())
     {
         advancePhase (phase);
 
-        if (processor.master().isTransportPlaying())
-        {
-            recording = true;
-            waitingForPlayback = false;
-            recordingTicks = 0;
-            captureStartMs = MonotonicClock::nowMs();
-            silenceSinceMs = 0;
-            stoppedSinceMs = 0;
-            lastTickMs = captureStartMs;
+        if (analyzeCapture.tick().startedRecording)
             phase = 0.0f;
-            // The mode it was armed in decides: a Mastering capture stays one while the
-            // user looks at the analysis window.
-            sustainedCapture = armedMode == ChatMode::mastering;
-        }
     }
-    else if (recording)
+    else if (analyzeCapture.isRecording())
     {
-        tickRecording();
+        advancePhase (phase);
+
+        if (const auto ended = analyzeCapture.tick().ended)
+            endCapture (fromUtf8 (ended->genre), true);
     }
     else
     {
@@ -341,7 +279,7 @@ void ChatComponent::followChannelPrompt()
 
 void ChatComponent::takeCapturePeak()
 {
-    if (! recording && ! analysisPending && ! waitingForPlayback)
+    if (! analyzeCapture.isActive() && ! analysisPending)
         return;
 
     for (int slot = 0; slot < readerSlots; ++slot)
@@ -353,104 +291,6 @@ void ChatComponent::takeCapturePeak()
 
         if (channel.present && channel.displayLufs > capturePeakMinimumLufs && (channel.validityMask & ValidLevel) != 0)
             prompt.capturePeakDb = std::max (prompt.capturePeakDb, channel.samplePeakDb);
-    }
-}
-
-void ChatComponent::tickRecording()
-{
-    advancePhase (phase);
-    ++recordingTicks;
-
-    // Every rule counts elapsed time, never ticks: a starved message thread delays an
-    // end but never lengthens the window.
-    const auto now = MonotonicClock::nowMs();
-
-    if (captureStartMs == 0)
-        captureStartMs = now;
-
-    const auto elapsed = now - captureStartMs;
-
-    if (lastTickMs != 0)
-        worstTickGapMs = std::max (worstTickGapMs, saturatedMs (now - lastTickMs));
-
-    lastTickMs = now;
-    recordingTicksReported = recordingTicks;
-    recordingMs = saturatedMs (elapsed);
-    masteringActiveReported = sustainedCapture;
-    silenceTicksPeak = std::max (silenceTicksPeak, silenceTicks);
-
-    if (! sustainedCapture)
-    {
-        if (elapsed >= fixedWindowMs)
-        {
-            recording = false;
-            captureTrigger = fixedWindowTrigger;
-            endCapture (processor.getMasterAnalysis().genre, true);
-        }
-
-        return;
-    }
-
-    if (elapsed < masteringEndDetectionAfterMs)
-        return;
-
-    const auto analysis = processor.getMasterAnalysis();
-
-    if (processor.master().isTransportPlaying())
-    {
-        stoppedSinceMs = 0;
-
-        if (processor.master().meters().samplePeakDb.load() < silenceGateDb)
-        {
-            // The master is kept as it was when the music ended, before the silence
-            // dilutes it; again after every return of the music.
-            if (silenceSinceMs == 0)
-            {
-                silenceSinceMs = now;
-
-                if (! masterPreCaptured)
-                    preCaptureMaster();
-            }
-
-            ++silenceTicks;
-            const auto silent = now - silenceSinceMs;
-            silenceMsPeak = std::max (silenceMsPeak, saturatedMs (silent));
-
-            if (silent >= silenceGateMs)
-            {
-                recording = false;
-                sustainedCapture = false;
-                captureTrigger = silenceGateTrigger;
-                silenceSinceMs = 0;
-                endCapture (analysis.genre, true);
-            }
-        }
-        else
-        {
-            silenceTicks = 0;
-            silenceSinceMs = 0;
-            masterPreCaptured = false;
-        }
-
-        return;
-    }
-
-    if (! masterPreCaptured)
-        preCaptureMaster();
-
-    ++silenceTicks;
-
-    if (stoppedSinceMs == 0)
-        stoppedSinceMs = now;
-
-    if (now - stoppedSinceMs >= transportStopMs)
-    {
-        recording = false;
-        sustainedCapture = false;
-        captureTrigger = transportStopTrigger;
-        silenceMsPeak = std::max (silenceMsPeak, saturatedMs (now - stoppedSinceMs));
-        stoppedSinceMs = 0;
-        endCapture (analysis.genre, true);
     }
 }
 
@@ -502,7 +342,7 @@ void ChatComponent::sendAnalysis()
 
         case ChatMode::mastering:
         {
-            if (! masterPreCaptured)
+            if (! analyzeCapture.masterTakeKept())
             {
                 if (processor.getMasterAnalysis().integratedLufs < noSignalLufs)
                 {
@@ -511,10 +351,10 @@ void ChatComponent::sendAnalysis()
                     return;
                 }
 
-                preCaptureMaster();
+                analyzeCapture.keepMasterTake();
             }
 
-            masterPreCaptured = false;
+            analyzeCapture.forgetMasterTake();
             const auto mixSummary = processor.buildFullMixAnalysisText();
             hasCapture = true;
             runMasteringAnalyze (mixSummary, captureGenre);

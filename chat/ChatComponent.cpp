@@ -1,20 +1,21 @@
 #include "chat/ChatComponent.h"
 
+#include "chat/BusyTiming.h"
 #include "chat/ChatHistoryLines.h"
 #include "chat/ChatTexts.h"
 #include "chat/QuestionVocabulary.h"
 #include "chat/StoredAdviceSettings.h"
 #include "chat/VisualAdviceMode.h"
 #include "chat/client/RequestHeaderPreparation.h"
-#include "editor/shared/ScopedUiTimer.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
 #include "evidence/session/EvidenceSession.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
-#include "product/ProductDataSourceV2.h"
-#include "processor/state/SettingsKeys.h"
 #include "evidence/wire/RequestBody.h"
+#include "platform/MonotonicClock.h"
 #include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
+#include "product/ProductDataSourceV2.h"
 #include "prompts/AfterAnswerNotes.h"
 #include "prompts/AnswerNormaliser.h"
 #include "prompts/BandLevelTexts.h"
@@ -85,6 +86,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
       visualButton (texts::visualView),
       yesButton (texts::yes),
       noButton (texts::no),
+      analyzeCapture (captureSource, [] { return tonvo::platform::MonotonicClock::nowMs(); }),
       requestThread (tonvo::chat::StoredAdviceSettings::processWide())
 {
     setLookAndFeel (&lookAndFeel);
@@ -251,7 +253,7 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
 
     // The analysis window's views leave a capture running: it belongs to the mode it
     // was armed in, which it switches back to when it ends.
-    if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && (waitingForPlayback || recording))
+    if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && analyzeCapture.isActive())
     {
         awaitingAnswer = false;
         analysisPending = false;
@@ -259,10 +261,7 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
     }
     else
     {
-        recording = false;
-        waitingForPlayback = false;
-        sustainedCapture = false;
-        recordingTicks = 0;
+        analyzeCapture.abandon();
         awaitingAnswer = false;
         analysisPending = false;
         phase = 0.0f;
@@ -696,10 +695,8 @@ void ChatComponent::resized()
 
 void ChatComponent::paint (juce::Graphics& g)
 {
-    std::optional<ScopedUiTimer> timing;
-
-    if (waitingForPlayback || recording || awaitingAnswer)
-        timing.emplace (&paintMsMax, &paintMsTotal, &paintCount);
+    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || awaitingAnswer ? &analyzeCapture : nullptr,
+                                                &tonvo::chat::AnalyzeCapture::addPaint);
 
     const int W = getWidth();
     const float width = (float) W;
@@ -715,9 +712,9 @@ void ChatComponent::paint (juce::Graphics& g)
         const float pulseAlpha = pulse * 0.45f + 0.55f;
         juce::Colour dot;
 
-        if (waitingForPlayback)
+        if (analyzeCapture.isWaitingForPlayback())
             dot = juce::Colour (0xffe07b00u).withAlpha (pulseAlpha);
-        else if (recording || analysisPending)
+        else if (analyzeCapture.isRecording() || analysisPending)
             dot = juce::Colour (0xffc01e36u).withAlpha (pulseAlpha);
         else if (hasCapture)
             dot = juce::Colour (0xff3fb058u).withAlpha ((juce::uint8) 140);
@@ -737,12 +734,12 @@ void ChatComponent::paint (juce::Graphics& g)
         g.fillRect (juce::Rectangle<float> ((width + segmentWidth) * phase - segmentWidth, 33.0f, segmentWidth, 3.0f));
     };
 
-    if (waitingForPlayback)
+    if (analyzeCapture.isWaitingForPlayback())
     {
         g.setColour (juce::Colour (0xffe07b00u).withAlpha ((juce::uint8) (int) ((pulse * 0.35f + 0.25f) * 255.0f)));
         g.fillRect (strip);
     }
-    else if (recording)
+    else if (analyzeCapture.isRecording())
     {
         g.setColour (juce::Colour (0xffbb1030u).withAlpha ((juce::uint8) 46));
         g.fillRect (strip);
@@ -753,7 +750,7 @@ void ChatComponent::paint (juce::Graphics& g)
         }
         else
         {
-            const int p = (int) (juce::jmin ((float) recordingMs / 15000.0f, 0.95f) * width);
+            const int p = (int) (juce::jmin ((float) analyzeCapture.statistics().recordingMs / 15000.0f, 0.95f) * width);
 
             if (p > 0)
             {

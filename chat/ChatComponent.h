@@ -4,8 +4,10 @@
 #include "chat/ChatHistoryComponent.h"
 #include "chat/ChatOverlays.h"
 #include "chat/ChatProcessorAccess.h"
+#include "chat/ProcessorCaptureSource.h"
 #include "chat/ProcessorHeaderReadings.h"
 #include "chat/SystemNoticeOverlay.h"
+#include "chat/capture/AnalyzeCapture.h"
 #include "chat/client/Downloads.h"
 #include "chat/client/FeedbackPosts.h"
 #include "chat/client/OpenAIThread.h"
@@ -42,6 +44,8 @@ class EvidenceSession;
 }
 
 class ChatComponent;
+
+namespace tonvo::test { struct ChatComponentTestAccess; }
 
 namespace tonvo::chat
 {
@@ -172,6 +176,12 @@ public:
         lists the channels in the stems overview. Only drops a pending reference note
         while a request is outstanding. */
     void analyzeClicked();
+
+    /** The capture's state machine as it stands (read only), and the conversation it
+        was last armed for. */
+    const tonvo::chat::AnalyzeCapture& capture() const noexcept   { return analyzeCapture; }
+    ChatMode armedMode() const noexcept                            { return static_cast<ChatMode> (analyzeCapture.owner().mode); }
+    int armedChip() const noexcept                                 { return analyzeCapture.owner().chip; }
 
     /** Hands the finished capture to the Analyze of its mode, or says that it carried
         no signal and returns to idle. */
@@ -384,8 +394,6 @@ public:
     ChatMode mode = ChatMode::stemsOverview;
     ChatMode lastFullMixOrMasteringMode = ChatMode::fullMix;  ///< the last of the two entered
     int chip = -1;                                ///< the current Reader channel (stem mode)
-    ChatMode armedMode = ChatMode::stemsOverview; ///< the mode a capture was armed in
-    int armedChip = -1;
 
     // The evidence path: none of it when the text path is forced. The session is made
     // on the data source and destroyed before it.
@@ -441,36 +449,19 @@ public:
     bool peakMode = false;                        ///< the live channel picture shows peaks
     juce::String placeholderChannelName;          ///< the channel name in the input prompt
 
-    // The capture (idle, waiting for playback, recording, awaiting the answer).
-    bool recording = false;
-    bool waitingForPlayback = false;
-    int recordingTicks = 0;
-    int silenceTicks = 0;
-    bool sustainedCapture = false;                ///< a Mastering capture: ends on silence, stop or a press
-    juce::String captureTrigger { "none" };       ///< how the last capture ended
-    int recordingTicksReported = 0;
-    int silenceTicksPeak = 0;
-    bool masteringActiveReported = false;
-    int recordingMs = 0;                          ///< elapsed ms of the recording
-    int silenceMsPeak = 0;
-    int worstTickGapMs = 0;
-    double tickWorkMsMax = 0.0;
-    double tickWorkMsTotal = 0.0;
-    std::int32_t tickCount = 0;
-    double paintMsMax = 0.0;                      ///< the panel's own paints while busy
-    double paintMsTotal = 0.0;
-    std::int32_t paintCount = 0;
-    std::uint64_t captureStartMs = 0;             ///< monotonic clock readings; 0 = unset
-    std::uint64_t silenceSinceMs = 0;
-    std::uint64_t stoppedSinceMs = 0;
-    std::uint64_t lastTickMs = 0;
-    bool masterPreCaptured = false;
+private:
+    // The Analyze capture: its state machine on the processor's transport and master,
+    // and the monotonic clock.
+    tonvo::chat::ProcessorCaptureSource captureSource { processor };
+    tonvo::chat::AnalyzeCapture analyzeCapture;
 
+public:
     tonvo::chat::OpenAIThread requestThread;      ///< named "TONVO-OpenAI"; one request at a time
     bool toleranceRefreshRunning = false;
 
 private:
     friend class tonvo::chat::ChatTextRequests;
+    friend struct tonvo::test::ChatComponentTestAccess;
 
     /** The capture's arming, its end (shared by the second press and the timer's
         triggers) and the tick's parts. */
@@ -478,9 +469,6 @@ private:
     void endCapture (const juce::String& genre, bool byTimer);
     void takeCapturePeak();
     void followChannelPrompt();
-    void tickRecording();
-    /** Keeps the master's loudness range and snapshot of this capture. */
-    void preCaptureMaster();
     /** Back to idle after a request that will not be answered by the service: the busy
         flags, the animation and the timer stopped, Analyze and Send enabled. */
     void endBusyState();

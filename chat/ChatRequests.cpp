@@ -307,11 +307,7 @@ void tonvo::chat::ChatTextRequests::lockForRequest()                      { chat
 
 void tonvo::chat::ChatTextRequests::releaseRequestState()
 {
-    chat.recording = false;
-    chat.waitingForPlayback = false;
-    chat.sustainedCapture = false;
-    chat.recordingTicks = 0;
-    chat.silenceTicks = 0;
+    chat.analyzeCapture.release();
     chat.endBusyState();
 }
 

@@ -217,7 +217,8 @@ TEST_F (ChatAnswers, AnAnswerThatCannotBeBoundIsOnlyReported)
     const auto trend = dataFileBytes ("ui_thread_trend.tsv");
     ASSERT_FALSE (diagnostics.empty() || trend.empty());
 
-    chat().captureTrigger = "manual";   // a rewritten file would show it
+    auto& capture = ChatComponentTestAccess::capture (chat());
+    AnalyzeCaptureTestAccess::setTrigger (capture, tonvo::chat::CaptureTrigger::manual);   // a rewritten file would show it
     chat().requestThread.lastRecordId = "rec-x";
     const auto entries = chat().prompt.stemAdviceEntries;
     evidenceAnswer (true, "About something.", RouteFamily::STEM, 0, "");

@@ -56,7 +56,7 @@ namespace
             chat().systemNotice.dismiss();
         }
 
-        bool idle() { return ! chat().recording && ! chat().waitingForPlayback && ! chat().awaitingAnswer && ! chat().analysisPending; }
+        bool idle() { return ! chat().capture().isRecording() && ! chat().capture().isWaitingForPlayback() && ! chat().awaitingAnswer && ! chat().analysisPending; }
 
         AdviceServiceStandIn standIn;
         CaptureRig rig;
@@ -78,22 +78,22 @@ TEST_F (ChatCapture, StemAndFullMixEndFifteenSecondsAfterTheFirstPlayingTickHowe
         SCOPED_TRACE (testing::Message() << "mode " << (int) c.mode << ", " << c.ticks << " ticks");
         enter (c.mode, c.chip);
         rig.armAndStartPlaying();
-        ASSERT_TRUE (chat().recording);
-        EXPECT_EQ (chat().recordingTicks, 0) << "the tick that saw the transport start only starts the recording";
+        ASSERT_TRUE (chat().capture().isRecording());
+        EXPECT_EQ (chat().capture().recordingTicks(), 0) << "the tick that saw the transport start only starts the recording";
 
         const double step = 15000.0 / c.ticks;
 
         for (int i = 1; i < c.ticks; ++i)
             rig.tick (step);
 
-        EXPECT_TRUE (chat().recording) << "still open just before 15000 ms";
-        EXPECT_EQ (chat().captureTrigger, "none");
+        EXPECT_TRUE (chat().capture().isRecording()) << "still open just before 15000 ms";
+        EXPECT_EQ (chat().capture().triggerText(), "none");
 
         rig.tick (step);
-        EXPECT_FALSE (chat().recording);
-        EXPECT_EQ (chat().captureTrigger, "fixed_window");
-        EXPECT_EQ (chat().recordingMs, 15000);
-        EXPECT_EQ (chat().recordingTicksReported, c.ticks);
+        EXPECT_FALSE (chat().capture().isRecording());
+        EXPECT_EQ (chat().capture().triggerText(), "fixed_window");
+        EXPECT_EQ (chat().capture().statistics().recordingMs, 15000);
+        EXPECT_EQ (chat().capture().statistics().recordingTicksReported, c.ticks);
         EXPECT_EQ (chat().mode, c.mode);
         EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
         EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
@@ -118,14 +118,14 @@ TEST_F (ChatCapture, ASecondPressWhileWaitingOrRecordingCancelsWithoutARequest)
         rig.setPlaying (false);
         chat().analyzeClicked();
         EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
-        ASSERT_TRUE (chat().waitingForPlayback);
+        ASSERT_TRUE (chat().capture().isWaitingForPlayback());
 
         if (startPlaying)
         {
             rig.setPlaying (true);
             rig.tick();
             rig.tickFor (3000, 30);
-            ASSERT_TRUE (chat().recording);
+            ASSERT_TRUE (chat().capture().isRecording());
         }
 
         chat().analyzeClicked();
@@ -149,26 +149,26 @@ TEST_F (ChatCapture, MasteringEndsOnSilenceOnlyAfterFiveSecondsAndTwoSecondsOfIt
     enter (ChatMode::mastering);
     rig.setMasterPeak (-20.0f);
     rig.armAndStartPlaying();
-    ASSERT_TRUE (chat().recording && chat().sustainedCapture);
+    ASSERT_TRUE (chat().capture().isRecording() && chat().capture().isSustained());
 
     rig.tickFor (1000, 100);
     rig.setMasterPeak (-80.0f);   // silence from second 1
     rig.tickFor (3900, 100);
-    EXPECT_TRUE (chat().recording) << "4.9 s: no end before 5000 ms";
-    EXPECT_FALSE (chat().masterPreCaptured);
+    EXPECT_TRUE (chat().capture().isRecording()) << "4.9 s: no end before 5000 ms";
+    EXPECT_FALSE (chat().capture().masterTakeKept());
 
     rig.tick (100);               // 5.0 s: the first silent tick the gate sees
-    EXPECT_TRUE (chat().masterPreCaptured);
+    EXPECT_TRUE (chat().capture().masterTakeKept());
     EXPECT_TRUE (rig.processor().snapshots().getMasteringSnapshot().has_value());
     rig.tickFor (1900, 100);
-    EXPECT_TRUE (chat().recording) << "1.9 s of counted silence";
+    EXPECT_TRUE (chat().capture().isRecording()) << "1.9 s of counted silence";
 
     rig.tick (100);
-    EXPECT_FALSE (chat().recording || chat().sustainedCapture);
-    EXPECT_EQ (chat().captureTrigger, "silence_gate");
-    EXPECT_EQ (chat().silenceMsPeak, 2000);
-    EXPECT_EQ (chat().silenceTicksPeak, 21);
-    EXPECT_TRUE (chat().masteringActiveReported);
+    EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained());
+    EXPECT_EQ (chat().capture().triggerText(), "silence_gate");
+    EXPECT_EQ (chat().capture().statistics().silenceMsPeak, 2000);
+    EXPECT_EQ (chat().capture().statistics().silenceTicksPeak, 21);
+    EXPECT_TRUE (chat().capture().statistics().masteringActiveReported);
     EXPECT_TRUE (chat().awaitingAnswer) << "sent from the capture kept when the music ended";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
     EXPECT_EQ (standIn.requestCount(), 1);
@@ -180,17 +180,17 @@ TEST_F (ChatCapture, AMasteringCaptureStaysOneWhileTheAnalysisWindowShows)
     rig.setMasterPeak (-10.0f);
     chat().analyzeClicked();
     chat().setMode (ChatMode::spectrum, -1);   // the analysis window opens before the music starts
-    ASSERT_TRUE (chat().waitingForPlayback);
+    ASSERT_TRUE (chat().capture().isWaitingForPlayback());
 
     rig.setPlaying (true);
     rig.tick();
-    EXPECT_TRUE (chat().sustainedCapture);
+    EXPECT_TRUE (chat().capture().isSustained());
     rig.tickFor (20000, 100);
-    EXPECT_TRUE (chat().recording) << "no fixed window for a Mastering capture";
+    EXPECT_TRUE (chat().capture().isRecording()) << "no fixed window for a Mastering capture";
 
     rig.setMasterPeak (-80.0f);
     rig.tickFor (2100, 100);
-    EXPECT_EQ (chat().captureTrigger, "silence_gate");
+    EXPECT_EQ (chat().capture().triggerText(), "silence_gate");
     EXPECT_EQ (chat().mode, ChatMode::mastering);
     EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning());
 }
@@ -206,18 +206,18 @@ TEST_F (ChatCapture, MasteringEndsOnAStopOfThreeHundredMillisecondsNotTwoHundred
     // are a stop of 200 ms.
     rig.setPlaying (false);
     rig.tickFor (250, 50);
-    EXPECT_TRUE (chat().masterPreCaptured) << "the first stopped tick keeps the master";
+    EXPECT_TRUE (chat().capture().masterTakeKept()) << "the first stopped tick keeps the master";
     rig.setPlaying (true);
     rig.tick (50);
-    EXPECT_TRUE (chat().recording) << "a 200 ms stop followed by playing goes on";
+    EXPECT_TRUE (chat().capture().isRecording()) << "a 200 ms stop followed by playing goes on";
 
     rig.setPlaying (false);
     rig.tickFor (300, 50);
-    EXPECT_TRUE (chat().recording) << "250 ms";
+    EXPECT_TRUE (chat().capture().isRecording()) << "250 ms";
     rig.tick (50);
-    EXPECT_FALSE (chat().recording);
-    EXPECT_EQ (chat().captureTrigger, "transport_stop");
-    EXPECT_EQ (chat().silenceMsPeak, 300);
+    EXPECT_FALSE (chat().capture().isRecording());
+    EXPECT_EQ (chat().capture().triggerText(), "transport_stop");
+    EXPECT_EQ (chat().capture().statistics().silenceMsPeak, 300);
 }
 
 TEST_F (ChatCapture, TheMasterIsPreCapturedAtTheFirstQuietTickAndAgainAfterTheMusicCameBack)
@@ -226,23 +226,23 @@ TEST_F (ChatCapture, TheMasterIsPreCapturedAtTheFirstQuietTickAndAgainAfterTheMu
     rig.setMasterPeak (-12.0f);
     rig.armAndStartPlaying();
     rig.tickFor (5000, 100);
-    EXPECT_FALSE (chat().masterPreCaptured);
+    EXPECT_FALSE (chat().capture().masterTakeKept());
 
     rig.setMasterPeak (-61.0f);
     rig.tick (100);
-    EXPECT_TRUE (chat().masterPreCaptured);
+    EXPECT_TRUE (chat().capture().masterTakeKept());
     const auto firstSnapshot = rig.processor().snapshots().getMasteringSnapshot();
     ASSERT_TRUE (firstSnapshot.has_value());
 
     rig.setMasterPeak (-60.0f);   // -60 is not below the gate: the music is back
     rig.tick (100);
-    EXPECT_FALSE (chat().masterPreCaptured);
-    EXPECT_EQ (chat().silenceTicks, 0);
+    EXPECT_FALSE (chat().capture().masterTakeKept());
+    EXPECT_EQ (chat().capture().silenceTicks(), 0);
 
     rig.setMasterPeak (-70.0f);
     rig.tick (100);
-    EXPECT_TRUE (chat().masterPreCaptured);
-    EXPECT_TRUE (chat().recording);
+    EXPECT_TRUE (chat().capture().masterTakeKept());
+    EXPECT_TRUE (chat().capture().isRecording());
 }
 
 TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
@@ -251,11 +251,11 @@ TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
     rig.setMasterPeak (-80.0f);
     rig.armAndStartPlaying();
     rig.tickFor (5500, 100);
-    ASSERT_TRUE (chat().masterPreCaptured);
+    ASSERT_TRUE (chat().capture().masterTakeKept());
 
     chat().analyzeClicked();
-    EXPECT_EQ (chat().captureTrigger, "manual");
-    EXPECT_FALSE (chat().recording || chat().sustainedCapture);
+    EXPECT_EQ (chat().capture().triggerText(), "manual");
+    EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained());
     EXPECT_TRUE (chat().awaitingAnswer);
     EXPECT_TRUE (chat().isTimerRunning()) << "the press restarts the timer for the waiting animation";
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
@@ -266,7 +266,7 @@ TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
     rig.armAndStartPlaying();
     rig.tickFor (2000, 100);
     chat().analyzeClicked();
-    EXPECT_EQ (chat().captureTrigger, "manual");
+    EXPECT_EQ (chat().capture().triggerText(), "manual");
     EXPECT_EQ (rig.lastMessage(), "No audio signal detected on the master bus. Make sure your mix is playing back and "
                                   "routed correctly, then click Analyze again.");
     EXPECT_TRUE (idle());
@@ -296,16 +296,16 @@ TEST_F (ChatCapture, ArmingRaisesTheGenerationForTheSessionAndRestartsTheReaderT
     EXPECT_TRUE (traceRing().isEnabled());
     EXPECT_EQ (dataFileBytes ("chain_reader.tsv"), "# TONVO chain trace -- Reader hops PRODUCER and PUBLISH\n");
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
-    EXPECT_TRUE (chat().waitingForPlayback && chat().isTimerRunning());
-    EXPECT_EQ (chat().armedMode, ChatMode::stem);
-    EXPECT_EQ (chat().armedChip, 3);
-    EXPECT_EQ (chat().captureTrigger, "none");
+    EXPECT_TRUE (chat().capture().isWaitingForPlayback() && chat().isTimerRunning());
+    EXPECT_EQ (chat().armedMode(), ChatMode::stem);
+    EXPECT_EQ (chat().armedChip(), 3);
+    EXPECT_EQ (chat().capture().triggerText(), "none");
     EXPECT_EQ (rig.processor().editorTickStats().tickCount, 0);
     EXPECT_EQ (chat().transcript.paintCount, 0);
     EXPECT_EQ (notices(), juce::StringArray ({ "taste_reminder", "play_stem" }));
 
     rig.tick();
-    EXPECT_TRUE (chat().recording) << "the first tick records";
+    EXPECT_TRUE (chat().capture().isRecording()) << "the first tick records";
     traceRing().setEnabled (false);
 }
 
@@ -318,17 +318,17 @@ TEST_F (ChatCapture, TheAnalysisWindowKeepsAFullMixRecordingWhichSendsFromFullMi
     enter (ChatMode::spectrum);
     chat().analyzeClicked();
     EXPECT_EQ (chat().mode, ChatMode::fullMix);
-    EXPECT_EQ (chat().armedMode, ChatMode::fullMix);
-    EXPECT_TRUE (chat().waitingForPlayback);
+    EXPECT_EQ (chat().armedMode(), ChatMode::fullMix);
+    EXPECT_TRUE (chat().capture().isWaitingForPlayback());
 
     rig.setPlaying (true);
     rig.tick();
     rig.tickFor (6000, 30);
     chat().setMode (ChatMode::spectrum, -1);
-    EXPECT_TRUE (chat().recording && chat().isTimerRunning());
+    EXPECT_TRUE (chat().capture().isRecording() && chat().isTimerRunning());
 
     rig.tickFor (9000, 30);
-    EXPECT_EQ (chat().captureTrigger, "fixed_window");
+    EXPECT_EQ (chat().capture().triggerText(), "fixed_window");
     EXPECT_EQ (chat().mode, ChatMode::fullMix);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return standIn.heldNow() == 1; }));
     EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Context"), "full_mix");

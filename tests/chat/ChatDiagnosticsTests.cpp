@@ -165,14 +165,16 @@ TEST_F (ChatDiagnostics, TimingsAreWrittenWithTheirDecimalsAndOnlyWhereTheyCanBe
     editor.tickCount = 3;
     editor.intervalMsTotal = 25.0;
     editor.workMsMax = 12.5;
-    chat().recordingTicksReported = 100;
-    chat().recordingMs = 3000;
-    chat().tickCount = 4;
-    chat().tickWorkMsTotal = 1.0;
-    chat().tickWorkMsMax = 0.6;
-    chat().paintCount = 2;
-    chat().paintMsTotal = 5.0;
-    chat().captureTrigger = "silence_gate";
+    auto& capture = ChatComponentTestAccess::capture (chat());
+    auto& stats = AnalyzeCaptureTestAccess::statistics (capture);
+    stats.recordingTicksReported = 100;
+    stats.recordingMs = 3000;
+    stats.tickWork.count = 4;
+    stats.tickWork.totalMs = 1.0;
+    stats.tickWork.maxMs = 0.6;
+    stats.paint.count = 2;
+    stats.paint.totalMs = 5.0;
+    AnalyzeCaptureTestAccess::setTrigger (capture, tonvo::chat::CaptureTrigger::silenceGate);
     chat().writeV2Diagnostics();
 
     const auto d = readDiagnostics();

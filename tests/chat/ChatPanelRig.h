@@ -3,6 +3,7 @@
 #include "chat/ChatComponent.h"
 #include "processor/SettingsStore.h"
 #include "processor/state/SettingsKeys.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/processor/HandWrittenReaders.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"

@@ -240,9 +240,7 @@ TEST_F (ChatPanel, ASwitchCancelsACaptureExceptIntoTheAnalysisWindowsViews)
 {
     const auto startCapture = [this]
     {
-        chat().recording = true;
-        chat().sustainedCapture = true;
-        chat().recordingTicks = 40;
+        AnalyzeCaptureTestAccess::setRecording (ChatComponentTestAccess::capture (chat()), true, 40);
         chat().awaitingAnswer = true;
         chat().phase = 0.5f;
         chat().analyzeButton.setButtonText ("* Analyze");
@@ -253,25 +251,24 @@ TEST_F (ChatPanel, ASwitchCancelsACaptureExceptIntoTheAnalysisWindowsViews)
     chat().setMode (ChatMode::fullMix, -1);
     startCapture();
     chat().setMode (ChatMode::spectrum, -1);
-    EXPECT_TRUE (chat().recording && chat().sustainedCapture && chat().isTimerRunning());
-    EXPECT_EQ (chat().recordingTicks, 40);
+    EXPECT_TRUE (chat().capture().isRecording() && chat().capture().isSustained() && chat().isTimerRunning());
+    EXPECT_EQ (chat().capture().recordingTicks(), 40);
     EXPECT_FALSE (chat().awaitingAnswer);
     EXPECT_EQ (chat().phase, 0.0f);
 
     chat().setMode (ChatMode::mastering, -1);
-    EXPECT_FALSE (chat().recording || chat().sustainedCapture || chat().isTimerRunning());
-    EXPECT_EQ (chat().recordingTicks, 0);
+    EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained() || chat().isTimerRunning());
+    EXPECT_EQ (chat().capture().recordingTicks(), 0);
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
     EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
 
     // Armed but not yet recording counts as a capture too.
     startCapture();
-    chat().recording = false;
-    chat().waitingForPlayback = true;
+    AnalyzeCaptureTestAccess::setWaitingForPlayback (ChatComponentTestAccess::capture (chat()));
     chat().setMode (ChatMode::stereoPhase, -1);
-    EXPECT_TRUE (chat().waitingForPlayback);
+    EXPECT_TRUE (chat().capture().isWaitingForPlayback());
     chat().setMode (ChatMode::stem, 0);
-    EXPECT_FALSE (chat().waitingForPlayback);
+    EXPECT_FALSE (chat().capture().isWaitingForPlayback());
 }
 
 //==============================================================================

@@ -67,7 +67,7 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     rig.setPlaying (true);
     rig.tick();
     rig.tickFor (7500, 500);
-    ASSERT_EQ (chat.recordingMs, 7500);
+    ASSERT_EQ (chat.capture().statistics().recordingMs, 7500);
     showStill (0.0f);
     const auto recording = window.capture();
     writeArtefact (recording, "capture-strip-recording-half");

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "chat/ChatComponent.h"
+#include "tests/chat/capture/AnalyzeCaptureTestAccess.h"
+
+namespace tonvo::test
+{
+
+//==============================================================================
+/** What tests reach inside the chat panel for, and the product never does: the parts
+    whose state a case plants as a flow would have left it. */
+struct ChatComponentTestAccess
+{
+    static chat::AnalyzeCapture& capture (ChatComponent& chat) { return chat.analyzeCapture; }
+};
+
+} // namespace tonvo::test
