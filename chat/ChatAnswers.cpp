@@ -51,7 +51,7 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
     auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
 
-    if (ok && mode == ChatMode::stem && skillLevel == "Beginner" && chip >= 0 && chip == prompt.bandLevelChip)
+    if (ok && mode() == ChatMode::stem && skillLevel == "Beginner" && chip() >= 0 && chip() == prompt.bandLevelChip)
         answer = tonvo::prompts::insertBeginnerBandLevels (answer, prompt.bandLevelAverages, prompt.bandLevelPeaks);
 
     if (ok && debugDumpOn())
@@ -64,16 +64,16 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
         prompt.fullMixSplitPending = false;
         tonvo::prompts::splitFullMixAnswerPerStem (prompt, answer, promptReads);
 
-        if (mode == ChatMode::fullMix)
+        if (mode() == ChatMode::fullMix)
             prompt.previousFullMixAnswer = answer;
 
         if (onStemsResult)
             onStemsResult();
 
-        if (mode == ChatMode::fullMix && onFullMixResult)
+        if (mode() == ChatMode::fullMix && onFullMixResult)
             onFullMixResult (prompt.fullMixAllClear);
 
-        if (mode != ChatMode::fullMix && mode != ChatMode::stemsOverview)
+        if (mode() != ChatMode::fullMix && mode() != ChatMode::stemsOverview)
             setMode (ChatMode::fullMix, -1);
 
         addMessage (answer, false);
@@ -85,10 +85,10 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
         if (ok)
         {
-            if (mode == ChatMode::fullMix)
+            if (mode() == ChatMode::fullMix)
                 prompt.previousFullMixAnswer = answer;
 
-            if (mode == ChatMode::mastering)
+            if (mode() == ChatMode::mastering)
                 prompt.previousMasteringAnswer = answer;
 
             if (prompt.pendingStemName.isNotEmpty())
@@ -110,7 +110,7 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
         addMessage (answer, false);
 
         if (ok)
-            tonvo::prompts::postGainStagingNote (prompt, mode == ChatMode::mastering, post);
+            tonvo::prompts::postGainStagingNote (prompt, mode() == ChatMode::mastering, post);
     }
 
     writeV2Diagnostics();

@@ -72,7 +72,7 @@ void ChatComponent::analyzeClicked()
         showSystemNotice (texts::tasteReminderKey, juce::String::fromUTF8 (tasteReminderTitle (prompt.language)), {});
     }
 
-    if (mode == ChatMode::stemsOverview)
+    if (mode() == ChatMode::stemsOverview)
     {
         juce::StringArray names;
 
@@ -87,7 +87,7 @@ void ChatComponent::analyzeClicked()
         return;
     }
 
-    if (mode == ChatMode::fullMix && processor.countLiveChannels() == 0)
+    if (mode() == ChatMode::fullMix && processor.countLiveChannels() == 0)
     {
         addMessage (texts::fullMixWithoutReaders, false);
         return;
@@ -95,8 +95,8 @@ void ChatComponent::analyzeClicked()
 
     // The analysis window's views and a stem tab without a channel capture for the last
     // of Full Mix and Mastering.
-    if (mode == ChatMode::spectrum || mode == ChatMode::stereoPhase || (mode == ChatMode::stem && chip < 0))
-        setMode (lastFullMixOrMasteringMode, -1);
+    if (mode() == ChatMode::spectrum || mode() == ChatMode::stereoPhase || (mode() == ChatMode::stem && chip() < 0))
+        setMode (chatConversations.lastFullMixOrMasteringMode(), -1);
 
     if (analyzeCapture.isWaitingForPlayback())
     {
@@ -105,7 +105,7 @@ void ChatComponent::analyzeClicked()
         analyzeButton.setButtonText (texts::analyze);
         repaint();
     }
-    else if (analyzeCapture.isRecording() && mode == ChatMode::mastering)
+    else if (analyzeCapture.isRecording() && mode() == ChatMode::mastering)
     {
         endCapture (fromUtf8 (analyzeCapture.endByHand().genre), false);
     }
@@ -125,7 +125,7 @@ void ChatComponent::analyzeClicked()
 void ChatComponent::armCapture()
 {
     // Armed for this conversation; a Mastering capture ends on silence, a stop or a press.
-    analyzeCapture.arm ({ static_cast<int> (mode), chip }, mode == ChatMode::mastering);
+    analyzeCapture.arm ({ static_cast<int> (mode()), chip() }, mode() == ChatMode::mastering);
     phase = 0.0f;
 
     processor.editorTickStats() = {};
@@ -144,7 +144,7 @@ void ChatComponent::armCapture()
     analyzeButton.setButtonText (texts::analyzeArmed);
     startTimer (tickPeriodMs);
 
-    switch (mode)
+    switch (mode())
     {
         case ChatMode::mastering:
             showSystemNotice (texts::playMasteringNotice.key, texts::playMasteringNotice.title, texts::playMasteringNotice.body);
@@ -175,7 +175,7 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
         const bool fixedWindow = analyzeCapture.trigger() == tonvo::chat::CaptureTrigger::fixedWindow;
         const auto sendingMode = fixedWindow ? armedMode() : ChatMode::mastering;
 
-        if (mode != sendingMode)
+        if (mode() != sendingMode)
         {
             setMode (sendingMode, fixedWindow ? armedChip() : -1);
 
@@ -259,10 +259,10 @@ void ChatComponent::timerCallback()
 
 void ChatComponent::followChannelPrompt()
 {
-    if (mode != ChatMode::stem || chip < 0)
+    if (mode() != ChatMode::stem || chip() < 0)
         return;
 
-    const auto name = channelDisplayName (chip);
+    const auto name = channelDisplayName (chip());
 
     if (name == placeholderChannelName)
         return;
@@ -273,7 +273,7 @@ void ChatComponent::followChannelPrompt()
 
     // A renamed channel keeps its advice under its new name.
     for (auto& entry : prompt.stemAdviceEntries)
-        if (entry.chip == chip)
+        if (entry.chip == chip())
             entry.stemName = name;
 }
 
@@ -297,7 +297,7 @@ void ChatComponent::takeCapturePeak()
 //==============================================================================
 void ChatComponent::sendAnalysis()
 {
-    switch (mode)
+    switch (mode())
     {
         case ChatMode::fullMix:
         {
@@ -322,16 +322,16 @@ void ChatComponent::sendAnalysis()
                 return;
             }
 
-            hasCapture = true;
+            chatConversations.markCaptured();
             runFullMixAnalyze();
             return;
         }
 
         case ChatMode::stem:
-            if (chip >= 0)
+            if (chip() >= 0)
             {
-                hasCapture = true;
-                runStemAnalyze (chip, captureGenre);
+                chatConversations.markCaptured();
+                runStemAnalyze (chip(), captureGenre);
             }
             else
             {
@@ -356,7 +356,7 @@ void ChatComponent::sendAnalysis()
 
             analyzeCapture.forgetMasterTake();
             const auto mixSummary = processor.buildFullMixAnalysisText();
-            hasCapture = true;
+            chatConversations.markCaptured();
             runMasteringAnalyze (mixSummary, captureGenre);
             return;
         }

@@ -138,7 +138,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     visualPanel.onTick = [this] { refreshSidePanels(); };
     visualPanel.onReset = [this]
     {
-        const int channel = chip >= 0 ? chip : stemChip;
+        const int channel = chip() >= 0 ? chip() : chatConversations.stemChip();
 
         if (channel >= 0 && channel < (int) prompt.channelLive.size())
             prompt.channelLive[(size_t) channel] = true;
@@ -166,16 +166,8 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     addChildComponent (welcomeOverlay);
     addChildComponent (systemNotice);
 
-    restoreChatHistory();
-
-    const auto found = conversations.find ({ modeNumber (mode), chip });
-
-    if (found != conversations.end())
-    {
-        transcript.setMessages (found->second.messages);
-        messageCount = found->second.messageCount;
+    if (chatConversations.restore())
         postScrollToEnd();
-    }
 
     createV2Pipeline();
 
@@ -231,25 +223,11 @@ void ChatComponent::forgetAnswersInOldSettings()
 //==============================================================================
 void ChatComponent::setMode (ChatMode newMode, int newChip)
 {
-    if (newMode == mode && newChip == chip)
+    if (newMode == mode() && newChip == chip())
         return;
 
-    auto& putAway = conversations[{ modeNumber (mode), chip }];
-    putAway.messages = transcript.getMessages();
-    putAway.messageCount = messageCount;
-    putAway.hasCapture = hasCapture;
-    putAway.lastAnalyzeMessageIndex = prompt.lastAnalyzeMessageIndex;
-
-    saveChatHistory();
-
-    mode = newMode;
-    chip = newChip;
-
-    if (isChatMode (newMode, { ChatMode::fullMix, ChatMode::mastering }))
-        lastFullMixOrMasteringMode = newMode;
-
-    stemChip = newMode == ChatMode::stem ? newChip : -1;
-    messageCount = 0;
+    prompt.lastAnalyzeMessageIndex = chatConversations.switchTo ({ modeNumber (newMode), newChip },
+                                                                 prompt.lastAnalyzeMessageIndex);
 
     // The analysis window's views leave a capture running: it belongs to the mode it
     // was armed in, which it switches back to when it ends.
@@ -273,24 +251,6 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
     sendButton.setEnabled (true);
     repaint();
 
-    const auto found = conversations.find ({ modeNumber (newMode), newChip });
-
-    if (found != conversations.end())
-    {
-        transcript.setMessages (found->second.messages);
-        messageCount = found->second.messageCount;
-        hasCapture = found->second.hasCapture;
-        prompt.lastAnalyzeMessageIndex = found->second.lastAnalyzeMessageIndex;
-    }
-    else
-    {
-        transcript.setMessages ({});
-        hasCapture = false;
-        prompt.lastAnalyzeMessageIndex = -1;
-    }
-
-    saveChatHistory();
-
     juce::String channelName;
 
     switch (newMode)
@@ -308,7 +268,7 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
 
     // A channel entered for the first time opens with the advice a Full Mix answer
     // already gave it.
-    if (newMode == ChatMode::stem && messageCount == 0)
+    if (newMode == ChatMode::stem && chatConversations.messageCount() == 0)
     {
         for (const auto& entry : prompt.stemAdviceEntries)
         {
@@ -320,12 +280,12 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
         }
     }
 
-    if (messageCount > 0)
+    if (chatConversations.messageCount() > 0)
         postScrollToEnd();
     else
         postScrollToTop();
 
-    if (messageCount != 0)
+    if (chatConversations.messageCount() != 0)
         return;
 
     const bool transcriptEmpty = transcript.getEntries().empty();
@@ -356,22 +316,29 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
 
 void ChatComponent::addMessage (juce::String text, bool isUser)
 {
-    ++messageCount;
+    addMessageTo (chatConversations.onScreen(), std::move (text), isUser);
+}
+
+void ChatComponent::addMessageTo (tonvo::chat::ConversationKey key, juce::String text, bool isUser)
+{
+    if (! chatConversations.isOnScreen (key))
+    {
+        chatConversations.append (key, std::move (text), isUser);
+        return;
+    }
 
     if (isUser)
     {
-        transcript.addMessage (std::move (text), true);
+        chatConversations.append (key, std::move (text), true);
         postScrollToEnd();
     }
     else
     {
         // An answer is read from its first line: its top goes 8 px below the view's top.
         const int heightBefore = transcript.getHeight();
-        transcript.addMessage (std::move (text), false);
+        chatConversations.append (key, std::move (text), false);
         postScrollToMessageStart (juce::jmax (0, heightBefore - 8));
     }
-
-    saveChatHistory();
 }
 
 //==============================================================================
@@ -532,7 +499,7 @@ void ChatComponent::refreshSidePanels()
     visualButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::accentDeep : ThemeColours::surface);
 
     // Spectrum and stereo views always talk in the transcript.
-    const bool shown = visualMode && ! isChatMode (mode, { ChatMode::spectrum, ChatMode::stereoPhase });
+    const bool shown = visualMode && ! isChatMode (mode(), { ChatMode::spectrum, ChatMode::stereoPhase });
 
     if (shown != visualPanel.isVisible())
     {
@@ -545,9 +512,9 @@ void ChatComponent::refreshSidePanels()
 
     // Rebuilt whole on every refresh from what the chat holds now; the live channel is
     // read once through the seam.
-    const int channel = chip >= 0 ? chip : stemChip;
+    const int channel = chip() >= 0 ? chip() : chatConversations.stemChip();
 
-    if (auto picture = tonvo::chat::buildVisualPicture (mode, channel, prompt, peakMode, captureGenre, processorAccess,
+    if (auto picture = tonvo::chat::buildVisualPicture (mode(), channel, prompt, peakMode, captureGenre, processorAccess,
                                                         GenreToleranceStore::instance()))
         tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), peakMode);
 }
@@ -567,28 +534,19 @@ void ChatComponent::prepareRequestHeaders (int requestChip)
 {
     setRateableRecord ({});
     tonvo::chat::prepareRequestHeaders (requestThread,
-                                        { captureGenre, skillLevel, prompt.language, modeNumber (mode), chip },
+                                        { captureGenre, skillLevel, prompt.language, modeNumber (mode()), chip() },
                                         headerReadings, requestChip);
 }
 
 //==============================================================================
 void ChatComponent::saveChatHistory()
 {
-    const auto topics = processorAccess.readDismissedAdvice();
-    const auto lines = tonvo::chat::writeChatHistoryLines (conversations, { modeNumber (mode), chip }, messageCount,
-                                                           transcript.getMessages(), topics);
-    processorAccess.writeSavedChatLines ({ lines, topics });
+    chatConversations.save();
 }
 
 void ChatComponent::restoreChatHistory()
 {
-    conversations.clear();
-
-    const auto saved = processorAccess.readSavedChatLines();
-    auto restored = tonvo::chat::readChatHistoryLines (saved.chatHistory, saved.dismissedAdvice);
-    conversations = std::move (restored.conversations);
-
-    processorAccess.writeSavedChatLines ({ saved.chatHistory, restored.dismissedTopics });
+    chatConversations.restore();
 }
 
 //==============================================================================
@@ -687,7 +645,7 @@ void ChatComponent::resized()
     transcript.setSize (transcriptViewport.getWidth(), transcript.getHeight());
     transcript.relayout();
 
-    if (messageCount > 0)
+    if (chatConversations.messageCount() > 0)
         postScrollToEnd();
     else
         postScrollToTop();
@@ -716,7 +674,7 @@ void ChatComponent::paint (juce::Graphics& g)
             dot = juce::Colour (0xffe07b00u).withAlpha (pulseAlpha);
         else if (analyzeCapture.isRecording() || analysisPending)
             dot = juce::Colour (0xffc01e36u).withAlpha (pulseAlpha);
-        else if (hasCapture)
+        else if (chatConversations.hasCapture())
             dot = juce::Colour (0xff3fb058u).withAlpha ((juce::uint8) 140);
         else
             dot = ThemeColours::divider.brighter (0.3f);
@@ -744,7 +702,7 @@ void ChatComponent::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xffbb1030u).withAlpha ((juce::uint8) 46));
         g.fillRect (strip);
 
-        if (mode == ChatMode::mastering)
+        if (mode() == ChatMode::mastering)
         {
             sweep (juce::Colour (0xffc01e36u).withAlpha ((juce::uint8) 217));
         }

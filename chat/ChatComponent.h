@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/ChatConversation.h"
+#include "chat/ChatConversations.h"
 #include "chat/ChatHistoryComponent.h"
 #include "chat/ChatOverlays.h"
 #include "chat/ChatProcessorAccess.h"
@@ -144,9 +145,15 @@ public:
         mode's notice. Nothing happens for the current mode and chip. */
     void setMode (ChatMode newMode, int newChip);
 
-    /** Appends a message to the transcript, scrolls so that an answer is read from its
-        first line, and saves the conversations. */
+    /** Appends a message to the conversation on screen, scrolls so that an answer is
+        read from its first line, and saves the conversations. */
     void addMessage (juce::String text, bool isUser);
+
+    /** The conversations: which is on screen, their counts, what is put away. */
+    const tonvo::chat::ChatConversations& conversations() const noexcept { return chatConversations; }
+    /** The chat mode and Reader channel (-1 none) on screen. */
+    ChatMode mode() const noexcept                                       { return chatConversations.mode(); }
+    int chip() const noexcept                                            { return chatConversations.chip(); }
 
     /** Sets the answer language; unless silent, confirms it in that language (and, when
         it changed, forgets the per-stem and previous answers written in the old one). */
@@ -367,6 +374,11 @@ public:
     TonvoLookAndFeel lookAndFeel;
     ChatHistoryComponent transcript;
     juce::Viewport transcriptViewport;
+
+private:
+    tonvo::chat::ChatConversations chatConversations { transcript, processorAccess };
+
+public:
     juce::TextEditor input;
     juce::TextButton sendButton;
     juce::TextButton analyzeButton;
@@ -390,10 +402,6 @@ public:
     int installerConnectionTimeoutMs = 30000;     ///< for opening each hop of the installer's GET
     int toleranceConnectionTimeoutMs = 20000;     ///< and of the tolerance document's
 
-    tonvo::chat::ConversationMap conversations;   ///< the conversations not on screen
-    ChatMode mode = ChatMode::stemsOverview;
-    ChatMode lastFullMixOrMasteringMode = ChatMode::fullMix;  ///< the last of the two entered
-    int chip = -1;                                ///< the current Reader channel (stem mode)
 
     // The evidence path: none of it when the text path is forced. The session is made
     // on the data source and destroyed before it.
@@ -412,13 +420,10 @@ public:
     tonvo::prompts::ChatPromptState prompt;
 
     juce::String skillLevel { "Beginner" };       ///< "Beginner", "Intermediate" or "Expert"
-    int messageCount = 0;                         ///< addMessage calls in the current conversation
     bool awaitingAnswer = false;                  ///< a request is outstanding
     int referenceNoteSlot = -1;                   ///< the reference the next sent text is a note on
-    int stemChip = -1;                            ///< chip while in stem mode, else -1
     bool analysisPending = false;                 ///< the outstanding work is an Analyze
     float phase = 0.0f;                           ///< animation phase 0..1
-    bool hasCapture = false;                      ///< an Analyze of this conversation reached its request
     juce::Rectangle<int> activityIndicatorBounds; ///< the activity dot, set by resized
     int trendRowCount = 0;                        ///< rows written to the timing file
     juce::String captureGenre;                    ///< the genre taken when the last capture ended
@@ -480,6 +485,10 @@ private:
     tonvo::chat::OpenAIThread::Completion answerCompletion();
     /** The evidence path's answer dump appended to "last_response.txt". */
     void appendEvidenceAnswerDump (bool ok, const juce::String& raw);
+
+    /** Appends a message to the key's conversation: as addMessage does when it is on
+        screen, else into the conversation put away. */
+    void addMessageTo (tonvo::chat::ConversationKey key, juce::String text, bool isUser);
 
     /** The input prompt in a colour. */
     void setInputPrompt (const juce::String& text, juce::Colour colour);

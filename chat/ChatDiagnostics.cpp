@@ -222,7 +222,7 @@ void ChatComponent::appendUiThreadTrendRow()
 
 void ChatComponent::appendEvidenceAnswerDump (bool ok, const juce::String& raw)
 {
-    const auto* modeName = tonvo::chat::chatModeName (static_cast<int> (mode));
+    const auto* modeName = tonvo::chat::chatModeName (static_cast<int> (mode()));
 
     std::string text = texts::dumpEvidenceOpening;
     text += modeName != nullptr ? modeName : texts::unknownModeName;

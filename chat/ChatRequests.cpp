@@ -89,11 +89,7 @@ void ChatComponent::createV2Pipeline()
 
 bool ChatComponent::hasCaptureFor (ChatMode m) const
 {
-    if (m == mode)
-        return hasCapture;
-
-    const auto found = conversations.find ({ static_cast<int> (m), -1 });
-    return found != conversations.end() && found->second.hasCapture;
+    return chatConversations.hasCaptureFor (m);
 }
 
 bool ChatComponent::hasFullMixOrMasteringCapture() const
@@ -125,7 +121,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     context.language = prompt.language.toStdString();
     context.clientVersion = tonvo::chat::texts::clientVersion;
     context.sessionId = processor.session().getSessionId().toStdString();
-    context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : hasCapture;
+    context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : chatConversations.hasCapture();
     context.includeDiagnostics = false;
 
     const auto result = isAnalyze ? evidenceSession->analyze (context) : evidenceSession->followUp (context);
@@ -194,7 +190,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
     if (isAnalyze)
     {
-        hasCapture = true;
+        chatConversations.markCaptured();
 
         if (prompt.lastAnalyzeMessageIndex < 0)
             prompt.lastAnalyzeMessageIndex = (int) transcript.getEntries().size();
@@ -229,7 +225,7 @@ void ChatComponent::sendUserMessage (juce::String text)
         setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
     }
 
-    if (mode == ChatMode::stem && chip >= 0 && tonvo::chat::isMoveOnStatement (text)
+    if (mode() == ChatMode::stem && chip() >= 0 && tonvo::chat::isMoveOnStatement (text)
         && ! tonvo::chat::isNotWorkingReport (text))
     {
         juce::String lastAnswer;
@@ -249,7 +245,7 @@ void ChatComponent::sendUserMessage (juce::String text)
         if (topic.isEmpty())
             topic = texts::generalAdviceTopic;
 
-        processorAccess.addDismissedTopic (channelDisplayName (chip) + ":" + topic);
+        processorAccess.addDismissedTopic (channelDisplayName (chip()) + ":" + topic);
         saveChatHistory();
         addMessage (text, true);
         addMessage (texts::moveOnAnswer, false);
@@ -287,7 +283,7 @@ void ChatComponent::sendUserMessage (juce::String text)
         return;
     }
 
-    if (askV2 (mode, chip, text, false))
+    if (askV2 (mode(), chip(), text, false))
         return;
 
     sendQuestionByTextPath (text);

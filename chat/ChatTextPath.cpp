@@ -60,9 +60,9 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
         const tonvo::prompts::QuestionContext context { prompt, messages, promptReads,
                                                         tonvo::prompts::PromptTolerances::processWide() };
 
-        switch (mode)
+        switch (mode())
         {
-            case ChatMode::stem:          body = tonvo::prompts::buildChannelQuestion (chip, text, context); break;
+            case ChatMode::stem:          body = tonvo::prompts::buildChannelQuestion (chip(), text, context); break;
             case ChatMode::fullMix:       body = tonvo::prompts::buildFullMixQuestion (text, context); break;
             case ChatMode::mastering:     body = tonvo::prompts::buildMasteringQuestion (text, context); break;
             case ChatMode::spectrum:      body = tonvo::prompts::buildSpectrumQuestion (text, context); break;

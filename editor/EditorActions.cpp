@@ -264,7 +264,7 @@ void TonvoPluginEditor::walkthroughStepChanged (int step)
 
     currentTab = EditorTab::stems;
 
-    if (chat.mode != ChatMode::stem)
+    if (chat.mode() != ChatMode::stem)
         chat.setMode (ChatMode::stemsOverview, -1);
 
     resized();

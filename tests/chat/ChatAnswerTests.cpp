@@ -141,7 +141,7 @@ TEST_F (ChatAnswers, AFullMixAnswerSplitsPerStemAndBringsTheChatToFullMixFromASt
 
         chat().handleModelResponse (true, "Kick\nLess 60 Hz.");
 
-        EXPECT_EQ (chat().mode, c.after);
+        EXPECT_EQ (chat().mode(), c.after);
         EXPECT_FALSE (chat().prompt.fullMixSplitPending);
         EXPECT_EQ (stemsResults, 1);
         EXPECT_EQ (fullMixResults, std::vector<bool> (c.fullMixDots, true));
@@ -312,8 +312,8 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
     for (const auto& message : rig.messages())
         EXPECT_NE (message.text, "The kick.");
 
-    const auto stem = chat().conversations.find ({ 0, 3 });
-    ASSERT_NE (stem, chat().conversations.end());
+    const auto stem = chat().conversations().putAway().find ({ 0, 3 });
+    ASSERT_NE (stem, chat().conversations().putAway().end());
 
     for (const auto& message : stem->second.messages)
         EXPECT_NE (message.text, "The kick.");

@@ -94,7 +94,7 @@ TEST_F (ChatCapture, StemAndFullMixEndFifteenSecondsAfterTheFirstPlayingTickHowe
         EXPECT_EQ (chat().capture().triggerText(), "fixed_window");
         EXPECT_EQ (chat().capture().statistics().recordingMs, 15000);
         EXPECT_EQ (chat().capture().statistics().recordingTicksReported, c.ticks);
-        EXPECT_EQ (chat().mode, c.mode);
+        EXPECT_EQ (chat().mode(), c.mode);
         EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
         EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
         EXPECT_FALSE (chat().analyzeButton.isEnabled() || chat().sendButton.isEnabled());
@@ -191,7 +191,7 @@ TEST_F (ChatCapture, AMasteringCaptureStaysOneWhileTheAnalysisWindowShows)
     rig.setMasterPeak (-80.0f);
     rig.tickFor (2100, 100);
     EXPECT_EQ (chat().capture().triggerText(), "silence_gate");
-    EXPECT_EQ (chat().mode, ChatMode::mastering);
+    EXPECT_EQ (chat().mode(), ChatMode::mastering);
     EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning());
 }
 
@@ -317,7 +317,7 @@ TEST_F (ChatCapture, TheAnalysisWindowKeepsAFullMixRecordingWhichSendsFromFullMi
     // A fresh panel falls back to Full Mix from the spectrum view.
     enter (ChatMode::spectrum);
     chat().analyzeClicked();
-    EXPECT_EQ (chat().mode, ChatMode::fullMix);
+    EXPECT_EQ (chat().mode(), ChatMode::fullMix);
     EXPECT_EQ (chat().armedMode(), ChatMode::fullMix);
     EXPECT_TRUE (chat().capture().isWaitingForPlayback());
 
@@ -329,7 +329,7 @@ TEST_F (ChatCapture, TheAnalysisWindowKeepsAFullMixRecordingWhichSendsFromFullMi
 
     rig.tickFor (9000, 30);
     EXPECT_EQ (chat().capture().triggerText(), "fixed_window");
-    EXPECT_EQ (chat().mode, ChatMode::fullMix);
+    EXPECT_EQ (chat().mode(), ChatMode::fullMix);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return standIn.heldNow() == 1; }));
     EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Context"), "full_mix");
     EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning()) << "the waiting animation moves";
@@ -377,7 +377,7 @@ TEST_F (ChatCapture, ACaptureWithoutSignalSendsNothingAndReEnablesBothButtons)
     EXPECT_FALSE (chat().isTimerRunning());
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
     EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
-    EXPECT_FALSE (chat().hasCapture);
+    EXPECT_FALSE (chat().conversations().hasCapture());
     ChatPanelRig::settle();
     EXPECT_EQ (standIn.requestCount(), 0);
 }
@@ -424,13 +424,13 @@ TEST_F (ChatCapture, APressWhileAnAnswerIsAwaitedOnlyDropsAPendingReferenceNote)
 
     chat().referenceLoaded (1, "ref.wav");
     const auto generation = rig.processor().getCaptureGeneration();
-    const auto messageCount = chat().messageCount;
+    const auto messageCount = chat().conversations().messageCount();
     chat().analyzeClicked();
 
     EXPECT_EQ (chat().referenceNoteSlot, -1);
     EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
     EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
     EXPECT_EQ (rig.processor().getCaptureGeneration(), generation);
-    EXPECT_EQ (chat().messageCount, messageCount);
+    EXPECT_EQ (chat().conversations().messageCount(), messageCount);
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
 }

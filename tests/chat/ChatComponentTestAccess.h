@@ -11,7 +11,8 @@ namespace tonvo::test
     whose state a case plants as a flow would have left it. */
 struct ChatComponentTestAccess
 {
-    static chat::AnalyzeCapture& capture (ChatComponent& chat) { return chat.analyzeCapture; }
+    static chat::AnalyzeCapture& capture (ChatComponent& chat)             { return chat.analyzeCapture; }
+    static chat::ChatConversations& conversations (ChatComponent& chat)    { return chat.chatConversations; }
 };
 
 } // namespace tonvo::test

@@ -92,7 +92,7 @@ TEST_F (ChatEvidenceRequests, AStemAnalyzeSendsTheEvidenceWithTheChannelTypesAnd
 
         EXPECT_TRUE (chat().prompt.frozenChannels.count (3) == 1);
         EXPECT_FALSE (chat().prompt.channelLive[3]);
-        EXPECT_TRUE (chat().hasCapture);
+        EXPECT_TRUE (chat().conversations().hasCapture());
         EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 0) << "set by the first Analyze only";
         EXPECT_EQ (rig.lastMessage(), "Tight kick.");
     }

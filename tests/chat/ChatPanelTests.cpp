@@ -102,14 +102,14 @@ TEST_F (ChatPanel, SwitchingToTheCurrentKeyChangesNothing)
     chat().setMode (ChatMode::stemsOverview, -1);
 
     EXPECT_FALSE (noticeShowing());
-    EXPECT_TRUE (chat().conversations.empty());
+    EXPECT_TRUE (chat().conversations().putAway().empty());
     EXPECT_EQ (rig.savedLines(), linesBefore);
 
     chat().setMode (ChatMode::stem, 4);
     chat().systemNotice.dismiss();
     chat().addMessage ("question", true);
     chat().setMode (ChatMode::stem, 4);
-    EXPECT_EQ (chat().messageCount, 1);
+    EXPECT_EQ (chat().conversations().messageCount(), 1);
     EXPECT_FALSE (noticeShowing());
 }
 
@@ -162,14 +162,14 @@ TEST_F (ChatPanel, TheStemPromptNamesTheReadersChannel)
     rig.connectReader (3, "Kick");
     chat().setMode (ChatMode::stem, 3);
     EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask about Kick...");
-    EXPECT_EQ (chat().stemChip, 3);
+    EXPECT_EQ (chat().conversations().stemChip(), 3);
 
     chat().setMode (ChatMode::fullMix, -1);
-    EXPECT_EQ (chat().stemChip, -1);
-    EXPECT_EQ (chat().lastFullMixOrMasteringMode, ChatMode::fullMix);
+    EXPECT_EQ (chat().conversations().stemChip(), -1);
+    EXPECT_EQ (chat().conversations().lastFullMixOrMasteringMode(), ChatMode::fullMix);
     chat().setMode (ChatMode::mastering, -1);
     chat().setMode (ChatMode::spectrum, -1);
-    EXPECT_EQ (chat().lastFullMixOrMasteringMode, ChatMode::mastering);
+    EXPECT_EQ (chat().conversations().lastFullMixOrMasteringMode(), ChatMode::mastering);
 }
 
 TEST_F (ChatPanel, AChannelEnteredFirstOpensWithItsFullMixAdviceInsteadOfTheNotice)
@@ -199,7 +199,7 @@ TEST_F (ChatPanel, AChannelEnteredFirstOpensWithItsFullMixAdviceInsteadOfTheNoti
 
         ASSERT_EQ (rig.messages().size(), 1u) << c.chip;
         EXPECT_EQ (rig.messages()[0], (ChatMessage { c.first, false }));
-        EXPECT_EQ (chat().messageCount, 1);
+        EXPECT_EQ (chat().conversations().messageCount(), 1);
         EXPECT_FALSE (noticeShowing()) << c.chip;
     }
 
@@ -214,20 +214,20 @@ TEST_F (ChatPanel, EveryKeysConversationComesBackAfterSwitchingAway)
     chat().setMode (ChatMode::fullMix, -1);
     chat().addMessage ("mix q", true);
     chat().addMessage ("mix a", false);
-    chat().hasCapture = true;
+    ChatComponentTestAccess::conversations (chat()).markCaptured();
     chat().prompt.lastAnalyzeMessageIndex = 1;
     chat().setMode (ChatMode::stem, 2);
     chat().addMessage ("stem q", true);
     chat().setMode (ChatMode::stem, 9);
 
     EXPECT_TRUE (rig.messages().empty());
-    EXPECT_FALSE (chat().hasCapture);
+    EXPECT_FALSE (chat().conversations().hasCapture());
     EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, -1);
 
     chat().setMode (ChatMode::fullMix, -1);
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "mix q", true }, { "mix a", false } }));
-    EXPECT_EQ (chat().messageCount, 2);
-    EXPECT_TRUE (chat().hasCapture);
+    EXPECT_EQ (chat().conversations().messageCount(), 2);
+    EXPECT_TRUE (chat().conversations().hasCapture());
     EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 1);
 
     chat().setMode (ChatMode::stem, 2);
@@ -293,9 +293,9 @@ TEST_F (ChatPanel, LanguageConfirmationsInTheirLanguageAndWhatAChangeForgets)
     chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
     chat().prompt.previousFullMixAnswer = "mix";
     chat().prompt.previousMasteringAnswer = "master";
-    const int before = chat().messageCount;
+    const int before = chat().conversations().messageCount();
     chat().setLanguage ("German", false);
-    EXPECT_EQ (chat().messageCount, before + 1);
+    EXPECT_EQ (chat().conversations().messageCount(), before + 1);
     EXPECT_EQ (answers()[answers().size() - 1], utf8 (germanConfirmation));
     EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
     EXPECT_EQ (chat().prompt.previousMasteringAnswer, "master");
@@ -306,9 +306,9 @@ TEST_F (ChatPanel, LanguageConfirmationsInTheirLanguageAndWhatAChangeForgets)
 
     // Restoring the saved settings at start-up posts nothing and forgets nothing.
     chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
-    const int count = chat().messageCount;
+    const int count = chat().conversations().messageCount();
     chat().setLanguage ("Espanol", true);
-    EXPECT_EQ (chat().messageCount, count);
+    EXPECT_EQ (chat().conversations().messageCount(), count);
     EXPECT_EQ (chat().prompt.language, "Espanol");
     EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
     EXPECT_TRUE (chat().buildLanguageDirective().isNotEmpty());

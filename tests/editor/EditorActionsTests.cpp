@@ -490,7 +490,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     editor.tour.goToStep();
 
     EXPECT_EQ (editor.currentTab, EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chat.mode(), ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chipViewport.isVisible()) << "laid out for Stems";
     EXPECT_EQ (editor.chat.transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
     EXPECT_FALSE (editor.noticeCard.isVisible());
@@ -501,7 +501,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     editor.tour.currentStep = 4;
     editor.tour.goToStep();
     EXPECT_EQ (editor.currentTab, EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stem);
+    EXPECT_EQ (editor.chat.mode(), ChatMode::stem);
 
     editor.selectTab (EditorTab::mastering);
 

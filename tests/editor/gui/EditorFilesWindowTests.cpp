@@ -343,8 +343,8 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
 
     clickAt (besideLabel (0));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.selectedChannel == 0; }));
-    EXPECT_EQ (editor.chat.mode, tonvo::chat::ChatMode::stem);
-    EXPECT_EQ (editor.chat.chip, 0);
+    EXPECT_EQ (editor.chat.mode(), tonvo::chat::ChatMode::stem);
+    EXPECT_EQ (editor.chat.chip(), 0);
 
     // The channel's first visit shows the chat's card over the window; put it away.
     editor.chat.systemNotice.dismiss();
@@ -357,6 +357,6 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
 
     clickAt (besideLabel (3));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.selectedChannel == 3; }));
-    EXPECT_EQ (editor.chat.chip, 0) << "the stem keeps the chat where it was";
+    EXPECT_EQ (editor.chat.chip(), 0) << "the stem keeps the chat where it was";
     EXPECT_EQ (editor.fileChooser, nullptr);
 }

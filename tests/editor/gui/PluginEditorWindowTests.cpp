@@ -125,7 +125,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 510, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::fullMix; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::fullMix);
+    EXPECT_EQ (editor.chat.mode(), ChatMode::fullMix);
     ASSERT_TRUE (editor.noticeCard.isVisible());
     EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
     writeArtefact (shown.capture(), "editor-window-full-mix-no-channels");
@@ -137,7 +137,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 850, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::mastering; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::mastering);
+    EXPECT_EQ (editor.chat.mode(), ChatMode::mastering);
     EXPECT_FALSE (editor.chipViewport.isVisible());
     shown.dismissChatNotices();
 
@@ -148,7 +148,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 170, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::stems; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chat.mode(), ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chipViewport.isVisible());
 }
 
