@@ -34,7 +34,7 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 {
     // What the service announced rode on this reply; it is taken up once the answer
     // itself has been handled.
-    const auto announced = ok ? requestThread.lastAnnouncements : tonvo::chat::ServiceAnnouncements();
+    const auto announced = ok ? dispatcher.lastAnnouncements() : tonvo::chat::ServiceAnnouncements();
 
     if (prompt.v2RequestPending)
     {
@@ -46,37 +46,52 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
         return;
     }
 
+    // The conversation the answer is filed in and judged by.
+    auto destination = dispatcher.answerDestination (chatConversations.onScreen());
+    const auto destinationMode = static_cast<ChatMode> (destination.mode);
+
     endBusyState();
-    setRateableRecord (ok ? requestThread.lastRecordId : juce::String());
+    setRateableRecord (ok ? dispatcher.lastRecordId() : juce::String());
 
     auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
 
-    if (ok && mode() == ChatMode::stem && skillLevel == "Beginner" && chip() >= 0 && chip() == prompt.bandLevelChip)
+    if (ok && destinationMode == ChatMode::stem && skillLevel == "Beginner" && destination.chip >= 0
+        && destination.chip == prompt.bandLevelChip)
         answer = tonvo::prompts::insertBeginnerBandLevels (answer, prompt.bandLevelAverages, prompt.bandLevelPeaks);
 
     if (ok && debugDumpOn())
         tonvo::chat::writeTextAnswerDump (text, answer);
 
-    const tonvo::prompts::AssistantMessageSink post = [this] (const juce::String& note) { addMessage (note, false); };
+    const tonvo::prompts::AssistantMessageSink post = [this, &destination] (const juce::String& note)
+    {
+        addMessageTo (destination, note, false);
+    };
 
     if (prompt.fullMixSplitPending && ok)
     {
         prompt.fullMixSplitPending = false;
         tonvo::prompts::splitFullMixAnswerPerStem (prompt, answer, promptReads);
 
-        if (mode() == ChatMode::fullMix)
+        if (destinationMode == ChatMode::fullMix)
             prompt.previousFullMixAnswer = answer;
 
         if (onStemsResult)
             onStemsResult();
 
-        if (mode() == ChatMode::fullMix && onFullMixResult)
+        if (destinationMode == ChatMode::fullMix && onFullMixResult)
             onFullMixResult (prompt.fullMixAllClear);
 
-        if (mode() != ChatMode::fullMix && mode() != ChatMode::stemsOverview)
-            setMode (ChatMode::fullMix, -1);
+        // A split answer belongs to Full Mix (the stems overview keeps it too): the chat
+        // goes there when it shows the conversation that asked.
+        if (destinationMode != ChatMode::fullMix && destinationMode != ChatMode::stemsOverview)
+        {
+            if (chatConversations.isOnScreen (destination))
+                setMode (ChatMode::fullMix, -1);
 
-        addMessage (answer, false);
+            destination = { static_cast<int> (ChatMode::fullMix), -1 };
+        }
+
+        addMessageTo (destination, answer, false);
         tonvo::prompts::postGainStagingNote (prompt, false, post);
     }
     else
@@ -85,10 +100,10 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
         if (ok)
         {
-            if (mode() == ChatMode::fullMix)
+            if (destinationMode == ChatMode::fullMix)
                 prompt.previousFullMixAnswer = answer;
 
-            if (mode() == ChatMode::mastering)
+            if (destinationMode == ChatMode::mastering)
                 prompt.previousMasteringAnswer = answer;
 
             if (prompt.pendingStemName.isNotEmpty())
@@ -107,10 +122,10 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
         prompt.pendingStemName.clear();
         prompt.pendingStemChip = -1;
-        addMessage (answer, false);
+        addMessageTo (destination, answer, false);
 
         if (ok)
-            tonvo::prompts::postGainStagingNote (prompt, mode() == ChatMode::mastering, post);
+            tonvo::prompts::postGainStagingNote (prompt, destinationMode == ChatMode::mastering, post);
     }
 
     writeV2Diagnostics();
@@ -124,9 +139,12 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
 {
     prompt.v2RequestPending = false;
 
+    // The conversation the answer is filed in.
+    const auto destination = dispatcher.answerDestination (chatConversations.onScreen());
+
     // Before anything else, failures included: the dump is for finding trouble.
     if (debugDumpOn())
-        appendEvidenceAnswerDump (ok, text);
+        appendEvidenceAnswerDump (static_cast<ChatMode> (destination.mode), ok, text);
 
     endBusyState();
 
@@ -137,12 +155,12 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
 
     if (! rendered.ok)
     {
-        addMessage (texts::answerNotBound, false);
+        addMessageTo (destination, texts::answerNotBound, false);
         repaint();
         return;
     }
 
-    setRateableRecord (ok ? requestThread.lastRecordId : juce::String());
+    setRateableRecord (ok ? dispatcher.lastRecordId() : juce::String());
 
     const auto shown = juce::String::fromUTF8 (rendered.cleanedText.data(), (int) rendered.cleanedText.size());
     const auto family = rendered.binding.family;
@@ -167,9 +185,12 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
         }
     }
 
-    addMessage (shown, false);
+    addMessageTo (destination, shown, false);
 
-    const tonvo::prompts::AssistantMessageSink post = [this] (const juce::String& note) { addMessage (note, false); };
+    const tonvo::prompts::AssistantMessageSink post = [this, destination] (const juce::String& note)
+    {
+        addMessageTo (destination, note, false);
+    };
     tonvo::prompts::postGainStagingNote (prompt, family == RouteFamily::MASTERING, post);
 
     writeV2Diagnostics();

@@ -61,7 +61,7 @@ void ChatComponent::analyzeClicked()
         setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
     }
 
-    if (analysisPending || awaitingAnswer)
+    if (dispatcher.isAnalysisPending() || dispatcher.isAwaitingAnswer())
         return;
 
     prompt.capturePeakDb = -70.0f;
@@ -184,8 +184,7 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
         }
     }
 
-    awaitingAnswer = true;
-    analysisPending = true;
+    dispatcher.markAnalysisAwaited();
     phase = 0.0f;
     analyzeButton.setEnabled (false);
     analyzeButton.setButtonText (texts::analyzeAsking);
@@ -200,8 +199,7 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
 
 void ChatComponent::endBusyState()
 {
-    awaitingAnswer = false;
-    analysisPending = false;
+    dispatcher.release();
     phase = 0.0f;
     stopTimer();
     analyzeButton.setEnabled (true);
@@ -212,7 +210,7 @@ void ChatComponent::endBusyState()
 
 void ChatComponent::lockForRequest()
 {
-    awaitingAnswer = true;
+    dispatcher.markAwaiting();
     analyzeButton.setEnabled (false);
     sendButton.setEnabled (false);
     repaint();
@@ -221,7 +219,7 @@ void ChatComponent::lockForRequest()
 //==============================================================================
 void ChatComponent::timerCallback()
 {
-    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || analysisPending || awaitingAnswer
+    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || dispatcher.isAnalysisPending() || dispatcher.isAwaitingAnswer()
                                                     ? &analyzeCapture
                                                     : nullptr,
                                                 &tonvo::chat::AnalyzeCapture::addTickWork);
@@ -245,7 +243,7 @@ void ChatComponent::timerCallback()
     }
     else
     {
-        if (! analysisPending && ! awaitingAnswer)
+        if (! dispatcher.isAnalysisPending() && ! dispatcher.isAwaitingAnswer())
         {
             stopTimer();
             return;
@@ -279,7 +277,7 @@ void ChatComponent::followChannelPrompt()
 
 void ChatComponent::takeCapturePeak()
 {
-    if (! analyzeCapture.isActive() && ! analysisPending)
+    if (! analyzeCapture.isActive() && ! dispatcher.isAnalysisPending())
         return;
 
     for (int slot = 0; slot < readerSlots; ++slot)

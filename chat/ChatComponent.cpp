@@ -87,7 +87,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
       yesButton (texts::yes),
       noButton (texts::no),
       analyzeCapture (captureSource, [] { return tonvo::platform::MonotonicClock::nowMs(); }),
-      requestThread (tonvo::chat::StoredAdviceSettings::processWide())
+      dispatcher (tonvo::chat::StoredAdviceSettings::processWide())
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -107,7 +107,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     {
         const auto text = tonvo::chat::trimmedWhiteSpace (input.getText());
 
-        if (text.isEmpty() || awaitingAnswer)
+        if (text.isEmpty() || dispatcher.isAwaitingAnswer())
             return;
 
         leaveVisualModeBeforeSending();
@@ -120,7 +120,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     analyzeButton.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
     analyzeButton.onClick = [this]
     {
-        if (! awaitingAnswer)
+        if (! dispatcher.isAwaitingAnswer())
             analyzeClicked();
     };
     addAndMakeVisible (analyzeButton);
@@ -128,7 +128,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     // One access of the settings per key.
     visualMode = SettingsStore::readBool (settings::visualMode, false);
     aiModel = hasOwnOpenAIKey() ? SettingsStore::readText (settings::aiModel) : juce::String();
-    requestThread.pendingModel = aiModel;
+    dispatcher.setPendingModel (aiModel);
 
     textButton.onClick = [this] { setVisualMode (false); };
     visualButton.onClick = [this] { setVisualMode (true); };
@@ -184,9 +184,10 @@ ChatComponent::~ChatComponent()
     saveChatHistory();
     stopTimer();
 
-    // requestThread is the last member but one, so it is destroyed before everything
-    // its completion could touch: its destructor cancels a transfer in flight and
-    // waits for the worker, and an answer already queued then finds no thread.
+    // The dispatcher is the last member but one, so it is destroyed before everything
+    // its completions could touch: its thread's destructor cancels a transfer in
+    // flight and waits for the worker, and an answer already queued then finds no
+    // thread.
     setLookAndFeel (nullptr);
 }
 
@@ -233,15 +234,13 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
     // was armed in, which it switches back to when it ends.
     if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && analyzeCapture.isActive())
     {
-        awaitingAnswer = false;
-        analysisPending = false;
+        dispatcher.release();
         phase = 0.0f;
     }
     else
     {
         analyzeCapture.abandon();
-        awaitingAnswer = false;
-        analysisPending = false;
+        dispatcher.release();
         phase = 0.0f;
         stopTimer();
     }
@@ -377,7 +376,7 @@ void ChatComponent::setAiModel (juce::String name)
         return;
 
     aiModel = name;
-    requestThread.pendingModel = name;
+    dispatcher.setPendingModel (name);
     SettingsStore::write (settings::aiModel, name);
     addMessage (texts::aiModelPrefix + name + texts::aiModelSuffix, false);
 }
@@ -397,7 +396,7 @@ void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String refer
 {
     namespace wire = tonvo::evidence;
 
-    awaitingAnswer = true;
+    dispatcher.markAwaiting();
     analyzeButton.setEnabled (false);
     sendButton.setEnabled (false);
     repaint();
@@ -414,13 +413,9 @@ void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String refer
     const auto body = tonvo::prompts::buildTextRequestBody ({}, content, wire::requestKind::stems, slots);
 
     prepareRequestHeaders (-1);
-    requestThread.pendingKind = wire::requestKind::stems;
+    dispatcher.setPendingKind (wire::requestKind::stems);
     prompt.v2RequestPending = false;
-    requestThread.startRequest (body, [chat = juce::Component::SafePointer<ChatComponent> (this)] (bool ok, const juce::String& text)
-    {
-        if (chat != nullptr)
-            chat->handleModelResponse (ok, text);
-    });
+    dispatcher.send (chatConversations.onScreen(), body, answerCompletion());
 }
 
 juce::String ChatComponent::buildLanguageDirective() const
@@ -533,9 +528,8 @@ void ChatComponent::setRateableRecord (juce::String id)
 void ChatComponent::prepareRequestHeaders (int requestChip)
 {
     setRateableRecord ({});
-    tonvo::chat::prepareRequestHeaders (requestThread,
-                                        { captureGenre, skillLevel, prompt.language, modeNumber (mode()), chip() },
-                                        headerReadings, requestChip);
+    dispatcher.prepareHeaders ({ captureGenre, skillLevel, prompt.language, modeNumber (mode()), chip() }, headerReadings,
+                               requestChip);
 }
 
 //==============================================================================
@@ -653,7 +647,7 @@ void ChatComponent::resized()
 
 void ChatComponent::paint (juce::Graphics& g)
 {
-    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || awaitingAnswer ? &analyzeCapture : nullptr,
+    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || dispatcher.isAwaitingAnswer() ? &analyzeCapture : nullptr,
                                                 &tonvo::chat::AnalyzeCapture::addPaint);
 
     const int W = getWidth();
@@ -672,7 +666,7 @@ void ChatComponent::paint (juce::Graphics& g)
 
         if (analyzeCapture.isWaitingForPlayback())
             dot = juce::Colour (0xffe07b00u).withAlpha (pulseAlpha);
-        else if (analyzeCapture.isRecording() || analysisPending)
+        else if (analyzeCapture.isRecording() || dispatcher.isAnalysisPending())
             dot = juce::Colour (0xffc01e36u).withAlpha (pulseAlpha);
         else if (chatConversations.hasCapture())
             dot = juce::Colour (0xff3fb058u).withAlpha ((juce::uint8) 140);
@@ -725,7 +719,7 @@ void ChatComponent::paint (juce::Graphics& g)
             }
         }
     }
-    else if (awaitingAnswer || analysisPending)
+    else if (dispatcher.isAwaitingAnswer() || dispatcher.isAnalysisPending())
     {
         g.setColour (ThemeColours::accent.withAlpha ((juce::uint8) 38));
         g.fillRect (strip);

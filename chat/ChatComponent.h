@@ -6,6 +6,7 @@
 #include "chat/ChatOverlays.h"
 #include "chat/ChatProcessorAccess.h"
 #include "chat/ProcessorCaptureSource.h"
+#include "chat/RequestDispatcher.h"
 #include "chat/ProcessorHeaderReadings.h"
 #include "chat/SystemNoticeOverlay.h"
 #include "chat/capture/AnalyzeCapture.h"
@@ -151,6 +152,9 @@ public:
 
     /** The conversations: which is on screen, their counts, what is put away. */
     const tonvo::chat::ChatConversations& conversations() const noexcept { return chatConversations; }
+    /** The requests: what is in flight and whether an answer is awaited. */
+    const tonvo::chat::RequestDispatcher& requests() const noexcept      { return dispatcher; }
+
     /** The chat mode and Reader channel (-1 none) on screen. */
     ChatMode mode() const noexcept                                       { return chatConversations.mode(); }
     int chip() const noexcept                                            { return chatConversations.chip(); }
@@ -420,9 +424,7 @@ public:
     tonvo::prompts::ChatPromptState prompt;
 
     juce::String skillLevel { "Beginner" };       ///< "Beginner", "Intermediate" or "Expert"
-    bool awaitingAnswer = false;                  ///< a request is outstanding
     int referenceNoteSlot = -1;                   ///< the reference the next sent text is a note on
-    bool analysisPending = false;                 ///< the outstanding work is an Analyze
     float phase = 0.0f;                           ///< animation phase 0..1
     juce::Rectangle<int> activityIndicatorBounds; ///< the activity dot, set by resized
     int trendRowCount = 0;                        ///< rows written to the timing file
@@ -460,8 +462,11 @@ private:
     tonvo::chat::ProcessorCaptureSource captureSource { processor };
     tonvo::chat::AnalyzeCapture analyzeCapture;
 
+    /** The requests and the busy state; declared after everything its completions
+        touch, so its thread stops first. */
+    tonvo::chat::RequestDispatcher dispatcher;
+
 public:
-    tonvo::chat::OpenAIThread requestThread;      ///< named "TONVO-OpenAI"; one request at a time
     bool toleranceRefreshRunning = false;
 
 private:
@@ -483,8 +488,9 @@ private:
     void sendQuestionByTextPath (const juce::String& text);
     /** The completion of every request sent here. */
     tonvo::chat::OpenAIThread::Completion answerCompletion();
-    /** The evidence path's answer dump appended to "last_response.txt". */
-    void appendEvidenceAnswerDump (bool ok, const juce::String& raw);
+    /** The evidence path's answer dump, for an answer filed in that mode's
+        conversation, appended to "last_response.txt". */
+    void appendEvidenceAnswerDump (ChatMode answerMode, bool ok, const juce::String& raw);
 
     /** Appends a message to the key's conversation: as addMessage does when it is on
         screen, else into the conversation put away. */

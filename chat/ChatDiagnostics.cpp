@@ -220,9 +220,9 @@ void ChatComponent::appendUiThreadTrendRow()
                                                            + row.toStdString());
 }
 
-void ChatComponent::appendEvidenceAnswerDump (bool ok, const juce::String& raw)
+void ChatComponent::appendEvidenceAnswerDump (ChatMode answerMode, bool ok, const juce::String& raw)
 {
-    const auto* modeName = tonvo::chat::chatModeName (static_cast<int> (mode()));
+    const auto* modeName = tonvo::chat::chatModeName (static_cast<int> (answerMode));
 
     std::string text = texts::dumpEvidenceOpening;
     text += modeName != nullptr ? modeName : texts::unknownModeName;

@@ -163,7 +163,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     if (result.dismissed)
     {
         addMessage (texts::topicDismissed, false);
-        awaitingAnswer = false;
+        dispatcher.clearAwaiting();
         analyzeButton.setEnabled (true);
         sendButton.setEnabled (true);
         repaint();
@@ -202,10 +202,10 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     lockForRequest();
     prompt.v2RequestPending = true;
     prepareRequestHeaders (requestChip);
-    requestThread.pendingKind = kind;
+    dispatcher.setPendingKind (kind);
 
     writeV2Diagnostics();
-    requestThread.startRequest (fromUtf8 (body), answerCompletion());
+    dispatcher.send (chatConversations.onScreen(), fromUtf8 (body), answerCompletion());
     writeChainReport (result);
     return true;
 }
@@ -276,7 +276,7 @@ void ChatComponent::sendUserMessage (juce::String text)
     if (std::count (loaded.begin(), loaded.end(), true) == 1 && tonvo::chat::asksForAnotherReference (text))
     {
         addMessage (texts::oneReferenceHint, false);
-        awaitingAnswer = false;
+        dispatcher.clearAwaiting();
         analyzeButton.setEnabled (true);
         sendButton.setEnabled (true);
         repaint();
@@ -308,11 +308,11 @@ void tonvo::chat::ChatTextRequests::releaseRequestState()
 }
 
 void tonvo::chat::ChatTextRequests::prepareRequestHeaders (int chip)            { chat.prepareRequestHeaders (chip); }
-void tonvo::chat::ChatTextRequests::setPendingRequestKind (const juce::String& kind) { chat.requestThread.pendingKind = kind; }
+void tonvo::chat::ChatTextRequests::setPendingRequestKind (const juce::String& kind) { chat.dispatcher.setPendingKind (kind); }
 
 void tonvo::chat::ChatTextRequests::startRequest (const juce::String& body, Completion completion)
 {
-    chat.requestThread.startRequest (body, std::move (completion));
+    chat.dispatcher.send (chat.chatConversations.onScreen(), body, std::move (completion));
 }
 
 void tonvo::chat::ChatTextRequests::handleModelResponse (bool ok, const juce::String& text)

@@ -78,7 +78,7 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
     }
 
     prepareRequestHeaders (-1);
-    requestThread.pendingKind = kind;
+    dispatcher.setPendingKind (kind);
     prompt.v2RequestPending = false;
-    requestThread.startRequest (body, answerCompletion());
+    dispatcher.send (chatConversations.onScreen(), body, answerCompletion());
 }

@@ -35,7 +35,7 @@ namespace
         /** What the panel shows while a request is open. */
         void markBusy()
         {
-            chat().awaitingAnswer = chat().analysisPending = true;
+            ChatComponentTestAccess::requests (chat()).markAnalysisAwaited();
             chat().analyzeButton.setEnabled (false);
             chat().analyzeButton.setButtonText ("Asking...");
             chat().sendButton.setEnabled (false);
@@ -44,7 +44,7 @@ namespace
 
         void expectIdle()
         {
-            EXPECT_FALSE (chat().awaitingAnswer || chat().analysisPending);
+            EXPECT_FALSE (chat().requests().isAwaitingAnswer() || chat().requests().isAnalysisPending());
             EXPECT_FALSE (chat().isTimerRunning());
             EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
             EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
@@ -76,7 +76,7 @@ TEST_F (ChatAnswers, ATextPathStemAnswerReplacesTheStemsEntriesByChipOrName)
     p.stemAdviceEntries = { { "kick", "old by name", -1 }, { "Bass", "bass advice", 5 }, { "Snare", "old by chip", 3 } };
     p.pendingStemName = "Kick ";
     p.pendingStemChip = 3;
-    chat().requestThread.lastRecordId = "rec-3";
+    ChatComponentTestAccess::requestThread (chat()).lastRecordId = "rec-3";
     markBusy();
 
     chat().handleModelResponse (true, "Cut 200 Hz on the kick.");
@@ -177,7 +177,7 @@ TEST_F (ChatAnswers, ABeginnerStemAnswerGetsTheBandLevelsOfItsOwnChipOnly)
 TEST_F (ChatAnswers, AnEvidenceAnswerKeepsStemAdviceByTheChipItIsBoundTo)
 {
     rig.connectReader (4, "Snare");
-    chat().requestThread.lastRecordId = "rec-5";
+    ChatComponentTestAccess::requestThread (chat()).lastRecordId = "rec-5";
 
     evidenceAnswer (true, "**Snare** is boxy.", RouteFamily::STEM, 5, "chip:5");
     EXPECT_EQ (chat().prompt.stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Snare", "Snare is boxy.", 4 } }))
@@ -219,7 +219,7 @@ TEST_F (ChatAnswers, AnAnswerThatCannotBeBoundIsOnlyReported)
 
     auto& capture = ChatComponentTestAccess::capture (chat());
     AnalyzeCaptureTestAccess::setTrigger (capture, tonvo::chat::CaptureTrigger::manual);   // a rewritten file would show it
-    chat().requestThread.lastRecordId = "rec-x";
+    ChatComponentTestAccess::requestThread (chat()).lastRecordId = "rec-x";
     const auto entries = chat().prompt.stemAdviceEntries;
     evidenceAnswer (true, "About something.", RouteFamily::STEM, 0, "");
 
@@ -292,7 +292,7 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
     chat().setMode (ChatMode::fullMix, -1);
     rig.armAndStartPlaying();
     rig.tickFor (15000, 1000);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     chat().setMode (ChatMode::stem, 3);
     rig.armAndStartPlaying();
@@ -300,9 +300,9 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
     ASSERT_TRUE (pumpMessagesUntil ([&standIn] { return standIn.heldNow() == 1; }));
 
     chat().setMode (ChatMode::fullMix, -1);
-    EXPECT_FALSE (chat().awaitingAnswer) << "the switch ends the busy state, not the request";
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer()) << "the switch ends the busy state, not the request";
     chat().sendUserMessage ("what about the low end");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     ASSERT_TRUE (pumpMessagesUntil ([&standIn] { return standIn.heldConnectionsClosedByClient() == 1; }));
     standIn.release();
     ChatPanelRig::settle();

@@ -26,9 +26,9 @@ namespace
         void TearDown() override
         {
             // A held reply waits for a release that comes after it arrived.
-            pumpMessagesUntil ([this] { return standIn.heldNow() > 0 || ! chat().awaitingAnswer; }, 30000);
+            pumpMessagesUntil ([this] { return standIn.heldNow() > 0 || ! chat().requests().isAwaitingAnswer(); }, 30000);
             standIn.release();
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }, 30000);
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }, 30000);
             ChatPanelRig::settle();
         }
 
@@ -56,7 +56,7 @@ namespace
             chat().systemNotice.dismiss();
         }
 
-        bool idle() { return ! chat().capture().isRecording() && ! chat().capture().isWaitingForPlayback() && ! chat().awaitingAnswer && ! chat().analysisPending; }
+        bool idle() { return ! chat().capture().isRecording() && ! chat().capture().isWaitingForPlayback() && ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending(); }
 
         AdviceServiceStandIn standIn;
         CaptureRig rig;
@@ -95,12 +95,12 @@ TEST_F (ChatCapture, StemAndFullMixEndFifteenSecondsAfterTheFirstPlayingTickHowe
         EXPECT_EQ (chat().capture().statistics().recordingMs, 15000);
         EXPECT_EQ (chat().capture().statistics().recordingTicksReported, c.ticks);
         EXPECT_EQ (chat().mode(), c.mode);
-        EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
+        EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().requests().isAnalysisPending());
         EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
         EXPECT_FALSE (chat().analyzeButton.isEnabled() || chat().sendButton.isEnabled());
         EXPECT_FLOAT_EQ (chat().prompt.capturePeakDb, -10.0f);
 
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
         EXPECT_EQ (rig.lastMessage(), "Fine.");
     }
 
@@ -169,8 +169,8 @@ TEST_F (ChatCapture, MasteringEndsOnSilenceOnlyAfterFiveSecondsAndTwoSecondsOfIt
     EXPECT_EQ (chat().capture().statistics().silenceMsPeak, 2000);
     EXPECT_EQ (chat().capture().statistics().silenceTicksPeak, 21);
     EXPECT_TRUE (chat().capture().statistics().masteringActiveReported);
-    EXPECT_TRUE (chat().awaitingAnswer) << "sent from the capture kept when the music ended";
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer()) << "sent from the capture kept when the music ended";
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 1);
 }
 
@@ -192,7 +192,7 @@ TEST_F (ChatCapture, AMasteringCaptureStaysOneWhileTheAnalysisWindowShows)
     rig.tickFor (2100, 100);
     EXPECT_EQ (chat().capture().triggerText(), "silence_gate");
     EXPECT_EQ (chat().mode(), ChatMode::mastering);
-    EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning());
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().isTimerRunning());
 }
 
 TEST_F (ChatCapture, MasteringEndsOnAStopOfThreeHundredMillisecondsNotTwoHundred)
@@ -256,9 +256,9 @@ TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
     chat().analyzeClicked();
     EXPECT_EQ (chat().capture().triggerText(), "manual");
     EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained());
-    EXPECT_TRUE (chat().awaitingAnswer);
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer());
     EXPECT_TRUE (chat().isTimerRunning()) << "the press restarts the timer for the waiting animation";
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 1);
 
     // Before 5000 ms nothing was kept, and a master that never rose above -60 LUFS
@@ -332,7 +332,7 @@ TEST_F (ChatCapture, TheAnalysisWindowKeepsAFullMixRecordingWhichSendsFromFullMi
     EXPECT_EQ (chat().mode(), ChatMode::fullMix);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return standIn.heldNow() == 1; }));
     EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Context"), "full_mix");
-    EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning()) << "the waiting animation moves";
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().isTimerRunning()) << "the waiting animation moves";
 
     const auto phase = chat().phase;
     rig.tick();
@@ -420,7 +420,7 @@ TEST_F (ChatCapture, APressWhileAnAnswerIsAwaitedOnlyDropsAPendingReferenceNote)
     enter (ChatMode::fullMix);
     rig.armAndStartPlaying();
     rig.tickFor (15000, 500);
-    ASSERT_TRUE (chat().awaitingAnswer);
+    ASSERT_TRUE (chat().requests().isAwaitingAnswer());
 
     chat().referenceLoaded (1, "ref.wav");
     const auto generation = rig.processor().getCaptureGeneration();
@@ -429,7 +429,7 @@ TEST_F (ChatCapture, APressWhileAnAnswerIsAwaitedOnlyDropsAPendingReferenceNote)
 
     EXPECT_EQ (chat().referenceNoteSlot, -1);
     EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
-    EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().requests().isAnalysisPending());
     EXPECT_EQ (rig.processor().getCaptureGeneration(), generation);
     EXPECT_EQ (chat().conversations().messageCount(), messageCount);
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");

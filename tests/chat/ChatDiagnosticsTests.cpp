@@ -304,7 +304,7 @@ TEST_F (ChatDiagnostics, TheChainReportIsWrittenOncePerArmingWithTheReadersLosse
 
     std::ofstream (dataFilePath ("chain_reader.tsv"), std::ios::app) << "# dropped 5\nnot a record\n# dropped 5\n";
     rig.tickFor (15000, 1000);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     const auto report = dataFileBytes ("chain_report.txt");
     EXPECT_TRUE (report.starts_with ("TONVO CHAIN AGREEMENT REPORT\r\n")) << report;
@@ -314,7 +314,7 @@ TEST_F (ChatDiagnostics, TheChainReportIsWrittenOncePerArmingWithTheReadersLosse
 
     std::filesystem::remove (dataFilePath ("chain_report.txt"));
     chat().sendUserMessage ("how is the kick");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 2);
     EXPECT_FALSE (std::filesystem::exists (dataFilePath ("chain_report.txt"))) << "one report per arming";
 }

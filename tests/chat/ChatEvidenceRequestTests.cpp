@@ -35,7 +35,7 @@ namespace
         void TearDown() override
         {
             GenreToleranceStore::instance().rememberStemType ("Kick", {});
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); });
             ChatPanelRig::settle();
         }
 
@@ -65,8 +65,8 @@ TEST_F (ChatEvidenceRequests, AStemAnalyzeSendsTheEvidenceWithTheChannelTypesAnd
             GenreToleranceStore::instance().rememberStemType ("Kick", "kick");
 
         analyzeStem (3);
-        ASSERT_TRUE (chat().awaitingAnswer && chat().prompt.v2RequestPending);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+        ASSERT_TRUE (chat().requests().isAwaitingAnswer() && chat().prompt.v2RequestPending);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
         const auto request = standIn.requests().back();
         EXPECT_EQ (request.header ("X-TONVO-Kind"), "analyze");
@@ -104,7 +104,7 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
 {
     analyzeStem (7);   // no Reader in slot 7
 
-    EXPECT_FALSE (chat().awaitingAnswer || chat().analysisPending);
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer() || chat().requests().isAnalysisPending());
     EXPECT_FALSE (chat().isTimerRunning());
     EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
@@ -132,18 +132,18 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
 TEST_F (ChatEvidenceRequests, AQuestionThatDropsATopicIsAnsweredByTheSessionAndOthersGoAsFollowUps)
 {
     analyzeStem (3);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     chat().sendUserMessage ("stop mentioning the reverb");
     EXPECT_EQ (rig.lastMessage(), "Noted, I won't raise that again for this track.")
         << "the session's dismissal (the transcript shows the dashes as a comma)";
-    EXPECT_FALSE (chat().awaitingAnswer);
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer());
     EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
     EXPECT_EQ (standIn.requestCount(), 1);
 
     chat().sendUserMessage ("keep it?");
-    EXPECT_TRUE (chat().awaitingAnswer);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     ASSERT_EQ (standIn.requestCount(), 2);
 
     const auto request = standIn.requests().back();
@@ -157,7 +157,7 @@ TEST_F (ChatEvidenceRequests, TheLanguageTextsGoAsSlotsOfTheEvidenceBody)
 {
     chat().setLanguage ("German", true);
     analyzeStem (3);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     const auto body = parseBody (standIn.requests().back());
     auto* slots = body["tonvo"]["slots"].getDynamicObject();

@@ -241,7 +241,7 @@ TEST_F (ChatPanel, ASwitchCancelsACaptureExceptIntoTheAnalysisWindowsViews)
     const auto startCapture = [this]
     {
         AnalyzeCaptureTestAccess::setRecording (ChatComponentTestAccess::capture (chat()), true, 40);
-        chat().awaitingAnswer = true;
+        ChatComponentTestAccess::requests (chat()).markAwaiting();
         chat().phase = 0.5f;
         chat().analyzeButton.setButtonText ("* Analyze");
         chat().analyzeButton.setEnabled (false);
@@ -253,7 +253,7 @@ TEST_F (ChatPanel, ASwitchCancelsACaptureExceptIntoTheAnalysisWindowsViews)
     chat().setMode (ChatMode::spectrum, -1);
     EXPECT_TRUE (chat().capture().isRecording() && chat().capture().isSustained() && chat().isTimerRunning());
     EXPECT_EQ (chat().capture().recordingTicks(), 40);
-    EXPECT_FALSE (chat().awaitingAnswer);
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer());
     EXPECT_EQ (chat().phase, 0.0f);
 
     chat().setMode (ChatMode::mastering, -1);
@@ -345,7 +345,7 @@ TEST_F (ChatPanel, ANewModelIsStoredAndConfirmedTheSameOneIsNot)
 
     chat().setAiModel ("gpt-4.1");
     EXPECT_EQ (chat().aiModel, "gpt-4.1");
-    EXPECT_EQ (chat().requestThread.pendingModel, "gpt-4.1");
+    EXPECT_EQ (chat().requests().thread().pendingModel, "gpt-4.1");
     EXPECT_EQ (SettingsStore::readText ("ai_model"), "gpt-4.1");
     EXPECT_EQ (answers(), juce::StringArray ("AI model set to gpt-4.1. Takes effect on your next Analyze. Same "
                                              "measurements, same rules; compare the advice."));
@@ -363,7 +363,7 @@ TEST_F (ChatPanel, TheSavedModelIsTakenOnlyWithTheUsersOwnKey)
     ASSERT_TRUE (SettingsStore::writeApiKey ("sk-own-key"));
     rig.makePanel();
     EXPECT_EQ (chat().aiModel, "gpt-4.1-mini");
-    EXPECT_EQ (chat().requestThread.pendingModel, "gpt-4.1-mini");
+    EXPECT_EQ (chat().requests().thread().pendingModel, "gpt-4.1-mini");
 }
 
 TEST_F (ChatPanel, AReferenceInSlotTwoIsAnnouncedAsReferenceThree)

@@ -20,7 +20,7 @@ namespace
         /** Runs the message loop until the panel's request has come back. */
         void awaitAnswer()
         {
-            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! rig.chat->awaitingAnswer; }, 30000));
+            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! rig.chat->requests().isAwaitingAnswer(); }, 30000));
             ChatPanelRig::settle();
         }
 
@@ -34,7 +34,7 @@ TEST_F (ChatStemsRequest, PostsThePlainStemsBodyAndShowsTheAnswerAsRateable)
     standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Kick and bass sit well."}}],"tonvo_record":"rec-7"})") });
 
     rig.chat->sendStemsRequest ("S", "", "Techno");
-    EXPECT_TRUE (rig.chat->awaitingAnswer);
+    EXPECT_TRUE (rig.chat->requests().isAwaitingAnswer());
     EXPECT_FALSE (rig.chat->analyzeButton.isEnabled() || rig.chat->sendButton.isEnabled());
     awaitAnswer();
 

@@ -25,7 +25,7 @@ namespace
 
         void TearDown() override
         {
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); });
             ChatPanelRig::settle();
         }
 
@@ -50,8 +50,7 @@ namespace
         /** The state the capture trigger leaves before it calls a builder. */
         void busyAsTheCaptureTriggerLeavesIt()
         {
-            chat().awaitingAnswer = true;
-            chat().analysisPending = true;
+            ChatComponentTestAccess::requests (chat()).markAnalysisAwaited();
             chat().phase = 0.5f;
             chat().analyzeButton.setEnabled (false);
             chat().sendButton.setEnabled (false);
@@ -59,7 +58,7 @@ namespace
 
         bool released()
         {
-            return ! chat().awaitingAnswer && ! chat().analysisPending && chat().phase == 0.0f && ! chat().isTimerRunning()
+            return ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending() && chat().phase == 0.0f && ! chat().isTimerRunning()
                 && chat().analyzeButton.isEnabled() && chat().analyzeButton.getButtonText() == "Analyze"
                 && chat().sendButton.isEnabled();
         }
@@ -80,7 +79,7 @@ TEST_F (ChatTextAnalyze, AFailedStemRequestKeepsTheAdviceGivenBeforeAndAnAnswerR
     standIn.script ("/ai", { Reply::json (500, R"({"error":{"message":"down"}})") });
     busyAsTheCaptureTriggerLeavesIt();
     chat().runStemAnalyze (3, "Techno");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 1);
 
     auto& entries = chat().prompt.stemAdviceEntries;
@@ -92,7 +91,7 @@ TEST_F (ChatTextAnalyze, AFailedStemRequestKeepsTheAdviceGivenBeforeAndAnAnswerR
     standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Cut 1 dB at 4 kHz."}}]})") });
     busyAsTheCaptureTriggerLeavesIt();
     chat().runStemAnalyze (3, "Techno");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].stemName, "Bass");
@@ -127,7 +126,7 @@ TEST_F (ChatTextAnalyze, AFullMixAnswerIsSplitPerChannel)
     busyAsTheCaptureTriggerLeavesIt();
     chat().runFullMixAnalyze();
     EXPECT_TRUE (chat().prompt.fullMixSplitPending);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     EXPECT_EQ (standIn.requestCount(), 1);
     EXPECT_FALSE (chat().prompt.fullMixSplitPending);

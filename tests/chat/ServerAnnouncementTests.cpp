@@ -185,7 +185,7 @@ namespace
 
         void TearDown() override
         {
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); });
             pumpMessagesUntil ([] { return tonvo::platform::BackgroundJobs::shared()->runningCount() == 0; });
             ChatPanelRig::settle();
         }
@@ -197,7 +197,7 @@ namespace
         {
             standIn.script ("/ai", { Reply::answer ("Answered.", members) });
             chat().sendUserMessage ("what should I change first");
-            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
         }
 
         /** Hands the announcement to the panel as a reply would, and waits for the refresh to end. */
@@ -261,7 +261,7 @@ TEST_F (ServerAnnouncements, AnAnswerWithoutAnnouncementsAddsNothingAndAFailureC
 
     standIn.script ("/ai", { Reply::json (500, R"({"tonvo_notice":{"text":"from an error"}})") });
     chat().sendUserMessage ("what should I change first");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_FALSE (chat().serverNoticeShown);
 }
 
@@ -399,7 +399,7 @@ TEST (ServerAnnouncementsOnTheEvidencePath, AnEvidenceAnswerHandsOverWhatItsRepl
     auto& panel = *rig.chat;
     ASSERT_NE (panel.evidenceSession, nullptr);
 
-    panel.requestThread.lastAnnouncements = announcementsOf (R"("tonvo_notice":{"text":"Evidence notice."})");
+    ChatComponentTestAccess::requestThread (panel).lastAnnouncements = announcementsOf (R"("tonvo_notice":{"text":"Evidence notice."})");
     panel.prompt.v2RequestPending = true;
     panel.handleModelResponse (false, "No connection.");
     EXPECT_FALSE (panel.serverNoticeShown) << "a failed request announces nothing";

@@ -149,7 +149,7 @@ namespace
             gate.open();
 
             if (rig.editor != nullptr)
-                pumpMessagesUntil ([this] { return ! rig.editor->chat.awaitingAnswer; }, 30000);
+                pumpMessagesUntil ([this] { return ! rig.editor->chat.requests().isAwaitingAnswer(); }, 30000);
         }
 
         /** Waits until no report runs any more and its messages have arrived. */
@@ -182,7 +182,7 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
 
     EXPECT_TRUE (editor.stemsResultDot);
     EXPECT_FALSE (editor.stemsJobRunning);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chat.awaitingAnswer; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chat.requests().isAwaitingAnswer(); }, 30000));
 
     const auto requests = adviceRequests (standIn);
     ASSERT_EQ (requests.size(), 1u);

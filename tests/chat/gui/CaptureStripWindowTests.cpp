@@ -95,7 +95,7 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     // Awaiting the answer: the accent track and the sweeping segment, 0.22 W wide.
     rig.tickFor (7500, 500);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return standIn.heldNow() == 1; }));
-    ASSERT_TRUE (chat.awaitingAnswer);
+    ASSERT_TRUE (chat.requests().isAwaitingAnswer());
     showStill (0.5f);
     const auto awaiting = window.capture();
     writeArtefact (awaiting, "capture-strip-awaiting");
@@ -110,5 +110,5 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     EXPECT_TRUE (isCloseTo (pixel (awaiting, 250, stripRow), accentTrack, 1));
 
     standIn.release();
-    pumpMessagesUntil ([&] { return ! chat.awaitingAnswer; });
+    pumpMessagesUntil ([&] { return ! chat.requests().isAwaitingAnswer(); });
 }
