@@ -13,11 +13,8 @@
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
-#include "prompts/AfterAnswerNotes.h"
 #include "prompts/AnswerNormaliser.h"
 #include "prompts/BandLevelTexts.h"
-
-#include <algorithm>
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
@@ -36,7 +33,7 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
     // itself has been handled.
     const auto announced = ok ? dispatcher.lastAnnouncements() : tonvo::chat::ServiceAnnouncements();
 
-    if (prompt.v2RequestPending)
+    if (answers.isEvidenceRequestPending())
     {
         handleV2Response (ok, text);
 
@@ -49,6 +46,7 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
     // The conversation the answer is filed in and judged by.
     auto destination = dispatcher.answerDestination (chatConversations.onScreen());
     const auto destinationMode = static_cast<ChatMode> (destination.mode);
+    const auto& memory = answers.state();
 
     endBusyState();
     setRateableRecord (ok ? dispatcher.lastRecordId() : juce::String());
@@ -56,8 +54,8 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
     auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
 
     if (ok && destinationMode == ChatMode::stem && skillLevel == "Beginner" && destination.chip >= 0
-        && destination.chip == prompt.bandLevelChip)
-        answer = tonvo::prompts::insertBeginnerBandLevels (answer, prompt.bandLevelAverages, prompt.bandLevelPeaks);
+        && destination.chip == memory.bandLevelChip)
+        answer = tonvo::prompts::insertBeginnerBandLevels (answer, memory.bandLevelAverages, memory.bandLevelPeaks);
 
     if (ok && debugDumpOn())
         tonvo::chat::writeTextAnswerDump (text, answer);
@@ -67,19 +65,15 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
         addMessageTo (destination, note, false);
     };
 
-    if (prompt.fullMixSplitPending && ok)
+    if (answers.takeFullMixSplit (ok))
     {
-        prompt.fullMixSplitPending = false;
-        tonvo::prompts::splitFullMixAnswerPerStem (prompt, answer, promptReads);
-
-        if (destinationMode == ChatMode::fullMix)
-            prompt.previousFullMixAnswer = answer;
+        answers.keepSplitFullMixAnswer (answer, promptReads, destinationMode == ChatMode::fullMix);
 
         if (onStemsResult)
             onStemsResult();
 
         if (destinationMode == ChatMode::fullMix && onFullMixResult)
-            onFullMixResult (prompt.fullMixAllClear);
+            onFullMixResult (memory.fullMixAllClear);
 
         // A split answer belongs to Full Mix (the stems overview keeps it too): the chat
         // goes there when it shows the conversation that asked.
@@ -92,40 +86,18 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
         }
 
         addMessageTo (destination, answer, false);
-        tonvo::prompts::postGainStagingNote (prompt, false, post);
+        answers.postGainStagingNote (false, post);
     }
     else
     {
-        prompt.fullMixSplitPending = false;
-
         if (ok)
-        {
-            if (destinationMode == ChatMode::fullMix)
-                prompt.previousFullMixAnswer = answer;
+            answers.keepTextAnswer (answer, destinationMode);
 
-            if (destinationMode == ChatMode::mastering)
-                prompt.previousMasteringAnswer = answer;
-
-            if (prompt.pendingStemName.isNotEmpty())
-            {
-                auto& entries = prompt.stemAdviceEntries;
-                entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                               [this] (const auto& entry)
-                                               {
-                                                   return matchesStemAdviceEntry (entry, prompt.pendingStemChip,
-                                                                                  prompt.pendingStemName);
-                                               }),
-                               entries.end());
-                entries.push_back ({ prompt.pendingStemName, answer, prompt.pendingStemChip });
-            }
-        }
-
-        prompt.pendingStemName.clear();
-        prompt.pendingStemChip = -1;
+        answers.clearPendingStem();
         addMessageTo (destination, answer, false);
 
         if (ok)
-            tonvo::prompts::postGainStagingNote (prompt, destinationMode == ChatMode::mastering, post);
+            answers.postGainStagingNote (destinationMode == ChatMode::mastering, post);
     }
 
     writeV2Diagnostics();
@@ -137,7 +109,7 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
 void ChatComponent::handleV2Response (bool ok, const juce::String& text)
 {
-    prompt.v2RequestPending = false;
+    answers.setEvidenceRequestPending (false);
 
     // The conversation the answer is filed in.
     const auto destination = dispatcher.answerDestination (chatConversations.onScreen());
@@ -148,10 +120,7 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
 
     endBusyState();
 
-    RenderedResponse rendered;
-
-    if (evidenceSession != nullptr)
-        rendered = evidenceSession->handleResponse (currentBinding, ok, text.toStdString(), currentRequestBlockers);
+    const auto rendered = evidencePath.file (ok, text.toStdString());
 
     if (! rendered.ok)
     {
@@ -169,20 +138,7 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
     if (ok && rendered.binding.chip >= 1 && (family == RouteFamily::STEM || family == RouteFamily::MASTERING))
     {
         const int stemChipIndex = rendered.binding.chip - 1;
-        const auto name = processor.getChannelName (stemChipIndex);
-        auto& entries = prompt.stemAdviceEntries;
-        const auto found = std::find_if (entries.begin(), entries.end(),
-                                         [stemChipIndex] (const auto& entry) { return entry.chip == stemChipIndex; });
-
-        if (found != entries.end())
-        {
-            found->stemName = name;
-            found->adviceText = shown;
-        }
-        else
-        {
-            entries.push_back ({ name, shown, stemChipIndex });
-        }
+        answers.keepEvidenceStemAdvice (stemChipIndex, processor.getChannelName (stemChipIndex), shown);
     }
 
     addMessageTo (destination, shown, false);
@@ -191,7 +147,7 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
     {
         addMessageTo (destination, note, false);
     };
-    tonvo::prompts::postGainStagingNote (prompt, family == RouteFamily::MASTERING, post);
+    answers.postGainStagingNote (family == RouteFamily::MASTERING, post);
 
     writeV2Diagnostics();
     appendUiThreadTrendRow();

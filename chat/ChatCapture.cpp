@@ -64,12 +64,12 @@ void ChatComponent::analyzeClicked()
     if (dispatcher.isAnalysisPending() || dispatcher.isAwaitingAnswer())
         return;
 
-    prompt.capturePeakDb = -70.0f;
+    answers.resetCapturePeak();
 
     if (! tasteReminderShown)
     {
         tasteReminderShown = true;
-        showSystemNotice (texts::tasteReminderKey, juce::String::fromUTF8 (tasteReminderTitle (prompt.language)), {});
+        showSystemNotice (texts::tasteReminderKey, juce::String::fromUTF8 (tasteReminderTitle (answers.language())), {});
     }
 
     if (mode() == ChatMode::stemsOverview)
@@ -136,8 +136,7 @@ void ChatComponent::armCapture()
     processor.beginCaptureGeneration();
     const auto generation = (std::uint32_t) processor.getCaptureGeneration();
 
-    if (evidenceSession != nullptr)
-        evidenceSession->beginCapture (generation);
+    evidencePath.beginCapture (generation);
 
     tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation);
 
@@ -270,9 +269,7 @@ void ChatComponent::followChannelPrompt()
     input.repaint();
 
     // A renamed channel keeps its advice under its new name.
-    for (auto& entry : prompt.stemAdviceEntries)
-        if (entry.chip == chip())
-            entry.stemName = name;
+    answers.renameStemAdvice (chip(), name);
 }
 
 void ChatComponent::takeCapturePeak()
@@ -288,7 +285,7 @@ void ChatComponent::takeCapturePeak()
         const auto channel = processorAccess.getChannelMeasurement (slot);
 
         if (channel.present && channel.displayLufs > capturePeakMinimumLufs && (channel.validityMask & ValidLevel) != 0)
-            prompt.capturePeakDb = std::max (prompt.capturePeakDb, channel.samplePeakDb);
+            answers.raiseCapturePeak (channel.samplePeakDb);
     }
 }
 

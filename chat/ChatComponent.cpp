@@ -58,20 +58,6 @@ namespace
 
         return texts::languageEnglish;
     }
-
-    std::string trimmedLowerCase (const juce::String& text)
-    {
-        namespace plain = tonvo::prompts::plain;
-        return plain::lowerCased (plain::trimmed (plain::utf8 (text)));
-    }
-}
-
-bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name)
-{
-    if (entry.chip >= 0)
-        return entry.chip == chip;
-
-    return trimmedLowerCase (entry.stemName) == trimmedLowerCase (name);
 }
 
 //==============================================================================
@@ -138,10 +124,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     visualPanel.onTick = [this] { refreshSidePanels(); };
     visualPanel.onReset = [this]
     {
-        const int channel = chip() >= 0 ? chip() : chatConversations.stemChip();
-
-        if (channel >= 0 && channel < (int) prompt.channelLive.size())
-            prompt.channelLive[(size_t) channel] = true;
+        answers.followLive (chip() >= 0 ? chip() : chatConversations.stemChip());
 
         refreshSidePanels();
     };
@@ -214,21 +197,14 @@ juce::String ChatComponent::channelDisplayName (int slot)
     return name.isNotEmpty() ? name : texts::unnamedChannelPrefix + juce::String (slot + 1);
 }
 
-void ChatComponent::forgetAnswersInOldSettings()
-{
-    prompt.stemAdviceEntries.clear();
-    prompt.previousFullMixAnswer.clear();
-    prompt.previousMasteringAnswer.clear();
-}
-
 //==============================================================================
 void ChatComponent::setMode (ChatMode newMode, int newChip)
 {
     if (newMode == mode() && newChip == chip())
         return;
 
-    prompt.lastAnalyzeMessageIndex = chatConversations.switchTo ({ modeNumber (newMode), newChip },
-                                                                 prompt.lastAnalyzeMessageIndex);
+    answers.setLastAnalyzeMessageIndex (
+        chatConversations.switchTo ({ modeNumber (newMode), newChip }, answers.lastAnalyzeMessageIndex()));
 
     // The analysis window's views leave a capture running: it belongs to the mode it
     // was armed in, which it switches back to when it ends.
@@ -269,7 +245,7 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
     // already gave it.
     if (newMode == ChatMode::stem && chatConversations.messageCount() == 0)
     {
-        for (const auto& entry : prompt.stemAdviceEntries)
+        for (const auto& entry : answers.state().stemAdviceEntries)
         {
             if (matchesStemAdviceEntry (entry, newChip, channelName))
             {
@@ -343,14 +319,13 @@ void ChatComponent::addMessageTo (tonvo::chat::ConversationKey key, juce::String
 //==============================================================================
 void ChatComponent::setLanguage (juce::String name, bool silent)
 {
-    const bool changed = name != prompt.language;
-    prompt.language = name;
+    const bool changed = answers.setLanguage (name);
 
     if (silent)
         return;
 
     if (changed)
-        forgetAnswersInOldSettings();
+        answers.forgetAnswersInOldSettings();
 
     addMessage (languageConfirmation (name), false);
 }
@@ -365,7 +340,7 @@ void ChatComponent::setProficiency (juce::String level, bool silent)
         return;
 
     if (changed)
-        forgetAnswersInOldSettings();
+        answers.forgetAnswersInOldSettings();
 
     addMessage (texts::proficiencyPrefix + level + texts::proficiencySuffix, false);
 }
@@ -414,18 +389,18 @@ void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String refer
 
     prepareRequestHeaders (-1);
     dispatcher.setPendingKind (wire::requestKind::stems);
-    prompt.v2RequestPending = false;
+    answers.setEvidenceRequestPending (false);
     dispatcher.send (chatConversations.onScreen(), body, answerCompletion());
 }
 
 juce::String ChatComponent::buildLanguageDirective() const
 {
-    return tonvo::prompts::buildLanguageDirective (prompt.language);
+    return tonvo::prompts::buildLanguageDirective (answers.language());
 }
 
 juce::String ChatComponent::buildOutputLanguageLine() const
 {
-    return tonvo::prompts::buildOutputLanguageLine (prompt.language);
+    return tonvo::prompts::buildOutputLanguageLine (answers.language());
 }
 
 //==============================================================================
@@ -509,7 +484,7 @@ void ChatComponent::refreshSidePanels()
     // read once through the seam.
     const int channel = chip() >= 0 ? chip() : chatConversations.stemChip();
 
-    if (auto picture = tonvo::chat::buildVisualPicture (mode(), channel, prompt, peakMode, captureGenre, processorAccess,
+    if (auto picture = tonvo::chat::buildVisualPicture (mode(), channel, answers.state(), peakMode, captureGenre, processorAccess,
                                                         GenreToleranceStore::instance()))
         tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), peakMode);
 }
@@ -528,7 +503,7 @@ void ChatComponent::setRateableRecord (juce::String id)
 void ChatComponent::prepareRequestHeaders (int requestChip)
 {
     setRateableRecord ({});
-    dispatcher.prepareHeaders ({ captureGenre, skillLevel, prompt.language, modeNumber (mode()), chip() }, headerReadings,
+    dispatcher.prepareHeaders ({ captureGenre, skillLevel, answers.language(), modeNumber (mode()), chip() }, headerReadings,
                                requestChip);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "chat/AnswerMemory.h"
 #include "chat/ChatConversation.h"
 #include "chat/ChatConversations.h"
 #include "chat/ChatHistoryComponent.h"
 #include "chat/ChatOverlays.h"
 #include "chat/ChatProcessorAccess.h"
+#include "chat/EvidencePath.h"
 #include "chat/ProcessorCaptureSource.h"
 #include "chat/RequestDispatcher.h"
 #include "chat/ProcessorHeaderReadings.h"
@@ -154,6 +156,13 @@ public:
     const tonvo::chat::ChatConversations& conversations() const noexcept { return chatConversations; }
     /** The requests: what is in flight and whether an answer is awaited. */
     const tonvo::chat::RequestDispatcher& requests() const noexcept      { return dispatcher; }
+
+    /** The evidence path: its session, the outstanding request's binding, blockers
+        and refusals, the payload history. */
+    const tonvo::chat::EvidencePath& evidence() const noexcept           { return evidencePath; }
+
+    /** What the chat keeps of its answers for later prompts (the prompt record). */
+    const tonvo::prompts::ChatPromptState& promptState() const noexcept { return answers.state(); }
 
     /** The chat mode and Reader channel (-1 none) on screen. */
     ChatMode mode() const noexcept                                       { return chatConversations.mode(); }
@@ -407,21 +416,14 @@ public:
     int toleranceConnectionTimeoutMs = 20000;     ///< and of the tolerance document's
 
 
-    // The evidence path: none of it when the text path is forced. The session is made
-    // on the data source and destroyed before it.
-    std::unique_ptr<tonvo::product::ProductDataSourceV2> dataSource;
-    std::unique_ptr<tonvo::evidence::EvidenceSession> evidenceSession;
-    PayloadHistory payloadHistory { 8 };
-    int lastRecordedRunId = 0;
-    ResponseBinding currentBinding;                        ///< what the answer in flight is bound to
-    std::vector<std::string> currentRequestBlockers;       ///< its lines for the user
-    std::vector<PackageRefusal> currentRequestRefusals;    ///< its refusals (the diagnostics list them)
-    tonvo::chat::ChatTextRequests textRequests { *this };  ///< the text path's view of the panel
+private:
+    // The evidence path (none of it when the text path is forced), and what the chat
+    // keeps of its answers for later prompts.
+    tonvo::chat::EvidencePath evidencePath { processor };
+    tonvo::chat::AnswerMemory answers;
 
-    /** The prompt code's record of the chat: language, per-stem advice, previous
-        answers, frozen channels, pending stem, band levels, gain notes, whether the
-        request in flight is an evidence request and the first Analyze's index. */
-    tonvo::prompts::ChatPromptState prompt;
+public:
+    tonvo::chat::ChatTextRequests textRequests { *this };  ///< the text path's view of the panel
 
     juce::String skillLevel { "Beginner" };       ///< "Beginner", "Intermediate" or "Expert"
     int referenceNoteSlot = -1;                   ///< the reference the next sent text is a note on
@@ -500,8 +502,6 @@ private:
     void setInputPrompt (const juce::String& text, juce::Colour colour);
     /** The Reader channel's name, or "Ch " + its number when it has none. */
     juce::String channelDisplayName (int slot);
-    /** The language and proficiency changes forget what was written in the old one. */
-    void forgetAnswersInOldSettings();
     /** Sets the input's colours and its font for new text from the palette. */
     void applyInputLook();
 
@@ -524,6 +524,3 @@ namespace tonvo::chat
 void markTrainingConsentSynced();
 }
 
-/** Whether a piece of per-stem advice is about the channel: by its chip when it has
-    one (0 or more), else by its name, compared trimmed and lower-cased. */
-bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name);

@@ -122,10 +122,10 @@ juce::String ChatComponent::buildDiagnosticsJson()
     members->setProperty ("buffer_size", processor.getBlockSize());
     members->setProperty ("active_readers", processor.countLiveChannels());
     members->setProperty ("skill", skillLevel);
-    members->setProperty ("language", prompt.language);
+    members->setProperty ("language", answers.language());
     members->setProperty ("ai_model", aiModel);
     members->setProperty ("font_scale", finiteNumber ((double) chatTextScale));
-    members->setProperty ("v2_active", evidenceSession != nullptr);
+    members->setProperty ("v2_active", evidencePath.isOn());
     members->setProperty ("v2_legacy_hits", processor.session().getLegacyPromptCount());
     members->setProperty ("v2_master_read_fail", processor.master().getSnapshotReadFailures());
     members->setProperty ("v2_capture_gen", processor.getCaptureGeneration());

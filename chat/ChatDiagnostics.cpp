@@ -104,7 +104,7 @@ void ChatComponent::writeV2Diagnostics()
     const auto set = [object] (const char* key, const juce::var& value) { object->setProperty (key, value); };
     const juce::String notApplicable (texts::notApplicable);
 
-    set ("v2_active", evidenceSession != nullptr);
+    set ("v2_active", evidencePath.isOn());
     set ("v2_legacy_hits", (int) processor.session().getLegacyPromptCount());
     set ("v2_master_read_fail", (int) processor.master().getSnapshotReadFailures());
     set ("v2_capture_gen", (int) processor.getCaptureGeneration());
@@ -140,7 +140,7 @@ void ChatComponent::writeV2Diagnostics()
     juce::Array<juce::var> refusals;
     int notMeasured = 0, notCalibrated = 0, notComparable = 0, unspecified = 0;
 
-    for (const auto& refusal : currentRequestRefusals)
+    for (const auto& refusal : evidencePath.refusals())
     {
         auto* element = new juce::DynamicObject();
         element->setProperty ("source", textOf (refusal.source));

@@ -44,20 +44,20 @@ void ChatComponent::runFullMixAnalyze()
 void ChatComponent::sendQuestionByTextPath (const juce::String& text)
 {
     promptReads.countLegacyPrompt();
-    prompt.v2RequestPending = false;
+    answers.setEvidenceRequestPending (false);
 
     juce::String body;
     juce::String kind = tonvo::evidence::requestKind::followup;
 
     if (tonvo::prompts::isReferenceQuestion (text, promptReads))
     {
-        body = tonvo::prompts::buildReferenceCompareRequest (text, prompt.language, promptReads);
+        body = tonvo::prompts::buildReferenceCompareRequest (text, answers.language(), promptReads);
         kind = tonvo::evidence::requestKind::refcompare;
     }
     else
     {
         const auto messages = transcript.getMessages();
-        const tonvo::prompts::QuestionContext context { prompt, messages, promptReads,
+        const tonvo::prompts::QuestionContext context { answers.state(), messages, promptReads,
                                                         tonvo::prompts::PromptTolerances::processWide() };
 
         switch (mode())
@@ -79,6 +79,6 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
 
     prepareRequestHeaders (-1);
     dispatcher.setPendingKind (kind);
-    prompt.v2RequestPending = false;
+    answers.setEvidenceRequestPending (false);
     dispatcher.send (chatConversations.onScreen(), body, answerCompletion());
 }

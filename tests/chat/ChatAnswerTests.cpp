@@ -53,11 +53,12 @@ namespace
         /** An evidence answer arriving for the binding. */
         void evidenceAnswer (bool ok, const juce::String& text, RouteFamily family, int chipNumber, const char* subject)
         {
-            chat().currentBinding = {};
-            chat().currentBinding.family = family;
-            chat().currentBinding.chip = chipNumber;
-            chat().currentBinding.subjectKey = subject;
-            chat().prompt.v2RequestPending = true;
+            auto& binding = ChatComponentTestAccess::binding (chat());
+            binding = {};
+            binding.family = family;
+            binding.chip = chipNumber;
+            binding.subjectKey = subject;
+            ChatComponentTestAccess::promptState (chat()).v2RequestPending = true;
             markBusy();
             chat().handleModelResponse (ok, text);
         }
@@ -72,7 +73,7 @@ namespace
 TEST_F (ChatAnswers, ATextPathStemAnswerReplacesTheStemsEntriesByChipOrName)
 {
     chat().setMode (ChatMode::stem, 3);
-    auto& p = chat().prompt;
+    auto& p = ChatComponentTestAccess::promptState (chat());
     p.stemAdviceEntries = { { "kick", "old by name", -1 }, { "Bass", "bass advice", 5 }, { "Snare", "old by chip", 3 } };
     p.pendingStemName = "Kick ";
     p.pendingStemChip = 3;
@@ -96,18 +97,18 @@ TEST_F (ChatAnswers, AFullMixFailureIsShownAsItCameAndTouchesNoResultDot)
     chat().onStemsResult = [this] { ++stemsResults; };
     chat().onFullMixResult = [this] (bool clear) { fullMixResults.push_back (clear); };
     chat().setMode (ChatMode::fullMix, -1);
-    chat().prompt.fullMixSplitPending = true;
-    chat().prompt.previousFullMixAnswer = "kept";
+    ChatComponentTestAccess::promptState (chat()).fullMixSplitPending = true;
+    ChatComponentTestAccess::promptState (chat()).previousFullMixAnswer = "kept";
     chat().setRateableRecord ("earlier");
     markBusy();
 
     const juce::String failure ("API error (500). **Check** your connection and try again.");
     chat().handleModelResponse (false, failure);
 
-    EXPECT_FALSE (chat().prompt.fullMixSplitPending);
+    EXPECT_FALSE (chat().promptState().fullMixSplitPending);
     EXPECT_EQ (stemsResults, 0);
     EXPECT_TRUE (fullMixResults.empty());
-    EXPECT_EQ (chat().prompt.previousFullMixAnswer, "kept");
+    EXPECT_EQ (chat().promptState().previousFullMixAnswer, "kept");
     EXPECT_TRUE (chat().rateableRecordId.isEmpty());
     EXPECT_EQ (chat().transcript.getMessages().back().text, failure) << "not cleaned: the marks stay";
     EXPECT_FALSE (std::filesystem::exists (dataFilePath ("last_response.txt"))) << "a failure writes no dump";
@@ -133,21 +134,21 @@ TEST_F (ChatAnswers, AFullMixAnswerSplitsPerStemAndBringsTheChatToFullMixFromASt
         stemsResults = 0;
         fullMixResults.clear();
         chat().setMode (c.mode, c.chip);
-        chat().prompt.fullMixSplitPending = true;
-        chat().prompt.fullMixAllClear = true;
-        chat().prompt.fullMixChannelNames = { "Kick" };
-        chat().prompt.pendingStemName = "Untouched";
+        ChatComponentTestAccess::promptState (chat()).fullMixSplitPending = true;
+        ChatComponentTestAccess::promptState (chat()).fullMixAllClear = true;
+        ChatComponentTestAccess::promptState (chat()).fullMixChannelNames = { "Kick" };
+        ChatComponentTestAccess::promptState (chat()).pendingStemName = "Untouched";
         markBusy();
 
         chat().handleModelResponse (true, "Kick\nLess 60 Hz.");
 
         EXPECT_EQ (chat().mode(), c.after);
-        EXPECT_FALSE (chat().prompt.fullMixSplitPending);
+        EXPECT_FALSE (chat().promptState().fullMixSplitPending);
         EXPECT_EQ (stemsResults, 1);
         EXPECT_EQ (fullMixResults, std::vector<bool> (c.fullMixDots, true));
-        ASSERT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
-        EXPECT_EQ (chat().prompt.stemAdviceEntries[0].chip, 3);
-        EXPECT_EQ (chat().prompt.pendingStemName, "Untouched") << "the split leaves the pending stem";
+        ASSERT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
+        EXPECT_EQ (chat().promptState().stemAdviceEntries[0].chip, 3);
+        EXPECT_EQ (chat().promptState().pendingStemName, "Untouched") << "the split leaves the pending stem";
         EXPECT_EQ (rig.lastMessage(), "Kick\nLess 60 Hz.");
         expectIdle();
     }
@@ -156,7 +157,7 @@ TEST_F (ChatAnswers, AFullMixAnswerSplitsPerStemAndBringsTheChatToFullMixFromASt
 TEST_F (ChatAnswers, ABeginnerStemAnswerGetsTheBandLevelsOfItsOwnChipOnly)
 {
     chat().setMode (ChatMode::stem, 3);
-    auto& p = chat().prompt;
+    auto& p = ChatComponentTestAccess::promptState (chat());
     p.bandLevelAverages = { -30.0f, -20.0f, -25.0f, -22.0f, -28.0f, -33.0f, -40.0f };
     p.bandLevelPeaks = { -20.0f, -10.0f, -15.0f, -12.0f, -18.0f, -23.0f, -30.0f };
 
@@ -180,25 +181,26 @@ TEST_F (ChatAnswers, AnEvidenceAnswerKeepsStemAdviceByTheChipItIsBoundTo)
     ChatComponentTestAccess::requestThread (chat()).lastRecordId = "rec-5";
 
     evidenceAnswer (true, "**Snare** is boxy.", RouteFamily::STEM, 5, "chip:5");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Snare", "Snare is boxy.", 4 } }))
+    EXPECT_EQ (chat().promptState().stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Snare", "Snare is boxy.", 4 } }))
         << "the renderer's text, its Markdown gone";
-    EXPECT_FALSE (chat().prompt.v2RequestPending);
+    EXPECT_FALSE (chat().promptState().v2RequestPending);
     EXPECT_EQ (chat().rateableRecordId, "rec-5");
     expectIdle();
 
-    chat().prompt.stemAdviceEntries.insert (chat().prompt.stemAdviceEntries.begin(), { "Kick", "kick advice", 0 });
+    auto& entries = ChatComponentTestAccess::promptState (chat()).stemAdviceEntries;
+    entries.insert (entries.begin(), { "Kick", "kick advice", 0 });
     evidenceAnswer (true, "Snare sits now.", RouteFamily::STEM, 5, "chip:5");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Kick", "kick advice", 0 },
+    EXPECT_EQ (chat().promptState().stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Kick", "kick advice", 0 },
                                                                                 { "Snare", "Snare sits now.", 4 } }));
 
     // The evidence path keeps nothing else: no previous answer, no cleaning, no dots.
     chat().setMode (ChatMode::fullMix, -1);
     chat().onStemsResult = [this] { ++stemsResults; };
-    chat().prompt.fullMixSplitPending = true;
+    ChatComponentTestAccess::promptState (chat()).fullMixSplitPending = true;
     evidenceAnswer (true, "## Mix\nWide.", RouteFamily::FULL_MIX, 0, "master");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 2u);
-    EXPECT_TRUE (chat().prompt.previousFullMixAnswer.isEmpty());
-    EXPECT_TRUE (chat().prompt.fullMixSplitPending);
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 2u);
+    EXPECT_TRUE (chat().promptState().previousFullMixAnswer.isEmpty());
+    EXPECT_TRUE (chat().promptState().fullMixSplitPending);
     EXPECT_EQ (stemsResults, 0);
     EXPECT_EQ (rig.lastMessage(), "Mix\nWide.");
 
@@ -220,7 +222,7 @@ TEST_F (ChatAnswers, AnAnswerThatCannotBeBoundIsOnlyReported)
     auto& capture = ChatComponentTestAccess::capture (chat());
     AnalyzeCaptureTestAccess::setTrigger (capture, tonvo::chat::CaptureTrigger::manual);   // a rewritten file would show it
     ChatComponentTestAccess::requestThread (chat()).lastRecordId = "rec-x";
-    const auto entries = chat().prompt.stemAdviceEntries;
+    const auto entries = chat().promptState().stemAdviceEntries;
     evidenceAnswer (true, "About something.", RouteFamily::STEM, 0, "");
 
     EXPECT_EQ (rig.lastMessage(), "TONVO received a response it could not bind to a subject, so it was not filed. "
@@ -230,7 +232,7 @@ TEST_F (ChatAnswers, AnAnswerThatCannotBeBoundIsOnlyReported)
     EXPECT_EQ (dataFileBytes ("v2_diagnostics.json"), diagnostics);
     EXPECT_EQ (dataFileBytes ("ui_thread_trend.tsv"), trend);
     EXPECT_EQ (chat().trendRowCount, 1);
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), entries.size());
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), entries.size());
     EXPECT_NE (dataFileBytes ("last_response.txt").find ("ok=1  at="), std::string::npos) << "the dump comes first";
     expectIdle();
 }

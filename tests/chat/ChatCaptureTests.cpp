@@ -98,7 +98,7 @@ TEST_F (ChatCapture, StemAndFullMixEndFifteenSecondsAfterTheFirstPlayingTickHowe
         EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().requests().isAnalysisPending());
         EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
         EXPECT_FALSE (chat().analyzeButton.isEnabled() || chat().sendButton.isEnabled());
-        EXPECT_FLOAT_EQ (chat().prompt.capturePeakDb, -10.0f);
+        EXPECT_FLOAT_EQ (chat().promptState().capturePeakDb, -10.0f);
 
         ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
         EXPECT_EQ (rig.lastMessage(), "Fine.");
@@ -292,7 +292,7 @@ TEST_F (ChatCapture, ArmingRaisesTheGenerationForTheSessionAndRestartsTheReaderT
     chat().analyzeClicked();
 
     EXPECT_EQ (rig.processor().getCaptureGeneration(), before + 1);
-    EXPECT_EQ (chat().evidenceSession->getStore().getCurrentGeneration(), (std::uint32_t) before + 1);
+    EXPECT_EQ (chat().evidence().session()->getStore().getCurrentGeneration(), (std::uint32_t) before + 1);
     EXPECT_TRUE (traceRing().isEnabled());
     EXPECT_EQ (dataFileBytes ("chain_reader.tsv"), "# TONVO chain trace -- Reader hops PRODUCER and PUBLISH\n");
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");

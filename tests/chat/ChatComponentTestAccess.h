@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/ChatComponent.h"
+#include "tests/chat/EvidencePathTestAccess.h"
 #include "tests/chat/RequestDispatcherTestAccess.h"
 #include "tests/chat/capture/AnalyzeCaptureTestAccess.h"
 
@@ -15,6 +16,16 @@ struct ChatComponentTestAccess
     static chat::AnalyzeCapture& capture (ChatComponent& chat)             { return chat.analyzeCapture; }
     static chat::ChatConversations& conversations (ChatComponent& chat)    { return chat.chatConversations; }
     static chat::RequestDispatcher& requests (ChatComponent& chat)         { return chat.dispatcher; }
+    static chat::EvidencePath& evidence (ChatComponent& chat)              { return chat.evidencePath; }
+
+    /** The prompt record, to plant what earlier answers and captures would have left. */
+    static prompts::ChatPromptState& promptState (ChatComponent& chat)     { return chat.answers.promptState(); }
+
+    /** The outstanding evidence request's binding, as a sent request leaves it. */
+    static ResponseBinding& binding (ChatComponent& chat)
+    {
+        return EvidencePathTestAccess::binding (chat.evidencePath);
+    }
 
     /** The request thread, as a delivery leaves it. */
     static chat::OpenAIThread& requestThread (ChatComponent& chat)

@@ -85,10 +85,11 @@ namespace
         /** A bound evidence answer about the master. */
         void boundAnswer()
         {
-            chat().currentBinding = {};
-            chat().currentBinding.family = RouteFamily::MASTERING;
-            chat().currentBinding.subjectKey = "master";
-            chat().prompt.v2RequestPending = true;
+            auto& binding = ChatComponentTestAccess::binding (chat());
+            binding = {};
+            binding.family = RouteFamily::MASTERING;
+            binding.subjectKey = "master";
+            ChatComponentTestAccess::promptState (chat()).v2RequestPending = true;
             chat().handleModelResponse (true, "Master is fine.");
         }
 
@@ -196,7 +197,7 @@ TEST_F (ChatDiagnostics, TheRefusalsOfTheLastRequestWithTheirKindsAndValues)
     PackageRefusal notCalibrated { "chip:4", "attack_time_ms", "no range", RefusalKind::NOT_CALIBRATED, true,
                                    std::nan (""), "ms", "" };
     PackageRefusal other { "ref:1", "width", "odd", static_cast<RefusalKind> (9), true, 1.5, "", "1.5" };
-    chat().currentRequestRefusals = { notSupplied, notCalibrated, other };
+    EvidencePathTestAccess::refusals (ChatComponentTestAccess::evidence (chat())) = { notSupplied, notCalibrated, other };
     chat().writeV2Diagnostics();
 
     const auto bytes = dataFileBytes ("v2_diagnostics.json");

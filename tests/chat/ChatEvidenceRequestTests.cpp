@@ -65,7 +65,7 @@ TEST_F (ChatEvidenceRequests, AStemAnalyzeSendsTheEvidenceWithTheChannelTypesAnd
             GenreToleranceStore::instance().rememberStemType ("Kick", "kick");
 
         analyzeStem (3);
-        ASSERT_TRUE (chat().requests().isAwaitingAnswer() && chat().prompt.v2RequestPending);
+        ASSERT_TRUE (chat().requests().isAwaitingAnswer() && chat().promptState().v2RequestPending);
         ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
         const auto request = standIn.requests().back();
@@ -85,15 +85,15 @@ TEST_F (ChatEvidenceRequests, AStemAnalyzeSendsTheEvidenceWithTheChannelTypesAnd
 
         // The capture's payload is recorded and is the request's snapshot.
         const auto generation = rig.processor().getCaptureGeneration();
-        EXPECT_EQ (chat().lastRecordedRunId, generation);
-        const auto* entry = chat().payloadHistory.find (generation);
+        EXPECT_EQ (chat().evidence().lastRecordedRunId(), generation);
+        const auto* entry = chat().evidence().payloads().find (generation);
         ASSERT_NE (entry, nullptr);
         EXPECT_NE (request.body.find (",\"snapshot\":" + entry->json + ","), std::string::npos);
 
-        EXPECT_TRUE (chat().prompt.frozenChannels.count (3) == 1);
-        EXPECT_FALSE (chat().prompt.channelLive[3]);
+        EXPECT_TRUE (chat().promptState().frozenChannels.count (3) == 1);
+        EXPECT_FALSE (chat().promptState().channelLive[3]);
         EXPECT_TRUE (chat().conversations().hasCapture());
-        EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 0) << "set by the first Analyze only";
+        EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, 0) << "set by the first Analyze only";
         EXPECT_EQ (rig.lastMessage(), "Tight kick.");
     }
 
@@ -110,10 +110,10 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
     EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
 
     const auto shown = rig.lastMessage();
-    ASSERT_FALSE (chat().currentRequestBlockers.empty());
+    ASSERT_FALSE (chat().evidence().blockers().empty());
     juce::StringArray expected;
 
-    for (const auto& line : chat().currentRequestBlockers)
+    for (const auto& line : chat().evidence().blockers())
         expected.add ("- " + juce::String::fromUTF8 (line.c_str()));
 
     // One line per message as the session wrote it (the transcript shows dashes as it
@@ -121,9 +121,9 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
     EXPECT_EQ (shown, normaliseDashes (expected.joinIntoString ("\n")));
     EXPECT_TRUE (shown.contains ("chip:8"));
 
-    EXPECT_EQ (chat().lastRecordedRunId, rig.processor().getCaptureGeneration());
-    EXPECT_TRUE (chat().prompt.frozenChannels.count (7) == 1);
-    EXPECT_FALSE (chat().prompt.channelLive[7]);
+    EXPECT_EQ (chat().evidence().lastRecordedRunId(), rig.processor().getCaptureGeneration());
+    EXPECT_TRUE (chat().promptState().frozenChannels.count (7) == 1);
+    EXPECT_FALSE (chat().promptState().channelLive[7]);
 
     ChatPanelRig::settle();
     EXPECT_EQ (standIn.requestCount(), 0);
@@ -149,7 +149,7 @@ TEST_F (ChatEvidenceRequests, AQuestionThatDropsATopicIsAnsweredByTheSessionAndO
     const auto request = standIn.requests().back();
     EXPECT_EQ (request.header ("X-TONVO-Kind"), "followup");
     EXPECT_EQ (parseBody (request)["messages"][0]["content"].toString(), "keep it?");
-    EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 0);
+    EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, 0);
     EXPECT_EQ (rig.processor().session().getLegacyPromptCount(), 0);
 }
 

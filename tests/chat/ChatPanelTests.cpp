@@ -176,7 +176,7 @@ TEST_F (ChatPanel, AChannelEnteredFirstOpensWithItsFullMixAdviceInsteadOfTheNoti
 {
     rig.connectReader (3, "Kick");
     rig.connectReader (5, "Snare");
-    chat().prompt.stemAdviceEntries = {
+    ChatComponentTestAccess::promptState (chat()).stemAdviceEntries = {
         { "Pad", "pad advice", 7 },          // another chip
         { " KICK ", "by name", -1 },          // a name matches trimmed and lower-cased
         { "Snare", "by chip", 3 },            // the chip decides over the name
@@ -215,20 +215,20 @@ TEST_F (ChatPanel, EveryKeysConversationComesBackAfterSwitchingAway)
     chat().addMessage ("mix q", true);
     chat().addMessage ("mix a", false);
     ChatComponentTestAccess::conversations (chat()).markCaptured();
-    chat().prompt.lastAnalyzeMessageIndex = 1;
+    ChatComponentTestAccess::promptState (chat()).lastAnalyzeMessageIndex = 1;
     chat().setMode (ChatMode::stem, 2);
     chat().addMessage ("stem q", true);
     chat().setMode (ChatMode::stem, 9);
 
     EXPECT_TRUE (rig.messages().empty());
     EXPECT_FALSE (chat().conversations().hasCapture());
-    EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, -1);
+    EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, -1);
 
     chat().setMode (ChatMode::fullMix, -1);
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "mix q", true }, { "mix a", false } }));
     EXPECT_EQ (chat().conversations().messageCount(), 2);
     EXPECT_TRUE (chat().conversations().hasCapture());
-    EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 1);
+    EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, 1);
 
     chat().setMode (ChatMode::stem, 2);
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "stem q", true } }));
@@ -285,32 +285,32 @@ TEST_F (ChatPanel, LanguageConfirmationsInTheirLanguageAndWhatAChangeForgets)
     {
         chat().setLanguage (c.name, false);
         EXPECT_EQ (answers()[answers().size() - 1], utf8 (c.text)) << c.name;
-        EXPECT_EQ (chat().prompt.language, c.name);
+        EXPECT_EQ (chat().promptState().language, c.name);
     }
 
     // "German" again while German: the text again, the advice kept.
     chat().setLanguage ("German", false);
-    chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
-    chat().prompt.previousFullMixAnswer = "mix";
-    chat().prompt.previousMasteringAnswer = "master";
+    ChatComponentTestAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "advice", 0 } };
+    ChatComponentTestAccess::promptState (chat()).previousFullMixAnswer = "mix";
+    ChatComponentTestAccess::promptState (chat()).previousMasteringAnswer = "master";
     const int before = chat().conversations().messageCount();
     chat().setLanguage ("German", false);
     EXPECT_EQ (chat().conversations().messageCount(), before + 1);
     EXPECT_EQ (answers()[answers().size() - 1], utf8 (germanConfirmation));
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
-    EXPECT_EQ (chat().prompt.previousMasteringAnswer, "master");
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (chat().promptState().previousMasteringAnswer, "master");
 
     chat().setLanguage ("Dutch", false);
-    EXPECT_TRUE (chat().prompt.stemAdviceEntries.empty());
-    EXPECT_TRUE (chat().prompt.previousFullMixAnswer.isEmpty() && chat().prompt.previousMasteringAnswer.isEmpty());
+    EXPECT_TRUE (chat().promptState().stemAdviceEntries.empty());
+    EXPECT_TRUE (chat().promptState().previousFullMixAnswer.isEmpty() && chat().promptState().previousMasteringAnswer.isEmpty());
 
     // Restoring the saved settings at start-up posts nothing and forgets nothing.
-    chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
+    ChatComponentTestAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "advice", 0 } };
     const int count = chat().conversations().messageCount();
     chat().setLanguage ("Espanol", true);
     EXPECT_EQ (chat().conversations().messageCount(), count);
-    EXPECT_EQ (chat().prompt.language, "Espanol");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (chat().promptState().language, "Espanol");
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
     EXPECT_TRUE (chat().buildLanguageDirective().isNotEmpty());
     chat().setLanguage ("English", true);
     EXPECT_TRUE (chat().buildLanguageDirective().isEmpty() && chat().buildOutputLanguageLine().isEmpty());
@@ -325,14 +325,14 @@ TEST_F (ChatPanel, ProficiencyReachesTheProcessorAlsoWhenSilent)
     EXPECT_EQ (chat().skillLevel, "Expert");
     EXPECT_TRUE (rig.messages().empty());
 
-    chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
+    ChatComponentTestAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "advice", 0 } };
     chat().setProficiency ("Expert", false);
     EXPECT_EQ (answers(), juce::StringArray ("Proficiency set to Expert. I will adapt my language accordingly."));
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
 
     chat().setProficiency ("Intermediate", false);
     EXPECT_EQ (processorSkill(), "Intermediate");
-    EXPECT_TRUE (chat().prompt.stemAdviceEntries.empty());
+    EXPECT_TRUE (chat().promptState().stemAdviceEntries.empty());
     EXPECT_EQ (answers()[1], "Proficiency set to Intermediate. I will adapt my language accordingly.");
 }
 

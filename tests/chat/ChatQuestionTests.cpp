@@ -21,7 +21,7 @@ namespace
             useAdviceAddress (standIn.url());
             standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Compared."}}]})") });
             rig.makePanel();
-            ASSERT_EQ (chat().evidenceSession, nullptr);
+            ASSERT_EQ (chat().evidence().session(), nullptr);
         }
 
         void TearDown() override
@@ -172,7 +172,7 @@ TEST_F (ChatQuestions, AReferenceQuestionGoesAsARefcompareRequest)
 
     chat().sendUserMessage ("compare ref 1 and ref 2");
     EXPECT_TRUE (chat().requests().isAwaitingAnswer());
-    EXPECT_FALSE (chat().prompt.v2RequestPending);
+    EXPECT_FALSE (chat().promptState().v2RequestPending);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     const auto requests = standIn.requests();

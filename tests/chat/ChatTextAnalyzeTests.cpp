@@ -20,7 +20,7 @@ namespace
             useAdviceAddress (standIn.url());
             ASSERT_TRUE (tonvo::processor::SettingsStore::writeApiKey ("sk-sandbox"));
             rig.makePanel();
-            ASSERT_EQ (chat().evidenceSession, nullptr);
+            ASSERT_EQ (chat().evidence().session(), nullptr);
         }
 
         void TearDown() override
@@ -74,7 +74,7 @@ TEST_F (ChatTextAnalyze, AFailedStemRequestKeepsTheAdviceGivenBeforeAndAnAnswerR
 {
     connectMeasuredReader (3, "Kick", -14.0f);
     chat().setMode (ChatMode::stem, 3);
-    chat().prompt.stemAdviceEntries = { { "Kick", "Earlier: cut 2 dB at 60 Hz.", 3 }, { "Bass", "Bass advice.", 5 } };
+    ChatComponentTestAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "Earlier: cut 2 dB at 60 Hz.", 3 }, { "Bass", "Bass advice.", 5 } };
 
     standIn.script ("/ai", { Reply::json (500, R"({"error":{"message":"down"}})") });
     busyAsTheCaptureTriggerLeavesIt();
@@ -82,11 +82,11 @@ TEST_F (ChatTextAnalyze, AFailedStemRequestKeepsTheAdviceGivenBeforeAndAnAnswerR
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 1);
 
-    auto& entries = chat().prompt.stemAdviceEntries;
+    auto& entries = chat().promptState().stemAdviceEntries;
     ASSERT_EQ (entries.size(), 2u) << "neither erased nor replaced by the prompt";
     EXPECT_EQ (entries[0].adviceText, "Earlier: cut 2 dB at 60 Hz.");
-    EXPECT_EQ (chat().prompt.pendingStemName, "");
-    EXPECT_EQ (chat().prompt.pendingStemChip, -1);
+    EXPECT_EQ (chat().promptState().pendingStemName, "");
+    EXPECT_EQ (chat().promptState().pendingStemChip, -1);
 
     standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Cut 1 dB at 4 kHz."}}]})") });
     busyAsTheCaptureTriggerLeavesIt();
@@ -125,14 +125,14 @@ TEST_F (ChatTextAnalyze, AFullMixAnswerIsSplitPerChannel)
     standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Kick:\nTighten it.\nBass:\nCut the mud."}}]})") });
     busyAsTheCaptureTriggerLeavesIt();
     chat().runFullMixAnalyze();
-    EXPECT_TRUE (chat().prompt.fullMixSplitPending);
+    EXPECT_TRUE (chat().promptState().fullMixSplitPending);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     EXPECT_EQ (standIn.requestCount(), 1);
-    EXPECT_FALSE (chat().prompt.fullMixSplitPending);
-    ASSERT_EQ (chat().prompt.stemAdviceEntries.size(), 2u);
-    EXPECT_EQ (chat().prompt.stemAdviceEntries[1].stemName, "Bass");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries[1].chip, 4);
+    EXPECT_FALSE (chat().promptState().fullMixSplitPending);
+    ASSERT_EQ (chat().promptState().stemAdviceEntries.size(), 2u);
+    EXPECT_EQ (chat().promptState().stemAdviceEntries[1].stemName, "Bass");
+    EXPECT_EQ (chat().promptState().stemAdviceEntries[1].chip, 4);
     EXPECT_TRUE (rig.link.processor.snapshots().getFullMixSnapshot().has_value());
     EXPECT_TRUE (rig.link.processor.session().getBaselineFullMix().startsWith ("=== FREQUENCY CLASHES ===\n"));
 }

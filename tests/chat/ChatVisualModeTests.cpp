@@ -110,7 +110,7 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
     connectKick();
     auto stored = liveKick();
     stored.transientIndexDb = 11.0f;
-    chat().prompt.frozenChannels[3] = stored;
+    ChatComponentTestAccess::promptState (chat()).frozenChannels[3] = stored;
     chat().captureGenre = "Techno";
     chat().setMode (ChatMode::stem, 3);
     chat().setVisualMode (true);
@@ -122,7 +122,7 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
     EXPECT_FALSE (panel().modeButton.isVisible());
 
     click (panel().resetButton);
-    EXPECT_TRUE (chat().prompt.channelLive[3]);
+    EXPECT_TRUE (chat().promptState().channelLive[3]);
     EXPECT_EQ (panel().getTitle(), "Kick (kick) vs Techno (live)");
     EXPECT_EQ (panel().getCards()[1].line1, "12.5");
     EXPECT_FALSE (panel().resetButton.isVisible());
@@ -146,7 +146,7 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
 
     // The next Stem analysis freezes it again; a frozen channel ignores PEAK.
     chat().peakMode = true;
-    chat().prompt.channelLive[3] = false;
+    ChatComponentTestAccess::promptState (chat()).channelLive[3] = false;
     tick();
     EXPECT_EQ (panel().getCards()[1].line1, "11.0");
     EXPECT_TRUE (panel().resetButton.isVisible());
@@ -154,9 +154,9 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
 
     // Without a channel RESET changes nothing but the picture.
     chat().setMode (ChatMode::stemsOverview, -1);
-    const auto liveBefore = chat().prompt.channelLive;
+    const auto liveBefore = chat().promptState().channelLive;
     click (panel().resetButton);
-    EXPECT_EQ (chat().prompt.channelLive, liveBefore);
+    EXPECT_EQ (chat().promptState().channelLive, liveBefore);
     EXPECT_EQ (panel().getPlaceholder(), "Select a channel to see its live measurements.");
     EXPECT_FALSE (panel().resetButton.isVisible());
     EXPECT_FALSE (panel().modeButton.isVisible()) << "kept as the frozen picture left it";
@@ -171,9 +171,9 @@ TEST_F (ChatVisualMode, MasteringAndFullMixLeaveTheButtonsAsTheLastChannelPictur
     EXPECT_FALSE (panel().resetButton.isVisible());
     EXPECT_FALSE (panel().modeButton.isVisible());
 
-    chat().prompt.hasMasteringAnalysis = true;
-    chat().prompt.lastMasteringAnalysis.integratedLufs = -9.2f;
-    chat().prompt.lastMasteringAnalysis.validityMask = ValidLoudness;
+    ChatComponentTestAccess::promptState (chat()).hasMasteringAnalysis = true;
+    ChatComponentTestAccess::promptState (chat()).lastMasteringAnalysis.integratedLufs = -9.2f;
+    ChatComponentTestAccess::promptState (chat()).lastMasteringAnalysis.validityMask = ValidLoudness;
     chat().captureGenre = "Techno";
     tick();
     EXPECT_EQ (panel().getTitle(), "Master bus vs Techno targets");
@@ -191,7 +191,7 @@ TEST_F (ChatVisualMode, MasteringAndFullMixLeaveTheButtonsAsTheLastChannelPictur
     EXPECT_TRUE (panel().modeButton.isVisible());
     EXPECT_FALSE (panel().resetButton.isVisible());
 
-    chat().prompt.lastFullMixChannels[3] = liveKick();
+    ChatComponentTestAccess::promptState (chat()).lastFullMixChannels[3] = liveKick();
     tick();
     EXPECT_EQ (panel().getTitle(), "Full Mix vs Techno hierarchy");
     EXPECT_EQ (panel().getCards()[0].line2, "1 active channels");

@@ -397,14 +397,14 @@ TEST (ServerAnnouncementsOnTheEvidencePath, AnEvidenceAnswerHandsOverWhatItsRepl
 {
     ChatPanelRig rig;
     auto& panel = *rig.chat;
-    ASSERT_NE (panel.evidenceSession, nullptr);
+    ASSERT_NE (panel.evidence().session(), nullptr);
 
     ChatComponentTestAccess::requestThread (panel).lastAnnouncements = announcementsOf (R"("tonvo_notice":{"text":"Evidence notice."})");
-    panel.prompt.v2RequestPending = true;
+    ChatComponentTestAccess::promptState (panel).v2RequestPending = true;
     panel.handleModelResponse (false, "No connection.");
     EXPECT_FALSE (panel.serverNoticeShown) << "a failed request announces nothing";
 
-    panel.prompt.v2RequestPending = true;
+    ChatComponentTestAccess::promptState (panel).v2RequestPending = true;
     panel.handleModelResponse (true, "An answer.");
     EXPECT_EQ (rig.messages().back().text, "Evidence notice.");
 }
