@@ -53,7 +53,7 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
     auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
 
-    if (ok && destinationMode == ChatMode::stem && skillLevel == "Beginner" && destination.chip >= 0
+    if (ok && destinationMode == ChatMode::stem && proficiency == "Beginner" && destination.chip >= 0
         && destination.chip == memory.bandLevelChip)
         answer = tonvo::prompts::insertBeginnerBandLevels (answer, memory.bandLevelAverages, memory.bandLevelPeaks);
 

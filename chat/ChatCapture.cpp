@@ -26,12 +26,12 @@ namespace
     constexpr float noSignalLufs = -60.0f;
     constexpr int readerSlots = 32;
 
-    void advancePhase (float& phase) noexcept
+    void advancePhase (float& animationPhase) noexcept
     {
-        phase += 0.018f;
+        animationPhase += 0.018f;
 
-        if (phase > 1.0f)
-            phase -= 1.0f;
+        if (animationPhase > 1.0f)
+            animationPhase -= 1.0f;
     }
 
     juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
@@ -55,9 +55,9 @@ namespace
 void ChatComponent::analyzeClicked()
 {
     // Analyze instead of a note skips the note.
-    if (referenceNoteSlot >= 0)
+    if (noteSlot >= 0)
     {
-        referenceNoteSlot = -1;
+        noteSlot = -1;
         setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
     }
 
@@ -126,7 +126,7 @@ void ChatComponent::armCapture()
 {
     // Armed for this conversation; a Mastering capture ends on silence, a stop or a press.
     analyzeCapture.arm ({ static_cast<int> (mode()), chip() }, mode() == ChatMode::mastering);
-    phase = 0.0f;
+    animationPhase = 0.0f;
 
     processor.editorTickStats() = {};
     transcript.paintMsMax = transcript.paintMsTotal = 0.0;
@@ -165,7 +165,7 @@ void ChatComponent::armCapture()
 
 void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
 {
-    captureGenre = genre;
+    lastCaptureGenre = genre;
 
     if (byTimer)
     {
@@ -184,7 +184,7 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
     }
 
     dispatcher.markAnalysisAwaited();
-    phase = 0.0f;
+    animationPhase = 0.0f;
     analyzeButton.setEnabled (false);
     analyzeButton.setButtonText (texts::analyzeAsking);
     sendButton.setEnabled (false);
@@ -199,7 +199,7 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
 void ChatComponent::endBusyState()
 {
     dispatcher.release();
-    phase = 0.0f;
+    animationPhase = 0.0f;
     stopTimer();
     analyzeButton.setEnabled (true);
     analyzeButton.setButtonText (texts::analyze);
@@ -228,14 +228,14 @@ void ChatComponent::timerCallback()
 
     if (analyzeCapture.isWaitingForPlayback())
     {
-        advancePhase (phase);
+        advancePhase (animationPhase);
 
         if (analyzeCapture.tick().startedRecording)
-            phase = 0.0f;
+            animationPhase = 0.0f;
     }
     else if (analyzeCapture.isRecording())
     {
-        advancePhase (phase);
+        advancePhase (animationPhase);
 
         if (const auto ended = analyzeCapture.tick().ended)
             endCapture (fromUtf8 (ended->genre), true);
@@ -248,7 +248,7 @@ void ChatComponent::timerCallback()
             return;
         }
 
-        advancePhase (phase);
+        advancePhase (animationPhase);
     }
 
     repaintActivityIndicators();
@@ -326,7 +326,7 @@ void ChatComponent::sendAnalysis()
             if (chip() >= 0)
             {
                 chatConversations.markCaptured();
-                runStemAnalyze (chip(), captureGenre);
+                runStemAnalyze (chip(), lastCaptureGenre);
             }
             else
             {
@@ -352,7 +352,7 @@ void ChatComponent::sendAnalysis()
             analyzeCapture.forgetMasterTake();
             const auto mixSummary = processor.buildFullMixAnalysisText();
             chatConversations.markCaptured();
-            runMasteringAnalyze (mixSummary, captureGenre);
+            runMasteringAnalyze (mixSummary, lastCaptureGenre);
             return;
         }
 

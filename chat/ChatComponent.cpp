@@ -112,9 +112,9 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     addAndMakeVisible (analyzeButton);
 
     // One access of the settings per key.
-    visualMode = SettingsStore::readBool (settings::visualMode, false);
-    aiModel = hasOwnOpenAIKey() ? SettingsStore::readText (settings::aiModel) : juce::String();
-    dispatcher.setPendingModel (aiModel);
+    visualViewChosen = SettingsStore::readBool (settings::visualMode, false);
+    modelName = hasOwnOpenAIKey() ? SettingsStore::readText (settings::aiModel) : juce::String();
+    dispatcher.setPendingModel (modelName);
 
     textButton.onClick = [this] { setVisualMode (false); };
     visualButton.onClick = [this] { setVisualMode (true); };
@@ -130,7 +130,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     };
     visualPanel.onModeChanged = [this] (bool peak)
     {
-        peakMode = peak;
+        livePeaks = peak;
         refreshSidePanels();
     };
     addChildComponent (visualPanel);
@@ -146,8 +146,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     addChildComponent (yesButton);
     addChildComponent (noButton);
 
-    addChildComponent (welcomeOverlay);
-    addChildComponent (systemNotice);
+    chatCards.addToPanel();
 
     if (chatConversations.restore())
         postScrollToEnd();
@@ -211,13 +210,13 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
     if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && analyzeCapture.isActive())
     {
         dispatcher.release();
-        phase = 0.0f;
+        animationPhase = 0.0f;
     }
     else
     {
         analyzeCapture.abandon();
         dispatcher.release();
-        phase = 0.0f;
+        animationPhase = 0.0f;
         stopTimer();
     }
 
@@ -332,8 +331,8 @@ void ChatComponent::setLanguage (juce::String name, bool silent)
 
 void ChatComponent::setProficiency (juce::String level, bool silent)
 {
-    const bool changed = level != skillLevel;
-    skillLevel = level;
+    const bool changed = level != proficiency;
+    proficiency = level;
     processorAccess.setSkillLevel (level);
 
     if (silent)
@@ -347,10 +346,10 @@ void ChatComponent::setProficiency (juce::String level, bool silent)
 
 void ChatComponent::setAiModel (juce::String name)
 {
-    if (name == aiModel)
+    if (name == modelName)
         return;
 
-    aiModel = name;
+    modelName = name;
     dispatcher.setPendingModel (name);
     SettingsStore::write (settings::aiModel, name);
     addMessage (texts::aiModelPrefix + name + texts::aiModelSuffix, false);
@@ -358,7 +357,7 @@ void ChatComponent::setAiModel (juce::String name)
 
 void ChatComponent::referenceLoaded (int slot, juce::String fileName)
 {
-    referenceNoteSlot = slot;
+    noteSlot = slot;
     addMessage (texts::referencePrefix + juce::String (slot + 1) + texts::referenceLoadedMiddle + fileName
                     + texts::referenceLoadedSuffix,
                 false);
@@ -406,47 +405,37 @@ juce::String ChatComponent::buildOutputLanguageLine() const
 //==============================================================================
 void ChatComponent::showSystemNotice (juce::String key, juce::String title, juce::String body)
 {
-    if (SystemNoticeOverlay::isNoticeSuppressed (key))
-        return;
-
-    if (! systemNotice.isVisible())
-    {
-        systemNotice.setNotice (key, title, body);
-        showOverlay (systemNotice);
-        return;
-    }
-
-    // Only the notice on screen is compared: a key already waiting may wait twice.
-    if (key != systemNotice.key)
-        systemNotice.queue.push_back ({ key, title, body });
+    chatCards.showSystemNotice (key, title, body);
 }
 
 void ChatComponent::showOverlay (juce::Component& overlay)
 {
-    if (&overlay != &systemNotice)
-    {
-        systemNotice.queue.clear();
-        systemNotice.key.clear();
-        systemNotice.setVisible (false);
-    }
+    chatCards.showOverlay (overlay);
+}
 
-    juce::Component* top = this;
+//==============================================================================
+void ChatComponent::receiveAnnouncements (const tonvo::chat::ServiceAnnouncements& announced)
+{
+    chatAnnouncements.receive (announced);
+}
 
-    while (top->getParentComponent() != nullptr)
-        top = top->getParentComponent();
+void ChatComponent::runUpdateStep()                { chatAnnouncements.runUpdateStep(); }
+void ChatComponent::downloadUpdate()               { chatAnnouncements.downloadUpdate(); }
+void ChatComponent::showUpdateFileOrPage()         { chatAnnouncements.showUpdateFileOrPage(); }
+void ChatComponent::showServerNotice()             { chatAnnouncements.showServerNotice(); }
+void ChatComponent::checkToleranceRefresh()        { chatAnnouncements.checkToleranceRefresh(); }
 
-    overlay.setVisible (true);
-    top->addChildComponent (overlay);
-    overlay.setBounds (0, 0, top->getWidth(), top->getHeight());
-    overlay.toFront (false);
+void ChatComponent::onToleranceCacheInstalled (const tonvo::chat::ToleranceInstallResult& result)
+{
+    chatAnnouncements.onToleranceCacheInstalled (result);
 }
 
 //==============================================================================
 void ChatComponent::setVisualMode (bool on)
 {
-    if (on != visualMode)
+    if (on != visualViewChosen)
     {
-        visualMode = on;
+        visualViewChosen = on;
         SettingsStore::write (settings::visualMode, on);
     }
 
@@ -455,7 +444,7 @@ void ChatComponent::setVisualMode (bool on)
 
 void ChatComponent::leaveVisualModeBeforeSending()
 {
-    if (visualMode)
+    if (visualViewChosen)
         setVisualMode (false);
 }
 
@@ -465,11 +454,11 @@ void ChatComponent::refreshSidePanels()
     // running installer download (its atomics only: the transfer runs elsewhere).
     runUpdateStep();
 
-    textButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::surface : ThemeColours::accentDeep);
-    visualButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::accentDeep : ThemeColours::surface);
+    textButton.setColour (juce::TextButton::buttonColourId, visualViewChosen ? ThemeColours::surface : ThemeColours::accentDeep);
+    visualButton.setColour (juce::TextButton::buttonColourId, visualViewChosen ? ThemeColours::accentDeep : ThemeColours::surface);
 
     // Spectrum and stereo views always talk in the transcript.
-    const bool shown = visualMode && ! isChatMode (mode(), { ChatMode::spectrum, ChatMode::stereoPhase });
+    const bool shown = visualViewChosen && ! isChatMode (mode(), { ChatMode::spectrum, ChatMode::stereoPhase });
 
     if (shown != visualPanel.isVisible())
     {
@@ -484,15 +473,15 @@ void ChatComponent::refreshSidePanels()
     // read once through the seam.
     const int channel = chip() >= 0 ? chip() : chatConversations.stemChip();
 
-    if (auto picture = tonvo::chat::buildVisualPicture (mode(), channel, answers.state(), peakMode, captureGenre, processorAccess,
+    if (auto picture = tonvo::chat::buildVisualPicture (mode(), channel, answers.state(), livePeaks, lastCaptureGenre, processorAccess,
                                                         GenreToleranceStore::instance()))
-        tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), peakMode);
+        tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), livePeaks);
 }
 
 void ChatComponent::setRateableRecord (juce::String id)
 {
-    rateableRecordId = std::move (id);
-    const bool shown = rateableRecordId.isNotEmpty();
+    chatFeedback.setRateableRecord (std::move (id));
+    const bool shown = chatFeedback.rateableRecord().isNotEmpty();
     ratingLabel.setVisible (shown);
     yesButton.setVisible (shown);
     noButton.setVisible (shown);
@@ -503,7 +492,7 @@ void ChatComponent::setRateableRecord (juce::String id)
 void ChatComponent::prepareRequestHeaders (int requestChip)
 {
     setRateableRecord ({});
-    dispatcher.prepareHeaders ({ captureGenre, skillLevel, answers.language(), modeNumber (mode()), chip() }, headerReadings,
+    dispatcher.prepareHeaders ({ lastCaptureGenre, proficiency, answers.language(), modeNumber (mode()), chip() }, headerReadings,
                                requestChip);
 }
 
@@ -519,15 +508,28 @@ void ChatComponent::restoreChatHistory()
 }
 
 //==============================================================================
+juce::Rectangle<int> ChatComponent::analyzeButtonArea() const
+{
+    return analyzeButton.getBounds();
+}
+
+juce::Rectangle<int> ChatComponent::viewSwitchArea() const
+{
+    return textButton.getBounds().getUnion (visualButton.getBounds());
+}
+
+void ChatComponent::applyColourScheme (int scheme)
+{
+    lookAndFeel.applyColourScheme (scheme);
+}
+
+//==============================================================================
 void ChatComponent::lookAndFeelChanged()
 {
     applyInputLook();
     input.repaint();
 
-    auto& report = bugReportOverlay.reportEditor;
-    report.setColour (juce::TextEditor::backgroundColourId, ThemeColours::surface);
-    report.setColour (juce::TextEditor::textColourId, ThemeColours::text);
-    report.setColour (juce::TextEditor::outlineColourId, ThemeColours::divider);
+    chatCards.lookAndFeelChanged();
 
     analyzeButton.setColour (juce::TextButton::buttonColourId, ThemeColours::accentDeep);
     analyzeButton.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
@@ -546,12 +548,6 @@ void ChatComponent::resized()
     const int W = getWidth();
     const int H = getHeight();
 
-    if (systemNotice.isVisible())
-    {
-        const auto* top = getTopLevelComponent();
-        systemNotice.setBounds (0, 0, top->getWidth(), top->getHeight());
-    }
-
     // Top band: TEXT and VISUAL on the left, Analyze on the right.
     const int t = juce::jmin (34, H);
     const int w = juce::jmax (0, W - 12);
@@ -567,15 +563,11 @@ void ChatComponent::resized()
     const int g = juce::jmin (4, r);
     visualButton.setBounds (6 + c + g, 4, juce::jmin (64, r - g), b);
 
-    activityIndicatorBounds = { analyzeButton.getX() - 18, analyzeButton.getY() + (analyzeButton.getHeight() - 10) / 2,
-                                10, 10 };
+    activityDot = { analyzeButton.getX() - 18, analyzeButton.getY() + (analyzeButton.getHeight() - 10) / 2, 10, 10 };
 
-    for (juce::Component* overlay : { static_cast<juce::Component*> (&welcomeOverlay),
-                                      static_cast<juce::Component*> (&consentOverlay),
-                                      static_cast<juce::Component*> (&updateOverlay),
-                                      static_cast<juce::Component*> (&bugReportOverlay) })
-        if (auto* parent = overlay->getParentComponent())
-            overlay->setBounds (parent->getLocalBounds());
+    // The notice covers the whole window while it shows; the other cards fill the
+    // parent they have.
+    chatCards.layOut();
 
     // Input band at the bottom.
     const int n = juce::jmin (44, H - t);
@@ -588,7 +580,7 @@ void ChatComponent::resized()
     // Rating band right above it, while an answer can be rated.
     int m = 0;
 
-    if (rateableRecordId.isNotEmpty())
+    if (chatFeedback.rateableRecord().isNotEmpty())
     {
         m = juce::jmin (26, H - t - n);
         const int rowY = H - n - m + 1;
@@ -632,9 +624,9 @@ void ChatComponent::paint (juce::Graphics& g)
     g.setColour (ThemeColours::divider);
     g.fillRect (0, 0, W, 1);
 
-    const float pulse = std::abs (std::sin (juce::MathConstants<float>::pi * phase));
+    const float pulse = std::abs (std::sin (juce::MathConstants<float>::pi * animationPhase));
 
-    if (! activityIndicatorBounds.isEmpty())
+    if (! activityDot.isEmpty())
     {
         const float pulseAlpha = pulse * 0.45f + 0.55f;
         juce::Colour dot;
@@ -649,7 +641,7 @@ void ChatComponent::paint (juce::Graphics& g)
             dot = ThemeColours::divider.brighter (0.3f);
 
         g.setColour (dot);
-        g.fillEllipse (activityIndicatorBounds.toFloat());
+        g.fillEllipse (activityDot.toFloat());
     }
 
     // The status strip under the top band.
@@ -658,7 +650,7 @@ void ChatComponent::paint (juce::Graphics& g)
     const auto sweep = [&] (juce::Colour colour)
     {
         g.setColour (colour);
-        g.fillRect (juce::Rectangle<float> ((width + segmentWidth) * phase - segmentWidth, 33.0f, segmentWidth, 3.0f));
+        g.fillRect (juce::Rectangle<float> ((width + segmentWidth) * animationPhase - segmentWidth, 33.0f, segmentWidth, 3.0f));
     };
 
     if (analyzeCapture.isWaitingForPlayback())
@@ -704,8 +696,8 @@ void ChatComponent::paint (juce::Graphics& g)
 
 void ChatComponent::repaintActivityIndicators()
 {
-    if (activityIndicatorBounds.getWidth() > 0 && activityIndicatorBounds.getHeight() > 0)
-        repaint (activityIndicatorBounds.expanded (1));
+    if (activityDot.getWidth() > 0 && activityDot.getHeight() > 0)
+        repaint (activityDot.expanded (1));
 
     const int W = getWidth();
     const int H = getHeight();

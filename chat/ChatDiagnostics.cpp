@@ -191,7 +191,7 @@ void ChatComponent::writeChainReport (const EvidenceRequestResult& result)
 void ChatComponent::appendUiThreadTrendRow()
 {
     // The row number goes on even when a write fails, so a lost row shows as a gap.
-    ++trendRowCount;
+    ++trendRows;
 
     const auto folder = tonvo::platform::UserFolders::ensureApplicationData();
 
@@ -204,7 +204,7 @@ void ChatComponent::appendUiThreadTrendRow()
     const auto editorWork = editor.tickCount <= 0 ? 0.0 : editor.workMsTotal / editor.tickCount;
 
     juce::String row;
-    row << juce::Time::getCurrentTime().toISO8601 (true) << "\t" << trendRowCount << "\t"
+    row << juce::Time::getCurrentTime().toISO8601 (true) << "\t" << trendRows << "\t"
         << tonvo::chat::countComponentsRecursive (transcript) << "\t" << (int) transcript.getEntries().size() << "\t"
         << (int) transcript.paintCount << "\t" << fixedDecimals (transcript.paintMsTotal, 2) << "\t"
         << fixedDecimals (transcript.paintMsMax, 2) << "\t" << fixedDecimals (ticksPerSecond, 1) << "\t"
@@ -226,7 +226,7 @@ void ChatComponent::appendEvidenceAnswerDump (ChatMode answerMode, bool ok, cons
 
     std::string text = texts::dumpEvidenceOpening;
     text += modeName != nullptr ? modeName : texts::unknownModeName;
-    text += texts::dumpSkill + skillLevel.toStdString();
+    text += texts::dumpSkill + proficiency.toStdString();
     text += texts::dumpOk;
     text += ok ? "1" : "0";
     text += texts::dumpAt + juce::Time::getCurrentTime().toISO8601 (true).toStdString();

@@ -61,7 +61,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     context.chip = requestChip >= 0 ? requestChip + 1 : 0;
     context.genre = processor.getGenre().toStdString();
     context.question = question.toStdString();
-    context.skill = tonvo::chat::skillLevelFromText (skillLevel);
+    context.skill = tonvo::chat::skillLevelFromText (proficiency);
     context.language = answers.language().toStdString();
     context.clientVersion = tonvo::chat::texts::clientVersion;
     context.sessionId = processor.session().getSessionId().toStdString();
@@ -138,10 +138,10 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 void ChatComponent::sendUserMessage (juce::String text)
 {
     // The first text after a reference was loaded is its note, and a question as well.
-    if (referenceNoteSlot >= 0)
+    if (noteSlot >= 0)
     {
-        const int slot = referenceNoteSlot;
-        referenceNoteSlot = -1;
+        const int slot = noteSlot;
+        noteSlot = -1;
 
         if (slot <= 2)
             processor.setReferenceNote (slot, tonvo::chat::trimmedWhiteSpace (text));

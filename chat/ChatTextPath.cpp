@@ -37,7 +37,7 @@ void ChatComponent::runFullMixAnalyze()
     // The Full Mix of the capture, also when the chat shows another mode, judged for the
     // genre captured when the capture was armed.
     tonvo::prompts::runFullMixAnalyze (textRequests, promptReads, tonvo::prompts::PromptTolerances::processWide(),
-                                       captureGenre);
+                                       lastCaptureGenre);
 }
 
 //==============================================================================

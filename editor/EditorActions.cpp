@@ -48,21 +48,21 @@ void TonvoPluginEditor::wireCallbacks()
         chip->onInstrumentChosen = [this] (int channel, juce::String id) { instrumentChosen (channel, id); };
     }
 
-    chat.onStemsResult = [this]
+    chat.setOnStemsResult ([this]
     {
         stemsResultDot = true;
         repaint();
-    };
-    chat.onFullMixResult = [this] (bool shown)
+    });
+    chat.setOnFullMixResult ([this] (bool shown)
     {
         fullMixResultDot = shown;
         repaint();
-    };
-    chat.onMasteringResult = [this] (bool shown)
+    });
+    chat.setOnMasteringResult ([this] (bool shown)
     {
         masteringResultDot = shown;
         repaint();
-    };
+    });
 
     settingsPanel.onColourSchemeChanged = [this] (TonvoColourScheme scheme) { colourSchemeChanged (scheme); };
     settingsPanel.onProficiencyChanged = [this] (juce::String level) { chat.setProficiency (level, false); };
@@ -199,7 +199,7 @@ void TonvoPluginEditor::colourSchemeChanged (TonvoColourScheme scheme)
     lookAndFeel.applyColourScheme ((int) scheme);
     // The chat paints its own widgets through a look-and-feel of its own, whose colour
     // ids must follow the same scheme.
-    chat.lookAndFeel.applyColourScheme ((int) scheme);
+    chat.applyColourScheme ((int) scheme);
 
     SettingsStore::write (tonvo::processor::settings::colourScheme, (int) scheme);
 
@@ -304,10 +304,10 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
         }
 
         case 4:
-            return boundsInWindow (chat.analyzeButton);
+            return getLocalArea (&chat, chat.analyzeButtonArea());
 
         case 5:
-            return boundsInWindow (chat.textButton).getUnion (boundsInWindow (chat.visualButton));
+            return getLocalArea (&chat, chat.viewSwitchArea());
 
         case 6:
             if (refChips[0] == nullptr || refChips[2] == nullptr)

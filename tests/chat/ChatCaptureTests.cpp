@@ -39,10 +39,10 @@ namespace
         {
             juce::StringArray keys;
 
-            if (chat().systemNotice.isVisible())
-                keys.add (chat().systemNotice.key);
+            if (ChatAccess::systemNotice (chat()).isVisible())
+                keys.add (ChatAccess::systemNotice (chat()).key);
 
-            for (const auto& waiting : chat().systemNotice.queue)
+            for (const auto& waiting : ChatAccess::systemNotice (chat()).queue)
                 keys.add (waiting.key);
 
             return keys;
@@ -52,8 +52,8 @@ namespace
         void enter (ChatMode mode, int chip = -1)
         {
             chat().setMode (mode, chip);
-            chat().systemNotice.queue.clear();
-            chat().systemNotice.dismiss();
+            ChatAccess::systemNotice (chat()).queue.clear();
+            ChatAccess::systemNotice (chat()).dismiss();
         }
 
         bool idle() { return ! chat().capture().isRecording() && ! chat().capture().isWaitingForPlayback() && ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending(); }
@@ -96,8 +96,8 @@ TEST_F (ChatCapture, StemAndFullMixEndFifteenSecondsAfterTheFirstPlayingTickHowe
         EXPECT_EQ (chat().capture().statistics().recordingTicksReported, c.ticks);
         EXPECT_EQ (chat().mode(), c.mode);
         EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().requests().isAnalysisPending());
-        EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
-        EXPECT_FALSE (chat().analyzeButton.isEnabled() || chat().sendButton.isEnabled());
+        EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Asking...");
+        EXPECT_FALSE (ChatAccess::analyzeButton (chat()).isEnabled() || ChatAccess::sendButton (chat()).isEnabled());
         EXPECT_FLOAT_EQ (chat().promptState().capturePeakDb, -10.0f);
 
         ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
@@ -117,7 +117,7 @@ TEST_F (ChatCapture, ASecondPressWhileWaitingOrRecordingCancelsWithoutARequest)
         enter (ChatMode::fullMix);
         rig.setPlaying (false);
         chat().analyzeClicked();
-        EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
+        EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "* Analyze");
         ASSERT_TRUE (chat().capture().isWaitingForPlayback());
 
         if (startPlaying)
@@ -130,8 +130,8 @@ TEST_F (ChatCapture, ASecondPressWhileWaitingOrRecordingCancelsWithoutARequest)
 
         chat().analyzeClicked();
         EXPECT_TRUE (idle());
-        EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
-        EXPECT_TRUE (chat().analyzeButton.isEnabled());
+        EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
+        EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled());
 
         rig.tick();
         EXPECT_FALSE (chat().isTimerRunning());
@@ -271,7 +271,7 @@ TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
                                   "routed correctly, then click Analyze again.");
     EXPECT_TRUE (idle());
     EXPECT_FALSE (chat().isTimerRunning());
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
     EXPECT_EQ (standIn.requestCount(), 1);
 }
 
@@ -285,7 +285,7 @@ TEST_F (ChatCapture, ArmingRaisesTheGenerationForTheSessionAndRestartsTheReaderT
     std::filesystem::create_directories (dataFilePath ("").parent_path());
     std::ofstream (dataFilePath ("chain_reader.tsv")) << "old rows\n";
     rig.processor().editorTickStats().tickCount = 7;
-    chat().transcript.paintCount = 9;
+    ChatAccess::transcript (chat()).paintCount = 9;
 
     rig.setPlaying (true);   // already playing when armed
     const auto before = rig.processor().getCaptureGeneration();
@@ -295,13 +295,13 @@ TEST_F (ChatCapture, ArmingRaisesTheGenerationForTheSessionAndRestartsTheReaderT
     EXPECT_EQ (chat().evidence().session()->getStore().getCurrentGeneration(), (std::uint32_t) before + 1);
     EXPECT_TRUE (traceRing().isEnabled());
     EXPECT_EQ (dataFileBytes ("chain_reader.tsv"), "# TONVO chain trace -- Reader hops PRODUCER and PUBLISH\n");
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "* Analyze");
     EXPECT_TRUE (chat().capture().isWaitingForPlayback() && chat().isTimerRunning());
     EXPECT_EQ (chat().armedMode(), ChatMode::stem);
     EXPECT_EQ (chat().armedChip(), 3);
     EXPECT_EQ (chat().capture().triggerText(), "none");
     EXPECT_EQ (rig.processor().editorTickStats().tickCount, 0);
-    EXPECT_EQ (chat().transcript.paintCount, 0);
+    EXPECT_EQ (ChatAccess::transcript (chat()).paintCount, 0);
     EXPECT_EQ (notices(), juce::StringArray ({ "taste_reminder", "play_stem" }));
 
     rig.tick();
@@ -334,9 +334,9 @@ TEST_F (ChatCapture, TheAnalysisWindowKeepsAFullMixRecordingWhichSendsFromFullMi
     EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Context"), "full_mix");
     EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().isTimerRunning()) << "the waiting animation moves";
 
-    const auto phase = chat().phase;
+    const auto phase = chat().phase();
     rig.tick();
-    EXPECT_NE (chat().phase, phase);
+    EXPECT_NE (chat().phase(), phase);
 }
 
 TEST_F (ChatCapture, TheStemsOverviewNamesTheLiveChannelsAndFullMixNeedsAReader)
@@ -375,8 +375,8 @@ TEST_F (ChatCapture, ACaptureWithoutSignalSendsNothingAndReEnablesBothButtons)
                                   "plugin is inserted on each channel, then click Analyze again.");
     EXPECT_TRUE (idle());
     EXPECT_FALSE (chat().isTimerRunning());
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
     EXPECT_FALSE (chat().conversations().hasCapture());
     ChatPanelRig::settle();
     EXPECT_EQ (standIn.requestCount(), 0);
@@ -386,15 +386,15 @@ TEST_F (ChatCapture, TheTasteReminderIsShownOnceInTheAnswerLanguage)
 {
     chat().setLanguage ("German", true);
     chat().analyzeClicked();
-    EXPECT_EQ (chat().systemNotice.key, "taste_reminder");
-    EXPECT_EQ (chat().systemNotice.title, "Im Zielbereich ist es richtig; wo Sie darin landen, ist Ihr Sound. TONVO "
+    EXPECT_EQ (ChatAccess::systemNotice (chat()).key, "taste_reminder");
+    EXPECT_EQ (ChatAccess::systemNotice (chat()).title, "Im Zielbereich ist es richtig; wo Sie darin landen, ist Ihr Sound. TONVO "
                                           "sagt Ihnen, was technisch abweicht und um wie viel. Wie weit Sie dem "
                                           "folgen, ist Ihre kreative Entscheidung.");
-    EXPECT_TRUE (chat().systemNotice.body.isEmpty());
+    EXPECT_TRUE (ChatAccess::systemNotice (chat()).body.isEmpty());
 
-    chat().systemNotice.dismiss();
+    ChatAccess::systemNotice (chat()).dismiss();
     chat().analyzeClicked();
-    EXPECT_FALSE (chat().systemNotice.isVisible());
+    EXPECT_FALSE (ChatAccess::systemNotice (chat()).isVisible());
 
     const struct { const char* language; const char* opening; } languages[] = {
         { "Espanol", "Dentro del rango es correcto; d\xc3\xb3nde aterriza dentro de \xc3\xa9l es su sonido. TONVO le "
@@ -409,7 +409,7 @@ TEST_F (ChatCapture, TheTasteReminderIsShownOnceInTheAnswerLanguage)
         rig.makePanel();
         chat().setLanguage (l.language, true);
         chat().analyzeClicked();
-        EXPECT_TRUE (chat().systemNotice.title.startsWith (juce::String::fromUTF8 (l.opening))) << l.language;
+        EXPECT_TRUE (ChatAccess::systemNotice (chat()).title.startsWith (juce::String::fromUTF8 (l.opening))) << l.language;
     }
 }
 
@@ -427,10 +427,10 @@ TEST_F (ChatCapture, APressWhileAnAnswerIsAwaitedOnlyDropsAPendingReferenceNote)
     const auto messageCount = chat().conversations().messageCount();
     chat().analyzeClicked();
 
-    EXPECT_EQ (chat().referenceNoteSlot, -1);
-    EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
+    EXPECT_EQ (chat().referenceNoteSlot(), -1);
+    EXPECT_EQ (ChatAccess::input (chat()).getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
     EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().requests().isAnalysisPending());
     EXPECT_EQ (rig.processor().getCaptureGeneration(), generation);
     EXPECT_EQ (chat().conversations().messageCount(), messageCount);
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Asking...");
 }

@@ -85,11 +85,11 @@ namespace
         /** A bound evidence answer about the master. */
         void boundAnswer()
         {
-            auto& binding = ChatComponentTestAccess::binding (chat());
+            auto& binding = ChatAccess::binding (chat());
             binding = {};
             binding.family = RouteFamily::MASTERING;
             binding.subjectKey = "master";
-            ChatComponentTestAccess::promptState (chat()).v2RequestPending = true;
+            ChatAccess::promptState (chat()).v2RequestPending = true;
             chat().handleModelResponse (true, "Master is fine.");
         }
 
@@ -166,7 +166,7 @@ TEST_F (ChatDiagnostics, TimingsAreWrittenWithTheirDecimalsAndOnlyWhereTheyCanBe
     editor.tickCount = 3;
     editor.intervalMsTotal = 25.0;
     editor.workMsMax = 12.5;
-    auto& capture = ChatComponentTestAccess::capture (chat());
+    auto& capture = ChatAccess::capture (chat());
     auto& stats = AnalyzeCaptureTestAccess::statistics (capture);
     stats.recordingTicksReported = 100;
     stats.recordingMs = 3000;
@@ -197,7 +197,7 @@ TEST_F (ChatDiagnostics, TheRefusalsOfTheLastRequestWithTheirKindsAndValues)
     PackageRefusal notCalibrated { "chip:4", "attack_time_ms", "no range", RefusalKind::NOT_CALIBRATED, true,
                                    std::nan (""), "ms", "" };
     PackageRefusal other { "ref:1", "width", "odd", static_cast<RefusalKind> (9), true, 1.5, "", "1.5" };
-    EvidencePathTestAccess::refusals (ChatComponentTestAccess::evidence (chat())) = { notSupplied, notCalibrated, other };
+    EvidencePathTestAccess::refusals (ChatAccess::evidence (chat())) = { notSupplied, notCalibrated, other };
     chat().writeV2Diagnostics();
 
     const auto bytes = dataFileBytes ("v2_diagnostics.json");
@@ -227,7 +227,7 @@ TEST_F (ChatDiagnostics, TheTrendFileGetsItsHeaderWhenNewAndARowPerBoundAnswer)
     auto text = dataFileBytes ("ui_thread_trend.tsv");
     ASSERT_TRUE (text.starts_with (trendHeader)) << text;
 
-    const auto components = tonvo::chat::countComponentsRecursive (chat().transcript);
+    const auto components = tonvo::chat::countComponentsRecursive (ChatAccess::transcript (chat()));
 
     for (int i = 0; i < 5; ++i)
         boundAnswer();
@@ -257,7 +257,7 @@ TEST_F (ChatDiagnostics, TheTrendFileGetsItsHeaderWhenNewAndARowPerBoundAnswer)
     const auto row = splitLines (text.substr (std::string (trendHeader).size()));
     ASSERT_EQ (row.size(), 1u);
     EXPECT_NE (row[0].find ("\t7\t"), std::string::npos);
-    EXPECT_EQ (chat().trendRowCount, 7);
+    EXPECT_EQ (chat().trendRowCount(), 7);
 }
 
 TEST_F (ChatDiagnostics, ALinkPlantedAtADiagnosticFileLeavesItsTargetAlone)
@@ -274,7 +274,7 @@ TEST_F (ChatDiagnostics, ALinkPlantedAtADiagnosticFileLeavesItsTargetAlone)
     EXPECT_FALSE (std::filesystem::is_symlink (dataFilePath ("v2_diagnostics.json"))) << "replaced by a file of its own";
     EXPECT_TRUE (readDiagnostics().hasProperty ("v2_active"));
     EXPECT_TRUE (std::filesystem::is_symlink (dataFilePath ("ui_thread_trend.tsv"))) << "not followed, not replaced";
-    EXPECT_EQ (chat().trendRowCount, 1);
+    EXPECT_EQ (chat().trendRowCount(), 1);
 }
 
 TEST_F (ChatDiagnostics, WithoutADataFolderNothingIsWrittenAndNothingFails)
@@ -284,7 +284,7 @@ TEST_F (ChatDiagnostics, WithoutADataFolderNothingIsWrittenAndNothingFails)
     const ScopedVariable config ("XDG_CONFIG_HOME", blocked.c_str());
 
     boundAnswer();
-    EXPECT_EQ (chat().trendRowCount, 1);
+    EXPECT_EQ (chat().trendRowCount(), 1);
     EXPECT_EQ (rig.lastMessage(), "Master is fine.");
     EXPECT_EQ (fileBytes (blocked), "x");
 }

@@ -106,8 +106,8 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
 
     EXPECT_FALSE (chat().requests().isAwaitingAnswer() || chat().requests().isAnalysisPending());
     EXPECT_FALSE (chat().isTimerRunning());
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
 
     const auto shown = rig.lastMessage();
     ASSERT_FALSE (chat().evidence().blockers().empty());
@@ -138,7 +138,7 @@ TEST_F (ChatEvidenceRequests, AQuestionThatDropsATopicIsAnsweredByTheSessionAndO
     EXPECT_EQ (rig.lastMessage(), "Noted, I won't raise that again for this track.")
         << "the session's dismissal (the transcript shows the dashes as a comma)";
     EXPECT_FALSE (chat().requests().isAwaitingAnswer());
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
     EXPECT_EQ (standIn.requestCount(), 1);
 
     chat().sendUserMessage ("keep it?");

@@ -61,9 +61,9 @@ TEST (ChatPanelHistory, ThePanelStartsOnItsKeysSavedConversationAndMergesTheTopi
 
     // The posted scroll to the end has run: the view shows the end of the transcript.
     ChatPanelRig::settle();
-    const auto& viewport = rig.chat->transcriptViewport;
+    const auto& viewport = ChatAccess::transcriptViewport (*rig.chat);
     EXPECT_EQ (viewport.getViewPositionY(),
-               juce::jmax (0, rig.chat->transcript.getHeight() - viewport.getHeight()));
+               juce::jmax (0, ChatAccess::transcript (*rig.chat).getHeight() - viewport.getHeight()));
 }
 
 TEST (ChatPanelHistory, AProjectSavedByOneProcessorReopensWithItsConversationsInAnother)

@@ -136,7 +136,7 @@ TEST_F (ChatQuestions, WithOneReferenceLoadedAskingForAnotherGetsAHint)
                                   "side by side, loudness, spectral balance, dynamics, stereo width, and feel.")
         << "the transcript shows the dashes as commas";
     EXPECT_FALSE (chat().requests().isAwaitingAnswer());
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
     EXPECT_EQ (legacyHits(), 0);
 
     chat().sendUserMessage ("ref 2 vs my track");
@@ -157,8 +157,8 @@ TEST_F (ChatQuestions, ANoteTypedAfterLoadingAReferenceIsItsNoteAndIsSent)
     juce::String path, note;
     ASSERT_TRUE (rig.processor().getReferenceInfo (2, path, note));
     EXPECT_EQ (note, "the warm low end");
-    EXPECT_EQ (chat().referenceNoteSlot, -1);
-    EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
+    EXPECT_EQ (chat().referenceNoteSlot(), -1);
+    EXPECT_EQ (ChatAccess::input (chat()).getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
     EXPECT_EQ (legacyHits(), 1);
 
     chat().sendUserMessage ("and the punch");
@@ -219,21 +219,21 @@ TEST_F (ChatQuestions, SendAndReturnTakeTheTrimmedInputAndLeaveTheVisualView)
     chat().setMode (ChatMode::stem, 3);
     chat().setVisualMode (true);
 
-    chat().input.setText ("  \t ");
-    chat().sendButton.onClick();
+    ChatAccess::input (chat()).setText ("  \t ");
+    ChatAccess::sendButton (chat()).onClick();
     EXPECT_TRUE (rig.messages().empty()) << "nothing to send";
-    EXPECT_TRUE (chat().visualMode);
+    EXPECT_TRUE (chat().visualMode());
 
-    chat().input.setText ("  keep it \n");
-    chat().input.onReturnKey();
-    EXPECT_FALSE (chat().visualMode);
-    EXPECT_TRUE (chat().input.isEmpty());
+    ChatAccess::input (chat()).setText ("  keep it \n");
+    ChatAccess::input (chat()).onReturnKey();
+    EXPECT_FALSE (chat().visualMode());
+    EXPECT_TRUE (ChatAccess::input (chat()).isEmpty());
     ASSERT_GE (rig.messages().size(), 2u);
     EXPECT_EQ (rig.messages()[rig.messages().size() - 2], (ChatMessage { "keep it", true }));
 
-    ChatComponentTestAccess::requests (chat()).markAwaiting();
-    chat().input.setText ("later");
-    chat().sendButton.onClick();
-    EXPECT_EQ (chat().input.getText(), "later") << "nothing goes while an answer is awaited";
-    ChatComponentTestAccess::requests (chat()).clearAwaiting();
+    ChatAccess::requests (chat()).markAwaiting();
+    ChatAccess::input (chat()).setText ("later");
+    ChatAccess::sendButton (chat()).onClick();
+    EXPECT_EQ (ChatAccess::input (chat()).getText(), "later") << "nothing goes while an answer is awaited";
+    ChatAccess::requests (chat()).clearAwaiting();
 }

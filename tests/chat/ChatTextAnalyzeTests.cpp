@@ -50,17 +50,17 @@ namespace
         /** The state the capture trigger leaves before it calls a builder. */
         void busyAsTheCaptureTriggerLeavesIt()
         {
-            ChatComponentTestAccess::requests (chat()).markAnalysisAwaited();
-            chat().phase = 0.5f;
-            chat().analyzeButton.setEnabled (false);
-            chat().sendButton.setEnabled (false);
+            ChatAccess::requests (chat()).markAnalysisAwaited();
+            ChatAccess::setPhase (chat(), 0.5f);
+            ChatAccess::analyzeButton (chat()).setEnabled (false);
+            ChatAccess::sendButton (chat()).setEnabled (false);
         }
 
         bool released()
         {
-            return ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending() && chat().phase == 0.0f && ! chat().isTimerRunning()
-                && chat().analyzeButton.isEnabled() && chat().analyzeButton.getButtonText() == "Analyze"
-                && chat().sendButton.isEnabled();
+            return ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending() && chat().phase() == 0.0f && ! chat().isTimerRunning()
+                && ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::analyzeButton (chat()).getButtonText() == "Analyze"
+                && ChatAccess::sendButton (chat()).isEnabled();
         }
 
         ScopedVariable legacy { "TONVO_V2_FORCE_LEGACY", "1" };
@@ -74,7 +74,7 @@ TEST_F (ChatTextAnalyze, AFailedStemRequestKeepsTheAdviceGivenBeforeAndAnAnswerR
 {
     connectMeasuredReader (3, "Kick", -14.0f);
     chat().setMode (ChatMode::stem, 3);
-    ChatComponentTestAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "Earlier: cut 2 dB at 60 Hz.", 3 }, { "Bass", "Bass advice.", 5 } };
+    ChatAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "Earlier: cut 2 dB at 60 Hz.", 3 }, { "Bass", "Bass advice.", 5 } };
 
     standIn.script ("/ai", { Reply::json (500, R"({"error":{"message":"down"}})") });
     busyAsTheCaptureTriggerLeavesIt();

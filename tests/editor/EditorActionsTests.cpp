@@ -8,6 +8,7 @@
 #include "tests/editor/GatedTolerances.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/support/ComponentImages.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST (EditorStemsTab, WithALiveReaderItIsTheChatsAnalyze)
 
     clickTab (editor, EditorTab::stems);
 
-    const auto messages = editor.chat.transcript.getMessages();
+    const auto messages = editor.chat.conversations().messages();
     ASSERT_FALSE (messages.empty());
     EXPECT_EQ (messages.back().text, "Select your channel (Kick), then click Analyze.");
     EXPECT_FALSE (editor.stemsJobRunning);
@@ -327,8 +328,8 @@ TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick
     PluginEditorRig::settle();
     EXPECT_FALSE (editor.settingsButton.getToggleState());
     EXPECT_FALSE (editor.settingsPanel.isVisible());
-    EXPECT_TRUE (editor.chat.bugReportOverlay.isVisible());
-    EXPECT_EQ (editor.chat.bugReportOpenings, 1);
+    EXPECT_TRUE (ChatAccess::bugReportOverlay (editor.chat).isVisible());
+    EXPECT_EQ (editor.chat.feedback().bugReportOpenings(), 1);
     EXPECT_EQ (buttonClicks, 0);
 
     editor.settingsButton.triggerClick();
@@ -366,8 +367,8 @@ TEST (EditorSettings, AColourSchemeIsAppliedStoredAndRepaintsWindowAndChatEvenWh
         EXPECT_GT (chatRepaints.count(), 0);
 
         // The chat's own widgets follow the scheme through the look-and-feel change.
-        EXPECT_EQ (editor.chat.input.findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
-        EXPECT_EQ (editor.chat.lookAndFeel.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
+        EXPECT_EQ (ChatAccess::input (editor.chat).findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
+        EXPECT_EQ (ChatAccess::lookAndFeel (editor.chat).findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
     }
 
     editor.colourSchemeChanged (TonvoColourScheme::dark);
@@ -401,18 +402,18 @@ TEST (EditorResultDots, TheChatsResultsSetAndClearTheTabsDots)
         return juce::Point<int> (cell.getRight() - 11, cell.getY() + 11);
     };
 
-    editor.chat.onStemsResult();
+    ChatAccess::onStemsResult (editor.chat)();
     auto image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, 326 + 3, 72 + 3), ThemeColours::signal.getARGB()) << "the Stems dot at (326, 72)";
     EXPECT_EQ (dotCentre (EditorTab::stems), juce::Point<int> (329, 75));
 
-    editor.chat.onFullMixResult (true);
-    editor.chat.onMasteringResult (true);
+    ChatAccess::onFullMixResult (editor.chat) (true);
+    ChatAccess::onMasteringResult (editor.chat) (true);
     image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::fullMix).x, dotCentre (EditorTab::fullMix).y), ThemeColours::signal.getARGB());
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::mastering).x, dotCentre (EditorTab::mastering).y), ThemeColours::signal.getARGB());
 
-    editor.chat.onFullMixResult (false);
+    ChatAccess::onFullMixResult (editor.chat) (false);
     image = ownLayer (editor);
     EXPECT_FALSE (editor.fullMixResultDot);
     EXPECT_EQ (countColour (image, { 680 - 14, 72, 6, 6 }, ThemeColours::signal, 40), 0) << "the Full Mix dot is gone";
@@ -483,7 +484,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     rig.liveReader (1, "Kick");
     rig.tick();
     editor.selectTab (EditorTab::mastering);
-    const auto messagesBefore = editor.chat.transcript.getMessages().size();
+    const auto messagesBefore = editor.chat.conversations().messages().size();
 
     editor.startWalkthrough();
     editor.tour.currentStep = 3;
@@ -492,7 +493,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     EXPECT_EQ (editor.currentTab, EditorTab::stems);
     EXPECT_EQ (editor.chat.mode(), ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chipViewport.isVisible()) << "laid out for Stems";
-    EXPECT_EQ (editor.chat.transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
+    EXPECT_EQ (editor.chat.conversations().messages().size(), messagesBefore) << "the chat's Analyze did not run";
     EXPECT_FALSE (editor.noticeCard.isVisible());
 
     // Step 4 keeps a single channel's conversation; other steps change no tab.
@@ -532,8 +533,8 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
         { 1, editor.genreButton.getBounds() },
         { 2, { 0, 64, 1020, 40 } },
         { 3, { -4, 132, 347, 104 } },
-        { 4, inWindow (chat.analyzeButton) },
-        { 5, inWindow (chat.textButton).getUnion (inWindow (chat.visualButton)) },
+        { 4, inWindow (ChatAccess::analyzeButton (chat)) },
+        { 5, inWindow (ChatAccess::textButton (chat)).getUnion (inWindow (ChatAccess::visualButton (chat))) },
         { 6, { 0, 644, 339, 36 } },
         { 7, editor.spectrumButton.getBounds() },
         { 8, editor.spectrumButton.getBounds() },
@@ -549,7 +550,7 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
 
     EXPECT_FALSE (editor.getWalkthroughTarget (4).isEmpty());
     EXPECT_EQ (editor.getWalkthroughTarget (4).getPosition(),
-               chat.getPosition() + chat.getLocalArea (&chat.analyzeButton, chat.analyzeButton.getLocalBounds()).getPosition());
+               chat.getPosition() + chat.getLocalArea (&ChatAccess::analyzeButton (chat), ChatAccess::analyzeButton (chat).getLocalBounds()).getPosition());
 
     editor.selectTab (EditorTab::mastering);
     EXPECT_EQ (editor.getWalkthroughTarget (6), Bounds (0, 104, 600, 36)) << "the row under the tabs";

@@ -405,8 +405,8 @@ TEST (PluginEditor, TheStemsTabKeepsASingleChannelsConversation)
     editor.selectTab (EditorTab::stems);
     EXPECT_EQ (editor.chat.mode(), ChatMode::stem);
     EXPECT_EQ (editor.chat.chip(), 4);
-    ASSERT_EQ (editor.chat.transcript.getMessages().size(), 1u);
-    EXPECT_EQ (editor.chat.transcript.getMessages()[0].text, "about the kick");
+    ASSERT_EQ (editor.chat.conversations().messages().size(), 1u);
+    EXPECT_EQ (editor.chat.conversations().messages()[0].text, "about the kick");
 
     editor.selectTab (EditorTab::mastering);
     editor.selectTab (EditorTab::stems);

@@ -37,10 +37,10 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     // The cards over the window go; the animation stands still at the phase set here.
     const auto showStill = [&] (float phase)
     {
-        chat.systemNotice.queue.clear();
-        chat.systemNotice.dismiss();
+        ChatAccess::systemNotice (chat).queue.clear();
+        ChatAccess::systemNotice (chat).dismiss();
         chat.stopTimer();
-        chat.phase = phase;
+        ChatAccess::setPhase (chat, phase);
         chat.repaint();
     };
 

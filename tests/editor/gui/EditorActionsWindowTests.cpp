@@ -7,6 +7,7 @@
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,10 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
 
     // "Report a bug": the panel goes, the button follows, the chat's card shows.
     window.click (panel.reportBugButton.getBounds().getCentre() + panel.getPosition());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chat.bugReportOverlay.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ChatAccess::bugReportOverlay (editor.chat).isShowing(); }));
     EXPECT_FALSE (panel.isVisible());
     EXPECT_FALSE (editor.settingsButton.getToggleState());
-    editor.chat.bugReportOverlay.setVisible (false);
+    ChatAccess::bugReportOverlay (editor.chat).setVisible (false);
 
     window.click (editor.settingsButton.getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
@@ -164,7 +165,7 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
 
     window.click (panel.closeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.isVisible(); }));
-    editor.chat.systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chat).dismiss();
     PluginEditorRig::settle();
 
     const auto image = window.capture();
@@ -190,7 +191,7 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
     editor.selectTab (EditorTab::mastering);
-    editor.chat.systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chat).dismiss();
 
     window.click (editor.helpButton.getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour.isShowing(); }));
@@ -208,7 +209,7 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 132, 347, 104));
 
     // The spotlight leaves the two chips undimmed: the chip's own fill shows there.
-    editor.chat.systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chat).dismiss();
     PluginEditorRig::settle();
     const auto image = window.capture();
     const auto chip = editor.getLocalArea (&rig.chip (1), rig.chip (1).getLocalBounds());

@@ -6,6 +6,7 @@
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace
 
     juce::String lastMessage (TonvoPluginEditor& editor)
     {
-        const auto messages = editor.chat.transcript.getMessages();
+        const auto messages = editor.chat.conversations().messages();
         return messages.empty() ? juce::String() : messages.back().text;
     }
 
@@ -182,7 +183,7 @@ TEST (EditorFilesWindow, DroppedReferencesAreNamedOrRefusedInTheChat)
     ASSERT_TRUE (dropFiles ({ song.getFullPathName() }, rig.refChip (1).getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.refChip (1).loaded; }));
     EXPECT_EQ (rig.refChip (1).name, "My Song.final");
-    EXPECT_EQ (editor.chat.referenceNoteSlot, 1);
+    EXPECT_EQ (editor.chat.referenceNoteSlot(), 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor.sources().getReferenceDisplay (1).analysed; }, 30000));
 
     const auto chip = rig.refChip (1).getBounds();
@@ -244,7 +245,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     EXPECT_EQ (lastMessage (editor), "Reference 2 analysis:\n\n" + text);
 
     // "Replace file...": the dialog in the music folder; cancelled, nothing changes.
-    const auto messages = editor.chat.transcript.getMessages().size();
+    const auto messages = editor.chat.conversations().messages().size();
     clickAt (onChip);
     ASSERT_TRUE (clickPopupMenuItem ("Replace file..."));
     const auto replace = awaitDialog ("Replace reference...");
@@ -253,7 +254,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     EXPECT_EQ (replace.listed(), (std::set<juce::String> { "KICK.WAV", "take.aiff" }));
     ASSERT_TRUE (replace.press ("Cancel"));
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.chat.transcript.getMessages().size(), messages);
+    EXPECT_EQ (editor.chat.conversations().messages().size(), messages);
     EXPECT_TRUE (rig.processor.sources().getReferenceDisplay (1).filePath.endsWith ("My Song.final.wav"));
 
     // "Clear": the chip invites a drop at once, and its next click opens the dialog.
@@ -272,7 +273,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     ASSERT_TRUE (load.press ("Open"));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.refChip (1).loaded; }));
     EXPECT_EQ (rig.refChip (1).name, "take");
-    EXPECT_EQ (editor.chat.referenceNoteSlot, 1);
+    EXPECT_EQ (editor.chat.referenceNoteSlot(), 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor.runningSourceJobs() == 0; }, 30000));
 }
 
@@ -347,9 +348,9 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
     EXPECT_EQ (editor.chat.chip(), 0);
 
     // The channel's first visit shows the chat's card over the window; put it away.
-    editor.chat.systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chat).dismiss();
     PluginEditorRig::settle();
-    ASSERT_FALSE (editor.chat.systemNotice.isVisible());
+    ASSERT_FALSE (ChatAccess::systemNotice (editor.chat).isVisible());
 
     clickAt (besideLabel (1));
     PluginEditorRig::settle();

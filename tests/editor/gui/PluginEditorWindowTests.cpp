@@ -8,6 +8,7 @@
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ namespace
         /** Puts away the cards the chat shows on a mode's first visit. */
         void dismissChatNotices()
         {
-            rig.editor->chat.systemNotice.dismiss();
+            ChatAccess::systemNotice (rig.editor->chat).dismiss();
             PluginEditorRig::settle();
         }
 

@@ -19,6 +19,7 @@
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/WindowHarness.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,8 @@ namespace
                 // the editor.
                 juce::Button* gotIt = nullptr;
 
-                if (twin->chat.systemNotice.isVisible())
-                    gotIt = &twin->chat.systemNotice.gotItButton;
+                if (ChatAccess::systemNotice (twin->chat).isVisible())
+                    gotIt = &ChatAccess::systemNotice (twin->chat).gotItButton;
                 else if (twin->noticeCard.isVisible())
                     gotIt = &twin->noticeCard.gotItButton;
                 else
@@ -343,15 +344,15 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     twinFrame.setSize (twin->getWidth(), twin->getHeight());
     twinFrame.addAndMakeVisible (*twin);
     ASSERT_EQ (twin->getBounds(), Bounds (0, 0, editor->getWidth(), editor->getHeight()));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour.isVisible() && twin->chat.consentOverlay.isVisible(); }))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour.isVisible() && ChatAccess::consentOverlay (twin->chat).isVisible(); }))
         << "a first run shows the tour and asks for consent";
 
     // First run: the consent card over the tour, answered by its button.
-    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&twin->chat.consentOverlay.agreeButton,
-                                                   twin->chat.consentOverlay.agreeButton.getLocalBounds()).expanded (40)));
+    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&ChatAccess::consentOverlay (twin->chat).agreeButton,
+                                                   ChatAccess::consentOverlay (twin->chat).agreeButton.getLocalBounds()).expanded (40)));
     writeArtefact (hosted(), "walkthrough-01-consent");
-    clickHosted (twin->chat.consentOverlay.agreeButton);
-    twin->chat.consentOverlay.agreeButton.onClick();
+    clickHosted (ChatAccess::consentOverlay (twin->chat).agreeButton);
+    ChatAccess::consentOverlay (twin->chat).agreeButton.onClick();
     ASSERT_TRUE (pumpMessagesUntil ([] { return tonvo::processor::SettingsStore::readBool (keys::trainingConsent, false); }))
         << "the consent was not stored";
 
