@@ -125,7 +125,7 @@ void TonvoPluginEditor::closeAnalysisWindow()
     if (analysisWindow != nullptr)
         analysisWindow->setVisible (false);
 
-    switch (currentTab)
+    switch (windowHeader.currentTab())
     {
         case EditorTab::stems:      chat.setMode (ChatMode::stemsOverview, -1); break;
         case EditorTab::fullMix:    chat.setMode (ChatMode::fullMix, -1); break;

@@ -23,17 +23,18 @@ using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;
 void TonvoPluginEditor::wireCallbacks()
 {
     // Every child is the window's own, so each callback may hold the window itself.
-    genreButton.onClick = [this] { showGenreMenu(); };
+    windowHeader.genreButton().onClick = [this] { showGenreMenu(); };
+    windowHeader.spectrumButton().onClick = [this] { toggleAnalysisWindow(); };
 
-    settingsButton.onClick = [this]
+    windowHeader.settingsButton().onClick = [this]
     {
-        settingsPanel.setVisible (settingsButton.getToggleState());
+        settingsPanel.setVisible (windowHeader.settingsButton().getToggleState());
 
         if (settingsPanel.isVisible())
             placeSettingsPopdown();
     };
 
-    helpButton.onClick = [this] { startWalkthrough(); };
+    windowHeader.helpButton().onClick = [this] { startWalkthrough(); };
 
     for (auto& chip : refChips)
     {
@@ -50,17 +51,17 @@ void TonvoPluginEditor::wireCallbacks()
 
     chat.onStemsResult = [this]
     {
-        stemsResultDot = true;
+        windowHeader.setResultDot (EditorTab::stems, true);
         repaint();
     };
     chat.onFullMixResult = [this] (bool shown)
     {
-        fullMixResultDot = shown;
+        windowHeader.setResultDot (EditorTab::fullMix, shown);
         repaint();
     };
     chat.onMasteringResult = [this] (bool shown)
     {
-        masteringResultDot = shown;
+        windowHeader.setResultDot (EditorTab::mastering, shown);
         repaint();
     };
 
@@ -73,10 +74,10 @@ void TonvoPluginEditor::wireCallbacks()
     // The panel hid itself; the button follows without running its own click again.
     settingsPanel.onReportBug = [this]
     {
-        settingsButton.setToggleState (false, juce::dontSendNotification);
+        windowHeader.settingsButton().setToggleState (false, juce::dontSendNotification);
         chat.showBugReport();
     };
-    settingsPanel.onClose = [this] { settingsButton.setToggleState (false, juce::dontSendNotification); };
+    settingsPanel.onClose = [this] { windowHeader.settingsButton().setToggleState (false, juce::dontSendNotification); };
 
     tour.getTargetBounds = [this] (int step) { return getWalkthroughTarget (step); };
     tour.onStepChanged = [this] (int step) { walkthroughStepChanged (step); };
@@ -88,6 +89,8 @@ void TonvoPluginEditor::showGenreMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
+    const auto& genreName = windowHeader.genreName();
+    auto& genreButton = windowHeader.genreButton();
 
     for (int i = 0; i < (int) genreNames.size(); ++i)
         menu.addItem (i + 1, genreNames[(size_t) i], true, genreName == genreNames[(size_t) i]);
@@ -108,9 +111,8 @@ void TonvoPluginEditor::genreChosen (int result)
     if (result <= 0 || result > (int) genreNames.size())
         return;
 
-    genreName = genreNames[(size_t) (result - 1)];
-    genreButton.setButtonText (genreName + texts::menuMark);
-    processor.setGenre (genreName);
+    windowHeader.showGenre (genreNames[(size_t) (result - 1)]);
+    processor.setGenre (windowHeader.genreName());
 }
 
 //==============================================================================
@@ -144,7 +146,7 @@ void TonvoPluginEditor::openStemsOverview()
     // window only through a safe pointer that its messages test on arrival.
     auto& owner = processor;
 
-    if (! owner.launchSourceJob ([editor = EditorPointer (this), genre = genreName, &owner]
+    if (! owner.launchSourceJob ([editor = EditorPointer (this), genre = windowHeader.genreName(), &owner]
                                  { sendStemsReportToChat (editor, genre, owner); }))
     {
         // No thread to be had: nothing runs, and the action stays available.
@@ -179,7 +181,7 @@ void TonvoPluginEditor::deliverStemsReport (juce::String stemsText, juce::String
 
 void TonvoPluginEditor::stemsReportFinished()
 {
-    stemsResultDot = true;
+    windowHeader.setResultDot (EditorTab::stems, true);
     repaint();
     stemsJobRunning = false;
 }
@@ -187,10 +189,10 @@ void TonvoPluginEditor::stemsReportFinished()
 //==============================================================================
 void TonvoPluginEditor::placeSettingsPopdown()
 {
-    const int w = (int) (240.0f * layoutScale);
+    const int w = (int) (240.0f * windowHeader.layoutScale());
     const int rows = (int) settingsPanel.getVisibleRows().size();
 
-    settingsPanel.setBounds (getWidth() - w - 30, headerHeight, w, 36 * rows + 16);
+    settingsPanel.setBounds (getWidth() - w - 30, windowHeader.headerHeight(), w, 36 * rows + 16);
     settingsPanel.toFront (false);
 }
 
@@ -259,10 +261,10 @@ void TonvoPluginEditor::walkthroughFinished()
 void TonvoPluginEditor::walkthroughStepChanged (int step)
 {
     // The channel column and the Analyze steps point at the Stems tab's layout.
-    if ((step != 3 && step != 4) || currentTab == EditorTab::stems)
+    if ((step != 3 && step != 4) || windowHeader.currentTab() == EditorTab::stems)
         return;
 
-    currentTab = EditorTab::stems;
+    windowHeader.setCurrentTab (EditorTab::stems);
 
     if (chat.mode != ChatMode::stem)
         chat.setMode (ChatMode::stemsOverview, -1);
@@ -283,10 +285,10 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
     switch (step)
     {
         case 1:
-            return genreButton.getBounds();
+            return windowHeader.genreButton().getBounds();
 
         case 2:
-            return tabBounds[0].getUnion (tabBounds[2]);
+            return windowHeader.tabBounds()[0].getUnion (windowHeader.tabBounds()[2]);
 
         case 3:
         {
@@ -318,10 +320,10 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
         case 7:
         case 8:
         case 9:
-            return spectrumButton.getBounds();
+            return windowHeader.spectrumButton().getBounds();
 
         case 10:
-            return settingsButton.getBounds();
+            return windowHeader.settingsButton().getBounds();
 
         default:
             return {};

@@ -30,8 +30,6 @@ namespace
         component.setBounds (x, y, juce::jmax (0, w), juce::jmax (0, h));
     }
 
-    int truncated (float value) { return (int) value; }
-
     /** What one channel chip shows, as the tick reads it. */
     struct ChipReading
     {
@@ -80,47 +78,14 @@ namespace
 TonvoPluginEditor::TonvoPluginEditor (TonvoAudioProcessor& processorToUse)
     : AudioProcessorEditor (processorToUse),
       processor (processorToUse),
-      genreName (texts::defaultGenre),
       spectrumView (processorToUse),
       phaseView (processorToUse),
       chat (processorToUse)
 {
     setLookAndFeel (&lookAndFeel);
-    logoImage = getLogoImage();
-
-    // Header.
-    addAndMakeVisible (genreButton);
-    genreButton.setTooltip (juce::String::fromUTF8 (texts::genreTooltip));
-    genreButton.setButtonText (genreName + texts::menuMark);
-
-    if (const auto genre = processor.getGenre(); genre.isNotEmpty() && genre != texts::unknownGenre)
-    {
-        genreName = genre;
-        genreButton.setButtonText (genreName + texts::menuMark);
-    }
-    else
-    {
-        processor.setGenre (genreName);
-    }
-
-    addAndMakeVisible (spectrumButton);
-    spectrumButton.setButtonText (texts::spectrumButton);
-    spectrumButton.setTooltip (juce::String::fromUTF8 (texts::spectrumTooltip));
-    spectrumButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff14161fu));
-    spectrumButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff6a728au));
-    spectrumButton.setClickingTogglesState (false);
-    spectrumButton.onClick = [this] { toggleAnalysisWindow(); };
+    windowHeader.attachTo (*this, processor);
     spectrumView.onClose = [this] { closeAnalysisWindow(); };
     phaseView.onClose = [this] { closeAnalysisWindow(); };
-
-    addAndMakeVisible (settingsButton);
-    settingsButton.setButtonText (texts::settingsButton);
-    settingsButton.setTooltip (texts::settingsTooltip);
-    settingsButton.setClickingTogglesState (true);
-
-    addAndMakeVisible (helpButton);
-    helpButton.setButtonText (texts::helpButton);
-    helpButton.setTooltip (texts::helpTooltip);
 
     // Chips.
     for (int k = 0; k < (int) refChips.size(); ++k)
@@ -195,32 +160,7 @@ void TonvoPluginEditor::resized()
     const int H = getHeight();
 
     noticeCard.setBounds (0, 0, W, H);
-
-    const float g = juce::jmax (chatTextScale, 1.0f);
-    const float s = juce::jmax (juce::jmin ((float) H / 680.0f, (float) W / 1020.0f), 0.65f);
-    layoutScale = s;
-    headerHeight = juce::jmax (truncated (52.0f * g), truncated (64.0f * s));
-    tabRowHeight = juce::jmax (truncated (28.0f * g), truncated (40.0f * s));
-
-    // Header: logo, genre, then help, settings and Spectrum from the right end.
-    const int hh = juce::jmin ((int) headerHeight, H);
-    const int logoW = juce::jmin (truncated (95.0f * s), W);
-    const int gw = juce::jmin (truncated (140.0f * s), W - logoW);
-    place (genreButton, logoW + 4, 4, gw - 8, hh - 8);
-
-    const int x0 = logoW + gw;
-    int r = W - logoW - gw;
-
-    const int hw = juce::jmin (truncated (30.0f * s), r);
-    place (helpButton, x0 + r - hw + 2, 2, hw - 4, hh - 4);
-    r -= hw;
-
-    const int sw = juce::jmin (truncated (60.0f * s), r);
-    place (settingsButton, x0 + r - sw + 2, 2, sw - 4, hh - 4);
-    r -= sw;
-
-    const int pw = juce::jmin (truncated (92.0f * s), r);
-    place (spectrumButton, x0 + r - pw + 4, 4, pw - 8, hh - 8);
+    windowHeader.layOutHeader (W, H, chatTextScale);
 
     if (settingsPanel.isVisible())
         placeSettingsPopdown();
@@ -230,20 +170,15 @@ void TonvoPluginEditor::resized()
     if (tour.isVisible())
         tour.toFront (false);
 
-    // Tabs; the division's remainder goes to Mastering.
-    const int th = juce::jmin ((int) tabRowHeight, H - hh);
-    const int third = W / 3;
-    tabBounds[0] = { 0, hh, third, juce::jmax (0, th) };
-    tabBounds[1] = { third, hh, third, juce::jmax (0, th) };
-    tabBounds[2] = { 2 * third, hh, juce::jmax (0, W - 2 * third), juce::jmax (0, th) };
+    // Tabs and body after the tour's bounds, in the order the window always laid
+    // itself out (the tour places its card from the spotlight it reads meanwhile).
+    const auto body = windowHeader.layOutTabs (W, H, chatTextScale);
+    const int y0 = body.top;
+    const int bh = body.height;
+    const int rowH = body.referenceRow;
+    const int chipRow = body.chipRow;
 
-    // Body.
-    const int chipRow = juce::jmax (truncated (24.0f * g), truncated (36.0f * s));
-    const int y0 = hh + th;
-    const int bh = H - hh - th;
-    const int rowH = juce::jmin (chipRow, bh);
-
-    if (currentTab == EditorTab::stems)
+    if (windowHeader.currentTab() == EditorTab::stems)
     {
         contextStrip.vertical = true;
         contextStrip.hidden = false;
@@ -291,132 +226,30 @@ void TonvoPluginEditor::resized()
 //==============================================================================
 void TonvoPluginEditor::paint (juce::Graphics& g)
 {
-    const int W = getWidth();
-    const int H = getHeight();
-    const float s = layoutScale;
-
-    g.fillAll (ThemeColours::background);
-    g.setColour (ThemeColours::panel);
-    g.fillRect (0, 0, W, headerHeight);
-
-    if (W > 0)
-    {
-        g.setColour (ThemeColours::divider);
-        g.fillRect (0, headerHeight - 1, W, 1);
-    }
-
-    // The logo follows the colour scheme, so it is fetched for every paint.
-    logoImage = getLogoImage();
-    const int logoArea = truncated (95.0f * s);
-
-    if (logoImage.isValid())
-    {
-        const int lh = truncated (28.0f * s);
-        const int lw = juce::jmin (truncated (90.0f * s), logoImage.getWidth() * lh / logoImage.getHeight());
-        const int x = juce::jmax (0, (logoArea - lw) / 2);
-        const int y = (headerHeight - lh) / 2;
-
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (logoImage, juce::Rectangle<int> (x, y, lw, lh).toFloat(), juce::RectanglePlacement::centred);
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-    }
-    else
-    {
-        g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (juce::jmax (20.0f * s, 14.0f)));
-        g.drawText (texts::logoText, 8, 0, truncated (80.0f * s), headerHeight, juce::Justification::centredLeft, true);
-    }
-
-    if (headerHeight > 0)
-    {
-        g.setColour (ThemeColours::divider);
-        g.fillRect (logoArea, 0, 1, (int) headerHeight);
-    }
-
-    // Tab row.
-    g.setColour (ThemeColours::background);
-    g.fillRect (0, (int) headerHeight, W, (int) tabRowHeight);
-
-    if (W > 0)
-    {
-        g.setColour (ThemeColours::divider);
-        g.fillRect (0, headerHeight + tabRowHeight - 1, W, 1);
-    }
-
-    const bool dots[] = { stemsResultDot, fullMixResultDot, masteringResultDot };
-
-    for (int tab = 0; tab < 3; ++tab)
-        paintTab (g, tabBounds[(size_t) tab], texts::tabNames[(size_t) tab], (int) currentTab == tab, dots[tab]);
-
-    if (currentTab == EditorTab::stems && H > headerHeight + tabRowHeight)
-    {
-        g.setColour (ThemeColours::divider);
-        g.fillRect (W / 3, headerHeight + tabRowHeight, 1, H - headerHeight - tabRowHeight);
-    }
-
-    if (currentTab == EditorTab::mastering && W > 0)
-    {
-        g.setColour (ThemeColours::divider);
-        g.fillRect (0, truncated (38.0f * s) + headerHeight + tabRowHeight - 1, W, 1);
-    }
+    windowHeader.paint (g, getWidth(), getHeight());
 }
 
 void TonvoPluginEditor::paintTab (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label, bool active,
                                   bool dot)
 {
-    const int x = cell.getX(), y = cell.getY(), w = cell.getWidth(), h = cell.getHeight();
-
-    if (active)
-    {
-        g.setColour (ThemeColours::accent.withAlpha ((juce::uint8) 0x12));
-        g.fillRect (cell);
-    }
-
-    if (x > 0 && h > 16)
-    {
-        g.setColour (ThemeColours::divider);
-        g.fillRect (x, y + 8, 1, h - 16);
-    }
-
-    if (active)
-    {
-        g.setColour (ThemeColours::accent);
-        g.fillRect (x, y + h - 2, w, 2);
-    }
-
-    g.setFont (juce::Font (juce::jmax (13.0f * layoutScale, 12.0f)));
-    g.setColour (active ? ThemeColours::text : ThemeColours::textDim);
-    g.drawText (label, cell, juce::Justification::centred, false);
-
-    if (dot)
-    {
-        g.setColour (ThemeColours::signal);
-        g.fillEllipse ((float) (x + w - 14), (float) (y + 8), 6.0f, 6.0f);
-    }
+    windowHeader.paintTab (g, cell, label, active, dot);
 }
 
 //==============================================================================
 void TonvoPluginEditor::mouseDown (const juce::MouseEvent& event)
 {
-    const auto point = event.getPosition();
-
-    for (int tab = 0; tab < 3; ++tab)
+    if (const auto tab = windowHeader.tabAt (event.getPosition()))
     {
-        if (tabBounds[(size_t) tab].contains (point))
-        {
-            selectTab ((EditorTab) tab);
+        selectTab (*tab);
 
-            if (tab == (int) EditorTab::stems)
-                openStemsOverview();
-
-            return;
-        }
+        if (*tab == EditorTab::stems)
+            openStemsOverview();
     }
 }
 
 void TonvoPluginEditor::selectTab (EditorTab tab)
 {
-    currentTab = tab;
+    windowHeader.setCurrentTab (tab);
 
     switch (tab)
     {
@@ -517,7 +350,7 @@ void TonvoPluginEditor::refreshChips()
     {
         contextStrip.resized();
 
-        if (currentTab == EditorTab::stems && chipViewport.isVisible())
+        if (windowHeader.currentTab() == EditorTab::stems && chipViewport.isVisible())
             contextStrip.setSize (chipViewport.getWidth(),
                                   juce::jmax (contextStrip.getPreferredHeight(), chipViewport.getHeight()));
 

@@ -3,6 +3,8 @@
 #include "chat/ChatComponent.h"
 #include "editor/AnalysisWindow.h"
 #include "editor/ContextStripComponent.h"
+#include "editor/EditorHeader.h"
+#include "editor/EditorTab.h"
 #include "editor/NoticeCardOverlay.h"
 #include "editor/PhasePopdown.h"
 #include "editor/SettingsPopdown.h"
@@ -20,14 +22,6 @@
 
 class TonvoAudioProcessor;
 
-/** The editor's tabs, in their order on screen. */
-enum class EditorTab : std::int32_t
-{
-    stems = 0,
-    fullMix = 1,
-    mastering = 2
-};
-
 //==============================================================================
 /**
     The main plug-in's window, in a VST3 host and in the standalone app alike: a header
@@ -44,8 +38,9 @@ enum class EditorTab : std::int32_t
     The layout scales with the window between its limits (780 x 540 to 1920 x 1200)
     and grows the header and tab row with the chat text size.
 
-    Members are public, as the chat panel's are, so that its flows and their tests
-    read the state as it is; they are declared in the order the window is built and
+    The header and tab row are a part of their own (header(): EditorHeader); the other
+    members are public, as the chat panel's are, so that its flows and their tests
+    read the state as it is. They are declared in the order the window is built and
     destroyed in reverse. Message thread only.
 */
 class TonvoPluginEditor : public juce::AudioProcessorEditor,
@@ -69,6 +64,10 @@ public:
     /** The refresh: times itself into the processor's editorTickStats and brings the
         chips up to date. */
     void timerCallback() override;
+
+    /** The header and tab row: buttons, genre, active tab, result dots, measures. */
+    tonvo::editor::EditorHeader& header() noexcept                      { return windowHeader; }
+    const tonvo::editor::EditorHeader& header() const noexcept          { return windowHeader; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -187,14 +186,11 @@ public:
     //==============================================================================
     TonvoAudioProcessor& processor;
     TonvoLookAndFeel lookAndFeel;
-    juce::Image logoImage;
 
-    juce::TextButton genreButton;
-    juce::String genreName;
-    juce::TextButton spectrumButton;
-    juce::TextButton settingsButton;
-    juce::TextButton helpButton;
+private:
+    tonvo::editor::EditorHeader windowHeader;   ///< the header and tab row
 
+public:
     SpectrumPopdown spectrumView;   ///< shown only in the analysis window
     PhasePopdown phaseView;         ///< shown only in the analysis window
     /** The analysis window's content and the window, null until the first opening.
@@ -209,7 +205,6 @@ public:
     juce::Viewport chipViewport;                       ///< shows contextStrip (not owned)
 
     std::int32_t selectedChannel = -1;            ///< the highlighted channel chip; -1 none
-    EditorTab currentTab = EditorTab::stems;
 
     NoticeCardOverlay noticeCard;
     ChatComponent chat;
@@ -217,14 +212,6 @@ public:
     std::unique_ptr<juce::FileChooser> fileChooser;   ///< an open stem or reference chooser
     bool useDesktopFileDialogs = true;                ///< false: JUCE's own dialogs, never the desktop's
     std::atomic<bool> stemsJobRunning { false };      ///< the stems report is being made
-    bool stemsResultDot = false;
-    bool fullMixResultDot = false;
-    bool masteringResultDot = false;
-
-    std::array<juce::Rectangle<int>, 3> tabBounds;   ///< the tabs' cells, by EditorTab
-    std::int32_t headerHeight = 64;
-    std::int32_t tabRowHeight = 54;
-    float layoutScale = 1.0f;
 
     SettingsPopdown settingsPanel;
     WalkthroughOverlay tour;

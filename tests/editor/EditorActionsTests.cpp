@@ -29,7 +29,7 @@ namespace
     /** A click on a tab as the framework delivers it. */
     void clickTab (TonvoPluginEditor& editor, EditorTab tab)
     {
-        editor.mouseDown (releaseAt (editor, editor.tabBounds[(size_t) tab].getCentre()));
+        editor.mouseDown (releaseAt (editor, editor.header().tabBounds()[(size_t) tab].getCentre()));
     }
 
     /** What the window paints itself, without its children. */
@@ -88,8 +88,8 @@ TEST (EditorGenre, AChosenGenreGoesToTheButtonAndTheProcessorADismissedMenuChang
     for (const auto& [result, genre] : cases)
     {
         editor.genreChosen (result);
-        EXPECT_EQ (editor.genreName, genre) << result;
-        EXPECT_EQ (editor.genreButton.getButtonText(), juce::String (genre) + "  v") << result;
+        EXPECT_EQ (editor.header().genreName(), genre) << result;
+        EXPECT_EQ (editor.header().genreButton().getButtonText(), juce::String (genre) + "  v") << result;
         EXPECT_EQ (rig.processor.getGenre(), genre) << result;
     }
 }
@@ -119,7 +119,7 @@ TEST (EditorStemsTab, WithoutReaderOrStemTheNoticeSaysNoChannels)
     editor.selectTab (EditorTab::mastering);
 
     clickTab (editor, EditorTab::stems);
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
     ASSERT_TRUE (editor.noticeCard.isVisible());
     EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
     EXPECT_EQ (editor.noticeCard.getBody(), noChannelsBody);
@@ -174,13 +174,13 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
     EXPECT_TRUE (editor.stemsJobRunning);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return gate.arrivals() > 0; }));
     EXPECT_EQ (rig.processor.runningSourceJobs(), 1u);
-    EXPECT_FALSE (editor.stemsResultDot);
+    EXPECT_FALSE (editor.header().resultDot (EditorTab::stems));
 
     clickTab (editor, EditorTab::stems);   // still running: ignored
     gate.open();
     awaitJobsEnded();
 
-    EXPECT_TRUE (editor.stemsResultDot);
+    EXPECT_TRUE (editor.header().resultDot (EditorTab::stems));
     EXPECT_FALSE (editor.stemsJobRunning);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chat.awaitingAnswer; }, 30000));
 
@@ -212,7 +212,7 @@ TEST_F (EditorStemsReport, AWindowClosedMeanwhileIsTouchedByNeitherCompletion)
     EXPECT_TRUE (adviceRequests (standIn).empty()) << "the report was dropped";
 
     rig.open();
-    EXPECT_FALSE (rig.editor->stemsResultDot);
+    EXPECT_FALSE (rig.editor->header().resultDot (EditorTab::stems));
     EXPECT_FALSE (rig.editor->stemsJobRunning);
 }
 
@@ -228,7 +228,7 @@ TEST_F (EditorStemsReport, AReportThatCannotStartLeavesTheActionAvailable)
     }
 
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.stemsResultDot);
+    EXPECT_FALSE (editor.header().resultDot (EditorTab::stems));
     EXPECT_EQ (gate.arrivals(), 0);
     EXPECT_TRUE (adviceRequests (standIn).empty());
 }
@@ -275,9 +275,9 @@ TEST (EditorSettings, TheButtonShowsThePanelUnderTheHeaderSizedForItsRows)
     PluginEditorRig rig;
     auto& editor = *rig.editor;
 
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    ASSERT_TRUE (editor.settingsButton.getToggleState());
+    ASSERT_TRUE (editor.header().settingsButton().getToggleState());
     ASSERT_TRUE (editor.settingsPanel.isVisible());
     EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (750, 64, 240, 232));
 
@@ -300,9 +300,9 @@ TEST (EditorSettings, TheButtonShowsThePanelUnderTheHeaderSizedForItsRows)
     EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (750, 64, 240, 268));
 
     // A second click hides it.
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
     EXPECT_FALSE (editor.settingsPanel.isVisible());
 }
 
@@ -311,13 +311,13 @@ TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick
     PluginEditorRig rig;
     auto& editor = *rig.editor;
 
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
     ASSERT_TRUE (editor.settingsPanel.isVisible());
 
     // From here on the button's own click is counted (and still does its work).
     int buttonClicks = 0;
-    editor.settingsButton.onClick = [&, original = editor.settingsButton.onClick]
+    editor.header().settingsButton().onClick = [&, original = editor.header().settingsButton().onClick]
     {
         ++buttonClicks;
         original();
@@ -325,20 +325,20 @@ TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick
 
     editor.settingsPanel.reportBugButton.triggerClick();
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
     EXPECT_FALSE (editor.settingsPanel.isVisible());
     EXPECT_TRUE (editor.chat.bugReportOverlay.isVisible());
     EXPECT_EQ (editor.chat.bugReportOpenings, 1);
     EXPECT_EQ (buttonClicks, 0);
 
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
     ASSERT_TRUE (editor.settingsPanel.isVisible());
     EXPECT_EQ (buttonClicks, 1);
 
     editor.settingsPanel.closeButton.triggerClick();
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
     EXPECT_FALSE (editor.settingsPanel.isVisible());
     EXPECT_EQ (buttonClicks, 1);
 }
@@ -380,13 +380,13 @@ TEST (EditorSettings, ALargerChatTextLaysTheWindowOutAgain)
     PluginEditorRig rig;
     auto& editor = *rig.editor;
     editor.setSize (780, 540);
-    ASSERT_EQ (editor.headerHeight, 52);
-    ASSERT_EQ (editor.tabRowHeight, 30);
+    ASSERT_EQ (editor.header().headerHeight(), 52);
+    ASSERT_EQ (editor.header().tabRowHeight(), 30);
 
     editor.settingsPanel.chatTextChosen (3);   // "XL"
     ASSERT_EQ (chatTextScale, 1.5f);
-    EXPECT_EQ (editor.headerHeight, 78);
-    EXPECT_EQ (editor.tabRowHeight, 42);
+    EXPECT_EQ (editor.header().headerHeight(), 78);
+    EXPECT_EQ (editor.header().tabRowHeight(), 42);
     EXPECT_EQ (editor.chat.getY(), 78 + 42) << "the chat under the taller tab row";
 }
 
@@ -397,7 +397,7 @@ TEST (EditorResultDots, TheChatsResultsSetAndClearTheTabsDots)
     auto& editor = *rig.editor;
     const auto dotCentre = [&] (EditorTab tab)
     {
-        const auto cell = editor.tabBounds[(size_t) tab];
+        const auto cell = editor.header().tabBounds()[(size_t) tab];
         return juce::Point<int> (cell.getRight() - 11, cell.getY() + 11);
     };
 
@@ -414,10 +414,10 @@ TEST (EditorResultDots, TheChatsResultsSetAndClearTheTabsDots)
 
     editor.chat.onFullMixResult (false);
     image = ownLayer (editor);
-    EXPECT_FALSE (editor.fullMixResultDot);
+    EXPECT_FALSE (editor.header().resultDot (EditorTab::fullMix));
     EXPECT_EQ (countColour (image, { 680 - 14, 72, 6, 6 }, ThemeColours::signal, 40), 0) << "the Full Mix dot is gone";
-    EXPECT_TRUE (editor.stemsResultDot) << "only the Stems report and results set the Stems dot";
-    EXPECT_TRUE (editor.masteringResultDot);
+    EXPECT_TRUE (editor.header().resultDot (EditorTab::stems)) << "only the Stems report and results set the Stems dot";
+    EXPECT_TRUE (editor.header().resultDot (EditorTab::mastering));
 }
 
 //==============================================================================
@@ -489,7 +489,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     editor.tour.currentStep = 3;
     editor.tour.goToStep();
 
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
     EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chipViewport.isVisible()) << "laid out for Stems";
     EXPECT_EQ (editor.chat.transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
@@ -500,7 +500,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     editor.chat.setMode (ChatMode::stem, 1);
     editor.tour.currentStep = 4;
     editor.tour.goToStep();
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
     EXPECT_EQ (editor.chat.mode, ChatMode::stem);
 
     editor.selectTab (EditorTab::mastering);
@@ -508,7 +508,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     for (int step : { 0, 1, 2, 5, 6, 7, 10, 11 })
     {
         editor.walkthroughStepChanged (step);
-        EXPECT_EQ (editor.currentTab, EditorTab::mastering) << step;
+        EXPECT_EQ (editor.header().currentTab(), EditorTab::mastering) << step;
     }
 }
 
@@ -529,16 +529,16 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
 
     const std::pair<int, Bounds> stems[] = {
         { 0, {} },
-        { 1, editor.genreButton.getBounds() },
+        { 1, editor.header().genreButton().getBounds() },
         { 2, { 0, 64, 1020, 40 } },
         { 3, { -4, 132, 347, 104 } },
         { 4, inWindow (chat.analyzeButton) },
         { 5, inWindow (chat.textButton).getUnion (inWindow (chat.visualButton)) },
         { 6, { 0, 644, 339, 36 } },
-        { 7, editor.spectrumButton.getBounds() },
-        { 8, editor.spectrumButton.getBounds() },
-        { 9, editor.spectrumButton.getBounds() },
-        { 10, editor.settingsButton.getBounds() },
+        { 7, editor.header().spectrumButton().getBounds() },
+        { 8, editor.header().spectrumButton().getBounds() },
+        { 9, editor.header().spectrumButton().getBounds() },
+        { 10, editor.header().settingsButton().getBounds() },
         { 11, {} },
         { 12, {} },
         { -1, {} },

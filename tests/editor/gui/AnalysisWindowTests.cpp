@@ -56,7 +56,7 @@ namespace
         void clickSpectrum()
         {
             const bool wasShowing = editor().analysisWindow != nullptr && editor().analysisWindow->isVisible();
-            shown->click (editor().spectrumButton.getBounds().getCentre());
+            shown->click (editor().header().spectrumButton().getBounds().getCentre());
             waitUntilShowing (! wasShowing);
         }
 
@@ -228,7 +228,7 @@ TEST_F (AnalysisWindow, TheCloseRequestAndEitherViewsCloseButtonCloseItAsTheButt
     const auto* const window = e.analysisWindow.get();
 
     const std::vector<std::pair<const char*, std::function<void()>>> closers {
-        { "Spectrum button", [&] { shown->click (e.spectrumButton.getBounds().getCentre()); } },
+        { "Spectrum button", [&] { shown->click (e.header().spectrumButton().getBounds().getCentre()); } },
         { "close request", [&] { xServer().requestClose (analysisXWindow()); } },
         { "spectrum view's x", [&] { clickAt (e.spectrumView.closeButton.getScreenBounds().getCentre()); } },
         { "phase view's x", [&] { clickAt (e.phaseView.closeButton.getScreenBounds().getCentre()); } },
@@ -272,8 +272,8 @@ TEST_F (AnalysisWindow, ClosingGivesTheChatTheModeOfTheCurrentTab)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        shown->click (e.tabBounds[(size_t) c.tab].getCentre());
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentTab == c.tab; }));
+        shown->click (e.header().tabBounds()[(size_t) c.tab].getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return e.header().currentTab() == c.tab; }));
 
         if (c.channelChosenBefore >= 0)
         {

@@ -77,7 +77,7 @@ TEST (EditorActionsWindow, TheGenreMenuListsTheGenresInOrderAndAChoiceSticks)
                                              "Hip-Hop", "Pop", "Jazz", "Lo-Fi", "Minimal", "Techno", "Melodic",
                                              "Club", "Rock", "R&B", "Classical", "Ambient" };
 
-    window.click (editor.genreButton.getBounds().getCentre());
+    window.click (editor.header().genreButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([] { return findPopupMenuItem ("Ambient") != nullptr; }));
     auto items = showingMenuItems ("Ambient");
     EXPECT_EQ (textsOf (items), genres);
@@ -86,7 +86,7 @@ TEST (EditorActionsWindow, TheGenreMenuListsTheGenresInOrderAndAChoiceSticks)
     {
         EXPECT_EQ (item.ticked, item.text == "Tech House") << item.text;
         EXPECT_EQ (item.screen.getX(), items[0].screen.getX()) << "one column: " << item.text;
-        EXPECT_GE (item.screen.getWidth(), editor.genreButton.getWidth()) << item.text;
+        EXPECT_GE (item.screen.getWidth(), editor.header().genreButton().getWidth()) << item.text;
     }
 
     writeArtefact (captureScreen ({ windowPlace.getX(), windowPlace.getY(), 500, 680 }), "editor-genre-menu");
@@ -94,16 +94,16 @@ TEST (EditorActionsWindow, TheGenreMenuListsTheGenresInOrderAndAChoiceSticks)
     // Dismissed: nothing changes.
     ASSERT_TRUE (dismissMenu (window, "Ambient"));
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.genreButton.getButtonText(), "Tech House  v");
+    EXPECT_EQ (editor.header().genreButton().getButtonText(), "Tech House  v");
     EXPECT_EQ (rig.processor.getGenre(), "Tech House");
 
-    window.click (editor.genreButton.getBounds().getCentre());
+    window.click (editor.header().genreButton().getBounds().getCentre());
     ASSERT_TRUE (clickPopupMenuItem ("Techno"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.genreName == "Techno"; }));
-    EXPECT_EQ (editor.genreButton.getButtonText(), "Techno  v");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().genreName() == "Techno"; }));
+    EXPECT_EQ (editor.header().genreButton().getButtonText(), "Techno  v");
     EXPECT_EQ (rig.processor.getGenre(), "Techno");
 
-    window.click (editor.genreButton.getBounds().getCentre());
+    window.click (editor.header().genreButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([] { return findPopupMenuItem ("Techno") != nullptr; }));
     items = showingMenuItems ("Techno");
     ASSERT_EQ (items.size(), 18u);
@@ -121,9 +121,9 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
     auto& editor = *rig.editor;
     auto& panel = editor.settingsPanel;
 
-    window.click (editor.settingsButton.getBounds().getCentre());
+    window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
-    EXPECT_TRUE (editor.settingsButton.getToggleState());
+    EXPECT_TRUE (editor.header().settingsButton().getToggleState());
     EXPECT_EQ (panel.getBounds(), Bounds (750, 64, 240, 232));
 
     const auto image = window.capture();
@@ -134,14 +134,14 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
     window.click (panel.reportBugButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chat.bugReportOverlay.isShowing(); }));
     EXPECT_FALSE (panel.isVisible());
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
     editor.chat.bugReportOverlay.setVisible (false);
 
-    window.click (editor.settingsButton.getBounds().getCentre());
+    window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
     window.click (panel.closeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.isVisible(); }));
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
 }
 
 TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
@@ -155,7 +155,7 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
     auto& panel = editor.settingsPanel;
     ASSERT_EQ (currentColourScheme, 0);
 
-    window.click (editor.settingsButton.getBounds().getCentre());
+    window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
     window.click (panel.colourModeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (clickPopupMenuItem ("Light"));
@@ -192,7 +192,7 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
     editor.selectTab (EditorTab::mastering);
     editor.chat.systemNotice.dismiss();
 
-    window.click (editor.helpButton.getBounds().getCentre());
+    window.click (editor.header().helpButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour.isShowing(); }));
     EXPECT_EQ (editor.tour.currentStep, 0);
     EXPECT_TRUE (editor.tour.hasKeyboardFocus (true));
@@ -203,7 +203,7 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
         ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour.currentStep == next + 1; }));
     }
 
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
     EXPECT_FALSE (editor.noticeCard.isVisible());
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 132, 347, 104));
 

@@ -124,7 +124,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
     auto& editor = *rig.editor;
 
     shown.window.click ({ 510, 84 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::fullMix; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::fullMix; }));
     EXPECT_EQ (editor.chat.mode, ChatMode::fullMix);
     ASSERT_TRUE (editor.noticeCard.isVisible());
     EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
@@ -136,7 +136,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
     shown.dismissChatNotices();
 
     shown.window.click ({ 850, 84 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::mastering; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::mastering; }));
     EXPECT_EQ (editor.chat.mode, ChatMode::mastering);
     EXPECT_FALSE (editor.chipViewport.isVisible());
     shown.dismissChatNotices();
@@ -147,7 +147,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
     EXPECT_EQ (argbAt (image, 300, 140), ThemeColours::divider.getARGB()) << "the chat's top line under the reference row";
 
     shown.window.click ({ 170, 84 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::stems; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::stems; }));
     EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chipViewport.isVisible());
 }
@@ -326,8 +326,8 @@ TEST (PluginEditorWindow, TheSmallestWindowWithExtraLargeChatText)
     rig.editor->setSize (780, 540);
     ShownEditor shown (rig, { 20, 20, 780, 540 });
 
-    EXPECT_EQ (rig.editor->headerHeight, 78);
-    EXPECT_EQ (rig.editor->tabRowHeight, 42);
+    EXPECT_EQ (rig.editor->header().headerHeight(), 78);
+    EXPECT_EQ (rig.editor->header().tabRowHeight(), 42);
     const auto image = shown.capture();
     EXPECT_EQ (argbAt (image, 400, 77), ThemeColours::divider.getARGB());
     EXPECT_EQ (argbAt (image, 400, 119), ThemeColours::divider.getARGB());

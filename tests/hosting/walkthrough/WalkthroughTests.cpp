@@ -277,7 +277,7 @@ namespace
 
             for (const auto tab : { EditorTab::fullMix, EditorTab::mastering, EditorTab::stems })
             {
-                clickAt (editor->getScreenPosition() + twin->tabBounds[(size_t) tab].getCentre());
+                clickAt (editor->getScreenPosition() + twin->header().tabBounds()[(size_t) tab].getCentre());
                 parkPointer();
                 twin->selectTab (tab);
 
@@ -387,17 +387,17 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
         juce::PopupMenu genres;
 
         for (int i = 0; i < (int) genreNames.size(); ++i)
-            genres.addItem (i + 1, genreNames[(size_t) i], true, twin->genreName == genreNames[(size_t) i]);
+            genres.addItem (i + 1, genreNames[(size_t) i], true, twin->header().genreName() == genreNames[(size_t) i]);
 
-        ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->genreButton); }, genres, "Techno",
+        ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->header().genreButton()); }, genres, "Techno",
                                            "walkthrough-02b-genre-menu"));
         twin->genreChosen (12);
-        EXPECT_EQ (twin->genreButton.getButtonText(), "Techno  v");
-        ASSERT_TRUE (showsAsTwin (twin->genreButton.getBounds(), 0.99)) << "the genre button says Techno";
+        EXPECT_EQ (twin->header().genreButton().getButtonText(), "Techno  v");
+        ASSERT_TRUE (showsAsTwin (twin->header().genreButton().getBounds(), 0.99)) << "the genre button says Techno";
     }
 
     // Each tab. Full Mix before any Reader plays says so on the notice card.
-    clickAt (editor->getScreenPosition() + twin->tabBounds[1].getCentre());
+    clickAt (editor->getScreenPosition() + twin->header().tabBounds()[1].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::fullMix);
     ASSERT_TRUE (twin->noticeCard.isVisible());
@@ -407,7 +407,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99));
     writeArtefact (hosted(), "walkthrough-04-full-mix-dark");
 
-    clickAt (editor->getScreenPosition() + twin->tabBounds[2].getCentre());
+    clickAt (editor->getScreenPosition() + twin->header().tabBounds()[2].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::mastering);
     PluginTestHostSettle();
@@ -423,7 +423,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     readerPlugIn->updateTrackProperties ({ "Bass DI", juce::Colours::orange });
     PlayingSession session (*mainPlugIn, *readerPlugIn);
 
-    clickAt (editor->getScreenPosition() + twin->tabBounds[0].getCentre());
+    clickAt (editor->getScreenPosition() + twin->header().tabBounds()[0].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::stems);
     twin->openStemsOverview();   // with a Reader there: the chat's Analyze
@@ -478,7 +478,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // beside them, closed by the phase view's x.
     // (The twin opens no window of its own: its views are only laid out as the
     // window lays them out, to say where their buttons are.)
-    clickHosted (twin->spectrumButton);
+    clickHosted (twin->header().spectrumButton());
     twin->chat.setMode (tonvo::chat::ChatMode::spectrum, -1);
     twin->spectrumView.setBounds (0, 0, 480, 340);
     twin->phaseView.setBounds (480, 0, 300, 340);
@@ -534,9 +534,9 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // menu, and every tab in Light.
     everyTab ("dark");
 
-    clickHosted (twin->settingsButton);
-    twin->settingsButton.setToggleState (true, juce::dontSendNotification);
-    twin->settingsButton.onClick();
+    clickHosted (twin->header().settingsButton());
+    twin->header().settingsButton().setToggleState (true, juce::dontSendNotification);
+    twin->header().settingsButton().onClick();
     ASSERT_TRUE (twin->settingsPanel.isVisible());
     ASSERT_TRUE (showsAsTwin (twin->settingsPanel.getBounds(), 0.97)) << "the settings panel";
     writeArtefact (hosted(), "walkthrough-10-settings-panel");
@@ -558,15 +558,15 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     EXPECT_EQ (tonvo::processor::SettingsStore::readInt (keys::colourScheme, -1), 2);
     writeArtefact (hosted(), "walkthrough-12-settings-light");
 
-    clickHosted (twin->settingsButton);
-    twin->settingsButton.setToggleState (false, juce::dontSendNotification);
-    twin->settingsButton.onClick();
+    clickHosted (twin->header().settingsButton());
+    twin->header().settingsButton().setToggleState (false, juce::dontSendNotification);
+    twin->header().settingsButton().onClick();
     PluginTestHostSettle();
     everyTab ("light");
 
     // Opened again and left open, then the host closes the editor: the analysis window
     // goes with it.
-    clickHosted (twin->spectrumButton);
+    clickHosted (twin->header().spectrumButton());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginAnalysisWindow() != 0; }));
     window.reset();
     pumpMessages (200);
