@@ -36,13 +36,13 @@ void TonvoPluginEditor::wireCallbacks()
 
     windowHeader.helpButton().onClick = [this] { startWalkthrough(); };
 
-    for (auto& chip : refChips)
+    for (auto& chip : chipStrip.refChips())
     {
         chip->onClick = [this] (int slot) { referenceChipClicked (slot); };
         chip->onFileDropped = [this] (int slot, juce::File file) { referenceFileDropped (slot, file); };
     }
 
-    for (auto& chip : channelChips)
+    for (auto& chip : chipStrip.channelChips())
     {
         chip->onClick = [this] (int channel) { channelChipClicked (channel); };
         chip->onStemFileDropped = [this] (int channel, juce::File file) { stemFileDropped (channel, file); };
@@ -121,7 +121,7 @@ void TonvoPluginEditor::openStemsOverview()
     if (stemsJobRunning.load())
         return;
 
-    for (int slot = 0; slot < (int) channelChips.size(); ++slot)
+    for (int slot = 0; slot < tonvo::editor::ChipStripView::channelCount; ++slot)
     {
         if (processor.isChannelConnected (slot))
         {
@@ -223,7 +223,7 @@ void TonvoPluginEditor::chatTextScaleChanged (float)
 //==============================================================================
 void TonvoPluginEditor::stemFileDropped (int channel, juce::File file)
 {
-    if (channel < 0 || channel >= (int) channelChips.size())
+    if (channel < 0 || channel >= tonvo::editor::ChipStripView::channelCount)
         return;
 
     // A failure is seen as the chip staying empty at the next tick.
@@ -243,7 +243,7 @@ void TonvoPluginEditor::stemFileChosen (int channel, const juce::FileChooser& ch
 
 void TonvoPluginEditor::instrumentChosen (int channel, juce::String id)
 {
-    if (channel < 0 || channel >= (int) channelChips.size())
+    if (channel < 0 || channel >= tonvo::editor::ChipStripView::channelCount)
         return;
 
     // The processor stores the slot's choice and remembers it for the channel's
@@ -294,12 +294,12 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
         {
             Bounds chips;
 
-            for (const auto& chip : channelChips)
+            for (const auto& chip : chipStrip.channelChips())
                 if (chip->isVisible() && chip->getWidth() > 0)
                     chips = chips.getUnion (boundsInWindow (*chip));
 
             if (chips.isEmpty())
-                chips = boundsInWindow (contextStrip);
+                chips = boundsInWindow (chipStrip.strip());
 
             return { chips.getX() - 4, chips.getY() - 4, juce::jmax (0, chips.getWidth() + 8),
                      juce::jmax (0, chips.getHeight() + 8) };
@@ -312,10 +312,14 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
             return boundsInWindow (chat.textButton).getUnion (boundsInWindow (chat.visualButton));
 
         case 6:
+        {
+            const auto& refChips = chipStrip.refChips();
+
             if (refChips[0] == nullptr || refChips[2] == nullptr)
                 return {};
 
             return boundsInWindow (*refChips[0]).getUnion (boundsInWindow (*refChips[2]));
+        }
 
         case 7:
         case 8:

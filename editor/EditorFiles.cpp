@@ -42,12 +42,12 @@ void TonvoPluginEditor::openFileChooser (std::unique_ptr<juce::FileChooser> choo
 //==============================================================================
 void TonvoPluginEditor::channelChipClicked (int channel)
 {
-    if (channel < 0 || channel >= (int) channelChips.size())
+    if (channel < 0 || channel >= tonvo::editor::ChipStripView::channelCount)
         return;
 
     if (processor.isChannelConnected (channel))
     {
-        selectedChannel = channel;
+        chipStrip.select (channel);
         repaint();
         chat.setMode (ChatMode::stem, channel);
         return;
@@ -59,7 +59,7 @@ void TonvoPluginEditor::channelChipClicked (int channel)
 
     if (processor.sources().getChipReadings().stems[(size_t) channel].loaded)
     {
-        selectedChannel = channel;
+        chipStrip.select (channel);
         repaint();
         return;
     }
@@ -92,7 +92,7 @@ void TonvoPluginEditor::referenceChipClicked (int slot)
     menu.addSeparator();
     menu.addItem (referenceMenuClear, texts::referenceMenuClear);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (refChips[(size_t) slot].get()),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chipStrip.refChip (slot)),
                         [editor = EditorPointer (this), slot] (int result)
                         {
                             if (editor != nullptr)
@@ -121,8 +121,7 @@ void TonvoPluginEditor::referenceMenuChosen (int itemId, int slot)
 
         case referenceMenuClear:
             processor.clearReference (slot);
-            refChips[(size_t) slot]->setReference (false, {}, {});
-            refChips[(size_t) slot]->repaint();
+            chipStrip.showReference (slot, false, {}, {});
             break;
 
         default:
@@ -177,9 +176,7 @@ void TonvoPluginEditor::referenceFileChosen (int slot, const juce::FileChooser& 
 void TonvoPluginEditor::referenceFileLoaded (int slot, const juce::File& file)
 {
     const auto name = referenceBaseName (file.getFullPathName());
-    auto& chip = *refChips[(size_t) slot];
-    chip.setReference (true, name, {});
-    chip.repaint();
+    chipStrip.showReference (slot, true, name, {});
 
     chat.referenceLoaded (slot, name);
     startReferenceAnalysis (slot, false);
@@ -215,8 +212,7 @@ void TonvoPluginEditor::startReferenceAnalysis (int slot, bool showInChat)
 
 void TonvoPluginEditor::repaintReferenceChip (int slot)
 {
-    if (isReferenceSlot (slot) && refChips[(size_t) slot] != nullptr)
-        refChips[(size_t) slot]->repaint();
+    chipStrip.repaintReference (slot);
 }
 
 void TonvoPluginEditor::showReferenceAnalysis (EditorPointer editor, int slot, juce::String text)

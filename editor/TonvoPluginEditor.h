@@ -2,7 +2,7 @@
 
 #include "chat/ChatComponent.h"
 #include "editor/AnalysisWindow.h"
-#include "editor/ContextStripComponent.h"
+#include "editor/ChipStrip.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorTab.h"
 #include "editor/NoticeCardOverlay.h"
@@ -38,8 +38,8 @@ class TonvoAudioProcessor;
     The layout scales with the window between its limits (780 x 540 to 1920 x 1200)
     and grows the header and tab row with the chat text size.
 
-    The header and tab row are a part of their own (header(): EditorHeader); the other
-    members are public, as the chat panel's are, so that its flows and their tests
+    The header and tab row (header(): EditorHeader) and the chips (chips(): ChipStrip)
+    are parts of their own; the other members are public, as the chat panel's are, so that its flows and their tests
     read the state as it is. They are declared in the order the window is built and
     destroyed in reverse. Message thread only.
 */
@@ -68,6 +68,9 @@ public:
     /** The header and tab row: buttons, genre, active tab, result dots, measures. */
     tonvo::editor::EditorHeader& header() noexcept                      { return windowHeader; }
     const tonvo::editor::EditorHeader& header() const noexcept          { return windowHeader; }
+    /** The channel and reference chips with their column and the selected channel. */
+    tonvo::editor::ChipStrip& chips() noexcept                          { return chipStrip; }
+    const tonvo::editor::ChipStrip& chips() const noexcept              { return chipStrip; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -199,12 +202,10 @@ public:
     std::unique_ptr<AnalysisCombinedView> analysisView;
     std::unique_ptr<AnalysisFloatingWindow> analysisWindow;
 
-    ContextStripComponent::RefChips refChips;          ///< reference slots 0..2
-    ContextStripComponent::ChannelChips channelChips;  ///< Reader or stem slots 0..31
-    ContextStripComponent contextStrip;                ///< the column of channel chips
-    juce::Viewport chipViewport;                       ///< shows contextStrip (not owned)
+private:
+    tonvo::editor::ChipStrip chipStrip;         ///< the channel and reference chips
 
-    std::int32_t selectedChannel = -1;            ///< the highlighted channel chip; -1 none
+public:
 
     NoticeCardOverlay noticeCard;
     ChatComponent chat;

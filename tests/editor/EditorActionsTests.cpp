@@ -491,7 +491,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
 
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
     EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
-    EXPECT_TRUE (editor.chipViewport.isVisible()) << "laid out for Stems";
+    EXPECT_TRUE (editor.chips().viewport().isVisible()) << "laid out for Stems";
     EXPECT_EQ (editor.chat.transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
     EXPECT_FALSE (editor.noticeCard.isVisible());
 
@@ -564,11 +564,11 @@ TEST (EditorTour, TheChipsSpotlightFollowsTheColumnsScrollPosition)
         rig.liveReader (slot, "Track");
 
     rig.tick();
-    ASSERT_EQ (editor.contextStrip.getPreferredHeight(), 32 + 48 * 14);
+    ASSERT_EQ (editor.chips().strip().getPreferredHeight(), 32 + 48 * 14);
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 104 + 32 - 4, 347, 48 * 14 + 8));
 
-    editor.chipViewport.setViewPosition (0, 100);
-    ASSERT_EQ (editor.chipViewport.getViewPositionY(), 100);
+    editor.chips().viewport().setViewPosition (0, 100);
+    ASSERT_EQ (editor.chips().viewport().getViewPositionY(), 100);
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 104 + 32 - 100 - 4, 347, 48 * 14 + 8));
 }
 

@@ -180,26 +180,26 @@ TEST (EditorChannelChips, ALiveChannelGetsTheChatAStaleOneIsIgnoredAStemIsSelect
     rig.tick();
 
     rig.chip (2).onClick (2);
-    EXPECT_EQ (editor.selectedChannel, 2);
+    EXPECT_EQ (editor.chips().selectedChannel(), 2);
     EXPECT_EQ (editor.chat.mode, ChatMode::stem);
     EXPECT_EQ (editor.chat.chip, 2);
     rig.tick();
     EXPECT_TRUE (rig.chip (2).selected);
 
     rig.chip (5).onClick (5);
-    EXPECT_EQ (editor.selectedChannel, 2) << "stale: nothing";
+    EXPECT_EQ (editor.chips().selectedChannel(), 2) << "stale: nothing";
     EXPECT_EQ (editor.chat.chip, 2);
     EXPECT_EQ (editor.fileChooser, nullptr);
 
     editor.selectTab (EditorTab::fullMix);
     rig.chip (7).onClick (7);
-    EXPECT_EQ (editor.selectedChannel, 7);
+    EXPECT_EQ (editor.chips().selectedChannel(), 7);
     EXPECT_EQ (editor.chat.mode, ChatMode::fullMix) << "a stem keeps the chat's mode";
     EXPECT_EQ (editor.fileChooser, nullptr);
 
     editor.channelChipClicked (32);
     editor.channelChipClicked (-1);
-    EXPECT_EQ (editor.selectedChannel, 7);
+    EXPECT_EQ (editor.chips().selectedChannel(), 7);
 }
 
 TEST (EditorFileDialogs, TheyStartInTheMusicFolderWhenThereIsOne)

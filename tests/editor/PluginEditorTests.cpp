@@ -187,13 +187,13 @@ TEST (PluginEditor, TheStemsLayoutAt1020By680)
     EXPECT_EQ (editor.header().tabBounds()[1], Bounds (340, 64, 340, 40));
     EXPECT_EQ (editor.header().tabBounds()[2], Bounds (680, 64, 340, 40));
 
-    EXPECT_TRUE (editor.chipViewport.isVisible());
-    EXPECT_EQ (editor.chipViewport.getBounds(), Bounds (0, 104, 340, 540));
-    EXPECT_TRUE (editor.chipViewport.isVerticalScrollBarShown());
-    EXPECT_FALSE (editor.chipViewport.isHorizontalScrollBarShown());
-    EXPECT_TRUE (editor.contextStrip.vertical);
-    EXPECT_FALSE (editor.contextStrip.hidden);
-    EXPECT_EQ (editor.contextStrip.getBounds(), Bounds (0, 0, 340, 540));
+    EXPECT_TRUE (editor.chips().viewport().isVisible());
+    EXPECT_EQ (editor.chips().viewport().getBounds(), Bounds (0, 104, 340, 540));
+    EXPECT_TRUE (editor.chips().viewport().isVerticalScrollBarShown());
+    EXPECT_FALSE (editor.chips().viewport().isHorizontalScrollBarShown());
+    EXPECT_TRUE (editor.chips().strip().vertical);
+    EXPECT_FALSE (editor.chips().strip().hidden);
+    EXPECT_EQ (editor.chips().strip().getBounds(), Bounds (0, 0, 340, 540));
 
     for (int k = 0; k < 3; ++k)
     {
@@ -214,9 +214,9 @@ TEST (PluginEditor, TheFullMixAndMasteringLayoutHasOneReferenceRow)
     for (const auto tab : { EditorTab::fullMix, EditorTab::mastering })
     {
         editor.selectTab (tab);
-        EXPECT_FALSE (editor.chipViewport.isVisible());
-        EXPECT_TRUE (editor.contextStrip.hidden);
-        EXPECT_FALSE (editor.contextStrip.vertical);
+        EXPECT_FALSE (editor.chips().viewport().isVisible());
+        EXPECT_TRUE (editor.chips().strip().hidden);
+        EXPECT_FALSE (editor.chips().strip().vertical);
 
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ (rig.refChip (k).getBounds(), Bounds (200 * k, 104, 200, 36));
@@ -226,7 +226,7 @@ TEST (PluginEditor, TheFullMixAndMasteringLayoutHasOneReferenceRow)
 
     // Back on Stems the column comes back where it was.
     editor.selectTab (EditorTab::stems);
-    EXPECT_TRUE (editor.chipViewport.isVisible());
+    EXPECT_TRUE (editor.chips().viewport().isVisible());
     EXPECT_EQ (editor.chat.getBounds(), Bounds (340, 104, 680, 576));
 }
 
@@ -428,7 +428,7 @@ TEST (PluginEditorTick, ChannelsShowByStateWithTheirNamesAndLevels)
     EXPECT_FLOAT_EQ (rig.chip (0).levelLufs, -14.2f) << "the momentary loudness";
     EXPECT_EQ (rig.chip (9).name, "") << "a live Reader without a name";
     EXPECT_FALSE (rig.chip (1).isVisible());
-    EXPECT_EQ (rig.editor->contextStrip.getPreferredHeight(), 32 + 3 * 48);
+    EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 32 + 3 * 48);
 
     // Slot 6's Reader falls silent: it goes stale and is named by its number.
     rig.advanceKeepingLive (4000.0, { &kick, &unnamed });
@@ -444,7 +444,7 @@ TEST (PluginEditorTick, ChannelsShowByStateWithTheirNamesAndLevels)
     rig.tick();
     EXPECT_FALSE (rig.chip (6).isVisible());
     EXPECT_FALSE (rig.chip (6).inUse);
-    EXPECT_EQ (rig.editor->contextStrip.getPreferredHeight(), 32 + 2 * 48);
+    EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 32 + 2 * 48);
 }
 
 TEST (PluginEditorTick, ALevelThatIsNoNumberShowsAsNoSignal)
@@ -487,7 +487,7 @@ TEST (PluginEditorTick, AChipIsRepaintedOnlyWhenSomethingOnItChanged)
     // Every other field counts: the name, the selection, the instrument.
     reader.publish ("Bass 2", -16.0f, -20.2f, rig.link.clock.nowMs());
     rig.tick();
-    rig.editor->selectedChannel = 2;
+    rig.editor->chips().select (2);
     rig.tick();
     rig.processor.setStemTypeOverride (2, "bass");
     rig.tick();
@@ -503,7 +503,7 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     PluginEditorRig rig;
     rig.liveReader (1, "Vox");
     rig.tick();
-    ASSERT_EQ (rig.editor->contextStrip.getPreferredHeight(), 80);
+    ASSERT_EQ (rig.editor->chips().strip().getPreferredHeight(), 80);
     ASSERT_FALSE (rig.chip (5).isVisible());
 
     ASSERT_TRUE (rig.loadStem (5, "pad.wav"));
@@ -515,9 +515,9 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     EXPECT_FALSE (rig.chip (5).live);
     EXPECT_FALSE (rig.chip (5).analysed);
     EXPECT_EQ (rig.chip (5).name, "Stem 6") << "the stem slot's name";
-    EXPECT_EQ (rig.editor->contextStrip.getPreferredHeight(), 128);
+    EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 128);
     EXPECT_EQ (rig.chip (5).getBounds(), Bounds (0, 80, 339, 48)) << "under the live channel";
-    EXPECT_EQ (rig.editor->contextStrip.getHeight(), 540) << "the viewport's height while the chips fit";
+    EXPECT_EQ (rig.editor->chips().strip().getHeight(), 540) << "the viewport's height while the chips fit";
 
     // The stem's analysis shows at the next tick.
     rig.processor.buildStemsAnalysisText();
@@ -529,8 +529,8 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
         rig.liveReader (slot, "Ch");
 
     rig.tick();
-    EXPECT_EQ (rig.editor->contextStrip.getHeight(), 32 + 14 * 48);
-    EXPECT_EQ (rig.editor->contextStrip.getWidth(), 340);
+    EXPECT_EQ (rig.editor->chips().strip().getHeight(), 32 + 14 * 48);
+    EXPECT_EQ (rig.editor->chips().strip().getWidth(), 340);
 }
 
 TEST (PluginEditorTick, ReferenceChipsShowTheirFilesBaseNameAndNote)

@@ -342,7 +342,7 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
     };
 
     clickAt (besideLabel (0));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.selectedChannel == 0; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chips().selectedChannel() == 0; }));
     EXPECT_EQ (editor.chat.mode, tonvo::chat::ChatMode::stem);
     EXPECT_EQ (editor.chat.chip, 0);
 
@@ -353,10 +353,10 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
 
     clickAt (besideLabel (1));
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.selectedChannel, 0) << "a stale channel";
+    EXPECT_EQ (editor.chips().selectedChannel(), 0) << "a stale channel";
 
     clickAt (besideLabel (3));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.selectedChannel == 3; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chips().selectedChannel() == 3; }));
     EXPECT_EQ (editor.chat.chip, 0) << "the stem keeps the chat where it was";
     EXPECT_EQ (editor.fileChooser, nullptr);
 }

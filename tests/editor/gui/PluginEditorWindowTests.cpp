@@ -138,7 +138,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
     shown.window.click ({ 850, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::mastering; }));
     EXPECT_EQ (editor.chat.mode, ChatMode::mastering);
-    EXPECT_FALSE (editor.chipViewport.isVisible());
+    EXPECT_FALSE (editor.chips().viewport().isVisible());
     shown.dismissChatNotices();
 
     const auto image = shown.capture();
@@ -149,7 +149,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
     shown.window.click ({ 170, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::stems; }));
     EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
-    EXPECT_TRUE (editor.chipViewport.isVisible());
+    EXPECT_TRUE (editor.chips().viewport().isVisible());
 }
 
 //==============================================================================
@@ -164,7 +164,7 @@ TEST (PluginEditorWindow, TheInstrumentMenuOpensBelowTheColumnsTopAndReportsTheC
     ShownEditor shown (rig);
     auto& editor = *rig.editor;
 
-    EXPECT_EQ (editor.contextStrip.getPreferredHeight(), 176) << "three chips shown";
+    EXPECT_EQ (editor.chips().strip().getPreferredHeight(), 176) << "three chips shown";
 
     // Scroll state is beside the point: the menu opens 32 px below the column's top.
     auto& chip = rig.chip (5);
@@ -180,7 +180,7 @@ TEST (PluginEditorWindow, TheInstrumentMenuOpensBelowTheColumnsTopAndReportsTheC
     ASSERT_TRUE (pumpMessagesUntil ([] { return findPopupMenuItem ("Auto (Double Bass)") != nullptr; }));
 
     const auto menu = findPopupMenuItem ("Auto (Double Bass)")->getTopLevelComponent()->getScreenBounds();
-    const auto column = editor.chipViewport.getScreenPosition();
+    const auto column = editor.chips().viewport().getScreenPosition();
     EXPECT_NEAR (menu.getX(), column.x, 2) << menu.toString();
     EXPECT_NEAR (menu.getY(), column.y + 33, 2) << menu.toString();
     writeArtefact (captureScreen ({ windowPlace.getX(), windowPlace.getY(), 600, 680 }), "editor-window-instrument-menu");

@@ -435,7 +435,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     {
         twin->refreshChips();
 
-        for (auto& chip : twin->channelChips)
+        for (auto& chip : twin->chips().channelChips())
             if (chip->isVisible() && chip->live && chip->name == "Bass DI")
                 return true;
 
@@ -444,7 +444,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
 
     const ChannelChip* bassChip = nullptr;
 
-    for (auto& chip : twin->channelChips)
+    for (auto& chip : twin->chips().channelChips())
         if (chip->isVisible() && chip->name == "Bass DI")
             bassChip = chip.get();
 
@@ -461,14 +461,14 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     const int bassChannel = bassChip->index;
     ASSERT_TRUE (dropFiles ({ stem.getFullPathName() }, editor->getScreenPosition() + chipArea.getCentre()));
     twin->stemFileDropped (bassChannel, stem);
-    const auto& firstRef = *twin->refChips[0];
+    const auto& firstRef = *twin->chips().refChips()[0];
     const auto refArea = twin->getLocalArea (&firstRef, firstRef.getLocalBounds());
     ASSERT_TRUE (dropFiles ({ reference.getFullPathName() }, editor->getScreenPosition() + refArea.getCentre()));
     twin->referenceFileDropped (0, reference);
     ASSERT_TRUE (pumpMessagesUntil ([&]
     {
         twin->refreshChips();
-        return twin->refChips[0]->loaded;
+        return twin->chips().refChips()[0]->loaded;
     }, 20000)) << "the twin never loaded the reference";
     ASSERT_TRUE (showsAsTwin (refArea, 0.95, 20000)) << "the reference chip with its file";
     ASSERT_TRUE (showsAsTwin (chipArea.withWidth (chipArea.getWidth() / 2), 0.9, 20000)) << "the channel chip with its stem";
