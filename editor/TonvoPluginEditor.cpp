@@ -27,15 +27,11 @@ namespace
 TonvoPluginEditor::TonvoPluginEditor (TonvoAudioProcessor& processorToUse)
     : AudioProcessorEditor (processorToUse),
       processor (processorToUse),
-      spectrumView (processorToUse),
-      phaseView (processorToUse),
+      analysisHost (processorToUse, [this] { closeAnalysisWindow(); }),
       chat (processorToUse)
 {
     setLookAndFeel (&lookAndFeel);
     windowHeader.attachTo (*this, processor);
-    spectrumView.onClose = [this] { closeAnalysisWindow(); };
-    phaseView.onClose = [this] { closeAnalysisWindow(); };
-
     chipStrip.attachTo (*this);
 
     addAndMakeVisible (chat);

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "chat/ChatComponent.h"
-#include "editor/AnalysisWindow.h"
+#include "editor/AnalysisWindowHost.h"
 #include "editor/ChipStrip.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorTab.h"
 #include "editor/NoticeCardOverlay.h"
-#include "editor/PhasePopdown.h"
 #include "editor/SettingsPopdown.h"
-#include "editor/SpectrumPopdown.h"
 #include "editor/WalkthroughOverlay.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 
@@ -38,8 +36,9 @@ class TonvoAudioProcessor;
     The layout scales with the window between its limits (780 x 540 to 1920 x 1200)
     and grows the header and tab row with the chat text size.
 
-    The header and tab row (header(): EditorHeader) and the chips (chips(): ChipStrip)
-    are parts of their own; the other members are public, as the chat panel's are, so that its flows and their tests
+    The header and tab row (header(): EditorHeader), the chips (chips(): ChipStrip)
+    and the analysis window with its views (analysis(): AnalysisWindowHost) are
+    parts of their own; the other members are public, as the chat panel's are, so that its flows and their tests
     read the state as it is. They are declared in the order the window is built and
     destroyed in reverse. Message thread only.
 */
@@ -71,6 +70,9 @@ public:
     /** The channel and reference chips with their column and the selected channel. */
     tonvo::editor::ChipStrip& chips() noexcept                          { return chipStrip; }
     const tonvo::editor::ChipStrip& chips() const noexcept              { return chipStrip; }
+    /** The analysis window and its live views. */
+    tonvo::editor::AnalysisWindowHost& analysis() noexcept              { return analysisHost; }
+    const tonvo::editor::AnalysisWindowHost& analysis() const noexcept  { return analysisHost; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -191,22 +193,11 @@ public:
     TonvoLookAndFeel lookAndFeel;
 
 private:
-    tonvo::editor::EditorHeader windowHeader;   ///< the header and tab row
+    tonvo::editor::EditorHeader windowHeader;         ///< the header and tab row
+    tonvo::editor::AnalysisWindowHost analysisHost;   ///< the analysis window and its views
+    tonvo::editor::ChipStrip chipStrip;               ///< the channel and reference chips
 
 public:
-    SpectrumPopdown spectrumView;   ///< shown only in the analysis window
-    PhasePopdown phaseView;         ///< shown only in the analysis window
-    /** The analysis window's content and the window, null until the first opening.
-        Declared after the views and the window last, so the window goes first, then
-        the container (letting go of the views), then the views. */
-    std::unique_ptr<AnalysisCombinedView> analysisView;
-    std::unique_ptr<AnalysisFloatingWindow> analysisWindow;
-
-private:
-    tonvo::editor::ChipStrip chipStrip;         ///< the channel and reference chips
-
-public:
-
     NoticeCardOverlay noticeCard;
     ChatComponent chat;
 

@@ -480,8 +480,8 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // window lays them out, to say where their buttons are.)
     clickHosted (twin->header().spectrumButton());
     twin->chat.setMode (tonvo::chat::ChatMode::spectrum, -1);
-    twin->spectrumView.setBounds (0, 0, 480, 340);
-    twin->phaseView.setBounds (480, 0, 300, 340);
+    twin->analysis().spectrumView().setBounds (0, 0, 480, 340);
+    twin->analysis().phaseView().setBounds (480, 0, 300, 340);
     auto& server = xServer();
     const auto ownClient = server.clientOf ((unsigned long) (std::uintptr_t) editor->getPeer()->getNativeHandle());
     const auto pluginAnalysisWindow = [&]() -> unsigned long
@@ -511,7 +511,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // The Bands plot's columns are gone in the FFT view, whose master curve shows in
     // the info colour.
     const auto bandsColumn = bands.getPixelAt (430, 54);
-    clickAt (analysis.getPosition() + twin->spectrumView.fftButton.getBounds().getCentre());
+    clickAt (analysis.getPosition() + twin->analysis().spectrumView().fftButton.getBounds().getCentre());
     parkPointer();
     ASSERT_TRUE (pumpMessagesUntil ([&]
     {
@@ -522,7 +522,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     })) << "the FFT view never showed the master";
     writeArtefact (captureScreen ({ 0, 0, 1100, 760 }), "walkthrough-08-analysis-fft-and-phase");
 
-    clickAt (analysis.getPosition() + juce::Point<int> (480, 0) + twin->phaseView.closeButton.getBounds().getCentre());
+    clickAt (analysis.getPosition() + juce::Point<int> (480, 0) + twin->analysis().phaseView().closeButton.getBounds().getCentre());
     parkPointer();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginAnalysisWindow() == 0; })) << "the phase view's x did not close it";
     twin->closeAnalysisWindow();   // no window: only the chat's mode, as the hosted one
