@@ -118,7 +118,7 @@ void TonvoPluginEditor::genreChosen (int result)
 //==============================================================================
 void TonvoPluginEditor::openStemsOverview()
 {
-    if (stemsJobRunning.load())
+    if (stemsReportJob.isRunning())
         return;
 
     for (int slot = 0; slot < tonvo::editor::ChipStripView::channelCount; ++slot)
@@ -139,19 +139,7 @@ void TonvoPluginEditor::openStemsOverview()
         return;
     }
 
-    if (stemsJobRunning.exchange (true))
-        return;
-
-    // The job holds the processor, which waits for its jobs when it goes, and the
-    // window only through a safe pointer that its messages test on arrival.
-    auto& owner = processor;
-
-    if (! owner.launchSourceJob ([editor = EditorPointer (this), genre = windowHeader.genreName(), &owner]
-                                 { sendStemsReportToChat (editor, genre, owner); }))
-    {
-        // No thread to be had: nothing runs, and the action stays available.
-        stemsJobRunning = false;
-    }
+    stemsReportJob.start (*this, processor, windowHeader.genreName());
 }
 
 void TonvoPluginEditor::sendStemsReportToChat (EditorPointer editor, juce::String genre, TonvoAudioProcessor& processorToUse)
@@ -183,7 +171,7 @@ void TonvoPluginEditor::stemsReportFinished()
 {
     windowHeader.setResultDot (EditorTab::stems, true);
     repaint();
-    stemsJobRunning = false;
+    stemsReportJob.finished();
 }
 
 //==============================================================================

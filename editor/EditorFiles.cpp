@@ -5,12 +5,12 @@
 
 #include "editor/DroppedFile.h"
 #include "editor/EditorTexts.h"
-#include "editor/FileChoosers.h"
 #include "processor/TonvoAudioProcessor.h"
 
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;
+using Dialog = tonvo::editor::EditorFileDialogs::Kind;
 
 namespace
 {
@@ -25,18 +25,6 @@ namespace
     }
 
     bool isReferenceSlot (int slot) { return slot >= 0 && slot < 3; }
-}
-
-//==============================================================================
-void TonvoPluginEditor::openFileChooser (std::unique_ptr<juce::FileChooser> chooser,
-                                         std::function<void (const juce::FileChooser&)> chosen)
-{
-    // The window owns the dialog, so its result never arrives after the window went.
-    fileChooser = std::move (chooser);
-    fileChooser->launchAsync (audioFileChooserFlags(), [chosen = std::move (chosen)] (const juce::FileChooser& done)
-    {
-        chosen (done);
-    });
 }
 
 //==============================================================================
@@ -64,8 +52,7 @@ void TonvoPluginEditor::channelChipClicked (int channel)
         return;
     }
 
-    openFileChooser (makeLoadStemChooser (userMusicFolder(), useDesktopFileDialogs),
-                     [this, channel] (const juce::FileChooser& done) { stemFileChosen (channel, done); });
+    fileDialogs.open (Dialog::loadStem, [this, channel] (const juce::FileChooser& done) { stemFileChosen (channel, done); });
 }
 
 //==============================================================================
@@ -78,8 +65,8 @@ void TonvoPluginEditor::referenceChipClicked (int slot)
 
     if (! reference.loaded)
     {
-        openFileChooser (makeLoadReferenceChooser (userMusicFolder(), useDesktopFileDialogs),
-                         [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
+        fileDialogs.open (Dialog::loadReference,
+                          [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
         return;
     }
 
@@ -115,8 +102,8 @@ void TonvoPluginEditor::referenceMenuChosen (int itemId, int slot)
             break;
 
         case referenceMenuReplace:
-            openFileChooser (makeReplaceReferenceChooser (userMusicFolder(), useDesktopFileDialogs),
-                             [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
+            fileDialogs.open (Dialog::replaceReference,
+                              [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
             break;
 
         case referenceMenuClear:

@@ -3,10 +3,12 @@
 #include "chat/ChatComponent.h"
 #include "editor/AnalysisWindowHost.h"
 #include "editor/ChipStrip.h"
+#include "editor/EditorFileDialogs.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorTab.h"
 #include "editor/NoticeCardOverlay.h"
 #include "editor/SettingsPopdown.h"
+#include "editor/StemsReport.h"
 #include "editor/WalkthroughOverlay.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 
@@ -37,8 +39,9 @@ class TonvoAudioProcessor;
     and grows the header and tab row with the chat text size.
 
     The header and tab row (header(): EditorHeader), the chips (chips(): ChipStrip)
-    and the analysis window with its views (analysis(): AnalysisWindowHost) are
-    parts of their own; the other members are public, as the chat panel's are, so that its flows and their tests
+    the analysis window with its views (analysis(): AnalysisWindowHost), the file
+    dialogs (files(): EditorFileDialogs) and the Stems tab's background report
+    (stemsReport(): StemsReport) are parts of their own; the other members are public, as the chat panel's are, so that its flows and their tests
     read the state as it is. They are declared in the order the window is built and
     destroyed in reverse. Message thread only.
 */
@@ -73,6 +76,11 @@ public:
     /** The analysis window and its live views. */
     tonvo::editor::AnalysisWindowHost& analysis() noexcept              { return analysisHost; }
     const tonvo::editor::AnalysisWindowHost& analysis() const noexcept  { return analysisHost; }
+    /** The stem and reference file dialogs. */
+    tonvo::editor::EditorFileDialogs& files() noexcept                  { return fileDialogs; }
+    const tonvo::editor::EditorFileDialogs& files() const noexcept      { return fileDialogs; }
+    /** The Stems tab's background report. */
+    const tonvo::editor::StemsReport& stemsReport() const noexcept      { return stemsReportJob; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -184,10 +192,6 @@ public:
     static void showReferenceAnalysis (juce::Component::SafePointer<TonvoPluginEditor> editor, int slot,
                                        juce::String text);
 
-    /** Replaces the open dialog (if any) by this one and launches it; its result goes
-        to `chosen`, while the window exists. */
-    void openFileChooser (std::unique_ptr<juce::FileChooser> chooser, std::function<void (const juce::FileChooser&)> chosen);
-
     //==============================================================================
     TonvoAudioProcessor& processor;
     TonvoLookAndFeel lookAndFeel;
@@ -201,10 +205,11 @@ public:
     NoticeCardOverlay noticeCard;
     ChatComponent chat;
 
-    std::unique_ptr<juce::FileChooser> fileChooser;   ///< an open stem or reference chooser
-    bool useDesktopFileDialogs = true;                ///< false: JUCE's own dialogs, never the desktop's
-    std::atomic<bool> stemsJobRunning { false };      ///< the stems report is being made
+private:
+    tonvo::editor::EditorFileDialogs fileDialogs;     ///< the open stem or reference dialog
+    tonvo::editor::StemsReport stemsReportJob;        ///< the Stems tab's background report
 
+public:
     SettingsPopdown settingsPanel;
     WalkthroughOverlay tour;
 

@@ -107,7 +107,7 @@ TEST (EditorStemsTab, WithALiveReaderItIsTheChatsAnalyze)
     const auto messages = editor.chat.transcript.getMessages();
     ASSERT_FALSE (messages.empty());
     EXPECT_EQ (messages.back().text, "Select your channel (Kick), then click Analyze.");
-    EXPECT_FALSE (editor.stemsJobRunning);
+    EXPECT_FALSE (editor.stemsReport().isRunning());
     EXPECT_EQ (rig.processor.runningSourceJobs(), 0u) << "no report";
     EXPECT_FALSE (editor.noticeCard.isVisible());
 }
@@ -123,7 +123,7 @@ TEST (EditorStemsTab, WithoutReaderOrStemTheNoticeSaysNoChannels)
     ASSERT_TRUE (editor.noticeCard.isVisible());
     EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
     EXPECT_EQ (editor.noticeCard.getBody(), noChannelsBody);
-    EXPECT_FALSE (editor.stemsJobRunning);
+    EXPECT_FALSE (editor.stemsReport().isRunning());
 }
 
 namespace
@@ -171,7 +171,7 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
 
     clickTab (editor, EditorTab::stems);
     clickTab (editor, EditorTab::stems);
-    EXPECT_TRUE (editor.stemsJobRunning);
+    EXPECT_TRUE (editor.stemsReport().isRunning());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return gate.arrivals() > 0; }));
     EXPECT_EQ (rig.processor.runningSourceJobs(), 1u);
     EXPECT_FALSE (editor.header().resultDot (EditorTab::stems));
@@ -181,7 +181,7 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
     awaitJobsEnded();
 
     EXPECT_TRUE (editor.header().resultDot (EditorTab::stems));
-    EXPECT_FALSE (editor.stemsJobRunning);
+    EXPECT_FALSE (editor.stemsReport().isRunning());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chat.awaitingAnswer; }, 30000));
 
     const auto requests = adviceRequests (standIn);
@@ -195,9 +195,9 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
 
     // Over: the action works again.
     clickTab (editor, EditorTab::stems);
-    EXPECT_TRUE (editor.stemsJobRunning);
+    EXPECT_TRUE (editor.stemsReport().isRunning());
     awaitJobsEnded();
-    EXPECT_FALSE (editor.stemsJobRunning);
+    EXPECT_FALSE (editor.stemsReport().isRunning());
 }
 
 TEST_F (EditorStemsReport, AWindowClosedMeanwhileIsTouchedByNeitherCompletion)
@@ -213,7 +213,7 @@ TEST_F (EditorStemsReport, AWindowClosedMeanwhileIsTouchedByNeitherCompletion)
 
     rig.open();
     EXPECT_FALSE (rig.editor->header().resultDot (EditorTab::stems));
-    EXPECT_FALSE (rig.editor->stemsJobRunning);
+    EXPECT_FALSE (rig.editor->stemsReport().isRunning());
 }
 
 TEST_F (EditorStemsReport, AReportThatCannotStartLeavesTheActionAvailable)
@@ -224,7 +224,7 @@ TEST_F (EditorStemsReport, AReportThatCannotStartLeavesTheActionAvailable)
     for (int click = 0; click < 2; ++click)
     {
         clickTab (editor, EditorTab::stems);
-        EXPECT_FALSE (editor.stemsJobRunning) << click;
+        EXPECT_FALSE (editor.stemsReport().isRunning()) << click;
     }
 
     PluginEditorRig::settle();
@@ -249,7 +249,7 @@ TEST (EditorStemsReportLifetime, AProcessorDestroyedWhileAReportRunsWaitsForIt)
     auto editor = std::make_unique<TonvoPluginEditor> (*processor);
     editor->stopTimer();
     editor->openStemsOverview();
-    ASSERT_TRUE (editor->stemsJobRunning);
+    ASSERT_TRUE (editor->stemsReport().isRunning());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return gate.arrivals() > 0; }));
 
     // The host closes the window, then frees the processor: the report goes on only

@@ -138,7 +138,7 @@ TEST (EditorReferenceMenu, ViewingTheAnalysisNeedsAnAnalysedReference)
     editor.referenceMenuChosen (1, 3);
     PluginEditorRig::settle();
     EXPECT_EQ (editor.chat.transcript.getMessages().size(), count);
-    EXPECT_EQ (editor.fileChooser, nullptr);
+    EXPECT_EQ (editor.files().openChooser(), nullptr);
 }
 
 TEST (EditorReferenceMenu, AnEmptyAnalysisTextOrAGoneWindowShowsNothing)
@@ -189,13 +189,13 @@ TEST (EditorChannelChips, ALiveChannelGetsTheChatAStaleOneIsIgnoredAStemIsSelect
     rig.chip (5).onClick (5);
     EXPECT_EQ (editor.chips().selectedChannel(), 2) << "stale: nothing";
     EXPECT_EQ (editor.chat.chip, 2);
-    EXPECT_EQ (editor.fileChooser, nullptr);
+    EXPECT_EQ (editor.files().openChooser(), nullptr);
 
     editor.selectTab (EditorTab::fullMix);
     rig.chip (7).onClick (7);
     EXPECT_EQ (editor.chips().selectedChannel(), 7);
     EXPECT_EQ (editor.chat.mode, ChatMode::fullMix) << "a stem keeps the chat's mode";
-    EXPECT_EQ (editor.fileChooser, nullptr);
+    EXPECT_EQ (editor.files().openChooser(), nullptr);
 
     editor.channelChipClicked (32);
     editor.channelChipClicked (-1);

@@ -159,7 +159,7 @@ namespace
     {
         explicit ShownEditor (PluginEditorRig& r) : rig (r), window (*r.editor, windowPlace)
         {
-            rig.editor->useDesktopFileDialogs = false;
+            rig.editor->files().setUseDesktopDialogs (false);
         }
 
         PluginEditorRig& rig;
@@ -358,5 +358,5 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
     clickAt (besideLabel (3));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chips().selectedChannel() == 3; }));
     EXPECT_EQ (editor.chat.chip, 0) << "the stem keeps the chat where it was";
-    EXPECT_EQ (editor.fileChooser, nullptr);
+    EXPECT_EQ (editor.files().openChooser(), nullptr);
 }
