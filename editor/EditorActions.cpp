@@ -1,7 +1,7 @@
 // The window's actions: the genre menu, the Stems tab's action and its background
 // report, the settings panel and its choices, the result dots, the channel chips'
-// stems and instruments, and the guided tour. The file paths of the chips are in
-// EditorFiles.cpp.
+// stems and instruments, and the guided tour, each composed from the window's parts.
+// The file paths of the chips are in EditorFiles.cpp.
 
 #include "editor/TonvoPluginEditor.h"
 
@@ -28,9 +28,9 @@ void TonvoPluginEditor::wireCallbacks()
 
     windowHeader.settingsButton().onClick = [this]
     {
-        settingsPanel.setVisible (windowHeader.settingsButton().getToggleState());
+        settings.setVisible (windowHeader.settingsButton().getToggleState());
 
-        if (settingsPanel.isVisible())
+        if (settings.isVisible())
             placeSettingsPopdown();
     };
 
@@ -65,23 +65,23 @@ void TonvoPluginEditor::wireCallbacks()
         repaint();
     };
 
-    settingsPanel.onColourSchemeChanged = [this] (TonvoColourScheme scheme) { colourSchemeChanged (scheme); };
-    settingsPanel.onProficiencyChanged = [this] (juce::String level) { chat.setProficiency (level, false); };
-    settingsPanel.onLanguageChanged = [this] (juce::String language) { chat.setLanguage (language, false); };
-    settingsPanel.onChatTextScaleChanged = [this] (float scale) { chatTextScaleChanged (scale); };
-    settingsPanel.onAiModelChanged = [this] (juce::String model) { chat.setAiModel (model); };
+    settings.onColourSchemeChanged = [this] (TonvoColourScheme scheme) { colourSchemeChanged (scheme); };
+    settings.onProficiencyChanged = [this] (juce::String level) { chat.setProficiency (level, false); };
+    settings.onLanguageChanged = [this] (juce::String language) { chat.setLanguage (language, false); };
+    settings.onChatTextScaleChanged = [this] (float scale) { chatTextScaleChanged (scale); };
+    settings.onAiModelChanged = [this] (juce::String model) { chat.setAiModel (model); };
 
     // The panel hid itself; the button follows without running its own click again.
-    settingsPanel.onReportBug = [this]
+    settings.onReportBug = [this]
     {
         windowHeader.settingsButton().setToggleState (false, juce::dontSendNotification);
         chat.showBugReport();
     };
-    settingsPanel.onClose = [this] { windowHeader.settingsButton().setToggleState (false, juce::dontSendNotification); };
+    settings.onClose = [this] { windowHeader.settingsButton().setToggleState (false, juce::dontSendNotification); };
 
-    tour.getTargetBounds = [this] (int step) { return getWalkthroughTarget (step); };
-    tour.onStepChanged = [this] (int step) { walkthroughStepChanged (step); };
-    tour.onFinished = [this] { walkthroughFinished(); };
+    walkthrough.getTargetBounds = [this] (int step) { return getWalkthroughTarget (step); };
+    walkthrough.onStepChanged = [this] (int step) { walkthroughStepChanged (step); };
+    walkthrough.onFinished = [this] { walkthroughFinished(); };
 }
 
 //==============================================================================
@@ -135,7 +135,7 @@ void TonvoPluginEditor::openStemsOverview()
 
     if (! anyStem)
     {
-        noticeCard.showNotice (texts::noChannelsTitle, texts::noChannelsBody);
+        notice.showNotice (texts::noChannelsTitle, texts::noChannelsBody);
         return;
     }
 
@@ -178,10 +178,10 @@ void TonvoPluginEditor::stemsReportFinished()
 void TonvoPluginEditor::placeSettingsPopdown()
 {
     const int w = (int) (240.0f * windowHeader.layoutScale());
-    const int rows = (int) settingsPanel.getVisibleRows().size();
+    const int rows = (int) settings.getVisibleRows().size();
 
-    settingsPanel.setBounds (getWidth() - w - 30, windowHeader.headerHeight(), w, 36 * rows + 16);
-    settingsPanel.toFront (false);
+    settings.setBounds (getWidth() - w - 30, windowHeader.headerHeight(), w, 36 * rows + 16);
+    settings.toFront (false);
 }
 
 void TonvoPluginEditor::colourSchemeChanged (TonvoColourScheme scheme)

@@ -8,6 +8,8 @@
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
 
+#include <cstdint>
+
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;
@@ -31,6 +33,7 @@ TonvoPluginEditor::TonvoPluginEditor (TonvoAudioProcessor& processorToUse)
       chat (processorToUse)
 {
     setLookAndFeel (&lookAndFeel);
+
     windowHeader.attachTo (*this, processor);
     chipStrip.attachTo (*this);
 
@@ -41,9 +44,9 @@ TonvoPluginEditor::TonvoPluginEditor (TonvoAudioProcessor& processorToUse)
     chat.setLanguage (SettingsStore::readSpokenLanguage(), true);
     chatTextScale = readFontScale();
 
-    addChildComponent (settingsPanel);
-    addChildComponent (noticeCard);
-    addChildComponent (tour);
+    addChildComponent (settings);
+    addChildComponent (notice);
+    addChildComponent (walkthrough);
     wireCallbacks();
 
     // First run on this machine: the tour starts once the window is up, unless the
@@ -81,16 +84,16 @@ void TonvoPluginEditor::resized()
     const int W = getWidth();
     const int H = getHeight();
 
-    noticeCard.setBounds (0, 0, W, H);
+    notice.setBounds (0, 0, W, H);
     windowHeader.layOutHeader (W, H, chatTextScale);
 
-    if (settingsPanel.isVisible())
+    if (settings.isVisible())
         placeSettingsPopdown();
 
-    tour.setBounds (0, 0, W, H);
+    walkthrough.setBounds (0, 0, W, H);
 
-    if (tour.isVisible())
-        tour.toFront (false);
+    if (walkthrough.isVisible())
+        walkthrough.toFront (false);
 
     // Tabs and body after the tour's bounds, in the order the window always laid
     // itself out (the tour places its card from the spotlight it reads meanwhile).
@@ -158,7 +161,7 @@ void TonvoPluginEditor::selectTab (EditorTab tab)
     repaint();
 
     if (tab == EditorTab::fullMix && processor.countLiveChannels() == 0)
-        noticeCard.showNotice (texts::noChannelsTitle, texts::noChannelsBody);
+        notice.showNotice (texts::noChannelsTitle, texts::noChannelsBody);
 }
 
 //==============================================================================
@@ -188,10 +191,10 @@ void TonvoPluginEditor::refreshChips()
 //==============================================================================
 void TonvoPluginEditor::startWalkthrough()
 {
-    tour.currentStep = 0;
-    tour.setVisible (true);
-    tour.toFront (true);
-    tour.goToStep();
+    walkthrough.currentStep = 0;
+    walkthrough.setVisible (true);
+    walkthrough.toFront (true);
+    walkthrough.goToStep();
 }
 
 //==============================================================================

@@ -14,9 +14,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -38,12 +35,30 @@ class TonvoAudioProcessor;
     The layout scales with the window between its limits (780 x 540 to 1920 x 1200)
     and grows the header and tab row with the chat text size.
 
-    The header and tab row (header(): EditorHeader), the chips (chips(): ChipStrip)
-    the analysis window with its views (analysis(): AnalysisWindowHost), the file
-    dialogs (files(): EditorFileDialogs) and the Stems tab's background report
-    (stemsReport(): StemsReport) are parts of their own; the other members are public, as the chat panel's are, so that its flows and their tests
-    read the state as it is. They are declared in the order the window is built and
-    destroyed in reverse. Message thread only.
+    The window is a few parts, each owning its state behind its own functions:
+
+    - header():     the header's buttons, the genre, the active tab, the result dots
+                    and the header's and tab row's measures (EditorHeader);
+    - chips():      the channel and reference chips, their column, the selected
+                    channel and the view the chips show (ChipStrip, ChipStripView);
+    - analysis():   the live views and the analysis window (AnalysisWindowHost);
+    - files():      the open stem or reference dialog (EditorFileDialogs);
+    - stemsReport(): the Stems tab's background report (StemsReport);
+
+    and the children it holds as they are: the chat panel, the notice card, the
+    settings panel and the tour. What needs two parts (a tab switch, a chip click, a
+    loaded file, the tour's steps) is composed here, in the functions below, which keep
+    the names the rest of the product uses; the constructor wires every child's
+    callbacks to them.
+
+    Threads and ownership: message thread only, except the stems report's and the
+    reference analyses' bodies, which run as jobs of the processor's list (its
+    destructor waits for them) and reach the window only through messages holding a
+    safe pointer. The window's destructor stops the refresh, detaches the look-and-feel
+    and then destroys the parts in reverse order: the tour, the settings panel, the
+    open dialog (closed without a result), the chat, the notice card, the chips, the
+    analysis window with its views, the header. It waits for no job; a job's late
+    message finds no window and does nothing.
 */
 class TonvoPluginEditor : public juce::AudioProcessorEditor,
                           public juce::Timer
@@ -67,6 +82,9 @@ public:
         chips up to date. */
     void timerCallback() override;
 
+    //==============================================================================
+    // The parts and children (for the window's own flows and for tests).
+
     /** The header and tab row: buttons, genre, active tab, result dots, measures. */
     tonvo::editor::EditorHeader& header() noexcept                      { return windowHeader; }
     const tonvo::editor::EditorHeader& header() const noexcept          { return windowHeader; }
@@ -81,6 +99,15 @@ public:
     const tonvo::editor::EditorFileDialogs& files() const noexcept      { return fileDialogs; }
     /** The Stems tab's background report. */
     const tonvo::editor::StemsReport& stemsReport() const noexcept      { return stemsReportJob; }
+
+    /** The chat panel, filling the rest of the window. */
+    ChatComponent& chatPanel() noexcept                                 { return chat; }
+    /** The full-window notice card, hidden until a notice shows. */
+    NoticeCardOverlay& noticeCard() noexcept                            { return notice; }
+    /** The settings panel under the header, hidden until the settings button shows it. */
+    SettingsPopdown& settingsPanel() noexcept                           { return settings; }
+    /** The guided tour over the whole window, hidden until it starts. */
+    WalkthroughOverlay& tour() noexcept                                 { return walkthrough; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -192,27 +219,6 @@ public:
     static void showReferenceAnalysis (juce::Component::SafePointer<TonvoPluginEditor> editor, int slot,
                                        juce::String text);
 
-    //==============================================================================
-    TonvoAudioProcessor& processor;
-    TonvoLookAndFeel lookAndFeel;
-
-private:
-    tonvo::editor::EditorHeader windowHeader;         ///< the header and tab row
-    tonvo::editor::AnalysisWindowHost analysisHost;   ///< the analysis window and its views
-    tonvo::editor::ChipStrip chipStrip;               ///< the channel and reference chips
-
-public:
-    NoticeCardOverlay noticeCard;
-    ChatComponent chat;
-
-private:
-    tonvo::editor::EditorFileDialogs fileDialogs;     ///< the open stem or reference dialog
-    tonvo::editor::StemsReport stemsReportJob;        ///< the Stems tab's background report
-
-public:
-    SettingsPopdown settingsPanel;
-    WalkthroughOverlay tour;
-
 private:
     /** Fills the callbacks of the header buttons, the chips, the chat, the settings
         panel and the tour. */
@@ -222,6 +228,19 @@ private:
     void referenceFileLoaded (int slot, const juce::File& file);
     /** A component's bounds in the window's coordinates, through every parent between. */
     juce::Rectangle<int> boundsInWindow (const juce::Component& component) const;
+
+    // Declared in the order the window is built and destroyed in reverse.
+    TonvoAudioProcessor& processor;
+    TonvoLookAndFeel lookAndFeel;
+    tonvo::editor::EditorHeader windowHeader;
+    tonvo::editor::AnalysisWindowHost analysisHost;
+    tonvo::editor::ChipStrip chipStrip;
+    NoticeCardOverlay notice;
+    ChatComponent chat;
+    tonvo::editor::EditorFileDialogs fileDialogs;
+    tonvo::editor::StemsReport stemsReportJob;
+    SettingsPopdown settings;
+    WalkthroughOverlay walkthrough;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoPluginEditor)
 };

@@ -104,12 +104,12 @@ TEST (EditorStemsTab, WithALiveReaderItIsTheChatsAnalyze)
 
     clickTab (editor, EditorTab::stems);
 
-    const auto messages = editor.chat.transcript.getMessages();
+    const auto messages = editor.chatPanel().transcript.getMessages();
     ASSERT_FALSE (messages.empty());
     EXPECT_EQ (messages.back().text, "Select your channel (Kick), then click Analyze.");
     EXPECT_FALSE (editor.stemsReport().isRunning());
     EXPECT_EQ (rig.processor.runningSourceJobs(), 0u) << "no report";
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_FALSE (editor.noticeCard().isVisible());
 }
 
 TEST (EditorStemsTab, WithoutReaderOrStemTheNoticeSaysNoChannels)
@@ -120,9 +120,9 @@ TEST (EditorStemsTab, WithoutReaderOrStemTheNoticeSaysNoChannels)
 
     clickTab (editor, EditorTab::stems);
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    ASSERT_TRUE (editor.noticeCard.isVisible());
-    EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
-    EXPECT_EQ (editor.noticeCard.getBody(), noChannelsBody);
+    ASSERT_TRUE (editor.noticeCard().isVisible());
+    EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
+    EXPECT_EQ (editor.noticeCard().getBody(), noChannelsBody);
     EXPECT_FALSE (editor.stemsReport().isRunning());
 }
 
@@ -149,7 +149,7 @@ namespace
             gate.open();
 
             if (rig.editor != nullptr)
-                pumpMessagesUntil ([this] { return ! rig.editor->chat.awaitingAnswer; }, 30000);
+                pumpMessagesUntil ([this] { return ! rig.editor->chatPanel().awaitingAnswer; }, 30000);
         }
 
         /** Waits until no report runs any more and its messages have arrived. */
@@ -182,7 +182,7 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
 
     EXPECT_TRUE (editor.header().resultDot (EditorTab::stems));
     EXPECT_FALSE (editor.stemsReport().isRunning());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chat.awaitingAnswer; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chatPanel().awaitingAnswer; }, 30000));
 
     const auto requests = adviceRequests (standIn);
     ASSERT_EQ (requests.size(), 1u);
@@ -278,32 +278,32 @@ TEST (EditorSettings, TheButtonShowsThePanelUnderTheHeaderSizedForItsRows)
     editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
     ASSERT_TRUE (editor.header().settingsButton().getToggleState());
-    ASSERT_TRUE (editor.settingsPanel.isVisible());
-    EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (750, 64, 240, 232));
+    ASSERT_TRUE (editor.settingsPanel().isVisible());
+    EXPECT_EQ (editor.settingsPanel().getBounds(), Bounds (750, 64, 240, 232));
 
     // In front of every sibling but the resize corner, which stays on top of all.
     for (auto* child : editor.getChildren())
     {
-        if (child != &editor.settingsPanel && ! child->isAlwaysOnTop())
+        if (child != &editor.settingsPanel() && ! child->isAlwaysOnTop())
         {
-            EXPECT_LT (editor.getIndexOfChildComponent (child), editor.getIndexOfChildComponent (&editor.settingsPanel));
+            EXPECT_LT (editor.getIndexOfChildComponent (child), editor.getIndexOfChildComponent (&editor.settingsPanel()));
         }
     }
 
     // Grown, the open panel follows the layout.
     editor.setSize (1200, 800);
-    EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (888, 75, 282, 232));
+    EXPECT_EQ (editor.settingsPanel().getBounds(), Bounds (888, 75, 282, 232));
 
     // An own key adds the model row.
     ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-XYZ"));
     editor.setSize (1020, 680);
-    EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (750, 64, 240, 268));
+    EXPECT_EQ (editor.settingsPanel().getBounds(), Bounds (750, 64, 240, 268));
 
     // A second click hides it.
     editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
     EXPECT_FALSE (editor.header().settingsButton().getToggleState());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
 }
 
 TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick)
@@ -313,7 +313,7 @@ TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick
 
     editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    ASSERT_TRUE (editor.settingsPanel.isVisible());
+    ASSERT_TRUE (editor.settingsPanel().isVisible());
 
     // From here on the button's own click is counted (and still does its work).
     int buttonClicks = 0;
@@ -323,23 +323,23 @@ TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick
         original();
     };
 
-    editor.settingsPanel.reportBugButton.triggerClick();
+    editor.settingsPanel().reportBugButton.triggerClick();
     PluginEditorRig::settle();
     EXPECT_FALSE (editor.header().settingsButton().getToggleState());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
-    EXPECT_TRUE (editor.chat.bugReportOverlay.isVisible());
-    EXPECT_EQ (editor.chat.bugReportOpenings, 1);
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
+    EXPECT_TRUE (editor.chatPanel().bugReportOverlay.isVisible());
+    EXPECT_EQ (editor.chatPanel().bugReportOpenings, 1);
     EXPECT_EQ (buttonClicks, 0);
 
     editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    ASSERT_TRUE (editor.settingsPanel.isVisible());
+    ASSERT_TRUE (editor.settingsPanel().isVisible());
     EXPECT_EQ (buttonClicks, 1);
 
-    editor.settingsPanel.closeButton.triggerClick();
+    editor.settingsPanel().closeButton.triggerClick();
     PluginEditorRig::settle();
     EXPECT_FALSE (editor.header().settingsButton().getToggleState());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
     EXPECT_EQ (buttonClicks, 1);
 }
 
@@ -349,7 +349,7 @@ TEST (EditorSettings, AColourSchemeIsAppliedStoredAndRepaintsWindowAndChatEvenWh
     auto& editor = *rig.editor;
     editor.setVisible (true);   // as a host shows it: a hidden window takes no repaints
     ScopedRepaintCounter windowRepaints (editor);
-    ScopedRepaintCounter chatRepaints (editor.chat);
+    ScopedRepaintCounter chatRepaints (editor.chatPanel());
 
     for (int round = 0; round < 2; ++round)
     {
@@ -366,8 +366,8 @@ TEST (EditorSettings, AColourSchemeIsAppliedStoredAndRepaintsWindowAndChatEvenWh
         EXPECT_GT (chatRepaints.count(), 0);
 
         // The chat's own widgets follow the scheme through the look-and-feel change.
-        EXPECT_EQ (editor.chat.input.findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
-        EXPECT_EQ (editor.chat.lookAndFeel.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
+        EXPECT_EQ (editor.chatPanel().input.findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
+        EXPECT_EQ (editor.chatPanel().lookAndFeel.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
     }
 
     editor.colourSchemeChanged (TonvoColourScheme::dark);
@@ -383,11 +383,11 @@ TEST (EditorSettings, ALargerChatTextLaysTheWindowOutAgain)
     ASSERT_EQ (editor.header().headerHeight(), 52);
     ASSERT_EQ (editor.header().tabRowHeight(), 30);
 
-    editor.settingsPanel.chatTextChosen (3);   // "XL"
+    editor.settingsPanel().chatTextChosen (3);   // "XL"
     ASSERT_EQ (chatTextScale, 1.5f);
     EXPECT_EQ (editor.header().headerHeight(), 78);
     EXPECT_EQ (editor.header().tabRowHeight(), 42);
-    EXPECT_EQ (editor.chat.getY(), 78 + 42) << "the chat under the taller tab row";
+    EXPECT_EQ (editor.chatPanel().getY(), 78 + 42) << "the chat under the taller tab row";
 }
 
 //==============================================================================
@@ -401,18 +401,18 @@ TEST (EditorResultDots, TheChatsResultsSetAndClearTheTabsDots)
         return juce::Point<int> (cell.getRight() - 11, cell.getY() + 11);
     };
 
-    editor.chat.onStemsResult();
+    editor.chatPanel().onStemsResult();
     auto image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, 326 + 3, 72 + 3), ThemeColours::signal.getARGB()) << "the Stems dot at (326, 72)";
     EXPECT_EQ (dotCentre (EditorTab::stems), juce::Point<int> (329, 75));
 
-    editor.chat.onFullMixResult (true);
-    editor.chat.onMasteringResult (true);
+    editor.chatPanel().onFullMixResult (true);
+    editor.chatPanel().onMasteringResult (true);
     image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::fullMix).x, dotCentre (EditorTab::fullMix).y), ThemeColours::signal.getARGB());
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::mastering).x, dotCentre (EditorTab::mastering).y), ThemeColours::signal.getARGB());
 
-    editor.chat.onFullMixResult (false);
+    editor.chatPanel().onFullMixResult (false);
     image = ownLayer (editor);
     EXPECT_FALSE (editor.header().resultDot (EditorTab::fullMix));
     EXPECT_EQ (countColour (image, { 680 - 14, 72, 6, 6 }, ThemeColours::signal, 40), 0) << "the Full Mix dot is gone";
@@ -483,25 +483,25 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     rig.liveReader (1, "Kick");
     rig.tick();
     editor.selectTab (EditorTab::mastering);
-    const auto messagesBefore = editor.chat.transcript.getMessages().size();
+    const auto messagesBefore = editor.chatPanel().transcript.getMessages().size();
 
     editor.startWalkthrough();
-    editor.tour.currentStep = 3;
-    editor.tour.goToStep();
+    editor.tour().currentStep = 3;
+    editor.tour().goToStep();
 
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chips().viewport().isVisible()) << "laid out for Stems";
-    EXPECT_EQ (editor.chat.transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_EQ (editor.chatPanel().transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
+    EXPECT_FALSE (editor.noticeCard().isVisible());
 
     // Step 4 keeps a single channel's conversation; other steps change no tab.
     editor.selectTab (EditorTab::fullMix);
-    editor.chat.setMode (ChatMode::stem, 1);
-    editor.tour.currentStep = 4;
-    editor.tour.goToStep();
+    editor.chatPanel().setMode (ChatMode::stem, 1);
+    editor.tour().currentStep = 4;
+    editor.tour().goToStep();
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stem);
 
     editor.selectTab (EditorTab::mastering);
 
@@ -516,7 +516,7 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
 {
     PluginEditorRig rig;
     auto& editor = *rig.editor;
-    auto& chat = editor.chat;
+    auto& chat = editor.chatPanel();
 
     // No chip shown: the column itself.
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 100, 348, 548));
@@ -579,9 +579,9 @@ TEST (EditorTour, DoneIsRememberedSoALaterWindowStartsWithoutTheTour)
     PluginEditorRig rig (false, false);
     rig.open();
     PluginEditorRig::settle();
-    ASSERT_TRUE (rig.editor->tour.isVisible()) << "the first window starts it by itself";
+    ASSERT_TRUE (rig.editor->tour().isVisible()) << "the first window starts it by itself";
 
-    auto& tour = rig.editor->tour;
+    auto& tour = rig.editor->tour();
     tour.currentStep = 11;
     tour.goToStep();
     ASSERT_EQ (tour.nextButton.getButtonText(), "Done");
@@ -592,5 +592,5 @@ TEST (EditorTour, DoneIsRememberedSoALaterWindowStartsWithoutTheTour)
 
     rig.open();
     PluginEditorRig::settle();
-    EXPECT_FALSE (rig.editor->tour.isVisible());
+    EXPECT_FALSE (rig.editor->tour().isVisible());
 }

@@ -134,9 +134,9 @@ TEST (PluginEditor, OpensAt1020By680WithinItsLimitsAndACorner)
     EXPECT_EQ (editor.header().spectrumButton().findColour (juce::TextButton::buttonColourId).getARGB(), 0xff14161fu);
     EXPECT_EQ (editor.header().spectrumButton().findColour (juce::TextButton::textColourOffId).getARGB(), 0xff6a728au);
 
-    EXPECT_FALSE (editor.tour.isVisible());
-    EXPECT_FALSE (editor.noticeCard.isVisible());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
+    EXPECT_FALSE (editor.tour().isVisible());
+    EXPECT_FALSE (editor.noticeCard().isVisible());
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
 }
 
 TEST (PluginEditor, TheFirstWindowOnAMachineStartsTheTourOnceItIsUp)
@@ -148,11 +148,11 @@ TEST (PluginEditor, TheFirstWindowOnAMachineStartsTheTourOnceItIsUp)
         PluginEditorRig rig (false, false);
         rig.open();
         EXPECT_TRUE (SettingsStore::readBool (keys::shownWelcome, false));
-        EXPECT_FALSE (rig.editor->tour.isVisible()) << "posted, not started in the constructor";
+        EXPECT_FALSE (rig.editor->tour().isVisible()) << "posted, not started in the constructor";
 
         PluginEditorRig::settle();
-        EXPECT_TRUE (rig.editor->tour.isVisible());
-        EXPECT_EQ (rig.editor->tour.currentStep, 0);
+        EXPECT_TRUE (rig.editor->tour().isVisible());
+        EXPECT_EQ (rig.editor->tour().currentStep, 0);
         EXPECT_FALSE (SettingsStore::readBool (keys::shownWalkthrough, false)) << "stored once the tour finishes";
 
         // Closed before its message arrives: the message finds no window.
@@ -166,7 +166,7 @@ TEST (PluginEditor, TheFirstWindowOnAMachineStartsTheTourOnceItIsUp)
     PluginEditorRig rig (false, false);
     rig.open();
     PluginEditorRig::settle();
-    EXPECT_FALSE (rig.editor->tour.isVisible());
+    EXPECT_FALSE (rig.editor->tour().isVisible());
     EXPECT_FALSE (SettingsStore::readBool (keys::shownWelcome, true));
 }
 
@@ -201,9 +201,9 @@ TEST (PluginEditor, TheStemsLayoutAt1020By680)
         EXPECT_TRUE (rig.refChip (k).isVisible());
     }
 
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (340, 104, 680, 576));
-    EXPECT_EQ (editor.noticeCard.getBounds(), Bounds (0, 0, 1020, 680));
-    EXPECT_EQ (editor.tour.getBounds(), Bounds (0, 0, 1020, 680));
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (340, 104, 680, 576));
+    EXPECT_EQ (editor.noticeCard().getBounds(), Bounds (0, 0, 1020, 680));
+    EXPECT_EQ (editor.tour().getBounds(), Bounds (0, 0, 1020, 680));
 }
 
 TEST (PluginEditor, TheFullMixAndMasteringLayoutHasOneReferenceRow)
@@ -221,13 +221,13 @@ TEST (PluginEditor, TheFullMixAndMasteringLayoutHasOneReferenceRow)
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ (rig.refChip (k).getBounds(), Bounds (200 * k, 104, 200, 36));
 
-        EXPECT_EQ (editor.chat.getBounds(), Bounds (0, 140, 1020, 540));
+        EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (0, 140, 1020, 540));
     }
 
     // Back on Stems the column comes back where it was.
     editor.selectTab (EditorTab::stems);
     EXPECT_TRUE (editor.chips().viewport().isVisible());
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (340, 104, 680, 576));
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (340, 104, 680, 576));
 }
 
 TEST (PluginEditor, TheLayoutScalesWithTheWindowAndGrowsWithTheChatText)
@@ -248,7 +248,7 @@ TEST (PluginEditor, TheLayoutScalesWithTheWindowAndGrowsWithTheChatText)
     EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (76, 4, 99, 44));
     EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (780 - 22 + 2, 2, 18, 48));
     EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 27, 86, 27));
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (260, 82, 520, 458));
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (260, 82, 520, 458));
 
     // XL chat text enlarges header, tab row and reference row although the window is small.
     chatTextScale = 1.5f;
@@ -256,7 +256,7 @@ TEST (PluginEditor, TheLayoutScalesWithTheWindowAndGrowsWithTheChatText)
     EXPECT_EQ (editor.header().headerHeight(), 78);
     EXPECT_EQ (editor.header().tabRowHeight(), 42);
     EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 36, 86, 36));
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (260, 120, 520, 420));
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (260, 120, 520, 420));
 
     // Below 0.65 the scale holds.
     editor.setBounds (0, 0, 400, 300);
@@ -366,16 +366,16 @@ TEST (PluginEditor, ClickingATabSwitchesTheChatsMode)
     // Full Mix without a live Reader says so.
     editor.mouseDown (pressAt (editor, { 340, 64 }));
     EXPECT_EQ (editor.header().currentTab(), EditorTab::fullMix);
-    EXPECT_EQ (editor.chat.mode, ChatMode::fullMix);
-    EXPECT_EQ (editor.chat.chip, -1);
-    EXPECT_TRUE (editor.noticeCard.isVisible());
-    EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
-    EXPECT_EQ (editor.noticeCard.getBody(), noChannelsBody);
-    editor.noticeCard.setVisible (false);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::fullMix);
+    EXPECT_EQ (editor.chatPanel().chip, -1);
+    EXPECT_TRUE (editor.noticeCard().isVisible());
+    EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
+    EXPECT_EQ (editor.noticeCard().getBody(), noChannelsBody);
+    editor.noticeCard().setVisible (false);
 
     editor.mouseDown (pressAt (editor, { 1019, 103 }));
     EXPECT_EQ (editor.header().currentTab(), EditorTab::mastering);
-    EXPECT_EQ (editor.chat.mode, ChatMode::mastering);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::mastering);
 
     // Outside the tabs nothing changes.
     editor.mouseDown (pressAt (editor, { 500, 20 }));
@@ -385,14 +385,14 @@ TEST (PluginEditor, ClickingATabSwitchesTheChatsMode)
     // Stems runs its action after the switch: without Reader or stem, the same card.
     editor.mouseDown (pressAt (editor, { 339, 64 }));
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
-    EXPECT_TRUE (editor.noticeCard.isVisible());
-    editor.noticeCard.setVisible (false);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_TRUE (editor.noticeCard().isVisible());
+    editor.noticeCard().setVisible (false);
 
     // With a live Reader, Full Mix shows no card.
     rig.liveReader (2, "Kick");
     editor.selectTab (EditorTab::fullMix);
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_FALSE (editor.noticeCard().isVisible());
 }
 
 TEST (PluginEditor, TheStemsTabKeepsASingleChannelsConversation)
@@ -400,17 +400,17 @@ TEST (PluginEditor, TheStemsTabKeepsASingleChannelsConversation)
     PluginEditorRig rig;
     auto& editor = *rig.editor;
 
-    editor.chat.setMode (ChatMode::stem, 4);
-    editor.chat.addMessage ("about the kick", true);
+    editor.chatPanel().setMode (ChatMode::stem, 4);
+    editor.chatPanel().addMessage ("about the kick", true);
     editor.selectTab (EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stem);
-    EXPECT_EQ (editor.chat.chip, 4);
-    ASSERT_EQ (editor.chat.transcript.getMessages().size(), 1u);
-    EXPECT_EQ (editor.chat.transcript.getMessages()[0].text, "about the kick");
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().chip, 4);
+    ASSERT_EQ (editor.chatPanel().transcript.getMessages().size(), 1u);
+    EXPECT_EQ (editor.chatPanel().transcript.getMessages()[0].text, "about the kick");
 
     editor.selectTab (EditorTab::mastering);
     editor.selectTab (EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
 }
 
 //==============================================================================

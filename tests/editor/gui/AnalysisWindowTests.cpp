@@ -100,8 +100,8 @@ namespace
             ASSERT_NE (e.analysis().window(), nullptr);
             EXPECT_FALSE (e.analysis().window()->isVisible());
             EXPECT_FALSE (xServer().isViewable (analysisXWindow()));
-            EXPECT_EQ (e.chat.mode, tabMode);
-            EXPECT_EQ (e.chat.chip, -1);
+            EXPECT_EQ (e.chatPanel().mode, tabMode);
+            EXPECT_EQ (e.chatPanel().chip, -1);
 
             // Only the window hides: the views keep their own visibility and place.
             EXPECT_TRUE (e.analysis().spectrumView().isVisible());
@@ -124,8 +124,8 @@ namespace
             const int phaseW = std::min (std::max (300, place.getWidth() / 3), place.getWidth());
             EXPECT_EQ (e.analysis().spectrumView().getBounds(), Bounds (0, 0, place.getWidth() - phaseW, place.getHeight()));
             EXPECT_EQ (e.analysis().phaseView().getBounds(), Bounds (place.getWidth() - phaseW, 0, phaseW, place.getHeight()));
-            EXPECT_EQ (e.chat.mode, ChatMode::spectrum);
-            EXPECT_EQ (e.chat.chip, -1);
+            EXPECT_EQ (e.chatPanel().mode, ChatMode::spectrum);
+            EXPECT_EQ (e.chatPanel().chip, -1);
         }
 
         std::unique_ptr<PluginEditorRig> rig;
@@ -169,8 +169,8 @@ TEST_F (AnalysisWindow, TheFirstClickShowsOneAlwaysOnTopWindowOverTheEditor)
     EXPECT_TRUE (window.isResizable());
     EXPECT_EQ (window.getBackgroundColour().getARGB(), 0xff10121au);
     EXPECT_EQ (window.getContentComponent(), e.analysis().container());
-    EXPECT_EQ (&e.analysis().spectrumView().bandsButton.getLookAndFeel(), &e.lookAndFeel);
-    EXPECT_EQ (&e.analysis().phaseView().closeButton.getLookAndFeel(), &e.lookAndFeel);
+    EXPECT_EQ (&e.analysis().spectrumView().bandsButton.getLookAndFeel(), &e.getLookAndFeel());
+    EXPECT_EQ (&e.analysis().phaseView().closeButton.getLookAndFeel(), &e.getLookAndFeel());
     EXPECT_FALSE (window.isParentOf (&e) || e.isParentOf (&window)) << "a desktop window of its own";
 
     // Where the two overlap the server shows the analysis window: its views as they
@@ -277,13 +277,13 @@ TEST_F (AnalysisWindow, ClosingGivesTheChatTheModeOfTheCurrentTab)
 
         if (c.channelChosenBefore >= 0)
         {
-            e.chat.setMode (ChatMode::stem, c.channelChosenBefore);
-            ASSERT_EQ (e.chat.chip, c.channelChosenBefore);
+            e.chatPanel().setMode (ChatMode::stem, c.channelChosenBefore);
+            ASSERT_EQ (e.chatPanel().chip, c.channelChosenBefore);
         }
 
         clickSpectrum();
-        EXPECT_EQ (e.chat.mode, ChatMode::spectrum);
-        EXPECT_EQ (e.chat.chip, -1);
+        EXPECT_EQ (e.chatPanel().mode, ChatMode::spectrum);
+        EXPECT_EQ (e.chatPanel().chip, -1);
 
         clickSpectrum();
         expectClosed (c.expected);

@@ -119,7 +119,7 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
     PluginEditorRig rig;
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
-    auto& panel = editor.settingsPanel;
+    auto& panel = editor.settingsPanel();
 
     window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
@@ -132,10 +132,10 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
 
     // "Report a bug": the panel goes, the button follows, the chat's card shows.
     window.click (panel.reportBugButton.getBounds().getCentre() + panel.getPosition());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chat.bugReportOverlay.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chatPanel().bugReportOverlay.isShowing(); }));
     EXPECT_FALSE (panel.isVisible());
     EXPECT_FALSE (editor.header().settingsButton().getToggleState());
-    editor.chat.bugReportOverlay.setVisible (false);
+    editor.chatPanel().bugReportOverlay.setVisible (false);
 
     window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
@@ -152,7 +152,7 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
     rig.tick();
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
-    auto& panel = editor.settingsPanel;
+    auto& panel = editor.settingsPanel();
     ASSERT_EQ (currentColourScheme, 0);
 
     window.click (editor.header().settingsButton().getBounds().getCentre());
@@ -164,7 +164,7 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
 
     window.click (panel.closeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.isVisible(); }));
-    editor.chat.systemNotice.dismiss();
+    editor.chatPanel().systemNotice.dismiss();
     PluginEditorRig::settle();
 
     const auto image = window.capture();
@@ -173,8 +173,8 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
     EXPECT_GT (countColour (image, { 18, 18, 58, 28 }, juce::Colour (0xff15171fu), 8), 30) << "the light scheme's logo";
     EXPECT_EQ (countColour (image, { 18, 18, 58, 28 }, juce::Colour (0xffdde0ecu), 8), 0);
 
-    const auto chatTopLeft = editor.chat.getPosition();
-    EXPECT_EQ (argbAt (image, chatTopLeft.x + 40, editor.chat.getBottom() - 200), ThemeColours::inset.getARGB())
+    const auto chatTopLeft = editor.chatPanel().getPosition();
+    EXPECT_EQ (argbAt (image, chatTopLeft.x + 40, editor.chatPanel().getBottom() - 200), ThemeColours::inset.getARGB())
         << "the chat's fill in Light";
     writeArtefact (image, "editor-window-light");
 }
@@ -190,25 +190,25 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
     editor.selectTab (EditorTab::mastering);
-    editor.chat.systemNotice.dismiss();
+    editor.chatPanel().systemNotice.dismiss();
 
     window.click (editor.header().helpButton().getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour.isShowing(); }));
-    EXPECT_EQ (editor.tour.currentStep, 0);
-    EXPECT_TRUE (editor.tour.hasKeyboardFocus (true));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour().isShowing(); }));
+    EXPECT_EQ (editor.tour().currentStep, 0);
+    EXPECT_TRUE (editor.tour().hasKeyboardFocus (true));
 
     for (int next = 0; next < 3; ++next)
     {
-        window.click (editor.tour.nextButton.getBounds().getCentre());
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour.currentStep == next + 1; }));
+        window.click (editor.tour().nextButton.getBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour().currentStep == next + 1; }));
     }
 
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_FALSE (editor.noticeCard().isVisible());
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 132, 347, 104));
 
     // The spotlight leaves the two chips undimmed: the chip's own fill shows there.
-    editor.chat.systemNotice.dismiss();
+    editor.chatPanel().systemNotice.dismiss();
     PluginEditorRig::settle();
     const auto image = window.capture();
     const auto chip = editor.getLocalArea (&rig.chip (1), rig.chip (1).getLocalBounds());

@@ -28,7 +28,7 @@ namespace
         /** Puts away the cards the chat shows on a mode's first visit. */
         void dismissChatNotices()
         {
-            rig.editor->chat.systemNotice.dismiss();
+            rig.editor->chatPanel().systemNotice.dismiss();
             PluginEditorRig::settle();
         }
 
@@ -125,19 +125,19 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 510, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::fullMix; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::fullMix);
-    ASSERT_TRUE (editor.noticeCard.isVisible());
-    EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::fullMix);
+    ASSERT_TRUE (editor.noticeCard().isVisible());
+    EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
     writeArtefact (shown.capture(), "editor-window-full-mix-no-channels");
 
     // The card takes the next click itself: GOT IT closes it.
-    shown.window.click (editor.noticeCard.gotItButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.noticeCard.isVisible(); }));
+    shown.window.click (editor.noticeCard().gotItButton.getBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.noticeCard().isVisible(); }));
     shown.dismissChatNotices();
 
     shown.window.click ({ 850, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::mastering; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::mastering);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::mastering);
     EXPECT_FALSE (editor.chips().viewport().isVisible());
     shown.dismissChatNotices();
 
@@ -148,7 +148,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 170, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::stems; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chips().viewport().isVisible());
 }
 

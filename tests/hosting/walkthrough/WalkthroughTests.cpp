@@ -164,10 +164,10 @@ namespace
                 // the editor.
                 juce::Button* gotIt = nullptr;
 
-                if (twin->chat.systemNotice.isVisible())
-                    gotIt = &twin->chat.systemNotice.gotItButton;
-                else if (twin->noticeCard.isVisible())
-                    gotIt = &twin->noticeCard.gotItButton;
+                if (twin->chatPanel().systemNotice.isVisible())
+                    gotIt = &twin->chatPanel().systemNotice.gotItButton;
+                else if (twin->noticeCard().isVisible())
+                    gotIt = &twin->noticeCard().gotItButton;
                 else
                     return;
 
@@ -222,7 +222,7 @@ namespace
             writeArtefact (captureScreen ({ place.x, place.y, place.width, place.height }), artefact);
 
             const juce::PopupMenu::Options options;
-            auto& lookAndFeel = twin->lookAndFeel;
+            auto& lookAndFeel = twin->getLookAndFeel();
             int y = lookAndFeel.getPopupMenuBorderSizeWithOptions (options);
             int itemCentre = -1;
 
@@ -343,38 +343,38 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     twinFrame.setSize (twin->getWidth(), twin->getHeight());
     twinFrame.addAndMakeVisible (*twin);
     ASSERT_EQ (twin->getBounds(), Bounds (0, 0, editor->getWidth(), editor->getHeight()));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour.isVisible() && twin->chat.consentOverlay.isVisible(); }))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour().isVisible() && twin->chatPanel().consentOverlay.isVisible(); }))
         << "a first run shows the tour and asks for consent";
 
     // First run: the consent card over the tour, answered by its button.
-    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&twin->chat.consentOverlay.agreeButton,
-                                                   twin->chat.consentOverlay.agreeButton.getLocalBounds()).expanded (40)));
+    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&twin->chatPanel().consentOverlay.agreeButton,
+                                                   twin->chatPanel().consentOverlay.agreeButton.getLocalBounds()).expanded (40)));
     writeArtefact (hosted(), "walkthrough-01-consent");
-    clickHosted (twin->chat.consentOverlay.agreeButton);
-    twin->chat.consentOverlay.agreeButton.onClick();
+    clickHosted (twin->chatPanel().consentOverlay.agreeButton);
+    twin->chatPanel().consentOverlay.agreeButton.onClick();
     ASSERT_TRUE (pumpMessagesUntil ([] { return tonvo::processor::SettingsStore::readBool (keys::trainingConsent, false); }))
         << "the consent was not stored";
 
     // The tour, stepped by Next to its last step's Done.
-    for (int step = 0; twin->tour.isVisible(); ++step)
+    for (int step = 0; twin->tour().isVisible(); ++step)
     {
         SCOPED_TRACE (step);
         ASSERT_LT (step, 12);
-        ASSERT_EQ (twin->tour.currentStep, step);
-        const auto card = twin->tour.getCardBounds();
+        ASSERT_EQ (twin->tour().currentStep, step);
+        const auto card = twin->tour().getCardBounds();
         ASSERT_TRUE (showsAsTwin (card.withHeight (44))) << "the step's title";
-        ASSERT_TRUE (showsAsTwin (twin->tour.nextButton.getBounds().expanded (4)));
+        ASSERT_TRUE (showsAsTwin (twin->tour().nextButton.getBounds().expanded (4)));
 
         if (step == 0 || step == 4 || step == 8 || step == 11)
             writeArtefact (hosted(), "walkthrough-02-tour-step-" + juce::String (step));
 
         if (step == 11)
         {
-            EXPECT_EQ (twin->tour.nextButton.getButtonText(), "Done");
+            EXPECT_EQ (twin->tour().nextButton.getButtonText(), "Done");
         }
 
-        clickHosted (twin->tour.nextButton);
-        twin->tour.nextButton.onClick();
+        clickHosted (twin->tour().nextButton);
+        twin->tour().nextButton.onClick();
         PluginTestHostSettle();
     }
 
@@ -400,8 +400,8 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     clickAt (editor->getScreenPosition() + twin->header().tabBounds()[1].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::fullMix);
-    ASSERT_TRUE (twin->noticeCard.isVisible());
-    ASSERT_TRUE (showsAsTwin (twin->noticeCard.gotItButton.getBounds().expanded (60)));
+    ASSERT_TRUE (twin->noticeCard().isVisible());
+    ASSERT_TRUE (showsAsTwin (twin->noticeCard().gotItButton.getBounds().expanded (60)));
     writeArtefact (hosted(), "walkthrough-03-full-mix-notice-card");
     dismissCards();
     ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99));
@@ -479,7 +479,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // (The twin opens no window of its own: its views are only laid out as the
     // window lays them out, to say where their buttons are.)
     clickHosted (twin->header().spectrumButton());
-    twin->chat.setMode (tonvo::chat::ChatMode::spectrum, -1);
+    twin->chatPanel().setMode (tonvo::chat::ChatMode::spectrum, -1);
     twin->analysis().spectrumView().setBounds (0, 0, 480, 340);
     twin->analysis().phaseView().setBounds (480, 0, 300, 340);
     auto& server = xServer();
@@ -537,11 +537,11 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     clickHosted (twin->header().settingsButton());
     twin->header().settingsButton().setToggleState (true, juce::dontSendNotification);
     twin->header().settingsButton().onClick();
-    ASSERT_TRUE (twin->settingsPanel.isVisible());
-    ASSERT_TRUE (showsAsTwin (twin->settingsPanel.getBounds(), 0.97)) << "the settings panel";
+    ASSERT_TRUE (twin->settingsPanel().isVisible());
+    ASSERT_TRUE (showsAsTwin (twin->settingsPanel().getBounds(), 0.97)) << "the settings panel";
     writeArtefact (hosted(), "walkthrough-10-settings-panel");
 
-    const auto colourMenu = twin->settingsPanel.menuOfRow (0);
+    const auto colourMenu = twin->settingsPanel().menuOfRow (0);
     int lightId = 0;
 
     for (juce::PopupMenu::MenuItemIterator items (colourMenu); items.next();)
@@ -549,9 +549,9 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
             lightId = items.getItem().itemID;
 
     ASSERT_GT (lightId, 0);
-    ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->settingsPanel.colourModeButton); }, colourMenu, "Light",
+    ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->settingsPanel().colourModeButton); }, colourMenu, "Light",
                                        "walkthrough-11-colour-menu"));
-    twin->settingsPanel.colourModeChosen (lightId);
+    twin->settingsPanel().colourModeChosen (lightId);
     ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99)) << "the header in Light";
     EXPECT_EQ (argbAt (hosted(), 500, 30), ThemeColours::panel.getARGB());
     EXPECT_NE (ThemeColours::panel.getARGB(), 0xff10121au) << "Light is not Dark";
