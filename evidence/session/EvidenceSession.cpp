@@ -56,34 +56,68 @@ void EvidenceSession::beginCapture (std::uint32_t generation) noexcept
     store.beginCapture (generation);
 }
 
-bool EvidenceSession::hasPrevious (EvidenceRoute route, int chip) const
+std::uint32_t EvidenceSession::answeredGeneration (bool isAnalyze) const
 {
-    const PackageKey key { routeFamilyOf (route), subjectKeyForRoute (route, chip) };
-    return ! key.subject.empty() && store.contains (key);
+    // A follow-up answers from the saved box once there is one; every other request
+    // from the capture the data source holds now.
+    return ! isAnalyze && savedBoxHeld ? (std::uint32_t) savedBox.capture.generation
+                                       : (std::uint32_t) source->captureGeneration();
+}
+
+const EvidencePackage* EvidenceSession::previousPackage (const PackageKey& key, std::uint32_t generation) const
+{
+    // Judged against the capture being answered, not the one in progress: a follow-up
+    // that reads the saved box while a new capture runs would otherwise compare that
+    // capture with its own package.
+    const auto* stored = key.subject.empty() ? nullptr : store.find (key);
+
+    if (stored == nullptr || stored->captureGeneration == 0 || stored->captureGeneration == generation)
+        return nullptr;
+
+    return stored;
+}
+
+bool EvidenceSession::hasPrevious (EvidenceRoute route, int chip, std::uint32_t generation) const
+{
+    return previousPackage ({ routeFamilyOf (route), subjectKeyForRoute (route, chip) }, generation) != nullptr;
 }
 
 PlanningContext EvidenceSession::planningContextOf (const EvidenceRequestContext& context,
-                                                    EvidenceRoute previousRoute) const
+                                                    EvidenceRoute previousRoute, std::uint32_t generation) const
 {
     PlanningContext planning;
     planning.route = context.route;
     planning.chip = context.chip;
     planning.channels = source->listChannels();
     planning.references = source->listReferences();
-    planning.hasPrevious = hasPrevious (previousRoute, context.chip);
+    planning.hasPrevious = hasPrevious (previousRoute, context.chip, generation);
     planning.hasAnalysis = context.hasAnalysis;
     return planning;
 }
 
 EvidenceRequestResult EvidenceSession::analyze (const EvidenceRequestContext& context)
 {
-    currentRequest = planAnalyzeRequest (planningContextOf (context, analyzeRouteFor (context.route)));
+    currentRequest = planAnalyzeRequest (planningContextOf (context, analyzeRouteFor (context.route),
+                                                            answeredGeneration (true)));
     return buildRequest (currentRequest, context, true);
 }
 
 EvidenceRequestResult EvidenceSession::followUp (const EvidenceRequestContext& context)
 {
-    currentRequest = classifyFollowUp (context.question, planningContextOf (context, followUpRouteFor (context.route)));
+    const auto generation = answeredGeneration (false);
+    auto planning = planningContextOf (context, followUpRouteFor (context.route), generation);
+    currentRequest = classifyFollowUp (context.question, planning);
+
+    // The question may move the subject away from the tab's (a named chip, a spectral
+    // question): "previous" is then judged again for the subject it is about. The
+    // flag decides only the comparison, so the second plan keeps route and subject.
+    if (const bool previous = hasPrevious (currentRequest.route, currentRequest.chip, generation);
+        currentRequest.issue && previous != planning.hasPrevious)
+    {
+        planning.hasPrevious = previous;
+        currentRequest = classifyFollowUp (context.question, planning);
+    }
+
     return buildRequest (currentRequest, context, false);
 }
 
@@ -105,17 +139,8 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
     // A follow-up answers from the capture of the last clean Analyze, even after the
     // processor has moved on.
     const bool fromSavedBox = ! isAnalyze && savedBoxHeld;
-
-    if (fromSavedBox)
-    {
-        binding.captureGeneration = (std::uint32_t) savedBox.capture.generation;
-        binding.captureId = savedBox.capture.captureId;
-    }
-    else
-    {
-        binding.captureGeneration = (std::uint32_t) source->captureGeneration();
-        binding.captureId = source->captureId();
-    }
+    binding.captureGeneration = answeredGeneration (isAnalyze);
+    binding.captureId = fromSavedBox ? savedBox.capture.captureId : source->captureId();
 
     if (! request.issue)
         return result;
@@ -194,7 +219,9 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
 
     const PackageKey key { resolution.family, resolution.subjectKey };
     const EvidenceAssembler assembler (liveBox, source->toleranceProvider());
-    const auto* previous = resolution.reanalysis ? store.find (key) : nullptr;
+    const auto* previous = resolution.reanalysis ? previousPackage (key, (std::uint32_t) liveBox.capture.generation)
+                                                 : nullptr;
+
     result.package = previous != nullptr ? assembler.assembleReanalysis (resolution.request, *previous)
                                          : assembler.assembleSealed (resolution.request);
     const auto& package = result.package;

@@ -121,8 +121,11 @@ public:
 private:
     EvidenceRequestResult buildRequest (const EvidenceRequest& request, const EvidenceRequestContext& context,
                                         bool isAnalyze);
-    PlanningContext planningContextOf (const EvidenceRequestContext& context, EvidenceRoute previousRoute) const;
-    bool hasPrevious (EvidenceRoute route, int chip) const;
+    PlanningContext planningContextOf (const EvidenceRequestContext& context, EvidenceRoute previousRoute,
+                                       std::uint32_t answeredGeneration) const;
+    std::uint32_t answeredGeneration (bool isAnalyze) const;
+    const EvidencePackage* previousPackage (const PackageKey& key, std::uint32_t answeredGeneration) const;
+    bool hasPrevious (EvidenceRoute route, int chip, std::uint32_t answeredGeneration) const;
 
     tonvo::product::IProductDataSource* source;
     TraceRing* ring;

@@ -1,0 +1,135 @@
+#include "evidence/session/EvidenceSession.h"
+#include "platform/trace/TraceRing.h"
+#include "product/ProductDataSourceV2.h"
+#include "tests/processor/HandWrittenReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using tonvo::evidence::EvidenceSession;
+using tonvo::product::ProductDataSourceV2;
+using tonvo::test::HandWrittenSlot;
+using tonvo::test::LinkRig;
+
+namespace
+{
+    const std::string changeWithoutPrevious =
+        "the question asks what changed, but no previous package exists for this subject. The current capture is "
+        "still answered; the comparison is reported as unavailable rather than inferred.";
+
+    /** An evidence session over the product data source of a real main processor, with
+        two Readers, "Kick" on chip 1 and "Bass" on chip 2, and a trace ring of its own. */
+    struct ProductSessionRig
+    {
+        ProductSessionRig()
+        {
+            link.processor.setGenre ("Pop");
+            kick.claim (0x51, link.clock.nowMs());
+            bass.claim (0x52, link.clock.nowMs());
+            publishReaders (0);
+        }
+
+        /** The Readers publish the take of a generation, as their engines would. */
+        void publishReaders (std::uint32_t generation)
+        {
+            kick.publish ("Kick", -14.0f, -14.0f, link.clock.nowMs(), 0.0f, generation);
+            bass.publish ("Bass", -18.0f, -18.0f, link.clock.nowMs(), 0.0f, generation);
+        }
+
+        /** The Analyze press as the chat makes it: a new capture generation, handed to
+            the session, then the master plays the same sine from the same place. */
+        std::uint32_t pressAnalyze()
+        {
+            link.processor.beginCaptureGeneration();
+            const auto generation = (std::uint32_t) link.processor.getCaptureGeneration();
+            session->beginCapture (generation);
+            link.rig.run (150, 0, true, link.rig.sine (440.0, 0.25));
+            publishReaders (generation);
+            return generation;
+        }
+
+        EvidenceRequestContext context (EvidenceRoute route, int chip = 0, std::string question = {}) const
+        {
+            EvidenceRequestContext c;
+            c.route = route;
+            c.chip = chip;
+            c.genre = "Pop";
+            c.question = std::move (question);
+            c.hasAnalysis = true;
+            c.clientVersion = "0.8.5";
+            c.sessionId = "session-1";
+            return c;
+        }
+
+        EvidenceRequestResult analyze (EvidenceRoute route, int chip = 0)
+        {
+            auto result = session->analyze (context (route, chip));
+            EXPECT_TRUE (result.ok) << (result.messages.empty() ? "" : result.messages.back());
+            return result;
+        }
+
+        EvidenceRequestResult ask (EvidenceRoute route, int chip, const std::string& question)
+        {
+            auto result = session->followUp (context (route, chip, question));
+            EXPECT_TRUE (result.ok) << (result.messages.empty() ? "" : result.messages.back());
+            return result;
+        }
+
+        LinkRig link;
+        HandWrittenSlot kick { link.readers, 0 };
+        HandWrittenSlot bass { link.readers, 1 };
+        ProductDataSourceV2 source { link.processor };
+        std::unique_ptr<TraceRing> ring = std::make_unique<TraceRing>();
+        std::unique_ptr<EvidenceSession> session = std::make_unique<EvidenceSession> (source, *ring);
+    };
+
+    bool contains (const std::vector<std::string>& lines, const std::string& line)
+    {
+        return std::find (lines.begin(), lines.end(), line) != lines.end();
+    }
+}
+
+//==============================================================================
+TEST (ProductSession, AQuestionAboutTheSavedCaptureNeverComparesItWithItself)
+{
+    ProductSessionRig rig;
+
+    // A Mastering Analyze answered, then Analyze pressed again: its capture is still
+    // being taken, so "did it improve?" is answered from the earlier capture, which is
+    // also the one the Mastering package was filed from.
+    const auto first = rig.pressAnalyze();
+    rig.analyze (EvidenceRoute::MASTERING_ANALYZE);
+    ASSERT_GT (rig.pressAnalyze(), first);
+
+    const auto asked = rig.ask (EvidenceRoute::MASTERING_FOLLOWUP, 0, "did it improve?");
+    EXPECT_EQ (asked.binding.captureGeneration, first);
+    EXPECT_FALSE (asked.package.reanalysisRequested);
+    EXPECT_TRUE (asked.package.changes.empty());
+    EXPECT_TRUE (contains (asked.messages, changeWithoutPrevious));
+    EXPECT_EQ (asked.evidenceJson.find (R"("reanalysis":{"requested":true)"), std::string::npos);
+
+    // The same on a stem: chip 2, then chip 1 analysed; asked on chip 2's tab about the
+    // kick, the question's subject is chip 1, whose package is of the saved capture.
+    ProductSessionRig stems;
+    stems.pressAnalyze();
+    stems.analyze (EvidenceRoute::STEM_ANALYZE, 2);
+    const auto second = stems.pressAnalyze();
+    stems.analyze (EvidenceRoute::STEM_ANALYZE, 1);
+
+    const auto kick = stems.ask (EvidenceRoute::STEM_FOLLOWUP, 2, "has the kick improved?");
+    EXPECT_EQ (kick.binding.subjectKey, "chip:1");
+    EXPECT_EQ (kick.binding.captureGeneration, second);
+    EXPECT_FALSE (kick.package.reanalysisRequested);
+    EXPECT_TRUE (kick.package.changes.empty());
+    EXPECT_TRUE (contains (kick.messages, changeWithoutPrevious));
+
+    // Chip 2's own package is of the capture before the saved one: a real comparison.
+    const auto bass = stems.ask (EvidenceRoute::STEM_FOLLOWUP, 2, "did it improve?");
+    EXPECT_EQ (bass.binding.subjectKey, "chip:2");
+    EXPECT_TRUE (bass.package.reanalysisRequested);
+    EXPECT_FALSE (contains (bass.messages, changeWithoutPrevious));
+}
