@@ -270,7 +270,11 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
     result.evidenceJson = result.wire.text;
     result.payloadHops = result.wire.payloadRecordsWritten;
 
-    if (! store.recordPackage (key, package))
+    // The filed package is what the subject's next capture is compared with. A
+    // follow-up re-reads a capture an Analyze already filed, and may bring supporting
+    // chips along, which would make that comparison impossible: it fills an empty key
+    // only.
+    if ((isAnalyze || store.find (key) == nullptr) && ! store.recordPackage (key, package))
         append (result.messages, store.getRefusalLines());
 
     result.ok = true;

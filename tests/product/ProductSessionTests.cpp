@@ -133,3 +133,27 @@ TEST (ProductSession, AQuestionAboutTheSavedCaptureNeverComparesItWithItself)
     EXPECT_TRUE (bass.package.reanalysisRequested);
     EXPECT_FALSE (contains (bass.messages, changeWithoutPrevious));
 }
+
+TEST (ProductSession, AQuestionNamingAChannelLeavesTheAnalyzePackageForTheNextComparison)
+{
+    ProductSessionRig rig;
+    rig.pressAnalyze();
+    const auto analyzed = rig.analyze (EvidenceRoute::MASTERING_ANALYZE);
+    ASSERT_EQ (analyzed.package.subjects.size(), 1u);
+
+    // The question names the kick: it goes out with the kick as supporting evidence.
+    const auto asked = rig.ask (EvidenceRoute::MASTERING_FOLLOWUP, 0, "is the kick too loud in the master?");
+    EXPECT_EQ (asked.package.subjects.size(), 2u);
+    EXPECT_NE (asked.evidenceJson.find (R"("supporting_chips":[1])"), std::string::npos);
+
+    const auto* filed = rig.session->getStore().find ({ RouteFamily::MASTERING, "master" });
+    ASSERT_NE (filed, nullptr);
+    EXPECT_EQ (filed->subjects.size(), 1u);
+
+    // The next Analyze compares the master with the master.
+    rig.pressAnalyze();
+    const auto next = rig.analyze (EvidenceRoute::MASTERING_ANALYZE);
+    EXPECT_TRUE (next.package.reanalysisRequested);
+    EXPECT_TRUE (next.package.reanalysisComparable) << next.package.reanalysisReason;
+    EXPECT_FALSE (next.package.changes.empty());
+}
