@@ -3,6 +3,7 @@
 #include "evidence/box/BoxTexts.h"
 #include "evidence/package/EvidenceAssembler.h"
 #include "evidence/routing/EvidenceRoute.h"
+#include "evidence/routing/RoutingTexts.h"
 #include "evidence/session/SessionTexts.h"
 #include "platform/trace/TraceRing.h"
 #include "platform/trace/TracedMetrics.h"
@@ -222,8 +223,13 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
     const auto* previous = resolution.reanalysis ? previousPackage (key, (std::uint32_t) liveBox.capture.generation)
                                                  : nullptr;
 
-    result.package = previous != nullptr ? assembler.assembleReanalysis (resolution.request, *previous)
-                                         : assembler.assembleSealed (resolution.request);
+    if (previous != nullptr)
+        result.package = assembler.assembleReanalysis (resolution.request, *previous);
+    else if (request.comparisonUnavailable)
+        result.package = assembler.assembleUncompared (resolution.request, texts::changeWithoutPrevious);
+    else
+        result.package = assembler.assembleSealed (resolution.request);
+
     const auto& package = result.package;
 
     append (result.messages, package.blockers);

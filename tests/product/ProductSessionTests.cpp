@@ -91,6 +91,14 @@ namespace
     {
         return std::find (lines.begin(), lines.end(), line) != lines.end();
     }
+
+    /** The wire's reanalysis member of a request that compared nothing, with its reason. */
+    std::string uncomparedReanalysis (const std::string& reason)
+    {
+        return R"("reanalysis":{"requested":false,"comparable":false,"reason":")" + reason
+               + R"(","fingerprint_distance":0,"same_source":false,"same_section":false,"audio_changed":false,)"
+                 R"("movement_is_not_attribution":true,"changes":[]})";
+    }
 }
 
 //==============================================================================
@@ -156,4 +164,27 @@ TEST (ProductSession, AQuestionNamingAChannelLeavesTheAnalyzePackageForTheNextCo
     EXPECT_TRUE (next.package.reanalysisRequested);
     EXPECT_TRUE (next.package.reanalysisComparable) << next.package.reanalysisReason;
     EXPECT_FALSE (next.package.changes.empty());
+}
+
+TEST (ProductSession, AWhatChangedQuestionWithNothingToCompareSaysSoInTheRequest)
+{
+    ProductSessionRig rig;
+    rig.pressAnalyze();
+    const auto analyzed = rig.analyze (EvidenceRoute::MASTERING_ANALYZE);
+    EXPECT_NE (analyzed.evidenceJson.find (uncomparedReanalysis ("")), std::string::npos);
+
+    // Right after the Analyze there is no earlier capture: the answer is told so.
+    const auto asked = rig.ask (EvidenceRoute::MASTERING_FOLLOWUP, 0, "what changed?");
+    EXPECT_NE (asked.evidenceJson.find (uncomparedReanalysis (changeWithoutPrevious)), std::string::npos)
+        << asked.evidenceJson.substr (asked.evidenceJson.find ("\"reanalysis\""), 400);
+    EXPECT_FALSE (asked.package.reanalysisComparable);
+    EXPECT_EQ (asked.package.reanalysisReason, changeWithoutPrevious);
+
+    // The same on a stem never analysed; a question that asks nothing of change keeps
+    // the reason empty.
+    const auto stem = rig.ask (EvidenceRoute::STEM_FOLLOWUP, 2, "what changed on the bass?");
+    EXPECT_NE (stem.evidenceJson.find (uncomparedReanalysis (changeWithoutPrevious)), std::string::npos);
+
+    const auto plain = rig.ask (EvidenceRoute::MASTERING_FOLLOWUP, 0, "is it loud enough?");
+    EXPECT_NE (plain.evidenceJson.find (uncomparedReanalysis ("")), std::string::npos);
 }
