@@ -8,6 +8,7 @@
 #include "platform/trace/TraceRing.h"
 #include "platform/trace/TracedMetrics.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -122,6 +123,46 @@ EvidenceRequestResult EvidenceSession::followUp (const EvidenceRequestContext& c
     return buildRequest (currentRequest, context, false);
 }
 
+std::string EvidenceSession::subjectDisplayName (const std::string& subjectKey) const
+{
+    if (subjectKey == texts::masterKey)
+        return texts::masterDisplayName;
+
+    if (const int n = chipNumberOfKey (subjectKey); n >= 1)
+        for (const auto& channel : source->listChannels())
+            if (channel.chip == n)
+                return channel.name;
+
+    return {};
+}
+
+std::vector<std::string> EvidenceSession::dismissedTopicsOf (const ResponseBinding& binding,
+                                                             const std::vector<std::string>& savedAdvice) const
+{
+    std::vector<std::string> topics;
+    const auto add = [&topics] (std::string topic)
+    {
+        if (! topic.empty() && std::find (topics.begin(), topics.end(), topic) == topics.end())
+            topics.push_back (std::move (topic));
+    };
+
+    // The saved entries name their subject as the text path does, by display name and
+    // colon, so that they outlive the chip a Reader happens to sit on.
+    if (! binding.displayName.empty())
+    {
+        const auto prefix = binding.displayName + ":";
+
+        for (const auto& entry : savedAdvice)
+            if (entry.starts_with (prefix))
+                add (entry.substr (prefix.size()));
+    }
+
+    for (auto& topic : store.dismissedTopicsFor (binding.subjectKey))
+        add (std::move (topic));
+
+    return topics;
+}
+
 //==============================================================================
 EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& request,
                                                      const EvidenceRequestContext& context, bool isAnalyze)
@@ -151,7 +192,12 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
         const auto key = subjectKeyForRoute (followUpRouteFor (context.route), context.chip);
 
         if (! key.empty())
+        {
             store.recordDismissedTopic (key, request.topic);
+
+            if (const auto name = subjectDisplayName (key); ! name.empty() && ! request.topic.empty())
+                result.dismissedAdviceEntry = name + ":" + request.topic;
+        }
 
         result.ok = true;
         result.dismissed = true;
@@ -256,6 +302,8 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
             binding.displayName = subject.displayName;
             break;
         }
+
+    result.dismissedTopics = dismissedTopicsOf (binding, context.dismissedAdvice);
 
     WireContext wireContext;
     wireContext.skill = context.skill;

@@ -188,3 +188,60 @@ TEST (ProductSession, AWhatChangedQuestionWithNothingToCompareSaysSoInTheRequest
     const auto plain = rig.ask (EvidenceRoute::MASTERING_FOLLOWUP, 0, "is it loud enough?");
     EXPECT_NE (plain.evidenceJson.find (uncomparedReanalysis ("")), std::string::npos);
 }
+
+TEST (ProductSession, ADismissedTopicTravelsWithTheLaterRequestsOfItsSubject)
+{
+    ProductSessionRig rig;
+    rig.pressAnalyze();
+    rig.analyze (EvidenceRoute::STEM_ANALYZE, 1);
+
+    // Dismissed on the kick's tab: filed under chip 1, and given back in the form the
+    // project saves dismissed advice in.
+    const auto dismissed = rig.session->followUp (rig.context (EvidenceRoute::STEM_FOLLOWUP, 1, "Stop mentioning the reverb"));
+    ASSERT_TRUE (dismissed.dismissed);
+    EXPECT_EQ (dismissed.dismissedAdviceEntry, "Kick:Stop mentioning the reverb");
+
+    // The kick's next question and Analyze carry it; the bass's carry nothing.
+    const auto kick = rig.ask (EvidenceRoute::STEM_FOLLOWUP, 1, "is the attack fine?");
+    EXPECT_EQ (kick.dismissedTopics, std::vector<std::string> { "Stop mentioning the reverb" });
+    rig.pressAnalyze();
+    EXPECT_EQ (rig.analyze (EvidenceRoute::STEM_ANALYZE, 1).dismissedTopics,
+               std::vector<std::string> { "Stop mentioning the reverb" });
+    EXPECT_TRUE (rig.ask (EvidenceRoute::STEM_FOLLOWUP, 2, "is the attack fine?").dismissedTopics.empty());
+
+    // On the master: filed under its name, carried by Mastering and Full Mix requests.
+    const auto master = rig.session->followUp (rig.context (EvidenceRoute::MASTERING_FOLLOWUP, 0, "don't mention the limiter"));
+    EXPECT_EQ (master.dismissedAdviceEntry, "Master:don't mention the limiter");
+    EXPECT_EQ (rig.analyze (EvidenceRoute::MASTERING_ANALYZE).dismissedTopics,
+               std::vector<std::string> { "don't mention the limiter" });
+    EXPECT_EQ (rig.ask (EvidenceRoute::FULLMIX_FOLLOWUP, 0, "how is the balance?").dismissedTopics,
+               std::vector<std::string> { "don't mention the limiter" });
+}
+
+TEST (ProductSession, SavedDismissedAdviceReachesANewSessionByTheSubjectsName)
+{
+    // A project reopened: a new session, and the dismissed advice the processor restored,
+    // one entry from this path and one from the text path, for the kick and the bass.
+    ProductSessionRig rig;
+    rig.pressAnalyze();
+    auto context = rig.context (EvidenceRoute::STEM_ANALYZE, 1);
+    context.dismissedAdvice = { "Kick:Stop mentioning the reverb", "Bass:mud", "Kick:mud", "Kick:mud" };
+
+    const auto kick = rig.session->analyze (context);
+    ASSERT_TRUE (kick.ok);
+    EXPECT_EQ (kick.dismissedTopics, (std::vector<std::string> { "Stop mentioning the reverb", "mud" }));
+
+    // A topic dismissed again in this session is carried once.
+    auto again = rig.context (EvidenceRoute::STEM_FOLLOWUP, 1, "Stop mentioning the reverb");
+    again.dismissedAdvice = context.dismissedAdvice;
+    ASSERT_TRUE (rig.session->followUp (again).dismissed);
+    auto asked = rig.context (EvidenceRoute::STEM_FOLLOWUP, 1, "and the attack?");
+    asked.dismissedAdvice = context.dismissedAdvice;
+    EXPECT_EQ (rig.session->followUp (asked).dismissedTopics,
+               (std::vector<std::string> { "Stop mentioning the reverb", "mud" }));
+
+    // The master's requests read the entries of the master's name only.
+    auto mastering = rig.context (EvidenceRoute::MASTERING_ANALYZE);
+    mastering.dismissedAdvice = context.dismissedAdvice;
+    EXPECT_TRUE (rig.session->analyze (mastering).dismissedTopics.empty());
+}
