@@ -19,10 +19,11 @@ namespace tonvo::editor
 
     It owns the chips, the column, its viewport, the selected channel and the view the
     chips show (ChipStripView): refresh reads the processor, describes the view and
-    gives each chip what changed, repainting only the chips whose picture differs and
+    gives each chip what it shows, repainting only the chips whose picture differs and
     laying the column out again only when the set of chips on screen changed. Nothing
-    else writes a chip's fields; a handler that must show a reference before the next
-    tick does so through showReference.
+    else writes what a chip shows (the window only wires the chips' callbacks); a
+    handler that must show a reference before the next tick does so through
+    showReference.
 
     Threads and ownership: message thread only. The chips live as long as the part (a
     member of the window): the reference chips and the viewport are the window's
