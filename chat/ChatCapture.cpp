@@ -7,12 +7,10 @@
 #include "chat/AnalyzeTexts.h"
 #include "chat/BusyTiming.h"
 #include "editor/shared/ThemeColours.h"
-#include "evidence/session/EvidenceSession.h"
 #include "platform/trace/ChainTraceSwitch.h"
 #include "platform/trace/TraceRing.h"
 #include "processor/TonvoAudioProcessor.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace texts = tonvo::chat::texts;

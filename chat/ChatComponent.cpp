@@ -1,7 +1,6 @@
 #include "chat/ChatComponent.h"
 
 #include "chat/BusyTiming.h"
-#include "chat/ChatHistoryLines.h"
 #include "chat/ChatTexts.h"
 #include "chat/QuestionVocabulary.h"
 #include "chat/StoredAdviceSettings.h"
@@ -9,22 +8,15 @@
 #include "chat/client/RequestHeaderPreparation.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
-#include "evidence/session/EvidenceSession.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "evidence/wire/RequestBody.h"
 #include "platform/MonotonicClock.h"
 #include "processor/SettingsStore.h"
 #include "processor/state/SettingsKeys.h"
-#include "product/ProductDataSourceV2.h"
-#include "prompts/AfterAnswerNotes.h"
-#include "prompts/AnswerNormaliser.h"
-#include "prompts/BandLevelTexts.h"
 #include "prompts/LanguageTexts.h"
-#include "prompts/PlainText.h"
 #include "prompts/TextRequestFrame.h"
 
 #include <cmath>
-#include <optional>
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
