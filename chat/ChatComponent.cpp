@@ -158,10 +158,9 @@ ChatComponent::~ChatComponent()
     saveChatHistory();
     stopTimer();
 
-    // The dispatcher is the last member but one, so it is destroyed before everything
-    // its completions could touch: its thread's destructor cancels a transfer in
-    // flight and waits for the worker, and an answer already queued then finds no
-    // thread.
+    // The dispatcher is the last member, so it is destroyed before everything its
+    // completions could touch: its thread's destructor cancels a transfer in flight
+    // and waits for the worker, and an answer already queued then finds no thread.
     setLookAndFeel (nullptr);
 }
 
