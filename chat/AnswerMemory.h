@@ -24,7 +24,8 @@ namespace tonvo::chat
     builders (the prompt library) read and write the record through the one door made
     for them, promptState(), as their interface requires.
 
-    Threads: message thread only; nothing here is locked.
+    Threads: message thread only; nothing here is locked. Ownership: a value of the
+    panel, living as long as it; what it keeps is not saved with the project.
 */
 class AnswerMemory
 {

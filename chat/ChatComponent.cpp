@@ -117,7 +117,6 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     visualPanel.onReset = [this]
     {
         answers.followLive (chip() >= 0 ? chip() : chatConversations.stemChip());
-
         refreshSidePanels();
     };
     visualPanel.onModeChanged = [this] (bool peak)

@@ -215,7 +215,7 @@ void ChatComponent::sendUserMessage (juce::String text)
 
 //==============================================================================
 tonvo::prompts::ChatPromptState& tonvo::chat::ChatTextRequests::promptState()      { return chat.answers.promptState(); }
-std::vector<ChatMessage> tonvo::chat::ChatTextRequests::transcriptMessages() const { return chat.transcript.getMessages(); }
+std::vector<ChatMessage> tonvo::chat::ChatTextRequests::transcriptMessages() const { return chat.chatConversations.messages(); }
 
 bool tonvo::chat::ChatTextRequests::askV2 (int chatMode, int chip, const juce::String& question, bool isAnalyze)
 {
