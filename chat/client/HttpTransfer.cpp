@@ -126,7 +126,10 @@ struct HttpTransfer::State
         return bytes;
     }
 
-    /** Whether the library has handed any byte of the request to the connection. */
+    /** Whether the library may have handed any byte of the request to the connection:
+        it counted some, or it has begun the transfer proper (connected, secured,
+        about to send), which also covers a request it does not count (HTTP/2, an
+        empty body). Erring this way only ever costs a retry, never a second POST. */
     void noteRequestSent()
     {
         if (wentOut || easy == nullptr)
@@ -134,9 +137,11 @@ struct HttpTransfer::State
 
         long headBytes = 0;
         curl_off_t bodyBytes = 0;
+        curl_off_t beganTransferUs = 0;
         curl_easy_getinfo (easy, CURLINFO_REQUEST_SIZE, &headBytes);
         curl_easy_getinfo (easy, CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
-        wentOut = headBytes > 0 || bodyBytes > 0;
+        curl_easy_getinfo (easy, CURLINFO_PRETRANSFER_TIME_T, &beganTransferUs);
+        wentOut = headBytes > 0 || bodyBytes > 0 || beganTransferUs > 0;
     }
 
     TransferEnd classify (CURLcode code) const
