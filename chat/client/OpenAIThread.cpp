@@ -34,6 +34,7 @@ OpenAIThread::~OpenAIThread()
 void OpenAIThread::startRequest (const juce::String& payloadToSend, Completion completion)
 {
     stopWorker();
+    keyRead.rearm();
 
     payload = payloadToSend;
     requestModel = pendingModel;
@@ -48,6 +49,7 @@ void OpenAIThread::startRequest (const juce::String& payloadToSend, Completion c
 void OpenAIThread::stopWorker()
 {
     signalThreadShouldExit();
+    keyRead.interrupt();
 
     {
         const std::lock_guard<std::mutex> lock (streamLock);
@@ -144,7 +146,7 @@ bool OpenAIThread::openRequestStream (int& status, const juce::URL& url, std::un
     stream.reset();
 
     // Read anew for every attempt: the key may have been stored or removed meanwhile.
-    const auto apiKey = settings.readApiKey();
+    const auto apiKey = settings.readApiKeyInterruptible (keyRead);
     const bool ownKey = isSendableOwnKey (apiKey);
     const bool trainingOff = settings.readBool (processor::settings::trainingOptOut, ownKey);
     const auto headers = buildRequestHeaders (requestModel, requestContextValues, apiKey, trainingOff);

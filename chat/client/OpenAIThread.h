@@ -3,6 +3,7 @@
 #include "chat/client/AdviceServiceAddress.h"
 #include "chat/client/RequestHeaders.h"
 #include "chat/client/ServiceAnnouncements.h"
+#include "platform/Interruption.h"
 
 #include <juce_core/juce_core.h>
 
@@ -36,7 +37,8 @@ struct AdviceRequestTiming
     which goes to the configured origin and nowhere else.
 
     Stopping never kills the worker: a stop signals it, cancels the open transfer
-    (which ends at its next poll step), wakes the retry pause and then waits for it.
+    (which ends at its next poll step), ends a wait on the keyring for the key, wakes
+    the retry pause and then waits for it.
     Every startRequest numbers its request, and a delivery of an earlier request is
     dropped on the message thread, so a late answer never passes for the newer one.
 */
@@ -116,6 +118,9 @@ private:
     std::mutex streamLock;
     juce::WebInputStream* openStream = nullptr;
     std::condition_variable wake;
+
+    // Ends the worker's read of the key when the keyring keeps it waiting.
+    platform::InterruptSwitch keyRead;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OpenAIThread)
 
