@@ -25,13 +25,13 @@ struct KeyWindow
     explicit KeyWindow (PluginEditorRig& r) : rig (r), window (*r.editor, { 20, 20, 1020, 680 })
     {
         // The chat's first card of its mode would cover the window.
-        rig.editor->chat.systemNotice.queue.clear();
-        rig.editor->chat.systemNotice.dismiss();
+        rig.editor->chatPanel().systemNotice.queue.clear();
+        rig.editor->chatPanel().systemNotice.dismiss();
         PluginEditorRig::settle();
     }
 
     TonvoPluginEditor& editor() { return *rig.editor; }
-    SettingsPopdown& panel() { return rig.editor->settingsPanel; }
+    SettingsPopdown& panel() { return rig.editor->settingsPanel(); }
     juce::TextEditor& field() { return panel().keyEntry.field; }
 
     void clickOn (const juce::Component& child) { clickAt (child.getScreenBounds().getCentre()); }
@@ -41,7 +41,7 @@ struct KeyWindow
         if (panel().isShowing())
             return true;
 
-        clickOn (editor().settingsButton);
+        clickOn (editor().header().settingsButton());
         return pumpMessagesUntil ([this] { return panel().isShowing(); });
     }
 
@@ -128,7 +128,7 @@ struct KeyWindow
     /** Types a question into the chat, sends it with Return and waits for its answer. */
     bool ask (const juce::String& question)
     {
-        auto& chat = editor().chat;
+        auto& chat = editor().chatPanel();
         const auto before = chat.transcript.getMessages().size();
         clickOn (chat.input);
 

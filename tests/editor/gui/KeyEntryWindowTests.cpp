@@ -49,7 +49,7 @@ TEST (KeyEntryWindow, AKeyEnteredInThePanelTravelsWithEveryRequestUntilItIsRemov
     PluginEditorRig rig;
     ASSERT_TRUE (pumpMessagesUntil ([] { return ApiKeyState::current().known; })) << "the store is read at start";
     KeyWindow shown (rig);
-    auto& panel = rig.editor->settingsPanel;
+    auto& panel = rig.editor->settingsPanel();
 
     ASSERT_TRUE (shown.openSettings());
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (750, 64, 240, 232));
@@ -129,10 +129,10 @@ TEST (KeyEntryWindow, AfterARestartTheKeyIsReadBackAndOnlyTheProtectedStoreHolds
 
         // Typed key by key this time, then Return.
         typeText (key);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.editor->settingsPanel.keyEntry.field.getText() == key; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.editor->settingsPanel().keyEntry.field.getText() == key; }));
         EXPECT_TRUE (shown.fieldShowsOnlyDots());
         pressKey (XK_Return);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.editor->settingsPanel.getVisibleRows().size() == 7 && ! rig.editor->settingsPanel.keyEntry.isVisible(); }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.editor->settingsPanel().getVisibleRows().size() == 7 && ! rig.editor->settingsPanel().keyEntry.isVisible(); }));
         rig.processor.getStateInformation (project);
     }
 
@@ -145,8 +145,8 @@ TEST (KeyEntryWindow, AfterARestartTheKeyIsReadBackAndOnlyTheProtectedStoreHolds
     EXPECT_EQ (ApiKeyState::current(), ApiKeyState::summaryOf (key));
     KeyWindow shown (again);
     ASSERT_TRUE (shown.openSettings());
-    EXPECT_EQ (again.editor->settingsPanel.getBounds(), juce::Rectangle<int> (750, 64, 240, 268));
-    EXPECT_EQ (again.editor->settingsPanel.keyLink.getButtonText(), "OpenAI key " + ApiKeyState::summaryOf (key).masked);
+    EXPECT_EQ (again.editor->settingsPanel().getBounds(), juce::Rectangle<int> (750, 64, 240, 268));
+    EXPECT_EQ (again.editor->settingsPanel().keyLink.getButtonText(), "OpenAI key " + ApiKeyState::summaryOf (key).masked);
     writeArtefact (shown.window.capture(), "key-window-after-restart");
 
     // Byte for byte: no file of the session holds the key, nor the saved project; the

@@ -201,8 +201,8 @@ namespace
         std::optional<KeyWindow> shown;
         shown.emplace (*rig);
         auto& editor = *rig->editor;
-        auto& panel = editor.settingsPanel;
-        auto& chat = editor.chat;
+        auto& panel = editor.settingsPanel();
+        auto& chat = editor.chatPanel();
         MessageThreadPing ping;
 
         // The settings panel opens, and lays out, at once.
