@@ -26,22 +26,22 @@ namespace
 //==============================================================================
 ApiKeyEntry::ApiKeyEntry()
 {
-    field.setMultiLine (false);
-    field.setPasswordCharacter (maskCharacter);
-    field.setInputRestrictions (longestField);
-    field.setPopupMenuEnabled (true);
-    field.setFont (juce::Font (13.0f, juce::Font::plain));
-    field.onTextChange = [this]
+    keyField.setMultiLine (false);
+    keyField.setPasswordCharacter (maskCharacter);
+    keyField.setInputRestrictions (longestField);
+    keyField.setPopupMenuEnabled (true);
+    keyField.setFont (juce::Font (13.0f, juce::Font::plain));
+    keyField.onTextChange = [this]
     {
         model.edited();
         refresh();
     };
-    field.onReturnKey = [this] { saveClicked(); };
+    keyField.onReturnKey = [this] { saveClicked(); };
     applyFieldColours();
 
-    saveButton.onClick = [this] { saveClicked(); };
-    removeButton.onClick = [this] { removeClicked(); };
-    backButton.onClick = [this]
+    saveKeyButton.onClick = [this] { saveClicked(); };
+    removeKeyButton.onClick = [this] { removeClicked(); };
+    backToRowsButton.onClick = [this]
     {
         forgetTyped();
 
@@ -49,7 +49,7 @@ ApiKeyEntry::ApiKeyEntry()
             onClose();
     };
 
-    for (auto* child : std::initializer_list<juce::Component*> { &field, &saveButton, &removeButton, &backButton })
+    for (auto* child : std::initializer_list<juce::Component*> { &keyField, &saveKeyButton, &removeKeyButton, &backToRowsButton })
         addAndMakeVisible (child);
 
     processor::ApiKeyState::addListener (*this);
@@ -68,17 +68,17 @@ void ApiKeyEntry::open()
     refresh();
 
     if (isShowing())
-        field.grabKeyboardFocus();
+        keyField.grabKeyboardFocus();
 }
 
 void ApiKeyEntry::forgetTyped()
 {
-    field.clear();
+    keyField.clear();
 }
 
 ApiKeyCard ApiKeyEntry::card() const
 {
-    return model.describe (processor::ApiKeyState::current(), field.getText());
+    return model.describe (processor::ApiKeyState::current(), keyField.getText());
 }
 
 //==============================================================================
@@ -91,19 +91,19 @@ void ApiKeyEntry::refresh()
 {
     const auto shown = card();
 
-    field.setTextToShowWhenEmpty (shown.prompt, ThemeColours::textDim);
-    field.setEnabled (shown.fieldEnabled);
-    saveButton.setButtonText (shown.saveText);
-    saveButton.setEnabled (shown.saveEnabled);
-    removeButton.setButtonText (shown.removeText);
-    removeButton.setEnabled (shown.removeEnabled);
-    backButton.setButtonText (shown.backText);
+    keyField.setTextToShowWhenEmpty (shown.prompt, ThemeColours::textDim);
+    keyField.setEnabled (shown.fieldEnabled);
+    saveKeyButton.setButtonText (shown.saveText);
+    saveKeyButton.setEnabled (shown.saveEnabled);
+    removeKeyButton.setButtonText (shown.removeText);
+    removeKeyButton.setEnabled (shown.removeEnabled);
+    backToRowsButton.setButtonText (shown.backText);
     repaint();
 }
 
 void ApiKeyEntry::saveClicked()
 {
-    const auto key = model.saveRequested (field.getText());
+    const auto key = model.saveRequested (keyField.getText());
     refresh();
 
     if (! key)
@@ -152,11 +152,11 @@ void ApiKeyEntry::finished (bool stored)
 //==============================================================================
 void ApiKeyEntry::applyFieldColours()
 {
-    field.setColour (juce::TextEditor::backgroundColourId, ThemeColours::surface);
-    field.setColour (juce::TextEditor::textColourId, ThemeColours::text);
-    field.setColour (juce::TextEditor::outlineColourId, ThemeColours::divider);
-    field.setColour (juce::TextEditor::focusedOutlineColourId, ThemeColours::accent);
-    field.applyColourToAllText (ThemeColours::text);
+    keyField.setColour (juce::TextEditor::backgroundColourId, ThemeColours::surface);
+    keyField.setColour (juce::TextEditor::textColourId, ThemeColours::text);
+    keyField.setColour (juce::TextEditor::outlineColourId, ThemeColours::divider);
+    keyField.setColour (juce::TextEditor::focusedOutlineColourId, ThemeColours::accent);
+    keyField.applyColourToAllText (ThemeColours::text);
 }
 
 void ApiKeyEntry::lookAndFeelChanged()
@@ -168,10 +168,10 @@ void ApiKeyEntry::lookAndFeelChanged()
 void ApiKeyEntry::resized()
 {
     const auto layout = ApiKeyCardLayout::of (getWidth(), getHeight());
-    field.setBounds (layout.field);
-    saveButton.setBounds (layout.save);
-    removeButton.setBounds (layout.remove);
-    backButton.setBounds (layout.back);
+    keyField.setBounds (layout.field);
+    saveKeyButton.setBounds (layout.save);
+    removeKeyButton.setBounds (layout.remove);
+    backToRowsButton.setBounds (layout.back);
 }
 
 void ApiKeyEntry::paint (juce::Graphics& g)

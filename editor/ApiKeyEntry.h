@@ -45,10 +45,11 @@ public:
     /** The card as it shows now. */
     ApiKeyCard card() const;
 
-    juce::TextEditor field;
-    juce::TextButton saveButton;
-    juce::TextButton removeButton;
-    juce::TextButton backButton;
+    /** The masked field, and the card's buttons (for the panel's flows and for tests). */
+    juce::TextEditor& field() noexcept              { return keyField; }
+    juce::TextButton& saveButton() noexcept         { return saveKeyButton; }
+    juce::TextButton& removeButton() noexcept       { return removeKeyButton; }
+    juce::TextButton& backButton() noexcept         { return backToRowsButton; }
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -63,6 +64,10 @@ private:
     void finished (bool stored);
     void applyFieldColours();
 
+    juce::TextEditor keyField;
+    juce::TextButton saveKeyButton;
+    juce::TextButton removeKeyButton;
+    juce::TextButton backToRowsButton;
     ApiKeyEntryModel model;
 
     // The module's list, which the processor holds too: a save outlives the card.

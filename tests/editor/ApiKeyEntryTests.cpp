@@ -230,25 +230,25 @@ TEST (ApiKeyEntry, TheFieldShowsOnlyDotsWhateverTheKey)
                             ThemeColours::panel));
     EXPECT_TRUE (showsText (empty, { 104, 8, 108, 24 }, "Checking...", juce::Font (12.0f, juce::Font::plain), ThemeColours::textDim,
                             ThemeColours::panel));
-    EXPECT_EQ (entry.field.getPasswordCharacter(), (juce::juce_wchar) 0x2022);
-    EXPECT_FALSE (entry.saveButton.isEnabled());
-    EXPECT_FALSE (entry.removeButton.isEnabled());
+    EXPECT_EQ (entry.field().getPasswordCharacter(), (juce::juce_wchar) 0x2022);
+    EXPECT_FALSE (entry.saveButton().isEnabled());
+    EXPECT_FALSE (entry.removeButton().isEnabled());
 
     // Two keys of one length paint the same picture: nothing of either shows.
-    entry.field.setText ("sk-test-0123456789abcdefWXYZ");
+    entry.field().setText ("sk-test-0123456789abcdefWXYZ");
     const auto first = renderComponent (entry);
-    entry.field.setText ("sk-live-9876543210zyxwvuABCD");
+    entry.field().setText ("sk-live-9876543210zyxwvuABCD");
     const auto second = renderComponent (entry);
     writeArtefact (second, "key-card-typed");
 
-    EXPECT_GT (countOtherThan (first, entry.field.getBounds().reduced (4), ThemeColours::surface, 6), 20) << "the dots show";
+    EXPECT_GT (countOtherThan (first, entry.field().getBounds().reduced (4), ThemeColours::surface, 6), 20) << "the dots show";
 
     for (int y = 0; y < first.getHeight(); ++y)
         for (int x = 0; x < first.getWidth(); ++x)
             ASSERT_EQ (argbAt (first, x, y), argbAt (second, x, y)) << "at " << x << ", " << y;
 
     settle();   // the field tells of a change through the message loop
-    EXPECT_TRUE (entry.saveButton.isEnabled());
+    EXPECT_TRUE (entry.saveButton().isEnabled());
     entry.setLookAndFeel (nullptr);
 }
 
@@ -261,31 +261,31 @@ TEST (ApiKeyEntry, AKeyIsSavedThenTheFieldEmptiesAndTheCardCloses)
 
     // Inserted as a paste inserts it, with the line break a copy from a web page
     // brings (the window suite pastes through the clipboard).
-    entry.field.insertTextAtCaret (juce::String (enteredKey) + "\n");
-    EXPECT_EQ (entry.field.getText().trim(), enteredKey);
+    entry.field().insertTextAtCaret (juce::String (enteredKey) + "\n");
+    EXPECT_EQ (entry.field().getText().trim(), enteredKey);
 
-    entry.saveButton.onClick();
-    EXPECT_EQ (entry.saveButton.getButtonText(), "Saving...");
-    EXPECT_FALSE (entry.field.isEnabled());
+    entry.saveButton().onClick();
+    EXPECT_EQ (entry.saveButton().getButtonText(), "Saving...");
+    EXPECT_FALSE (entry.field().isEnabled());
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return closed == 1; }));
-    EXPECT_TRUE (entry.field.isEmpty());
-    EXPECT_FALSE (entry.field.undo()) << "no undo brings the key back";
-    EXPECT_TRUE (entry.field.isEmpty());
+    EXPECT_TRUE (entry.field().isEmpty());
+    EXPECT_FALSE (entry.field().undo()) << "no undo brings the key back";
+    EXPECT_TRUE (entry.field().isEmpty());
     EXPECT_EQ (SettingsStore::readApiKey(), enteredKey);
     EXPECT_EQ (entry.card().status, "sk-" + dots + "WXYZ");
     EXPECT_EQ (filesContaining (TestSandbox::caseFolder(), enteredKey), std::vector<std::string> {});
 
     // Something that is not a key: refused on the spot, nothing stored, the card stays.
     entry.open();
-    entry.field.setText ("not a key");
-    entry.saveButton.onClick();
+    entry.field().setText ("not a key");
+    entry.saveButton().onClick();
     EXPECT_EQ (entry.card().message, "A key begins with sk- and has no spaces.");
     settle();
     EXPECT_EQ (closed, 1);
     EXPECT_EQ (SettingsStore::readApiKey(), enteredKey);
 
-    entry.removeButton.onClick();
+    entry.removeButton().onClick();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return closed == 2; }));
     EXPECT_EQ (SettingsStore::readApiKey(), "");
     EXPECT_FALSE (juce::File (tonvo::processor::PrivateKeyFile::location()->string()).exists());
@@ -326,17 +326,17 @@ TEST (SettingsPopdown, TheFooterLinkOpensTheKeyCardOverTheRows)
     EXPECT_EQ (argbAt (image, 0, 100), ThemeColours::divider.getARGB()) << "the panel's outline stays";
 
     // Back, and hiding the panel, return to the rows with an empty field.
-    p.panel.keyEntry.field.setText ("sk-half-typed");
-    p.panel.keyEntry.backButton.onClick();
+    p.panel.keyEntry.field().setText ("sk-half-typed");
+    p.panel.keyEntry.backButton().onClick();
     EXPECT_FALSE (p.panel.keyEntry.isVisible());
     EXPECT_TRUE (p.panel.keyLink.isVisible());
-    EXPECT_TRUE (p.panel.keyEntry.field.isEmpty());
+    EXPECT_TRUE (p.panel.keyEntry.field().isEmpty());
 
     p.panel.keyLink.onClick();
-    p.panel.keyEntry.field.setText ("sk-half-typed");
+    p.panel.keyEntry.field().setText ("sk-half-typed");
     p.panel.closeButton.onClick();
     EXPECT_FALSE (p.panel.keyEntry.isVisible());
-    EXPECT_TRUE (p.panel.keyEntry.field.isEmpty());
+    EXPECT_TRUE (p.panel.keyEntry.field().isEmpty());
 }
 
 TEST (SettingsPopdown, AKeySavedOnTheCardBringsTheModelRowAndTheTrainingDefaultAtOnce)
@@ -348,8 +348,8 @@ TEST (SettingsPopdown, AKeySavedOnTheCardBringsTheModelRowAndTheTrainingDefaultA
     EXPECT_EQ (p.panel.trainingButton.getButtonText(), "On  v");
 
     p.panel.keyLink.onClick();
-    p.panel.keyEntry.field.setText (enteredKey);
-    p.panel.keyEntry.saveButton.onClick();
+    p.panel.keyEntry.field().setText (enteredKey);
+    p.panel.keyEntry.saveButton().onClick();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! p.panel.keyEntry.isVisible(); }));
 
     EXPECT_EQ (p.captionsShown(), juce::StringArray ({ "COLOUR MODE", "PROFICIENCY", "LANGUAGE", "CHAT TEXT", "AI MODEL", "TRAINING", "SUPPORT" }));
@@ -364,7 +364,7 @@ TEST (SettingsPopdown, AKeySavedOnTheCardBringsTheModelRowAndTheTrainingDefaultA
 
     // Removed on the card: the row goes, the height follows; the label stays.
     p.panel.keyLink.onClick();
-    p.panel.keyEntry.removeButton.onClick();
+    p.panel.keyEntry.removeButton().onClick();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return ! p.panel.keyEntry.isVisible(); }));
     EXPECT_EQ (p.captionsShown().size(), 6);
     EXPECT_FALSE (p.panel.aiModelButton.isVisible());

@@ -32,7 +32,7 @@ struct KeyWindow
 
     TonvoPluginEditor& editor() { return *rig.editor; }
     SettingsPopdown& panel() { return rig.editor->settingsPanel(); }
-    juce::TextEditor& field() { return panel().keyEntry.field; }
+    juce::TextEditor& field() { return panel().keyEntry.field(); }
 
     void clickOn (const juce::Component& child) { clickAt (child.getScreenBounds().getCentre()); }
 
@@ -115,13 +115,13 @@ struct KeyWindow
     /** Clicks Save (or Remove) and waits until the store took it and the card closed. */
     bool clickSave()
     {
-        clickOn (panel().keyEntry.saveButton);
+        clickOn (panel().keyEntry.saveButton());
         return pumpMessagesUntil ([this] { return ! panel().keyEntry.isVisible(); });
     }
 
     bool clickRemove()
     {
-        clickOn (panel().keyEntry.removeButton);
+        clickOn (panel().keyEntry.removeButton());
         return pumpMessagesUntil ([this] { return ! panel().keyEntry.isVisible(); });
     }
 

@@ -129,7 +129,7 @@ TEST (KeyEntryWindow, AfterARestartTheKeyIsReadBackAndOnlyTheProtectedStoreHolds
 
         // Typed key by key this time, then Return.
         typeText (key);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.editor->settingsPanel().keyEntry.field.getText() == key; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.editor->settingsPanel().keyEntry.field().getText() == key; }));
         EXPECT_TRUE (shown.fieldShowsOnlyDots());
         pressKey (XK_Return);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.editor->settingsPanel().getVisibleRows().size() == 7 && ! rig.editor->settingsPanel().keyEntry.isVisible(); }));

@@ -219,11 +219,11 @@ namespace
         ASSERT_TRUE (shown->openKeyCard());
         EXPECT_EQ (panel.keyEntry.card().status, "Checking...");
         ASSERT_TRUE (shown->paste (key));
-        shown->clickOn (panel.keyEntry.saveButton);
-        ASSERT_TRUE (ping.pumpUntil ([&] { return panel.keyEntry.saveButton.getButtonText() == "Saving..."; }));
+        shown->clickOn (panel.keyEntry.saveButton());
+        ASSERT_TRUE (ping.pumpUntil ([&] { return panel.keyEntry.saveButton().getButtonText() == "Saving..."; }));
         EXPECT_LE (ping.longestGapMs(), longestWaitMs) << "the key card and its Save";
         writeArtefact (shown->window.capture(), "keyring-silent-saving");
-        shown->clickOn (panel.keyEntry.backButton);
+        shown->clickOn (panel.keyEntry.backButton());
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.keyEntry.isVisible(); }));
         shown->clickOn (panel.closeButton);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.isVisible(); }));
