@@ -105,7 +105,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
 
     // One access of the settings per key.
     visualViewChosen = SettingsStore::readBool (settings::visualMode, false);
-    modelName = hasOwnOpenAIKey() ? SettingsStore::readText (settings::aiModel) : juce::String();
+    modelName = SettingsStore::readText (settings::aiModel);   // the request thread sends it only with an own key
     dispatcher.setPendingModel (modelName);
 
     textButton.onClick = [this] { setVisualMode (false); };

@@ -4,11 +4,11 @@
 #include "evidence/tolerances/GenreToleranceStore.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/ChipRig.h"
 #include "tests/editor/GatedTolerances.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/support/ComponentImages.h"
-#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
-#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 

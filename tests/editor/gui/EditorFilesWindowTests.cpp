@@ -1,12 +1,12 @@
 #include "editor/TonvoPluginEditor.h"
 #include "editor/shared/ThemeColours.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
-#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +318,19 @@ TEST (EditorFilesWindow, DialogsListTheMusicFoldersAudioFilesAndLoadTheChoice)
     ASSERT_TRUE (reference.press ("Open"));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return lastMessage (editor).startsWith ("Reference 1:"); }));
     EXPECT_EQ (lastMessage (editor), "Reference 1: couldn't access the selected file. Try a different location.");
+    EXPECT_FALSE (rig.processor.sources().getReferenceDisplay (0).loaded);
+    EXPECT_FALSE (rig.refChip (0).loaded);
+
+    // A chosen file that does not decode: said so, nothing loaded.
+    ASSERT_TRUE (music.folder.getChildFile ("broken.wav").replaceWithText ("not audio"));
+    clickAt (rig.refChip (0).getScreenBounds().getCentre());
+    const auto broken = awaitDialog ("Load reference...");
+    ASSERT_NE (broken.dialog, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return broken.listed().count ("broken.wav") == 1; }));
+    ASSERT_TRUE (broken.clickFile ("broken.wav"));
+    ASSERT_TRUE (broken.press ("Open"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return lastMessage (editor).contains ("file could not be loaded"); }));
+    EXPECT_EQ (lastMessage (editor), "Reference 1: file could not be loaded. Supported formats are WAV, MP3, AIFF.");
     EXPECT_FALSE (rig.processor.sources().getReferenceDisplay (0).loaded);
     EXPECT_FALSE (rig.refChip (0).loaded);
 }

@@ -14,12 +14,12 @@
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/WindowHarness.h"
-#include "tests/chat/ChatComponentTestAccess.h"
 
 #include <gtest/gtest.h>
 
