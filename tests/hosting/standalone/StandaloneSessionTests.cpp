@@ -397,7 +397,7 @@ namespace
             marks it. */
         void chooseTab (EditorTab tab)
         {
-            const auto cell = twin->tabBounds[(size_t) tab];
+            const auto cell = twin->header().tabBounds()[(size_t) tab];
             clickApp (cell.getCentre());
             twin->selectTab (tab);
 
@@ -435,8 +435,8 @@ namespace
             standIn.release();
 
             const bool filed = waitFor ([&] { return filedAnswers() > answersBefore; });
-            const auto transcript = twin->getLocalArea (&twin->chat.transcriptViewport,
-                                                        twin->chat.transcriptViewport.getLocalBounds());
+            const auto transcript = twin->getLocalArea (&twin->chatPanel().transcriptViewport,
+                                                        twin->chatPanel().transcriptViewport.getLocalBounds());
             const bool shown = waitFor ([&] { return changedShare (waiting, appWindow(), transcript) > 0.005; });
             writeArtefact (appWindow(), artefact);
 
@@ -452,7 +452,7 @@ namespace
             const auto before = adviceRequests().size();
             const auto answersBefore = filedAnswers();
 
-            clickAppControl (twin->chat.analyzeButton);
+            clickAppControl (twin->chatPanel().analyzeButton);
             answerShown (answersBefore, artefact);
 
             const auto asked = adviceRequests();
@@ -466,7 +466,7 @@ namespace
             const auto before = adviceRequests().size();
             const auto answersBefore = filedAnswers();
 
-            clickAppControl (twin->chat.input);
+            clickAppControl (twin->chatPanel().input);
             typeText (question);
             pressKey (0xff0d);   // Return
             answerShown (answersBefore, artefact);
@@ -493,7 +493,7 @@ namespace
             the capture, closes the window by its x and returns the band, or -1. */
         int bandAtFullHeight()
         {
-            clickAppControl (twin->spectrumButton);
+            clickAppControl (twin->header().spectrumButton());
             CapturedPixels place;
 
             if (! waitFor ([&]
@@ -604,7 +604,7 @@ TEST_F (StandaloneSession, TheAppMeasuresAnalysesAndAnswersWhatItHears)
     twin->refreshChips();
     const ChannelChip* chip = nullptr;
 
-    for (auto& candidate : twin->channelChips)
+    for (auto& candidate : twin->chips().channelChips())
         if (candidate->isVisible() && candidate->name == readerName)
             chip = candidate.get();
 
