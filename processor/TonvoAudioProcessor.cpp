@@ -1,6 +1,7 @@
 #include "processor/TonvoAudioProcessor.h"
 
 #include "evidence/tolerances/GenreToleranceStore.h"
+#include "processor/ApiKeyState.h"
 #include "processor/GenreBandLimits.h"
 #include "processor/OfflineAnalysis.h"
 
@@ -27,6 +28,10 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
 
     // No Reader may have created the block yet; every accessor that needs it tries again.
     readerChannels.link().open();
+
+    // What the window knows of the user's own key is read here, on a job: the
+    // keyring may keep a caller waiting, and no window may wait on it.
+    tonvo::processor::ApiKeyState::refresh (*backgroundJobs);
 
     spectralClock.startTimer (spectralClockIntervalMs);
 }

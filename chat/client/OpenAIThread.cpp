@@ -36,6 +36,7 @@ void OpenAIThread::startRequest (const juce::String& payloadToSend, Completion c
 {
     stopWorker();
     control.rearm();
+    keyRead.rearm();
 
     payload = payloadToSend;
     requestModel = pendingModel;
@@ -50,6 +51,7 @@ void OpenAIThread::stopWorker()
 {
     signalThreadShouldExit();
     control.cancel();
+    keyRead.interrupt();
 
     // No time limit: a cancelled transfer returns at once and the pause is woken, so
     // the worker is gone soon; ending it forcibly could leave a lock taken.
@@ -133,7 +135,7 @@ OpenAIThread::Attempt OpenAIThread::sendOnce (const juce::String& url)
     Attempt attempt;
 
     // Read anew for every attempt: the key may have been stored or removed meanwhile.
-    const auto apiKey = settings.readApiKey();
+    const auto apiKey = settings.readApiKeyInterruptible (keyRead);
     const bool ownKey = isSendableOwnKey (apiKey);
     const bool trainingOff = settings.readBool (processor::settings::trainingOptOut, ownKey);
 

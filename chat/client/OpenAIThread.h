@@ -3,6 +3,7 @@
 #include "chat/client/HttpTransfer.h"
 #include "chat/client/RequestHeaders.h"
 #include "chat/client/ServiceAnnouncements.h"
+#include "platform/Interruption.h"
 
 #include <juce_core/juce_core.h>
 
@@ -41,9 +42,10 @@ struct AdviceRequestTiming
     answer; a stall, a cut reply and one too large each end in their own message.
 
     Stopping never kills the worker: a stop signals it, cancels the open transfer
-    (which returns at once), wakes the retry pause and then waits for it. Every
-    startRequest numbers its request, and a delivery of an earlier request is dropped
-    on the message thread, so a late answer never passes for the newer one.
+    (which returns at once), ends a wait on the keyring for the key, wakes the retry
+    pause and then waits for it. Every startRequest numbers its request, and a
+    delivery of an earlier request is dropped on the message thread, so a late answer
+    never passes for the newer one.
 */
 class OpenAIThread : public juce::Thread
 {
@@ -125,6 +127,9 @@ private:
     // Reaches the open transfer and the retry pause for a stop; rearmed by startRequest
     // while the worker is stopped.
     TransferControl control;
+
+    // Ends the worker's read of the key when the keyring keeps it waiting.
+    platform::InterruptSwitch keyRead;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OpenAIThread)
 
