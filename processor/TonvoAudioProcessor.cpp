@@ -19,6 +19,7 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      masterPath (transportSourceFor (wrapperType)),
       readerChannels (std::move (sharedBlockName), masterPath.meters())
 {
     // The state's reload jobs take weak references on whichever thread the host
@@ -55,6 +56,14 @@ TonvoAudioProcessor::~TonvoAudioProcessor()
     }
 
     masterReference.clear();
+}
+
+tonvo::processor::TransportSource TonvoAudioProcessor::transportSourceFor (WrapperType wrapper) noexcept
+{
+    // JUCE's standalone player hands over a play head that never plays: the app has no
+    // transport, and what it hears is what it measures. Every plug-in host keeps its own.
+    return wrapper == wrapperType_Standalone ? tonvo::processor::TransportSource::none
+                                             : tonvo::processor::TransportSource::hostPlayHead;
 }
 
 bool TonvoAudioProcessor::launchSourceJob (std::function<void()> work)

@@ -221,6 +221,56 @@ TEST (SpectrumPopdown, WithoutReadersTheMasterBusRecordMakesNoRowAndTheHintShows
                             image.getPixelAt (150, 64), juce::Justification::centred, 2, { 150, 58, 45, 12 }));
 }
 
+TEST (SpectrumPopdown, TheMasterMarksFollowTheStandalonesMasterAndStayFlatForAStoppedHost)
+{
+    // The standalone app is handed a play head that never reports playing; a VST3 host
+    // whose play head reports stopped stops the measurement. Both hear a kick-like
+    // 60 Hz tone with some 3 kHz above it.
+    struct Case
+    {
+        const char* name;
+        juce::AudioProcessor::WrapperType wrapper;
+        bool marksMove;
+    };
+
+    for (const auto& c : { Case { "standalone", juce::AudioProcessor::wrapperType_Standalone, true },
+                           Case { "stopped-vst3-host", juce::AudioProcessor::wrapperType_VST3, false } })
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig (48000.0, 512, true, c.wrapper);
+        rig.run (120, 96000, false, [] (long i, int)
+        {
+            const double t = (double) i / 48000.0;
+            return (float) (0.5 * std::sin (2.0 * M_PI * 60.0 * t) + 0.1 * std::sin (2.0 * M_PI * 3000.0 * t));
+        });
+
+        TonvoLookAndFeel lookAndFeel;
+        SpectrumPopdown view (*rig.processor);
+        view.setLookAndFeel (&lookAndFeel);
+        view.setSize (480, 340);
+        view.timerCallback();
+        writeArtefact (renderComponent (view), juce::String ("spectrum-bands-master-") + c.name);
+        view.setLookAndFeel (nullptr);
+
+        // The master plays loud enough for the view's gate either way: only the take
+        // the marks are drawn from differs.
+        const auto& state = view.getState();
+        EXPECT_FALSE (state.masterSilent);
+
+        if (c.marksMove)
+        {
+            EXPECT_EQ (std::max_element (state.masterBandShares.begin(), state.masterBandShares.end())
+                           - state.masterBandShares.begin(), 0) << "Sub, at full height";
+            EXPECT_GT (state.masterBandShares[0], 0.9f);
+            EXPECT_GT (state.masterBandShares[4], 0.0f) << "Presence";
+        }
+        else
+        {
+            EXPECT_EQ (state.masterBandShares, Shares {});
+        }
+    }
+}
+
 TEST (SpectrumPopdown, AnActionableMaskingFindingStacksItsSegmentsAndTag)
 {
     TwoReadersRig pump;
