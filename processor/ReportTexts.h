@@ -200,8 +200,6 @@ inline constexpr const char* referenceTitlePrefix = "Ref ";
 inline constexpr const char* fullMixHeading = "FULL MIX ANALYSIS\n=================\n\n";
 inline constexpr const char* stemsHeading = "STEMS ANALYSIS\n==============\n\n";
 inline constexpr const char* noStemsLoaded = "No stems loaded.";
-/** In place of the full-mix text when the stems' mix would not fit in memory. */
-inline constexpr const char* stemsTooLargeToMix = "The stems are too long to mix in the memory available.";
 inline constexpr const char* fullMixTitle = "Full Mix";
 
 /** The stem type of a block judged as a whole master (references and the full mix). */

@@ -2,7 +2,6 @@
 
 #include "platform/NumberText.h"
 #include "platform/xml/OutsideXml.h"
-#include "processor/ReloadJobs.h"
 #include "processor/SavedStateKeys.h"
 #include "processor/SourceLibrary.h"
 #include "processor/state/SessionState.h"
@@ -404,7 +403,7 @@ void SavedState::write (SessionState& session, const SourceLibrary& sources, juc
     juce::AudioProcessor::copyXmlToBinary (xml, destination);
 }
 
-void SavedState::restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes)
+ReloadJob SavedState::restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes)
 {
     // A block with more attributes than the writer ever appends (1958) is refused
     // before it is parsed, however its values are quoted.
@@ -413,21 +412,18 @@ void SavedState::restore (SessionState& session, SourceLibrary& sources, const v
     if (xml == nullptr || ! xml->hasTagName (keys::rootTag))
     {
         session.ensureSessionId();
-        return;
+        return {};
     }
 
     const StateAttributes element (*xml);
     session.restore (readSession (element));
 
-    auto references = sources.restoreReferences (readReferences (element), [&element] (int k, AudioAnalysis& analysis)
-                                                 { readMetrics (element, keys::refMetricPrefix, k, analysis); });
-    auto stems = sources.restoreStems (readStems (element), [&element] (int i, AudioAnalysis& analysis)
-                                       { readMetrics (element, keys::stemMetricPrefix, i, analysis); });
-
-    // Posted from whichever thread restores; both run on the message thread, the
-    // references first.
-    (new ReferenceReloadJob (sources, std::move (references)))->post();
-    (new StemReloadJob (sources, std::move (stems)))->post();
+    ReloadJob reload;
+    reload.references = sources.restoreReferences (readReferences (element), [&element] (int k, AudioAnalysis& analysis)
+                                                   { readMetrics (element, keys::refMetricPrefix, k, analysis); });
+    reload.stems = sources.restoreStems (readStems (element), [&element] (int i, AudioAnalysis& analysis)
+                                         { readMetrics (element, keys::stemMetricPrefix, i, analysis); });
+    return reload;
 }
 
 std::unique_ptr<juce::XmlElement> SavedState::readFramedXml (const void* data, int sizeInBytes)

@@ -279,13 +279,26 @@ public:
     bool copyReferenceSpectrum (int index, float* destination) const;
 
     //==============================================================================
-    // Stem and reference files: loaded, cleared and noted on the message thread; each
-    // file is decoded outside the source lock and swapped into its slot under it.
+    // Stem and reference files: cleared and noted on the message thread; each file is
+    // decoded outside the source lock, off the message thread, and swapped into its
+    // slot under it.
 
-    /** Decodes the file into stem slot 0..31 (see SourceLibrary::loadStemFile). */
+    /** Decodes the file into stem slot 0..31 on the calling thread (see
+        SourceLibrary::loadStemFile); never on the message thread. */
     bool loadStemFile (int slot, const juce::String& filePath);
-    /** Decodes the file into reference slot 0..2 (see SourceLibrary::loadReferenceFile). */
+    /** Decodes the file into reference slot 0..2 on the calling thread (see
+        SourceLibrary::loadReferenceFile); never on the message thread. */
     bool loadReferenceFile (int slot, const juce::String& filePath);
+
+    /** Loads the file into stem slot 0..31 on one of the processor's jobs, so that the
+        caller never waits on the file. `whenDone` is then called on the message thread
+        with true when the file is in the slot and false when it could not be decoded;
+        not at all when a later load of the slot took its place or the processor went
+        first. False, starting nothing, for another slot or when no job could start.
+        Any thread. */
+    bool loadStemFileInBackground (int slot, const juce::String& filePath, std::function<void (bool)> whenDone = {});
+    /** The same for reference slot 0..2. */
+    bool loadReferenceFileInBackground (int slot, const juce::String& filePath, std::function<void (bool)> whenDone = {});
     /** Empties reference slot 0..2, its path and note included. */
     void clearReference (int slot);
     /** Replaces the note of reference slot 0..2 with the text, white space trimmed. */
@@ -389,6 +402,11 @@ private:
     };
 
     const tonvo::processor::ReportTolerances& reportTolerancesInUse() const noexcept;
+
+    /** Runs the body as one of the processor's jobs (see launchSourceJob); the body is
+        told when the processor is going, so that a long decode ends at its next read. */
+    bool launchJob (tonvo::platform::BackgroundJobs::Body body);
+    bool loadInBackground (bool reference, int slot, const juce::String& filePath, std::function<void (bool)> whenDone);
     static tonvo::processor::CrossChannelPump::GenreLimits genreMasterLimits (const juce::String& genre);
 
     //==============================================================================
