@@ -47,9 +47,11 @@ public:
     /** Channels at most (the analyses use the first two). */
     static constexpr int maximumChannels = 8;
 
-    /** Larger samples are no audio a file can mean (a float file's damage reaches
-        1e38, whose square overflows every sum of the analysis). */
-    static constexpr float largestMeasurableSample = 1.0e6f;
+    /** Larger samples are no audio a file can mean: sixty decibels above full scale,
+        where a float file's damage reaches far beyond (1e38, whose square overflows
+        every sum of the analysis, or a million times full scale, whose peak and DC
+        offset would be printed as if they were real). */
+    static constexpr float largestMeasurableSample = 1000.0f;
 
     /** How a load ended. */
     enum class Outcome

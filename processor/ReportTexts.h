@@ -24,7 +24,7 @@ inline constexpr const char* qualityWarningClosing =
     "Ask the engineer to load more audio or play through more content before analyzing.\n\n";
 
 /** Follows the block of a file that held samples no audio can hold (not finite, or
-    beyond +-1e6: damage, or bytes that are not audio), which were measured as silence. */
+    beyond +-1000: damage, or bytes that are not audio), which were measured as silence. */
 inline constexpr const char* unmeasurableSamplesNote =
     "[FILE NOTE] This file held samples that are not finite or far beyond full scale (damaged or "
     "non-audio data); they were measured as silence, so the readings above cover the rest of the file only.\n";

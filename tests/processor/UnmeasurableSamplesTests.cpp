@@ -21,18 +21,22 @@ using tonvo::test::AudioFileFixtures;
 namespace
 {
     /** A 440 Hz sine at half scale for three seconds with damage every 997 samples:
-        values near the float maximum of both signs, infinity and NaN. */
+        values near the float maximum of both signs, infinity, NaN, and values a million
+        and fifteen thousand times full scale (the reports printed "peak 119.3 dBFS"
+        and "DC offset 14357.099%" from such: finite, and meaningless). */
     juce::AudioBuffer<float> damagedSine (int channels)
     {
         return AudioFileFixtures::signal (channels, 3 * 48000, [] (int i, int ch) {
             if ((i + ch) % 997 == 0)
             {
-                switch ((i / 997) % 4)
+                switch ((i / 997) % 6)
                 {
                     case 0:  return 2.0e38f;
                     case 1:  return -1.9e38f;
                     case 2:  return std::numeric_limits<float>::infinity();
-                    default: return std::numeric_limits<float>::quiet_NaN();
+                    case 3:  return std::numeric_limits<float>::quiet_NaN();
+                    case 4:  return 9.23e5f;
+                    default: return 1.5e4f;
                 }
             }
 
