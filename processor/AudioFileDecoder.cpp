@@ -653,8 +653,7 @@ namespace
         {
             // A file changed in place since it was loaded is no longer the file whose
             // length and samples were counted.
-            struct stat info
-            {};
+            struct stat info {};
 
             if (::fstat (file->descriptor.get(), &info) != 0 || (std::int64_t) info.st_size != file->size)
                 return std::make_unique<FileReader> (file, nullptr, 0);

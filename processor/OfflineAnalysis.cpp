@@ -186,8 +186,8 @@ OfflineAnalysis::SourceResults OfflineAnalysis::measureSource (const SourceAudio
         spectrum.emplace();
 
     // Blocks of whole engine chunks; the display spectrum mixes every channel.
-    results.readFailed = ! readSourceInBlocks (source, 16384, [&] (const float* const* block, int numChannels, std::int64_t first, int n)
-                                               {
+    const auto consume = [&] (const float* const* block, int numChannels, std::int64_t first, int n)
+    {
         if (tempo)
         {
             tempo->push (block, channels, n);
@@ -198,7 +198,10 @@ OfflineAnalysis::SourceResults OfflineAnalysis::measureSource (const SourceAudio
             measurement->push (block, first, n);
 
         if (spectrum)
-            spectrum->push (block, numChannels, n); });
+            spectrum->push (block, numChannels, n);
+    };
+
+    results.readFailed = ! readSourceInBlocks (source, 16384, consume);
 
     if (tempo)
     {

@@ -38,9 +38,10 @@ void ReloadJob::run (SourceLibrary& library, const AudioFileDecoder::StopCheck& 
                 return;
 
             juce::MessageManager::callAsync ([target, index, record, decoded = std::move (decoded), finish]
-                                             {
+            {
                 if (auto* owner = target.get())
-                    (owner->*finish) (index, record, decoded); });
+                    (owner->*finish) (index, record, decoded);
+            });
         }
     };
 

@@ -344,7 +344,7 @@ bool TonvoAudioProcessor::loadInBackground (bool reference, int slot, const juce
         return false;
 
     return launchJob ([this, load = *load, whenDone = std::move (whenDone)] (const tonvo::platform::BackgroundJobs::Job& job)
-                      {
+    {
         auto decoded = tonvo::processor::SourceLibrary::decodeFile (load.path, [&job] { return job.shouldStop(); });
 
         if (job.shouldStop())
@@ -363,8 +363,10 @@ bool TonvoAudioProcessor::loadInBackground (bool reference, int slot, const juce
 
             if (outcome != tonvo::processor::SourceLibrary::LoadOutcome::superseded && whenDone)
                 whenDone (outcome == tonvo::processor::SourceLibrary::LoadOutcome::loaded);
-        }); });
+        });
+    });
 }
+
 void TonvoAudioProcessor::clearReference (int slot)                                  { sourceLibrary.clearReference (slot); }
 void TonvoAudioProcessor::setReferenceNote (int slot, const juce::String& text)      { sourceLibrary.setReferenceNote (slot, text); }
 

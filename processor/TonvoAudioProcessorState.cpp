@@ -20,6 +20,7 @@ void TonvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     // Decoded on a job of the processor's (the destructor stops it at its next read),
     // so that a project naming huge files never holds up the host's window.
     launchJob ([this, reload = std::move (reload)] (const tonvo::platform::BackgroundJobs::Job& job)
-               { reload.run (sourceLibrary, [&job]
-                             { return job.shouldStop(); }); });
+    {
+        reload.run (sourceLibrary, [&job] { return job.shouldStop(); });
+    });
 }

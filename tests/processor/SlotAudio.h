@@ -14,10 +14,13 @@ inline juce::AudioBuffer<float> audioOf (const SharedSourceAudio& audio)
         return {};
 
     juce::AudioBuffer<float> samples (audio->getNumChannels(), (int) audio->getNumSamples());
-    const bool whole = processor::readSourceInBlocks (*audio, 65536, [&] (const float* const* channels, int numChannels, std::int64_t first, int n)
-                                                      {
+    const auto copy = [&] (const float* const* channels, int numChannels, std::int64_t first, int n)
+    {
         for (int ch = 0; ch < numChannels; ++ch)
-            samples.copyFrom (ch, (int) first, channels[ch], n); });
+            samples.copyFrom (ch, (int) first, channels[ch], n);
+    };
+
+    const bool whole = processor::readSourceInBlocks (*audio, 65536, copy);
 
     return whole ? samples : juce::AudioBuffer<float>();
 }

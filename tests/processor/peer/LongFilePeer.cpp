@@ -95,22 +95,25 @@ bool twoHours (const std::string& folder)
     constexpr std::uint64_t samples = 2ull * 3600 * rate;
 
     // A second of a 440 Hz tone at -12 dBFS at the start of every minute.
-    const bool written = writeSparseWave (path, 2, rate, samples, [] (int fd, std::int64_t dataStart)
-                                          {
-            std::vector<std::int16_t> second (2 * rate);
+    const auto toneEveryMinute = [] (int fd, std::int64_t dataStart)
+    {
+        std::vector<std::int16_t> second (2 * rate);
 
-            for (std::uint32_t i = 0; i < rate; ++i)
-                second[2 * i] = second[2 * i + 1] = (std::int16_t) std::lround (8192.0 * std::sin (2.0 * M_PI * 440.0 * i / rate));
+        for (std::uint32_t i = 0; i < rate; ++i)
+            second[2 * i] = second[2 * i + 1] = (std::int16_t) std::lround (8192.0 * std::sin (2.0 * M_PI * 440.0 * i / rate));
 
-            for (std::uint64_t minute = 0; minute < 120; ++minute)
-            {
-                const auto offset = dataStart + (std::int64_t) (minute * 60 * rate * 4);
+        for (std::uint64_t minute = 0; minute < 120; ++minute)
+        {
+            const auto offset = dataStart + (std::int64_t) (minute * 60 * rate * 4);
 
-                if (::pwrite (fd, second.data(), second.size() * 2, (off_t) offset) != (ssize_t) (second.size() * 2))
-                    return false;
-            }
+            if (::pwrite (fd, second.data(), second.size() * 2, (off_t) offset) != (ssize_t) (second.size() * 2))
+                return false;
+        }
 
-            return true; });
+        return true;
+    };
+
+    const bool written = writeSparseWave (path, 2, rate, samples, toneEveryMinute);
 
     std::cout << "written " << (written ? "yes" : "no") << std::endl;
 
