@@ -4,6 +4,7 @@
 
 #include <mpg123.h>
 #include <sndfile.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <array>
@@ -256,7 +257,6 @@ namespace
             case Container::flac:
                 return major == SF_FORMAT_FLAC;
             case Container::ogg:
-                return major == SF_FORMAT_OGG && minor == SF_FORMAT_VORBIS;
             case Container::mpeg:
                 break;
         }
@@ -326,6 +326,103 @@ namespace
         SNDFILE* handle = nullptr;
         std::vector<float> interleaved;
         bool hasFailed = false;
+    };
+
+    //==============================================================================
+    // Ogg Vorbis through libvorbisfile, reading the file the same way as a stream that
+    // cannot seek: nothing is scanned for a length the read-through counts anyway, and
+    // a damaged header leaves nothing behind (libsndfile's own Ogg reader leaked its
+    // codec set-up when the header was damaged).
+
+    size_t vorbisRead (void* destination, size_t size, size_t count, void* user)
+    {
+        if (size == 0)
+            return 0;
+
+        const auto bytes = (sf_count_t) std::min (count, (size_t) std::numeric_limits<sf_count_t>::max() / size) * (sf_count_t) size;
+        return (size_t) virtualRead (destination, bytes, user) / size;
+    }
+
+    class VorbisStream final : public DecodedStream
+    {
+    public:
+        ~VorbisStream() override
+        {
+            if (opened)
+                ov_clear (&file);
+        }
+
+        static std::unique_ptr<DecodedStream> open (const OpenFile& source, const StopCheck* stop)
+        {
+            auto stream = std::unique_ptr<VorbisStream> (new VorbisStream());
+            stream->io.file = &source;
+            stream->io.stop = stop;
+
+            const ov_callbacks calls { vorbisRead, nullptr, nullptr, nullptr };
+
+            // On failure the decoder frees what it made itself.
+            if (ov_open_callbacks (&stream->io, &stream->file, nullptr, 0, calls) != 0)
+                return nullptr;
+
+            stream->opened = true;
+            const auto* info = ov_info (&stream->file, -1);
+
+            if (info == nullptr || info->channels < 1 || info->rate <= 0)
+                return nullptr;
+
+            stream->numChannels = info->channels;
+            stream->sampleRate = (double) info->rate;
+            return stream;
+        }
+
+        int read (float* const* destination, int count) override
+        {
+            int written = 0;
+
+            while (written < count && ! ended)
+            {
+                float** pcm = nullptr;
+                int link = 0;
+                const auto got = ov_read_float (&file, &pcm, count - written, &link);
+
+                // A hole is a gap in the pages, which the decoder steps over.
+                if (got == OV_HOLE)
+                    continue;
+
+                if (got <= 0)
+                {
+                    hasFailed = got < 0;
+                    ended = true;
+                    break;
+                }
+
+                // A chained stream that changes its rate or layout is not one file's audio.
+                const auto* info = ov_info (&file, link);
+
+                if (info == nullptr || info->channels != numChannels || (double) info->rate != sampleRate)
+                {
+                    hasFailed = ended = true;
+                    break;
+                }
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    std::copy_n (pcm[ch], got, destination[ch] + written);
+
+                written += (int) got;
+            }
+
+            return written;
+        }
+
+        bool failed() const override { return hasFailed; }
+        bool stopped() const override { return io.stopped; }
+
+    private:
+        VorbisStream() = default;
+
+        VirtualFile io;
+        OggVorbis_File file {};
+        bool opened = false, ended = false, hasFailed = false;
     };
 
     //==============================================================================
@@ -569,8 +666,17 @@ namespace
     //==============================================================================
     std::unique_ptr<DecodedStream> openStream (const OpenFile& file, Container container, const StopCheck* stop)
     {
-        if (container == Container::mpeg)
-            return MpegStream::open (file, stop);
+        switch (container)
+        {
+            case Container::mpeg:
+                return MpegStream::open (file, stop);
+            case Container::ogg:
+                return VorbisStream::open (file, stop);
+            case Container::wave:
+            case Container::aiff:
+            case Container::flac:
+                break;
+        }
 
         return SndfileStream::open (file, container, stop);
     }

@@ -14,9 +14,9 @@ namespace tonvo::processor
 /**
     Loads a stem or reference file: opens and screens it, reads it through once in
     blocks, and returns the means to read it again (SourceAudio), never its samples.
-    WAV, AIFF, FLAC and Ogg Vorbis are decoded by libsndfile, MP3 by libmpg123: both
-    are made for untrusted files and kept under fuzzing, where the framework's readers
-    trusted chunk sizes and enumeration values they read.
+    WAV, AIFF and FLAC are decoded by libsndfile, Ogg Vorbis by libvorbisfile and MP3 by
+    libmpg123: all are made for untrusted files and kept under fuzzing, where the
+    framework's readers trusted chunk sizes and enumeration values they read.
 
     The file is untrusted. Only a regular file (or a link to one) is opened, and without
     blocking, so a pipe named like an audio file cannot stall the caller; the container

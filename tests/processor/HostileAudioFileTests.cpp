@@ -342,3 +342,48 @@ TEST (HostileAudioFiles, AReadingOfAFileThatChangedOnDiskFailsAndTheReportsLeave
     EXPECT_EQ (tonvo::test::audioOf (processor.sources().getStemSlot (1).audio).getNumSamples(), 3 * 48000);
     EXPECT_NE (processor.buildStemsAnalysisText().indexOf ("=== Stem 2 ==="), -1);
 }
+
+TEST (HostileAudioFiles, OggFilesWithDamagedHeadersEndCleanly)
+{
+    // Fuzzing found an Ogg Vorbis file whose damaged header made libsndfile's reader
+    // leak the codec's set-up (caught by the leak checker of the sanitizer runs): every
+    // cut and many flips of a real file's headers must load, fail or be refused, and
+    // leave nothing behind.
+    const auto original = AudioFileFixtures::file ("original.ogg");
+    ASSERT_TRUE (AudioFileFixtures::write (original, AudioFileFixtures::sine (2, 3 * 48000, 48000.0, 440.0), 48000.0));
+    juce::MemoryBlock data;
+    ASSERT_TRUE (original.loadFileAsData (data));
+    const Bytes bytes ((const std::uint8_t*) data.getData(), (const std::uint8_t*) data.getData() + data.getSize());
+    ASSERT_GT (bytes.size(), 4000u);
+    ASSERT_EQ (tonvo::test::decodeWhole (original).outcome, Outcome::decoded);
+
+    juce::Random random (4711);
+    int decoded = 0, refused = 0;
+    std::vector<Bytes> variants;
+
+    for (std::size_t length = 0; length < 4000; length += 97)
+        variants.emplace_back (bytes.begin(), bytes.begin() + (std::ptrdiff_t) length);
+
+    for (int i = 0; i < 120; ++i)
+    {
+        auto flipped = bytes;
+        flipped[(std::size_t) random.nextInt ((int) flipped.size())] ^= (std::uint8_t) (1u << random.nextInt (8));
+        variants.push_back (std::move (flipped));
+    }
+
+    for (const auto& variant : variants)
+    {
+        const auto result = AudioFileDecoder::load (sparseFile ("damaged.ogg", variant));
+        decoded += result.outcome == Outcome::decoded ? 1 : 0;
+        refused += result.outcome == Outcome::refused ? 1 : 0;
+
+        if (result.outcome == Outcome::decoded)
+        {
+            EXPECT_EQ (result.audio->getNumChannels(), 2);
+            EXPECT_EQ (result.audio->getSampleRate(), 48000.0);
+        }
+    }
+
+    EXPECT_GT (refused, 0) << "cuts inside the headers are refused";
+    EXPECT_GT (decoded, 0) << "a page whose check fails is stepped over";
+}
