@@ -12,26 +12,6 @@ namespace
 {
     constexpr juce::uint32 windowBackground = 0xff10121a;
     constexpr int minimumPhaseWidth = 300;
-
-    /** The window over `content` with the editor's look-and-feel, as it first shows:
-        780 x 340 at (220, 180). Only at creation: a window shown again keeps the place
-        and size the user left it at. */
-    std::unique_ptr<AnalysisFloatingWindow> openAnalysisWindow (juce::Component& content, juce::LookAndFeel& lookAndFeel)
-    {
-        auto window = std::make_unique<AnalysisFloatingWindow>();
-
-        // A top-level window inherits nothing from the editor: without this the views'
-        // buttons would draw in the framework's default look.
-        window->setLookAndFeel (&lookAndFeel);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (&content, false);
-        window->setResizable (true, false);
-        window->setAlwaysOnTop (true);
-        window->setSize (780, 340);
-        window->setTopLeftPosition (220, 180);
-        window->setVisible (true);
-        return window;
-    }
 }
 
 //==============================================================================
@@ -91,28 +71,13 @@ void AnalysisFloatingWindow::closeButtonPressed()
 
 void TonvoPluginEditor::toggleAnalysisWindow()
 {
-    if (analysisWindow == nullptr)
-    {
-        // Built once; from now on only hidden and shown until the editor goes.
-        auto view = std::make_unique<AnalysisCombinedView> (&spectrumView, &phaseView);
-        spectrumView.setVisible (true);
-        view->addAndMakeVisible (spectrumView);
-        phaseView.setVisible (true);
-        view->addAndMakeVisible (phaseView);
-        analysisView = std::move (view);
-
-        analysisWindow = openAnalysisWindow (*analysisView, lookAndFeel);
-        analysisWindow->onClose = [this] { closeAnalysisWindow(); };
-    }
-    else if (analysisWindow->isVisible())
+    if (analysisHost.isShowing())
     {
         closeAnalysisWindow();
         return;
     }
 
-    spectrumView.setVisible (true);
-    phaseView.setVisible (true);
-    analysisWindow->setVisible (true);
+    analysisHost.show (lookAndFeel);
 
     // A question asked while the window shows belongs to the spectrum conversation.
     chat.setMode (ChatMode::spectrum, -1);
@@ -120,12 +85,9 @@ void TonvoPluginEditor::toggleAnalysisWindow()
 
 void TonvoPluginEditor::closeAnalysisWindow()
 {
-    // Only hidden: the views go on ticking, so the window shows current readings when
-    // it opens again.
-    if (analysisWindow != nullptr)
-        analysisWindow->setVisible (false);
+    analysisHost.hide();
 
-    switch (currentTab)
+    switch (windowHeader.currentTab())
     {
         case EditorTab::stems:      chat.setMode (ChatMode::stemsOverview, -1); break;
         case EditorTab::fullMix:    chat.setMode (ChatMode::fullMix, -1); break;

@@ -1,7 +1,7 @@
 // The window's actions: the genre menu, the Stems tab's action and its background
 // report, the settings panel and its choices, the result dots, the channel chips'
-// stems and instruments, and the guided tour. The file paths of the chips are in
-// EditorFiles.cpp.
+// stems and instruments, and the guided tour, each composed from the window's parts.
+// The file paths of the chips are in EditorFiles.cpp.
 
 #include "editor/TonvoPluginEditor.h"
 
@@ -23,25 +23,26 @@ using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;
 void TonvoPluginEditor::wireCallbacks()
 {
     // Every child is the window's own, so each callback may hold the window itself.
-    genreButton.onClick = [this] { showGenreMenu(); };
+    windowHeader.genreButton().onClick = [this] { showGenreMenu(); };
+    windowHeader.spectrumButton().onClick = [this] { toggleAnalysisWindow(); };
 
-    settingsButton.onClick = [this]
+    windowHeader.settingsButton().onClick = [this]
     {
-        settingsPanel.setVisible (settingsButton.getToggleState());
+        settings.setVisible (windowHeader.settingsButton().getToggleState());
 
-        if (settingsPanel.isVisible())
+        if (settings.isVisible())
             placeSettingsPopdown();
     };
 
-    helpButton.onClick = [this] { startWalkthrough(); };
+    windowHeader.helpButton().onClick = [this] { startWalkthrough(); };
 
-    for (auto& chip : refChips)
+    for (auto& chip : chipStrip.refChips())
     {
         chip->onClick = [this] (int slot) { referenceChipClicked (slot); };
         chip->onFileDropped = [this] (int slot, juce::File file) { referenceFileDropped (slot, file); };
     }
 
-    for (auto& chip : channelChips)
+    for (auto& chip : chipStrip.channelChips())
     {
         chip->onClick = [this] (int channel) { channelChipClicked (channel); };
         chip->onStemFileDropped = [this] (int channel, juce::File file) { stemFileDropped (channel, file); };
@@ -50,37 +51,37 @@ void TonvoPluginEditor::wireCallbacks()
 
     chat.onStemsResult = [this]
     {
-        stemsResultDot = true;
+        windowHeader.setResultDot (EditorTab::stems, true);
         repaint();
     };
     chat.onFullMixResult = [this] (bool shown)
     {
-        fullMixResultDot = shown;
+        windowHeader.setResultDot (EditorTab::fullMix, shown);
         repaint();
     };
     chat.onMasteringResult = [this] (bool shown)
     {
-        masteringResultDot = shown;
+        windowHeader.setResultDot (EditorTab::mastering, shown);
         repaint();
     };
 
-    settingsPanel.onColourSchemeChanged = [this] (TonvoColourScheme scheme) { colourSchemeChanged (scheme); };
-    settingsPanel.onProficiencyChanged = [this] (juce::String level) { chat.setProficiency (level, false); };
-    settingsPanel.onLanguageChanged = [this] (juce::String language) { chat.setLanguage (language, false); };
-    settingsPanel.onChatTextScaleChanged = [this] (float scale) { chatTextScaleChanged (scale); };
-    settingsPanel.onAiModelChanged = [this] (juce::String model) { chat.setAiModel (model); };
+    settings.onColourSchemeChanged = [this] (TonvoColourScheme scheme) { colourSchemeChanged (scheme); };
+    settings.onProficiencyChanged = [this] (juce::String level) { chat.setProficiency (level, false); };
+    settings.onLanguageChanged = [this] (juce::String language) { chat.setLanguage (language, false); };
+    settings.onChatTextScaleChanged = [this] (float scale) { chatTextScaleChanged (scale); };
+    settings.onAiModelChanged = [this] (juce::String model) { chat.setAiModel (model); };
 
     // The panel hid itself; the button follows without running its own click again.
-    settingsPanel.onReportBug = [this]
+    settings.onReportBug = [this]
     {
-        settingsButton.setToggleState (false, juce::dontSendNotification);
+        windowHeader.settingsButton().setToggleState (false, juce::dontSendNotification);
         chat.showBugReport();
     };
-    settingsPanel.onClose = [this] { settingsButton.setToggleState (false, juce::dontSendNotification); };
+    settings.onClose = [this] { windowHeader.settingsButton().setToggleState (false, juce::dontSendNotification); };
 
-    tour.getTargetBounds = [this] (int step) { return getWalkthroughTarget (step); };
-    tour.onStepChanged = [this] (int step) { walkthroughStepChanged (step); };
-    tour.onFinished = [this] { walkthroughFinished(); };
+    walkthrough.getTargetBounds = [this] (int step) { return getWalkthroughTarget (step); };
+    walkthrough.onStepChanged = [this] (int step) { walkthroughStepChanged (step); };
+    walkthrough.onFinished = [this] { walkthroughFinished(); };
 }
 
 //==============================================================================
@@ -88,6 +89,8 @@ void TonvoPluginEditor::showGenreMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
+    const auto& genreName = windowHeader.genreName();
+    auto& genreButton = windowHeader.genreButton();
 
     for (int i = 0; i < (int) genreNames.size(); ++i)
         menu.addItem (i + 1, genreNames[(size_t) i], true, genreName == genreNames[(size_t) i]);
@@ -108,18 +111,17 @@ void TonvoPluginEditor::genreChosen (int result)
     if (result <= 0 || result > (int) genreNames.size())
         return;
 
-    genreName = genreNames[(size_t) (result - 1)];
-    genreButton.setButtonText (genreName + texts::menuMark);
-    processor.setGenre (genreName);
+    windowHeader.showGenre (genreNames[(size_t) (result - 1)]);
+    processor.setGenre (windowHeader.genreName());
 }
 
 //==============================================================================
 void TonvoPluginEditor::openStemsOverview()
 {
-    if (stemsJobRunning.load())
+    if (stemsReportJob.isRunning())
         return;
 
-    for (int slot = 0; slot < (int) channelChips.size(); ++slot)
+    for (int slot = 0; slot < tonvo::editor::ChipStripView::channelCount; ++slot)
     {
         if (processor.isChannelConnected (slot))
         {
@@ -133,23 +135,11 @@ void TonvoPluginEditor::openStemsOverview()
 
     if (! anyStem)
     {
-        noticeCard.showNotice (texts::noChannelsTitle, texts::noChannelsBody);
+        notice.showNotice (texts::noChannelsTitle, texts::noChannelsBody);
         return;
     }
 
-    if (stemsJobRunning.exchange (true))
-        return;
-
-    // The job holds the processor, which waits for its jobs when it goes, and the
-    // window only through a safe pointer that its messages test on arrival.
-    auto& owner = processor;
-
-    if (! owner.launchSourceJob ([editor = EditorPointer (this), genre = genreName, &owner]
-                                 { sendStemsReportToChat (editor, genre, owner); }))
-    {
-        // No thread to be had: nothing runs, and the action stays available.
-        stemsJobRunning = false;
-    }
+    stemsReportJob.start (*this, processor, windowHeader.genreName());
 }
 
 void TonvoPluginEditor::sendStemsReportToChat (EditorPointer editor, juce::String genre, TonvoAudioProcessor& processorToUse)
@@ -179,19 +169,19 @@ void TonvoPluginEditor::deliverStemsReport (juce::String stemsText, juce::String
 
 void TonvoPluginEditor::stemsReportFinished()
 {
-    stemsResultDot = true;
+    windowHeader.setResultDot (EditorTab::stems, true);
     repaint();
-    stemsJobRunning = false;
+    stemsReportJob.finished();
 }
 
 //==============================================================================
 void TonvoPluginEditor::placeSettingsPopdown()
 {
-    const int w = (int) (240.0f * layoutScale);
-    const int rows = (int) settingsPanel.getVisibleRows().size();
+    const int w = (int) (240.0f * windowHeader.layoutScale());
+    const int rows = (int) settings.getVisibleRows().size();
 
-    settingsPanel.setBounds (getWidth() - w - 30, headerHeight, w, 36 * rows + 16);
-    settingsPanel.toFront (false);
+    settings.setBounds (getWidth() - w - 30, windowHeader.headerHeight(), w, 36 * rows + 16);
+    settings.toFront (false);
 }
 
 void TonvoPluginEditor::colourSchemeChanged (TonvoColourScheme scheme)
@@ -221,7 +211,7 @@ void TonvoPluginEditor::chatTextScaleChanged (float)
 //==============================================================================
 void TonvoPluginEditor::stemFileDropped (int channel, juce::File file)
 {
-    if (channel < 0 || channel >= (int) channelChips.size())
+    if (channel < 0 || channel >= tonvo::editor::ChipStripView::channelCount)
         return;
 
     // A failure is seen as the chip staying empty at the next tick.
@@ -241,7 +231,7 @@ void TonvoPluginEditor::stemFileChosen (int channel, const juce::FileChooser& ch
 
 void TonvoPluginEditor::instrumentChosen (int channel, juce::String id)
 {
-    if (channel < 0 || channel >= (int) channelChips.size())
+    if (channel < 0 || channel >= tonvo::editor::ChipStripView::channelCount)
         return;
 
     // The processor stores the slot's choice and remembers it for the channel's
@@ -259,10 +249,10 @@ void TonvoPluginEditor::walkthroughFinished()
 void TonvoPluginEditor::walkthroughStepChanged (int step)
 {
     // The channel column and the Analyze steps point at the Stems tab's layout.
-    if ((step != 3 && step != 4) || currentTab == EditorTab::stems)
+    if ((step != 3 && step != 4) || windowHeader.currentTab() == EditorTab::stems)
         return;
 
-    currentTab = EditorTab::stems;
+    windowHeader.setCurrentTab (EditorTab::stems);
 
     if (chat.mode != ChatMode::stem)
         chat.setMode (ChatMode::stemsOverview, -1);
@@ -283,21 +273,21 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
     switch (step)
     {
         case 1:
-            return genreButton.getBounds();
+            return windowHeader.genreButton().getBounds();
 
         case 2:
-            return tabBounds[0].getUnion (tabBounds[2]);
+            return windowHeader.tabBounds()[0].getUnion (windowHeader.tabBounds()[2]);
 
         case 3:
         {
             Bounds chips;
 
-            for (const auto& chip : channelChips)
+            for (const auto& chip : chipStrip.channelChips())
                 if (chip->isVisible() && chip->getWidth() > 0)
                     chips = chips.getUnion (boundsInWindow (*chip));
 
             if (chips.isEmpty())
-                chips = boundsInWindow (contextStrip);
+                chips = boundsInWindow (chipStrip.strip());
 
             return { chips.getX() - 4, chips.getY() - 4, juce::jmax (0, chips.getWidth() + 8),
                      juce::jmax (0, chips.getHeight() + 8) };
@@ -310,18 +300,22 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
             return boundsInWindow (chat.textButton).getUnion (boundsInWindow (chat.visualButton));
 
         case 6:
+        {
+            const auto& refChips = chipStrip.refChips();
+
             if (refChips[0] == nullptr || refChips[2] == nullptr)
                 return {};
 
             return boundsInWindow (*refChips[0]).getUnion (boundsInWindow (*refChips[2]));
+        }
 
         case 7:
         case 8:
         case 9:
-            return spectrumButton.getBounds();
+            return windowHeader.spectrumButton().getBounds();
 
         case 10:
-            return settingsButton.getBounds();
+            return windowHeader.settingsButton().getBounds();
 
         default:
             return {};

@@ -5,12 +5,12 @@
 
 #include "editor/DroppedFile.h"
 #include "editor/EditorTexts.h"
-#include "editor/FileChoosers.h"
 #include "processor/TonvoAudioProcessor.h"
 
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;
+using Dialog = tonvo::editor::EditorFileDialogs::Kind;
 
 namespace
 {
@@ -28,26 +28,14 @@ namespace
 }
 
 //==============================================================================
-void TonvoPluginEditor::openFileChooser (std::unique_ptr<juce::FileChooser> chooser,
-                                         std::function<void (const juce::FileChooser&)> chosen)
-{
-    // The window owns the dialog, so its result never arrives after the window went.
-    fileChooser = std::move (chooser);
-    fileChooser->launchAsync (audioFileChooserFlags(), [chosen = std::move (chosen)] (const juce::FileChooser& done)
-    {
-        chosen (done);
-    });
-}
-
-//==============================================================================
 void TonvoPluginEditor::channelChipClicked (int channel)
 {
-    if (channel < 0 || channel >= (int) channelChips.size())
+    if (channel < 0 || channel >= tonvo::editor::ChipStripView::channelCount)
         return;
 
     if (processor.isChannelConnected (channel))
     {
-        selectedChannel = channel;
+        chipStrip.select (channel);
         repaint();
         chat.setMode (ChatMode::stem, channel);
         return;
@@ -59,13 +47,12 @@ void TonvoPluginEditor::channelChipClicked (int channel)
 
     if (processor.sources().getChipReadings().stems[(size_t) channel].loaded)
     {
-        selectedChannel = channel;
+        chipStrip.select (channel);
         repaint();
         return;
     }
 
-    openFileChooser (makeLoadStemChooser (userMusicFolder(), useDesktopFileDialogs),
-                     [this, channel] (const juce::FileChooser& done) { stemFileChosen (channel, done); });
+    fileDialogs.open (Dialog::loadStem, [this, channel] (const juce::FileChooser& done) { stemFileChosen (channel, done); });
 }
 
 //==============================================================================
@@ -78,8 +65,8 @@ void TonvoPluginEditor::referenceChipClicked (int slot)
 
     if (! reference.loaded)
     {
-        openFileChooser (makeLoadReferenceChooser (userMusicFolder(), useDesktopFileDialogs),
-                         [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
+        fileDialogs.open (Dialog::loadReference,
+                          [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
         return;
     }
 
@@ -92,7 +79,7 @@ void TonvoPluginEditor::referenceChipClicked (int slot)
     menu.addSeparator();
     menu.addItem (referenceMenuClear, texts::referenceMenuClear);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (refChips[(size_t) slot].get()),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&chipStrip.refChip (slot)),
                         [editor = EditorPointer (this), slot] (int result)
                         {
                             if (editor != nullptr)
@@ -115,14 +102,13 @@ void TonvoPluginEditor::referenceMenuChosen (int itemId, int slot)
             break;
 
         case referenceMenuReplace:
-            openFileChooser (makeReplaceReferenceChooser (userMusicFolder(), useDesktopFileDialogs),
-                             [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
+            fileDialogs.open (Dialog::replaceReference,
+                              [this, slot] (const juce::FileChooser& done) { referenceFileChosen (slot, done); });
             break;
 
         case referenceMenuClear:
             processor.clearReference (slot);
-            refChips[(size_t) slot]->setReference (false, {}, {});
-            refChips[(size_t) slot]->repaint();
+            chipStrip.showReference (slot, false, {}, {});
             break;
 
         default:
@@ -177,9 +163,7 @@ void TonvoPluginEditor::referenceFileChosen (int slot, const juce::FileChooser& 
 void TonvoPluginEditor::referenceFileLoaded (int slot, const juce::File& file)
 {
     const auto name = referenceBaseName (file.getFullPathName());
-    auto& chip = *refChips[(size_t) slot];
-    chip.setReference (true, name, {});
-    chip.repaint();
+    chipStrip.showReference (slot, true, name, {});
 
     chat.referenceLoaded (slot, name);
     startReferenceAnalysis (slot, false);
@@ -215,8 +199,7 @@ void TonvoPluginEditor::startReferenceAnalysis (int slot, bool showInChat)
 
 void TonvoPluginEditor::repaintReferenceChip (int slot)
 {
-    if (isReferenceSlot (slot) && refChips[(size_t) slot] != nullptr)
-        refChips[(size_t) slot]->repaint();
+    chipStrip.repaintReference (slot);
 }
 
 void TonvoPluginEditor::showReferenceAnalysis (EditorPointer editor, int slot, juce::String text)

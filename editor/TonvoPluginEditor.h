@@ -1,32 +1,23 @@
 #pragma once
 
 #include "chat/ChatComponent.h"
-#include "editor/AnalysisWindow.h"
-#include "editor/ContextStripComponent.h"
+#include "editor/AnalysisWindowHost.h"
+#include "editor/ChipStrip.h"
+#include "editor/EditorFileDialogs.h"
+#include "editor/EditorHeader.h"
+#include "editor/EditorTab.h"
 #include "editor/NoticeCardOverlay.h"
-#include "editor/PhasePopdown.h"
 #include "editor/SettingsPopdown.h"
-#include "editor/SpectrumPopdown.h"
+#include "editor/StemsReport.h"
 #include "editor/WalkthroughOverlay.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
-#include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
 class TonvoAudioProcessor;
-
-/** The editor's tabs, in their order on screen. */
-enum class EditorTab : std::int32_t
-{
-    stems = 0,
-    fullMix = 1,
-    mastering = 2
-};
 
 //==============================================================================
 /**
@@ -44,9 +35,30 @@ enum class EditorTab : std::int32_t
     The layout scales with the window between its limits (780 x 540 to 1920 x 1200)
     and grows the header and tab row with the chat text size.
 
-    Members are public, as the chat panel's are, so that its flows and their tests
-    read the state as it is; they are declared in the order the window is built and
-    destroyed in reverse. Message thread only.
+    The window is a few parts, each owning its state behind its own functions:
+
+    - header():     the header's buttons, the genre, the active tab, the result dots
+                    and the header's and tab row's measures (EditorHeader);
+    - chips():      the channel and reference chips, their column, the selected
+                    channel and the view the chips show (ChipStrip, ChipStripView);
+    - analysis():   the live views and the analysis window (AnalysisWindowHost);
+    - files():      the open stem or reference dialog (EditorFileDialogs);
+    - stemsReport(): the Stems tab's background report (StemsReport);
+
+    and the children it holds as they are: the chat panel, the notice card, the
+    settings panel and the tour. What needs two parts (a tab switch, a chip click, a
+    loaded file, the tour's steps) is composed here, in the functions below, which keep
+    the names the rest of the product uses; the constructor wires every child's
+    callbacks to them.
+
+    Threads and ownership: message thread only, except the stems report's and the
+    reference analyses' bodies, which run as jobs of the processor's list (its
+    destructor waits for them) and reach the window only through messages holding a
+    safe pointer. The window's destructor stops the refresh, detaches the look-and-feel
+    and then destroys the parts in reverse order: the tour, the settings panel, the
+    open dialog (closed without a result), the chat, the notice card, the chips, the
+    analysis window with its views, the header. It waits for no job; a job's late
+    message finds no window and does nothing.
 */
 class TonvoPluginEditor : public juce::AudioProcessorEditor,
                           public juce::Timer
@@ -69,6 +81,33 @@ public:
     /** The refresh: times itself into the processor's editorTickStats and brings the
         chips up to date. */
     void timerCallback() override;
+
+    //==============================================================================
+    // The parts and children (for the window's own flows and for tests).
+
+    /** The header and tab row: buttons, genre, active tab, result dots, measures. */
+    tonvo::editor::EditorHeader& header() noexcept                      { return windowHeader; }
+    const tonvo::editor::EditorHeader& header() const noexcept          { return windowHeader; }
+    /** The channel and reference chips with their column and the selected channel. */
+    tonvo::editor::ChipStrip& chips() noexcept                          { return chipStrip; }
+    const tonvo::editor::ChipStrip& chips() const noexcept              { return chipStrip; }
+    /** The analysis window and its live views. */
+    tonvo::editor::AnalysisWindowHost& analysis() noexcept              { return analysisHost; }
+    const tonvo::editor::AnalysisWindowHost& analysis() const noexcept  { return analysisHost; }
+    /** The stem and reference file dialogs. */
+    tonvo::editor::EditorFileDialogs& files() noexcept                  { return fileDialogs; }
+    const tonvo::editor::EditorFileDialogs& files() const noexcept      { return fileDialogs; }
+    /** The Stems tab's background report. */
+    const tonvo::editor::StemsReport& stemsReport() const noexcept      { return stemsReportJob; }
+
+    /** The chat panel, filling the rest of the window. */
+    ChatComponent& chatPanel() noexcept                                 { return chat; }
+    /** The full-window notice card, hidden until a notice shows. */
+    NoticeCardOverlay& noticeCard() noexcept                            { return notice; }
+    /** The settings panel under the header, hidden until the settings button shows it. */
+    SettingsPopdown& settingsPanel() noexcept                           { return settings; }
+    /** The guided tour over the whole window, hidden until it starts. */
+    WalkthroughOverlay& tour() noexcept                                 { return walkthrough; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -180,55 +219,6 @@ public:
     static void showReferenceAnalysis (juce::Component::SafePointer<TonvoPluginEditor> editor, int slot,
                                        juce::String text);
 
-    /** Replaces the open dialog (if any) by this one and launches it; its result goes
-        to `chosen`, while the window exists. */
-    void openFileChooser (std::unique_ptr<juce::FileChooser> chooser, std::function<void (const juce::FileChooser&)> chosen);
-
-    //==============================================================================
-    TonvoAudioProcessor& processor;
-    TonvoLookAndFeel lookAndFeel;
-    juce::Image logoImage;
-
-    juce::TextButton genreButton;
-    juce::String genreName;
-    juce::TextButton spectrumButton;
-    juce::TextButton settingsButton;
-    juce::TextButton helpButton;
-
-    SpectrumPopdown spectrumView;   ///< shown only in the analysis window
-    PhasePopdown phaseView;         ///< shown only in the analysis window
-    /** The analysis window's content and the window, null until the first opening.
-        Declared after the views and the window last, so the window goes first, then
-        the container (letting go of the views), then the views. */
-    std::unique_ptr<AnalysisCombinedView> analysisView;
-    std::unique_ptr<AnalysisFloatingWindow> analysisWindow;
-
-    ContextStripComponent::RefChips refChips;          ///< reference slots 0..2
-    ContextStripComponent::ChannelChips channelChips;  ///< Reader or stem slots 0..31
-    ContextStripComponent contextStrip;                ///< the column of channel chips
-    juce::Viewport chipViewport;                       ///< shows contextStrip (not owned)
-
-    std::int32_t selectedChannel = -1;            ///< the highlighted channel chip; -1 none
-    EditorTab currentTab = EditorTab::stems;
-
-    NoticeCardOverlay noticeCard;
-    ChatComponent chat;
-
-    std::unique_ptr<juce::FileChooser> fileChooser;   ///< an open stem or reference chooser
-    bool useDesktopFileDialogs = true;                ///< false: JUCE's own dialogs, never the desktop's
-    std::atomic<bool> stemsJobRunning { false };      ///< the stems report is being made
-    bool stemsResultDot = false;
-    bool fullMixResultDot = false;
-    bool masteringResultDot = false;
-
-    std::array<juce::Rectangle<int>, 3> tabBounds;   ///< the tabs' cells, by EditorTab
-    std::int32_t headerHeight = 64;
-    std::int32_t tabRowHeight = 54;
-    float layoutScale = 1.0f;
-
-    SettingsPopdown settingsPanel;
-    WalkthroughOverlay tour;
-
 private:
     /** Fills the callbacks of the header buttons, the chips, the chat, the settings
         panel and the tour. */
@@ -238,6 +228,19 @@ private:
     void referenceFileLoaded (int slot, const juce::File& file);
     /** A component's bounds in the window's coordinates, through every parent between. */
     juce::Rectangle<int> boundsInWindow (const juce::Component& component) const;
+
+    // Declared in the order the window is built and destroyed in reverse.
+    TonvoAudioProcessor& processor;
+    TonvoLookAndFeel lookAndFeel;
+    tonvo::editor::EditorHeader windowHeader;
+    tonvo::editor::AnalysisWindowHost analysisHost;
+    tonvo::editor::ChipStrip chipStrip;
+    NoticeCardOverlay notice;
+    ChatComponent chat;
+    tonvo::editor::EditorFileDialogs fileDialogs;
+    tonvo::editor::StemsReport stemsReportJob;
+    SettingsPopdown settings;
+    WalkthroughOverlay walkthrough;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoPluginEditor)
 };

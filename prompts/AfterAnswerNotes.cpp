@@ -39,9 +39,27 @@ namespace
             return *record;
         }
 
+        /** The slot holds a channel of the mix that advice can be filed under. Slot 0
+            without a Reader reads as the master bus, present though no Reader is there:
+            advice filed on it would come back in the master's own questions. */
+        bool isChannel (int slot)
+        {
+            if (! at (slot).present)
+                return false;
+
+            if (slot != 0)
+                return true;
+
+            if (! slotZeroLive.has_value())
+                slotZeroLive = reads.isChannelLive (0);
+
+            return *slotZeroLive;
+        }
+
     private:
         const ProcessorReads& reads;
         std::array<std::optional<ChannelMeasurement>, slotCount> records;
+        std::optional<bool> slotZeroLive;
     };
 
     juce::String displayName (const ChannelMeasurement& channel, int slot)
@@ -63,12 +81,12 @@ namespace
         {
             const auto& channel = channels.at (slot);
 
-            if (! usedChips[(std::size_t) slot] && channel.present && displayName (channel, slot) == stemName)
+            if (! usedChips[(std::size_t) slot] && channels.isChannel (slot) && displayName (channel, slot) == stemName)
                 chip = slot;
         }
 
         for (int slot = 0; slot < slotCount && chip < 0; ++slot)
-            if (! usedChips[(std::size_t) slot] && channels.at (slot).present)
+            if (! usedChips[(std::size_t) slot] && channels.isChannel (slot))
                 chip = slot;
 
         if (chip >= 0)

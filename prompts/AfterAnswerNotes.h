@@ -40,7 +40,8 @@ void splitFullMixAnswerPerStem (ChatPromptState& state, const juce::String& answ
 /** Files one entry for the stem unless its name or its trimmed text is empty: on the
     first slot without an entry whose channel is present and shows the stem's name
     ("Ch <n>" for a channel without one), else on the first present slot without an
-    entry, else on no chip (-1). The slot chosen is added to `usedChips`. */
+    entry, else on no chip (-1). The master bus that slot 0 reads as without a Reader is
+    never a channel here. The slot chosen is added to `usedChips`. */
 void fileStemAdviceEntry (ChatPromptState& state, const juce::String& stemName, const juce::String& gathered,
                           std::bitset<32>& usedChips, const ProcessorReads& reads);
 

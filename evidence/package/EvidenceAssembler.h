@@ -44,6 +44,11 @@ public:
     /** The package of the request compared with the subject's previous package; sealed. */
     EvidencePackage assembleReanalysis (const AssemblyRequest& request, const EvidencePackage& previous) const;
 
+    /** The package of a request that asked what changed when the subject has no
+        previous package: the plain package, not compared, with the reason as its
+        reanalysis reason; sealed. */
+    EvidencePackage assembleUncompared (const AssemblyRequest& request, const std::string& reason) const;
+
     //==============================================================================
     /** Appends the subject of a master or chip reference with its own gate result. */
     void addSubject (EvidencePackage& package, const SubjectRef& subject, bool supporting) const;

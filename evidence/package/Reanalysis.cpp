@@ -17,6 +17,16 @@ namespace
     }
 }
 
+EvidencePackage EvidenceAssembler::assembleUncompared (const AssemblyRequest& request, const std::string& reason) const
+{
+    // Nothing was compared, so the package is the plain one; only the reason says why
+    // the comparison the question asked for is missing.
+    auto package = assemble (request);
+    package.reanalysisReason = reason;
+    package.sealed = true;
+    return package;
+}
+
 MeasurementCoreV2::Snapshot reanalysisSideOf (const EvidencePackage& package)
 {
     MeasurementCoreV2::Snapshot side;

@@ -106,6 +106,8 @@ EvidenceRequest classifyFollowUp (const std::string& question, const PlanningCon
         if (! context.hasPrevious)
             request.notes.emplace_back (texts::changeWithoutPrevious);
 
+        request.comparisonUnavailable = ! context.hasPrevious;
+
         request.reanalysis = context.hasPrevious;
 
         if (request.rationale.empty())

@@ -40,6 +40,9 @@ struct EvidenceRequest
     std::string stemType;
     /** Compare against the subject's previous package. */
     bool reanalysis = false;
+    /** The question asks what changed and the subject has no previous package: the
+        request still goes, telling the answer that nothing can be compared. */
+    bool comparisonUnavailable = false;
     /** Relationship lanes are wanted where the route allows them. */
     bool wantRelationships = true;
     /** The question asks to stop raising a topic. */

@@ -3,10 +3,12 @@
 #include "evidence/box/BoxTexts.h"
 #include "evidence/package/EvidenceAssembler.h"
 #include "evidence/routing/EvidenceRoute.h"
+#include "evidence/routing/RoutingTexts.h"
 #include "evidence/session/SessionTexts.h"
 #include "platform/trace/TraceRing.h"
 #include "platform/trace/TracedMetrics.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -56,35 +58,109 @@ void EvidenceSession::beginCapture (std::uint32_t generation) noexcept
     store.beginCapture (generation);
 }
 
-bool EvidenceSession::hasPrevious (EvidenceRoute route, int chip) const
+std::uint32_t EvidenceSession::answeredGeneration (bool isAnalyze) const
 {
-    const PackageKey key { routeFamilyOf (route), subjectKeyForRoute (route, chip) };
-    return ! key.subject.empty() && store.contains (key);
+    // A follow-up answers from the saved box once there is one; every other request
+    // from the capture the data source holds now.
+    return ! isAnalyze && savedBoxHeld ? (std::uint32_t) savedBox.capture.generation
+                                       : (std::uint32_t) source->captureGeneration();
+}
+
+const EvidencePackage* EvidenceSession::previousPackage (const PackageKey& key, std::uint32_t generation) const
+{
+    // Judged against the capture being answered, not the one in progress: a follow-up
+    // that reads the saved box while a new capture runs would otherwise compare that
+    // capture with its own package.
+    const auto* stored = key.subject.empty() ? nullptr : store.find (key);
+
+    if (stored == nullptr || stored->captureGeneration == 0 || stored->captureGeneration == generation)
+        return nullptr;
+
+    return stored;
+}
+
+bool EvidenceSession::hasPrevious (EvidenceRoute route, int chip, std::uint32_t generation) const
+{
+    return previousPackage ({ routeFamilyOf (route), subjectKeyForRoute (route, chip) }, generation) != nullptr;
 }
 
 PlanningContext EvidenceSession::planningContextOf (const EvidenceRequestContext& context,
-                                                    EvidenceRoute previousRoute) const
+                                                    EvidenceRoute previousRoute, std::uint32_t generation) const
 {
     PlanningContext planning;
     planning.route = context.route;
     planning.chip = context.chip;
     planning.channels = source->listChannels();
     planning.references = source->listReferences();
-    planning.hasPrevious = hasPrevious (previousRoute, context.chip);
+    planning.hasPrevious = hasPrevious (previousRoute, context.chip, generation);
     planning.hasAnalysis = context.hasAnalysis;
     return planning;
 }
 
 EvidenceRequestResult EvidenceSession::analyze (const EvidenceRequestContext& context)
 {
-    currentRequest = planAnalyzeRequest (planningContextOf (context, analyzeRouteFor (context.route)));
+    currentRequest = planAnalyzeRequest (planningContextOf (context, analyzeRouteFor (context.route),
+                                                            answeredGeneration (true)));
     return buildRequest (currentRequest, context, true);
 }
 
 EvidenceRequestResult EvidenceSession::followUp (const EvidenceRequestContext& context)
 {
-    currentRequest = classifyFollowUp (context.question, planningContextOf (context, followUpRouteFor (context.route)));
+    const auto generation = answeredGeneration (false);
+    auto planning = planningContextOf (context, followUpRouteFor (context.route), generation);
+    currentRequest = classifyFollowUp (context.question, planning);
+
+    // The question may move the subject away from the tab's (a named chip, a spectral
+    // question): "previous" is then judged again for the subject it is about. The
+    // flag decides only the comparison, so the second plan keeps route and subject.
+    if (const bool previous = hasPrevious (currentRequest.route, currentRequest.chip, generation);
+        currentRequest.issue && previous != planning.hasPrevious)
+    {
+        planning.hasPrevious = previous;
+        currentRequest = classifyFollowUp (context.question, planning);
+    }
+
     return buildRequest (currentRequest, context, false);
+}
+
+std::string EvidenceSession::subjectDisplayName (const std::string& subjectKey) const
+{
+    if (subjectKey == texts::masterKey)
+        return texts::masterDisplayName;
+
+    if (const int n = chipNumberOfKey (subjectKey); n >= 1)
+        for (const auto& channel : source->listChannels())
+            if (channel.chip == n)
+                return channel.name;
+
+    return {};
+}
+
+std::vector<std::string> EvidenceSession::dismissedTopicsOf (const ResponseBinding& binding,
+                                                             const std::vector<std::string>& savedAdvice) const
+{
+    std::vector<std::string> topics;
+    const auto add = [&topics] (std::string topic)
+    {
+        if (! topic.empty() && std::find (topics.begin(), topics.end(), topic) == topics.end())
+            topics.push_back (std::move (topic));
+    };
+
+    // The saved entries name their subject as the text path does, by display name and
+    // colon, so that they outlive the chip a Reader happens to sit on.
+    if (! binding.displayName.empty())
+    {
+        const auto prefix = binding.displayName + ":";
+
+        for (const auto& entry : savedAdvice)
+            if (entry.starts_with (prefix))
+                add (entry.substr (prefix.size()));
+    }
+
+    for (auto& topic : store.dismissedTopicsFor (binding.subjectKey))
+        add (std::move (topic));
+
+    return topics;
 }
 
 //==============================================================================
@@ -105,17 +181,8 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
     // A follow-up answers from the capture of the last clean Analyze, even after the
     // processor has moved on.
     const bool fromSavedBox = ! isAnalyze && savedBoxHeld;
-
-    if (fromSavedBox)
-    {
-        binding.captureGeneration = (std::uint32_t) savedBox.capture.generation;
-        binding.captureId = savedBox.capture.captureId;
-    }
-    else
-    {
-        binding.captureGeneration = (std::uint32_t) source->captureGeneration();
-        binding.captureId = source->captureId();
-    }
+    binding.captureGeneration = answeredGeneration (isAnalyze);
+    binding.captureId = fromSavedBox ? savedBox.capture.captureId : source->captureId();
 
     if (! request.issue)
         return result;
@@ -125,7 +192,12 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
         const auto key = subjectKeyForRoute (followUpRouteFor (context.route), context.chip);
 
         if (! key.empty())
+        {
             store.recordDismissedTopic (key, request.topic);
+
+            if (const auto name = subjectDisplayName (key); ! name.empty() && ! request.topic.empty())
+                result.dismissedAdviceEntry = name + ":" + request.topic;
+        }
 
         result.ok = true;
         result.dismissed = true;
@@ -194,9 +266,16 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
 
     const PackageKey key { resolution.family, resolution.subjectKey };
     const EvidenceAssembler assembler (liveBox, source->toleranceProvider());
-    const auto* previous = resolution.reanalysis ? store.find (key) : nullptr;
-    result.package = previous != nullptr ? assembler.assembleReanalysis (resolution.request, *previous)
-                                         : assembler.assembleSealed (resolution.request);
+    const auto* previous = resolution.reanalysis ? previousPackage (key, (std::uint32_t) liveBox.capture.generation)
+                                                 : nullptr;
+
+    if (previous != nullptr)
+        result.package = assembler.assembleReanalysis (resolution.request, *previous);
+    else if (request.comparisonUnavailable)
+        result.package = assembler.assembleUncompared (resolution.request, texts::changeWithoutPrevious);
+    else
+        result.package = assembler.assembleSealed (resolution.request);
+
     const auto& package = result.package;
 
     append (result.messages, package.blockers);
@@ -224,6 +303,8 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
             break;
         }
 
+    result.dismissedTopics = dismissedTopicsOf (binding, context.dismissedAdvice);
+
     WireContext wireContext;
     wireContext.skill = context.skill;
     wireContext.language = context.language;
@@ -243,7 +324,11 @@ EvidenceRequestResult EvidenceSession::buildRequest (const EvidenceRequest& requ
     result.evidenceJson = result.wire.text;
     result.payloadHops = result.wire.payloadRecordsWritten;
 
-    if (! store.recordPackage (key, package))
+    // The filed package is what the subject's next capture is compared with. A
+    // follow-up re-reads a capture an Analyze already filed, and may bring supporting
+    // chips along, which would make that comparison impossible: it fills an empty key
+    // only.
+    if ((isAnalyze || store.find (key) == nullptr) && ! store.recordPackage (key, package))
         append (result.messages, store.getRefusalLines());
 
     result.ok = true;

@@ -37,6 +37,9 @@ struct EvidenceRequestContext
     bool hasAnalysis = false;
     /** Ask for the diagnostic-only chip values (the chat never does). */
     bool includeDiagnostics = false;
+    /** The dismissed advice saved with the project, each entry a subject's display
+        name, a colon and a topic; the topics of the request's subject travel with it. */
+    std::vector<std::string> dismissedAdvice;
 };
 
 /** One request ready to send, or the lines that say why there is none. */
@@ -64,6 +67,12 @@ struct EvidenceRequestResult
     std::vector<ChainRefusal> chainRefusals;
     /** PAYLOAD records the serializer logged. */
     std::int32_t payloadHops = 0;
+    /** The topics the user dismissed for the request's subject, each once: the saved
+        ones of its display name, then those dismissed in this session. */
+    std::vector<std::string> dismissedTopics;
+    /** A dismissal's entry for the project's dismissed advice: the subject's display
+        name, a colon and the topic; empty when the subject has no name. */
+    std::string dismissedAdviceEntry;
 };
 
 namespace tonvo::evidence
@@ -121,8 +130,14 @@ public:
 private:
     EvidenceRequestResult buildRequest (const EvidenceRequest& request, const EvidenceRequestContext& context,
                                         bool isAnalyze);
-    PlanningContext planningContextOf (const EvidenceRequestContext& context, EvidenceRoute previousRoute) const;
-    bool hasPrevious (EvidenceRoute route, int chip) const;
+    PlanningContext planningContextOf (const EvidenceRequestContext& context, EvidenceRoute previousRoute,
+                                       std::uint32_t answeredGeneration) const;
+    std::uint32_t answeredGeneration (bool isAnalyze) const;
+    const EvidencePackage* previousPackage (const PackageKey& key, std::uint32_t answeredGeneration) const;
+    bool hasPrevious (EvidenceRoute route, int chip, std::uint32_t answeredGeneration) const;
+    std::string subjectDisplayName (const std::string& subjectKey) const;
+    std::vector<std::string> dismissedTopicsOf (const ResponseBinding& binding,
+                                                const std::vector<std::string>& savedAdvice) const;
 
     tonvo::product::IProductDataSource* source;
     TraceRing* ring;

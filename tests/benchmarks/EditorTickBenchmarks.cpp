@@ -99,7 +99,7 @@ namespace
         }
 
         const auto& stats = processor.editorTickStats();
-        state.counters["chips"] = editor.contextStrip.visibleChipCount();
+        state.counters["chips"] = editor.chips().strip().visibleChipCount();
         state.counters["mean_work_ms"] = stats.tickCount > 0 ? stats.workMsTotal / stats.tickCount : 0.0;
         state.counters["longest_work_ms"] = stats.workMsMax;
     }

@@ -29,7 +29,7 @@ namespace
     /** A click on a tab as the framework delivers it. */
     void clickTab (TonvoPluginEditor& editor, EditorTab tab)
     {
-        editor.mouseDown (releaseAt (editor, editor.tabBounds[(size_t) tab].getCentre()));
+        editor.mouseDown (releaseAt (editor, editor.header().tabBounds()[(size_t) tab].getCentre()));
     }
 
     /** What the window paints itself, without its children. */
@@ -88,8 +88,8 @@ TEST (EditorGenre, AChosenGenreGoesToTheButtonAndTheProcessorADismissedMenuChang
     for (const auto& [result, genre] : cases)
     {
         editor.genreChosen (result);
-        EXPECT_EQ (editor.genreName, genre) << result;
-        EXPECT_EQ (editor.genreButton.getButtonText(), juce::String (genre) + "  v") << result;
+        EXPECT_EQ (editor.header().genreName(), genre) << result;
+        EXPECT_EQ (editor.header().genreButton().getButtonText(), juce::String (genre) + "  v") << result;
         EXPECT_EQ (rig.processor.getGenre(), genre) << result;
     }
 }
@@ -104,12 +104,12 @@ TEST (EditorStemsTab, WithALiveReaderItIsTheChatsAnalyze)
 
     clickTab (editor, EditorTab::stems);
 
-    const auto messages = editor.chat.transcript.getMessages();
+    const auto messages = editor.chatPanel().transcript.getMessages();
     ASSERT_FALSE (messages.empty());
     EXPECT_EQ (messages.back().text, "Select your channel (Kick), then click Analyze.");
-    EXPECT_FALSE (editor.stemsJobRunning);
+    EXPECT_FALSE (editor.stemsReport().isRunning());
     EXPECT_EQ (rig.processor.runningSourceJobs(), 0u) << "no report";
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_FALSE (editor.noticeCard().isVisible());
 }
 
 TEST (EditorStemsTab, WithoutReaderOrStemTheNoticeSaysNoChannels)
@@ -119,11 +119,11 @@ TEST (EditorStemsTab, WithoutReaderOrStemTheNoticeSaysNoChannels)
     editor.selectTab (EditorTab::mastering);
 
     clickTab (editor, EditorTab::stems);
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
-    ASSERT_TRUE (editor.noticeCard.isVisible());
-    EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
-    EXPECT_EQ (editor.noticeCard.getBody(), noChannelsBody);
-    EXPECT_FALSE (editor.stemsJobRunning);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
+    ASSERT_TRUE (editor.noticeCard().isVisible());
+    EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
+    EXPECT_EQ (editor.noticeCard().getBody(), noChannelsBody);
+    EXPECT_FALSE (editor.stemsReport().isRunning());
 }
 
 namespace
@@ -149,7 +149,7 @@ namespace
             gate.open();
 
             if (rig.editor != nullptr)
-                pumpMessagesUntil ([this] { return ! rig.editor->chat.awaitingAnswer; }, 30000);
+                pumpMessagesUntil ([this] { return ! rig.editor->chatPanel().awaitingAnswer; }, 30000);
         }
 
         /** Waits until no report runs any more and its messages have arrived. */
@@ -171,18 +171,18 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
 
     clickTab (editor, EditorTab::stems);
     clickTab (editor, EditorTab::stems);
-    EXPECT_TRUE (editor.stemsJobRunning);
+    EXPECT_TRUE (editor.stemsReport().isRunning());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return gate.arrivals() > 0; }));
     EXPECT_EQ (rig.processor.runningSourceJobs(), 1u);
-    EXPECT_FALSE (editor.stemsResultDot);
+    EXPECT_FALSE (editor.header().resultDot (EditorTab::stems));
 
     clickTab (editor, EditorTab::stems);   // still running: ignored
     gate.open();
     awaitJobsEnded();
 
-    EXPECT_TRUE (editor.stemsResultDot);
-    EXPECT_FALSE (editor.stemsJobRunning);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chat.awaitingAnswer; }, 30000));
+    EXPECT_TRUE (editor.header().resultDot (EditorTab::stems));
+    EXPECT_FALSE (editor.stemsReport().isRunning());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chatPanel().awaitingAnswer; }, 30000));
 
     const auto requests = adviceRequests (standIn);
     ASSERT_EQ (requests.size(), 1u);
@@ -195,9 +195,9 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
 
     // Over: the action works again.
     clickTab (editor, EditorTab::stems);
-    EXPECT_TRUE (editor.stemsJobRunning);
+    EXPECT_TRUE (editor.stemsReport().isRunning());
     awaitJobsEnded();
-    EXPECT_FALSE (editor.stemsJobRunning);
+    EXPECT_FALSE (editor.stemsReport().isRunning());
 }
 
 TEST_F (EditorStemsReport, AWindowClosedMeanwhileIsTouchedByNeitherCompletion)
@@ -212,8 +212,8 @@ TEST_F (EditorStemsReport, AWindowClosedMeanwhileIsTouchedByNeitherCompletion)
     EXPECT_TRUE (adviceRequests (standIn).empty()) << "the report was dropped";
 
     rig.open();
-    EXPECT_FALSE (rig.editor->stemsResultDot);
-    EXPECT_FALSE (rig.editor->stemsJobRunning);
+    EXPECT_FALSE (rig.editor->header().resultDot (EditorTab::stems));
+    EXPECT_FALSE (rig.editor->stemsReport().isRunning());
 }
 
 TEST_F (EditorStemsReport, AReportThatCannotStartLeavesTheActionAvailable)
@@ -224,11 +224,11 @@ TEST_F (EditorStemsReport, AReportThatCannotStartLeavesTheActionAvailable)
     for (int click = 0; click < 2; ++click)
     {
         clickTab (editor, EditorTab::stems);
-        EXPECT_FALSE (editor.stemsJobRunning) << click;
+        EXPECT_FALSE (editor.stemsReport().isRunning()) << click;
     }
 
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.stemsResultDot);
+    EXPECT_FALSE (editor.header().resultDot (EditorTab::stems));
     EXPECT_EQ (gate.arrivals(), 0);
     EXPECT_TRUE (adviceRequests (standIn).empty());
 }
@@ -249,7 +249,7 @@ TEST (EditorStemsReportLifetime, AProcessorDestroyedWhileAReportRunsWaitsForIt)
     auto editor = std::make_unique<TonvoPluginEditor> (*processor);
     editor->stopTimer();
     editor->openStemsOverview();
-    ASSERT_TRUE (editor->stemsJobRunning);
+    ASSERT_TRUE (editor->stemsReport().isRunning());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return gate.arrivals() > 0; }));
 
     // The host closes the window, then frees the processor: the report goes on only
@@ -275,35 +275,35 @@ TEST (EditorSettings, TheButtonShowsThePanelUnderTheHeaderSizedForItsRows)
     PluginEditorRig rig;
     auto& editor = *rig.editor;
 
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    ASSERT_TRUE (editor.settingsButton.getToggleState());
-    ASSERT_TRUE (editor.settingsPanel.isVisible());
-    EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (750, 64, 240, 232));
+    ASSERT_TRUE (editor.header().settingsButton().getToggleState());
+    ASSERT_TRUE (editor.settingsPanel().isVisible());
+    EXPECT_EQ (editor.settingsPanel().getBounds(), Bounds (750, 64, 240, 232));
 
     // In front of every sibling but the resize corner, which stays on top of all.
     for (auto* child : editor.getChildren())
     {
-        if (child != &editor.settingsPanel && ! child->isAlwaysOnTop())
+        if (child != &editor.settingsPanel() && ! child->isAlwaysOnTop())
         {
-            EXPECT_LT (editor.getIndexOfChildComponent (child), editor.getIndexOfChildComponent (&editor.settingsPanel));
+            EXPECT_LT (editor.getIndexOfChildComponent (child), editor.getIndexOfChildComponent (&editor.settingsPanel()));
         }
     }
 
     // Grown, the open panel follows the layout.
     editor.setSize (1200, 800);
-    EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (888, 75, 282, 232));
+    EXPECT_EQ (editor.settingsPanel().getBounds(), Bounds (888, 75, 282, 232));
 
     // An own key adds the model row.
     ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-XYZ"));
     editor.setSize (1020, 680);
-    EXPECT_EQ (editor.settingsPanel.getBounds(), Bounds (750, 64, 240, 268));
+    EXPECT_EQ (editor.settingsPanel().getBounds(), Bounds (750, 64, 240, 268));
 
     // A second click hides it.
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
 }
 
 TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick)
@@ -311,35 +311,35 @@ TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick
     PluginEditorRig rig;
     auto& editor = *rig.editor;
 
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    ASSERT_TRUE (editor.settingsPanel.isVisible());
+    ASSERT_TRUE (editor.settingsPanel().isVisible());
 
     // From here on the button's own click is counted (and still does its work).
     int buttonClicks = 0;
-    editor.settingsButton.onClick = [&, original = editor.settingsButton.onClick]
+    editor.header().settingsButton().onClick = [&, original = editor.header().settingsButton().onClick]
     {
         ++buttonClicks;
         original();
     };
 
-    editor.settingsPanel.reportBugButton.triggerClick();
+    editor.settingsPanel().reportBugButton.triggerClick();
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
-    EXPECT_TRUE (editor.chat.bugReportOverlay.isVisible());
-    EXPECT_EQ (editor.chat.bugReportOpenings, 1);
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
+    EXPECT_TRUE (editor.chatPanel().bugReportOverlay.isVisible());
+    EXPECT_EQ (editor.chatPanel().bugReportOpenings, 1);
     EXPECT_EQ (buttonClicks, 0);
 
-    editor.settingsButton.triggerClick();
+    editor.header().settingsButton().triggerClick();
     PluginEditorRig::settle();
-    ASSERT_TRUE (editor.settingsPanel.isVisible());
+    ASSERT_TRUE (editor.settingsPanel().isVisible());
     EXPECT_EQ (buttonClicks, 1);
 
-    editor.settingsPanel.closeButton.triggerClick();
+    editor.settingsPanel().closeButton.triggerClick();
     PluginEditorRig::settle();
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
     EXPECT_EQ (buttonClicks, 1);
 }
 
@@ -349,7 +349,7 @@ TEST (EditorSettings, AColourSchemeIsAppliedStoredAndRepaintsWindowAndChatEvenWh
     auto& editor = *rig.editor;
     editor.setVisible (true);   // as a host shows it: a hidden window takes no repaints
     ScopedRepaintCounter windowRepaints (editor);
-    ScopedRepaintCounter chatRepaints (editor.chat);
+    ScopedRepaintCounter chatRepaints (editor.chatPanel());
 
     for (int round = 0; round < 2; ++round)
     {
@@ -366,8 +366,8 @@ TEST (EditorSettings, AColourSchemeIsAppliedStoredAndRepaintsWindowAndChatEvenWh
         EXPECT_GT (chatRepaints.count(), 0);
 
         // The chat's own widgets follow the scheme through the look-and-feel change.
-        EXPECT_EQ (editor.chat.input.findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
-        EXPECT_EQ (editor.chat.lookAndFeel.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
+        EXPECT_EQ (editor.chatPanel().input.findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
+        EXPECT_EQ (editor.chatPanel().lookAndFeel.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
     }
 
     editor.colourSchemeChanged (TonvoColourScheme::dark);
@@ -380,14 +380,14 @@ TEST (EditorSettings, ALargerChatTextLaysTheWindowOutAgain)
     PluginEditorRig rig;
     auto& editor = *rig.editor;
     editor.setSize (780, 540);
-    ASSERT_EQ (editor.headerHeight, 52);
-    ASSERT_EQ (editor.tabRowHeight, 30);
+    ASSERT_EQ (editor.header().headerHeight(), 52);
+    ASSERT_EQ (editor.header().tabRowHeight(), 30);
 
-    editor.settingsPanel.chatTextChosen (3);   // "XL"
+    editor.settingsPanel().chatTextChosen (3);   // "XL"
     ASSERT_EQ (chatTextScale, 1.5f);
-    EXPECT_EQ (editor.headerHeight, 78);
-    EXPECT_EQ (editor.tabRowHeight, 42);
-    EXPECT_EQ (editor.chat.getY(), 78 + 42) << "the chat under the taller tab row";
+    EXPECT_EQ (editor.header().headerHeight(), 78);
+    EXPECT_EQ (editor.header().tabRowHeight(), 42);
+    EXPECT_EQ (editor.chatPanel().getY(), 78 + 42) << "the chat under the taller tab row";
 }
 
 //==============================================================================
@@ -397,27 +397,27 @@ TEST (EditorResultDots, TheChatsResultsSetAndClearTheTabsDots)
     auto& editor = *rig.editor;
     const auto dotCentre = [&] (EditorTab tab)
     {
-        const auto cell = editor.tabBounds[(size_t) tab];
+        const auto cell = editor.header().tabBounds()[(size_t) tab];
         return juce::Point<int> (cell.getRight() - 11, cell.getY() + 11);
     };
 
-    editor.chat.onStemsResult();
+    editor.chatPanel().onStemsResult();
     auto image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, 326 + 3, 72 + 3), ThemeColours::signal.getARGB()) << "the Stems dot at (326, 72)";
     EXPECT_EQ (dotCentre (EditorTab::stems), juce::Point<int> (329, 75));
 
-    editor.chat.onFullMixResult (true);
-    editor.chat.onMasteringResult (true);
+    editor.chatPanel().onFullMixResult (true);
+    editor.chatPanel().onMasteringResult (true);
     image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::fullMix).x, dotCentre (EditorTab::fullMix).y), ThemeColours::signal.getARGB());
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::mastering).x, dotCentre (EditorTab::mastering).y), ThemeColours::signal.getARGB());
 
-    editor.chat.onFullMixResult (false);
+    editor.chatPanel().onFullMixResult (false);
     image = ownLayer (editor);
-    EXPECT_FALSE (editor.fullMixResultDot);
+    EXPECT_FALSE (editor.header().resultDot (EditorTab::fullMix));
     EXPECT_EQ (countColour (image, { 680 - 14, 72, 6, 6 }, ThemeColours::signal, 40), 0) << "the Full Mix dot is gone";
-    EXPECT_TRUE (editor.stemsResultDot) << "only the Stems report and results set the Stems dot";
-    EXPECT_TRUE (editor.masteringResultDot);
+    EXPECT_TRUE (editor.header().resultDot (EditorTab::stems)) << "only the Stems report and results set the Stems dot";
+    EXPECT_TRUE (editor.header().resultDot (EditorTab::mastering));
 }
 
 //==============================================================================
@@ -483,32 +483,32 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     rig.liveReader (1, "Kick");
     rig.tick();
     editor.selectTab (EditorTab::mastering);
-    const auto messagesBefore = editor.chat.transcript.getMessages().size();
+    const auto messagesBefore = editor.chatPanel().transcript.getMessages().size();
 
     editor.startWalkthrough();
-    editor.tour.currentStep = 3;
-    editor.tour.goToStep();
+    editor.tour().currentStep = 3;
+    editor.tour().goToStep();
 
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
-    EXPECT_TRUE (editor.chipViewport.isVisible()) << "laid out for Stems";
-    EXPECT_EQ (editor.chat.transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_TRUE (editor.chips().viewport().isVisible()) << "laid out for Stems";
+    EXPECT_EQ (editor.chatPanel().transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
+    EXPECT_FALSE (editor.noticeCard().isVisible());
 
     // Step 4 keeps a single channel's conversation; other steps change no tab.
     editor.selectTab (EditorTab::fullMix);
-    editor.chat.setMode (ChatMode::stem, 1);
-    editor.tour.currentStep = 4;
-    editor.tour.goToStep();
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stem);
+    editor.chatPanel().setMode (ChatMode::stem, 1);
+    editor.tour().currentStep = 4;
+    editor.tour().goToStep();
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stem);
 
     editor.selectTab (EditorTab::mastering);
 
     for (int step : { 0, 1, 2, 5, 6, 7, 10, 11 })
     {
         editor.walkthroughStepChanged (step);
-        EXPECT_EQ (editor.currentTab, EditorTab::mastering) << step;
+        EXPECT_EQ (editor.header().currentTab(), EditorTab::mastering) << step;
     }
 }
 
@@ -516,7 +516,7 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
 {
     PluginEditorRig rig;
     auto& editor = *rig.editor;
-    auto& chat = editor.chat;
+    auto& chat = editor.chatPanel();
 
     // No chip shown: the column itself.
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 100, 348, 548));
@@ -529,16 +529,16 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
 
     const std::pair<int, Bounds> stems[] = {
         { 0, {} },
-        { 1, editor.genreButton.getBounds() },
+        { 1, editor.header().genreButton().getBounds() },
         { 2, { 0, 64, 1020, 40 } },
         { 3, { -4, 132, 347, 104 } },
         { 4, inWindow (chat.analyzeButton) },
         { 5, inWindow (chat.textButton).getUnion (inWindow (chat.visualButton)) },
         { 6, { 0, 644, 339, 36 } },
-        { 7, editor.spectrumButton.getBounds() },
-        { 8, editor.spectrumButton.getBounds() },
-        { 9, editor.spectrumButton.getBounds() },
-        { 10, editor.settingsButton.getBounds() },
+        { 7, editor.header().spectrumButton().getBounds() },
+        { 8, editor.header().spectrumButton().getBounds() },
+        { 9, editor.header().spectrumButton().getBounds() },
+        { 10, editor.header().settingsButton().getBounds() },
         { 11, {} },
         { 12, {} },
         { -1, {} },
@@ -564,11 +564,11 @@ TEST (EditorTour, TheChipsSpotlightFollowsTheColumnsScrollPosition)
         rig.liveReader (slot, "Track");
 
     rig.tick();
-    ASSERT_EQ (editor.contextStrip.getPreferredHeight(), 32 + 48 * 14);
+    ASSERT_EQ (editor.chips().strip().getPreferredHeight(), 32 + 48 * 14);
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 104 + 32 - 4, 347, 48 * 14 + 8));
 
-    editor.chipViewport.setViewPosition (0, 100);
-    ASSERT_EQ (editor.chipViewport.getViewPositionY(), 100);
+    editor.chips().viewport().setViewPosition (0, 100);
+    ASSERT_EQ (editor.chips().viewport().getViewPositionY(), 100);
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 104 + 32 - 100 - 4, 347, 48 * 14 + 8));
 }
 
@@ -579,9 +579,9 @@ TEST (EditorTour, DoneIsRememberedSoALaterWindowStartsWithoutTheTour)
     PluginEditorRig rig (false, false);
     rig.open();
     PluginEditorRig::settle();
-    ASSERT_TRUE (rig.editor->tour.isVisible()) << "the first window starts it by itself";
+    ASSERT_TRUE (rig.editor->tour().isVisible()) << "the first window starts it by itself";
 
-    auto& tour = rig.editor->tour;
+    auto& tour = rig.editor->tour();
     tour.currentStep = 11;
     tour.goToStep();
     ASSERT_EQ (tour.nextButton.getButtonText(), "Done");
@@ -592,5 +592,5 @@ TEST (EditorTour, DoneIsRememberedSoALaterWindowStartsWithoutTheTour)
 
     rig.open();
     PluginEditorRig::settle();
-    EXPECT_FALSE (rig.editor->tour.isVisible());
+    EXPECT_FALSE (rig.editor->tour().isVisible());
 }

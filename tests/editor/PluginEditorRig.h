@@ -96,8 +96,8 @@ struct PluginEditorRig
     /** One refresh tick, as the window's timer runs it. */
     void tick() { editor->timerCallback(); }
 
-    ChannelChip& chip (int slot) { return *editor->channelChips[(size_t) slot]; }
-    RefChip& refChip (int slot) { return *editor->refChips[(size_t) slot]; }
+    ChannelChip& chip (int slot) { return editor->chips().channelChip (slot); }
+    RefChip& refChip (int slot) { return editor->chips().refChip (slot); }
 
     LinkRig link;
     TonvoAudioProcessor& processor = link.processor;

@@ -86,8 +86,8 @@ TEST (PluginEditor, AProcessorWithoutAGenreGetsTheWindowsOne)
         rig.processor.setGenre (before);
         rig.open();
 
-        EXPECT_EQ (rig.editor->genreButton.getButtonText(), juce::String (shown) + "  v") << before;
-        EXPECT_EQ (rig.editor->genreName, shown) << before;
+        EXPECT_EQ (rig.editor->header().genreButton().getButtonText(), juce::String (shown) + "  v") << before;
+        EXPECT_EQ (rig.editor->header().genreName(), shown) << before;
         EXPECT_EQ (rig.processor.getGenre(), shown) << before;
     }
 }
@@ -118,25 +118,25 @@ TEST (PluginEditor, OpensAt1020By680WithinItsLimitsAndACorner)
 
     EXPECT_TRUE (corner) << "a resize corner at the bottom right";
 
-    EXPECT_EQ (editor.genreButton.getTooltip(),
+    EXPECT_EQ (editor.header().genreButton().getTooltip(),
                juce::String::fromUTF8 ("Select your music genre \xe2\x80\x94 affects how TONVO describes your mix"));
-    EXPECT_EQ (editor.spectrumButton.getTooltip(),
+    EXPECT_EQ (editor.header().spectrumButton().getTooltip(),
                juce::String::fromUTF8 ("Spectrum \xe2\x80\x94 open the frequency analyser and masking display"));
-    EXPECT_EQ (editor.genreButton.getTooltip().length(), 62);
-    EXPECT_EQ (editor.genreButton.getTooltip().getNumBytesAsUTF8(), 64u) << "one dash of three bytes";
-    EXPECT_EQ (editor.settingsButton.getTooltip(), "Settings: adjust colour scheme, proficiency level, and text size");
-    EXPECT_EQ (editor.helpButton.getTooltip(), "Help: guided walkthrough");
-    EXPECT_EQ (editor.spectrumButton.getButtonText(), "Spectrum");
-    EXPECT_EQ (editor.settingsButton.getButtonText(), "__settings__");
-    EXPECT_EQ (editor.helpButton.getButtonText(), "?");
-    EXPECT_TRUE (editor.settingsButton.getClickingTogglesState());
-    EXPECT_FALSE (editor.spectrumButton.getClickingTogglesState());
-    EXPECT_EQ (editor.spectrumButton.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff14161fu);
-    EXPECT_EQ (editor.spectrumButton.findColour (juce::TextButton::textColourOffId).getARGB(), 0xff6a728au);
+    EXPECT_EQ (editor.header().genreButton().getTooltip().length(), 62);
+    EXPECT_EQ (editor.header().genreButton().getTooltip().getNumBytesAsUTF8(), 64u) << "one dash of three bytes";
+    EXPECT_EQ (editor.header().settingsButton().getTooltip(), "Settings: adjust colour scheme, proficiency level, and text size");
+    EXPECT_EQ (editor.header().helpButton().getTooltip(), "Help: guided walkthrough");
+    EXPECT_EQ (editor.header().spectrumButton().getButtonText(), "Spectrum");
+    EXPECT_EQ (editor.header().settingsButton().getButtonText(), "__settings__");
+    EXPECT_EQ (editor.header().helpButton().getButtonText(), "?");
+    EXPECT_TRUE (editor.header().settingsButton().getClickingTogglesState());
+    EXPECT_FALSE (editor.header().spectrumButton().getClickingTogglesState());
+    EXPECT_EQ (editor.header().spectrumButton().findColour (juce::TextButton::buttonColourId).getARGB(), 0xff14161fu);
+    EXPECT_EQ (editor.header().spectrumButton().findColour (juce::TextButton::textColourOffId).getARGB(), 0xff6a728au);
 
-    EXPECT_FALSE (editor.tour.isVisible());
-    EXPECT_FALSE (editor.noticeCard.isVisible());
-    EXPECT_FALSE (editor.settingsPanel.isVisible());
+    EXPECT_FALSE (editor.tour().isVisible());
+    EXPECT_FALSE (editor.noticeCard().isVisible());
+    EXPECT_FALSE (editor.settingsPanel().isVisible());
 }
 
 TEST (PluginEditor, TheFirstWindowOnAMachineStartsTheTourOnceItIsUp)
@@ -148,11 +148,11 @@ TEST (PluginEditor, TheFirstWindowOnAMachineStartsTheTourOnceItIsUp)
         PluginEditorRig rig (false, false);
         rig.open();
         EXPECT_TRUE (SettingsStore::readBool (keys::shownWelcome, false));
-        EXPECT_FALSE (rig.editor->tour.isVisible()) << "posted, not started in the constructor";
+        EXPECT_FALSE (rig.editor->tour().isVisible()) << "posted, not started in the constructor";
 
         PluginEditorRig::settle();
-        EXPECT_TRUE (rig.editor->tour.isVisible());
-        EXPECT_EQ (rig.editor->tour.currentStep, 0);
+        EXPECT_TRUE (rig.editor->tour().isVisible());
+        EXPECT_EQ (rig.editor->tour().currentStep, 0);
         EXPECT_FALSE (SettingsStore::readBool (keys::shownWalkthrough, false)) << "stored once the tour finishes";
 
         // Closed before its message arrives: the message finds no window.
@@ -166,7 +166,7 @@ TEST (PluginEditor, TheFirstWindowOnAMachineStartsTheTourOnceItIsUp)
     PluginEditorRig rig (false, false);
     rig.open();
     PluginEditorRig::settle();
-    EXPECT_FALSE (rig.editor->tour.isVisible());
+    EXPECT_FALSE (rig.editor->tour().isVisible());
     EXPECT_FALSE (SettingsStore::readBool (keys::shownWelcome, true));
 }
 
@@ -176,24 +176,24 @@ TEST (PluginEditor, TheStemsLayoutAt1020By680)
     PluginEditorRig rig;
     auto& editor = *rig.editor;
 
-    EXPECT_EQ (editor.headerHeight, 64);
-    EXPECT_EQ (editor.tabRowHeight, 40);
-    EXPECT_EQ (editor.layoutScale, 1.0f);
-    EXPECT_EQ (editor.genreButton.getBounds(), Bounds (99, 4, 132, 56));
-    EXPECT_EQ (editor.spectrumButton.getBounds(), Bounds (842, 4, 84, 56));
-    EXPECT_EQ (editor.settingsButton.getBounds(), Bounds (932, 2, 56, 60));
-    EXPECT_EQ (editor.helpButton.getBounds(), Bounds (992, 2, 26, 60));
-    EXPECT_EQ (editor.tabBounds[0], Bounds (0, 64, 340, 40));
-    EXPECT_EQ (editor.tabBounds[1], Bounds (340, 64, 340, 40));
-    EXPECT_EQ (editor.tabBounds[2], Bounds (680, 64, 340, 40));
+    EXPECT_EQ (editor.header().headerHeight(), 64);
+    EXPECT_EQ (editor.header().tabRowHeight(), 40);
+    EXPECT_EQ (editor.header().layoutScale(), 1.0f);
+    EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (99, 4, 132, 56));
+    EXPECT_EQ (editor.header().spectrumButton().getBounds(), Bounds (842, 4, 84, 56));
+    EXPECT_EQ (editor.header().settingsButton().getBounds(), Bounds (932, 2, 56, 60));
+    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (992, 2, 26, 60));
+    EXPECT_EQ (editor.header().tabBounds()[0], Bounds (0, 64, 340, 40));
+    EXPECT_EQ (editor.header().tabBounds()[1], Bounds (340, 64, 340, 40));
+    EXPECT_EQ (editor.header().tabBounds()[2], Bounds (680, 64, 340, 40));
 
-    EXPECT_TRUE (editor.chipViewport.isVisible());
-    EXPECT_EQ (editor.chipViewport.getBounds(), Bounds (0, 104, 340, 540));
-    EXPECT_TRUE (editor.chipViewport.isVerticalScrollBarShown());
-    EXPECT_FALSE (editor.chipViewport.isHorizontalScrollBarShown());
-    EXPECT_TRUE (editor.contextStrip.vertical);
-    EXPECT_FALSE (editor.contextStrip.hidden);
-    EXPECT_EQ (editor.contextStrip.getBounds(), Bounds (0, 0, 340, 540));
+    EXPECT_TRUE (editor.chips().viewport().isVisible());
+    EXPECT_EQ (editor.chips().viewport().getBounds(), Bounds (0, 104, 340, 540));
+    EXPECT_TRUE (editor.chips().viewport().isVerticalScrollBarShown());
+    EXPECT_FALSE (editor.chips().viewport().isHorizontalScrollBarShown());
+    EXPECT_TRUE (editor.chips().strip().vertical);
+    EXPECT_FALSE (editor.chips().strip().hidden);
+    EXPECT_EQ (editor.chips().strip().getBounds(), Bounds (0, 0, 340, 540));
 
     for (int k = 0; k < 3; ++k)
     {
@@ -201,9 +201,9 @@ TEST (PluginEditor, TheStemsLayoutAt1020By680)
         EXPECT_TRUE (rig.refChip (k).isVisible());
     }
 
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (340, 104, 680, 576));
-    EXPECT_EQ (editor.noticeCard.getBounds(), Bounds (0, 0, 1020, 680));
-    EXPECT_EQ (editor.tour.getBounds(), Bounds (0, 0, 1020, 680));
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (340, 104, 680, 576));
+    EXPECT_EQ (editor.noticeCard().getBounds(), Bounds (0, 0, 1020, 680));
+    EXPECT_EQ (editor.tour().getBounds(), Bounds (0, 0, 1020, 680));
 }
 
 TEST (PluginEditor, TheFullMixAndMasteringLayoutHasOneReferenceRow)
@@ -214,20 +214,20 @@ TEST (PluginEditor, TheFullMixAndMasteringLayoutHasOneReferenceRow)
     for (const auto tab : { EditorTab::fullMix, EditorTab::mastering })
     {
         editor.selectTab (tab);
-        EXPECT_FALSE (editor.chipViewport.isVisible());
-        EXPECT_TRUE (editor.contextStrip.hidden);
-        EXPECT_FALSE (editor.contextStrip.vertical);
+        EXPECT_FALSE (editor.chips().viewport().isVisible());
+        EXPECT_TRUE (editor.chips().strip().hidden);
+        EXPECT_FALSE (editor.chips().strip().vertical);
 
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ (rig.refChip (k).getBounds(), Bounds (200 * k, 104, 200, 36));
 
-        EXPECT_EQ (editor.chat.getBounds(), Bounds (0, 140, 1020, 540));
+        EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (0, 140, 1020, 540));
     }
 
     // Back on Stems the column comes back where it was.
     editor.selectTab (EditorTab::stems);
-    EXPECT_TRUE (editor.chipViewport.isVisible());
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (340, 104, 680, 576));
+    EXPECT_TRUE (editor.chips().viewport().isVisible());
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (340, 104, 680, 576));
 }
 
 TEST (PluginEditor, TheLayoutScalesWithTheWindowAndGrowsWithTheChatText)
@@ -236,31 +236,31 @@ TEST (PluginEditor, TheLayoutScalesWithTheWindowAndGrowsWithTheChatText)
     auto& editor = *rig.editor;
 
     editor.setSize (1021, 680);
-    EXPECT_EQ (editor.tabBounds[0], Bounds (0, 64, 340, 40));
-    EXPECT_EQ (editor.tabBounds[1], Bounds (340, 64, 340, 40));
-    EXPECT_EQ (editor.tabBounds[2], Bounds (680, 64, 341, 40));
+    EXPECT_EQ (editor.header().tabBounds()[0], Bounds (0, 64, 340, 40));
+    EXPECT_EQ (editor.header().tabBounds()[1], Bounds (340, 64, 340, 40));
+    EXPECT_EQ (editor.header().tabBounds()[2], Bounds (680, 64, 341, 40));
 
     // The smaller ratio decides: 780 / 1020.
     editor.setSize (780, 540);
-    EXPECT_FLOAT_EQ (editor.layoutScale, 780.0f / 1020.0f);
-    EXPECT_EQ (editor.headerHeight, 52);
-    EXPECT_EQ (editor.tabRowHeight, 30);
-    EXPECT_EQ (editor.genreButton.getBounds(), Bounds (76, 4, 99, 44));
-    EXPECT_EQ (editor.helpButton.getBounds(), Bounds (780 - 22 + 2, 2, 18, 48));
+    EXPECT_FLOAT_EQ (editor.header().layoutScale(), 780.0f / 1020.0f);
+    EXPECT_EQ (editor.header().headerHeight(), 52);
+    EXPECT_EQ (editor.header().tabRowHeight(), 30);
+    EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (76, 4, 99, 44));
+    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (780 - 22 + 2, 2, 18, 48));
     EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 27, 86, 27));
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (260, 82, 520, 458));
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (260, 82, 520, 458));
 
     // XL chat text enlarges header, tab row and reference row although the window is small.
     chatTextScale = 1.5f;
     editor.resized();
-    EXPECT_EQ (editor.headerHeight, 78);
-    EXPECT_EQ (editor.tabRowHeight, 42);
+    EXPECT_EQ (editor.header().headerHeight(), 78);
+    EXPECT_EQ (editor.header().tabRowHeight(), 42);
     EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 36, 86, 36));
-    EXPECT_EQ (editor.chat.getBounds(), Bounds (260, 120, 520, 420));
+    EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (260, 120, 520, 420));
 
     // Below 0.65 the scale holds.
     editor.setBounds (0, 0, 400, 300);
-    EXPECT_FLOAT_EQ (editor.layoutScale, 0.65f);
+    EXPECT_FLOAT_EQ (editor.header().layoutScale(), 0.65f);
 }
 
 TEST (PluginEditor, ATinyWindowLaysOutWithoutNegativeSizes)
@@ -316,11 +316,11 @@ TEST (PluginEditor, TheHeaderTabsAndLinesItPaintsItself)
     EXPECT_EQ (argbAt (image, 0, 80), tint.getARGB()) << "no divider before the first tab";
 
     const juce::Font tabFont (13.0f);
-    EXPECT_TRUE (showsText (image, editor.tabBounds[0], "Stems", tabFont, ThemeColours::text, tint,
+    EXPECT_TRUE (showsText (image, editor.header().tabBounds()[0], "Stems", tabFont, ThemeColours::text, tint,
                             juce::Justification::centred, 2, { 100, 70, 140, 28 }));
-    EXPECT_TRUE (showsText (image, editor.tabBounds[1], "Full Mix", tabFont, ThemeColours::textDim,
+    EXPECT_TRUE (showsText (image, editor.header().tabBounds()[1], "Full Mix", tabFont, ThemeColours::textDim,
                             ThemeColours::background, juce::Justification::centred, 2, { 440, 70, 140, 28 }));
-    EXPECT_TRUE (showsText (image, editor.tabBounds[2], "Mastering", tabFont, ThemeColours::textDim,
+    EXPECT_TRUE (showsText (image, editor.header().tabBounds()[2], "Mastering", tabFont, ThemeColours::textDim,
                             ThemeColours::background, juce::Justification::centred, 2, { 780, 70, 140, 28 }));
 
     // Stems: the column's divider from the tab row down; no reference row line.
@@ -347,7 +347,7 @@ TEST (PluginEditor, TheResultDotsAndTheLightLogo)
     auto& editor = *rig.editor;
     ASSERT_EQ (currentColourScheme, 2);
 
-    editor.fullMixResultDot = true;
+    editor.header().setResultDot (EditorTab::fullMix, true);
     const auto image = ownLayer (editor);
 
     EXPECT_TRUE (showsLogoAt (image, { 18, 18, 58, 28 }));
@@ -365,34 +365,34 @@ TEST (PluginEditor, ClickingATabSwitchesTheChatsMode)
 
     // Full Mix without a live Reader says so.
     editor.mouseDown (pressAt (editor, { 340, 64 }));
-    EXPECT_EQ (editor.currentTab, EditorTab::fullMix);
-    EXPECT_EQ (editor.chat.mode, ChatMode::fullMix);
-    EXPECT_EQ (editor.chat.chip, -1);
-    EXPECT_TRUE (editor.noticeCard.isVisible());
-    EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
-    EXPECT_EQ (editor.noticeCard.getBody(), noChannelsBody);
-    editor.noticeCard.setVisible (false);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::fullMix);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::fullMix);
+    EXPECT_EQ (editor.chatPanel().chip, -1);
+    EXPECT_TRUE (editor.noticeCard().isVisible());
+    EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
+    EXPECT_EQ (editor.noticeCard().getBody(), noChannelsBody);
+    editor.noticeCard().setVisible (false);
 
     editor.mouseDown (pressAt (editor, { 1019, 103 }));
-    EXPECT_EQ (editor.currentTab, EditorTab::mastering);
-    EXPECT_EQ (editor.chat.mode, ChatMode::mastering);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::mastering);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::mastering);
 
     // Outside the tabs nothing changes.
     editor.mouseDown (pressAt (editor, { 500, 20 }));
     editor.mouseDown (pressAt (editor, { 500, 104 }));
-    EXPECT_EQ (editor.currentTab, EditorTab::mastering);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::mastering);
 
     // Stems runs its action after the switch: without Reader or stem, the same card.
     editor.mouseDown (pressAt (editor, { 339, 64 }));
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
-    EXPECT_TRUE (editor.noticeCard.isVisible());
-    editor.noticeCard.setVisible (false);
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_TRUE (editor.noticeCard().isVisible());
+    editor.noticeCard().setVisible (false);
 
     // With a live Reader, Full Mix shows no card.
     rig.liveReader (2, "Kick");
     editor.selectTab (EditorTab::fullMix);
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_FALSE (editor.noticeCard().isVisible());
 }
 
 TEST (PluginEditor, TheStemsTabKeepsASingleChannelsConversation)
@@ -400,17 +400,17 @@ TEST (PluginEditor, TheStemsTabKeepsASingleChannelsConversation)
     PluginEditorRig rig;
     auto& editor = *rig.editor;
 
-    editor.chat.setMode (ChatMode::stem, 4);
-    editor.chat.addMessage ("about the kick", true);
+    editor.chatPanel().setMode (ChatMode::stem, 4);
+    editor.chatPanel().addMessage ("about the kick", true);
     editor.selectTab (EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stem);
-    EXPECT_EQ (editor.chat.chip, 4);
-    ASSERT_EQ (editor.chat.transcript.getMessages().size(), 1u);
-    EXPECT_EQ (editor.chat.transcript.getMessages()[0].text, "about the kick");
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().chip, 4);
+    ASSERT_EQ (editor.chatPanel().transcript.getMessages().size(), 1u);
+    EXPECT_EQ (editor.chatPanel().transcript.getMessages()[0].text, "about the kick");
 
     editor.selectTab (EditorTab::mastering);
     editor.selectTab (EditorTab::stems);
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
 }
 
 //==============================================================================
@@ -428,7 +428,7 @@ TEST (PluginEditorTick, ChannelsShowByStateWithTheirNamesAndLevels)
     EXPECT_FLOAT_EQ (rig.chip (0).levelLufs, -14.2f) << "the momentary loudness";
     EXPECT_EQ (rig.chip (9).name, "") << "a live Reader without a name";
     EXPECT_FALSE (rig.chip (1).isVisible());
-    EXPECT_EQ (rig.editor->contextStrip.getPreferredHeight(), 32 + 3 * 48);
+    EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 32 + 3 * 48);
 
     // Slot 6's Reader falls silent: it goes stale and is named by its number.
     rig.advanceKeepingLive (4000.0, { &kick, &unnamed });
@@ -444,7 +444,7 @@ TEST (PluginEditorTick, ChannelsShowByStateWithTheirNamesAndLevels)
     rig.tick();
     EXPECT_FALSE (rig.chip (6).isVisible());
     EXPECT_FALSE (rig.chip (6).inUse);
-    EXPECT_EQ (rig.editor->contextStrip.getPreferredHeight(), 32 + 2 * 48);
+    EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 32 + 2 * 48);
 }
 
 TEST (PluginEditorTick, ALevelThatIsNoNumberShowsAsNoSignal)
@@ -487,7 +487,7 @@ TEST (PluginEditorTick, AChipIsRepaintedOnlyWhenSomethingOnItChanged)
     // Every other field counts: the name, the selection, the instrument.
     reader.publish ("Bass 2", -16.0f, -20.2f, rig.link.clock.nowMs());
     rig.tick();
-    rig.editor->selectedChannel = 2;
+    rig.editor->chips().select (2);
     rig.tick();
     rig.processor.setStemTypeOverride (2, "bass");
     rig.tick();
@@ -503,7 +503,7 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     PluginEditorRig rig;
     rig.liveReader (1, "Vox");
     rig.tick();
-    ASSERT_EQ (rig.editor->contextStrip.getPreferredHeight(), 80);
+    ASSERT_EQ (rig.editor->chips().strip().getPreferredHeight(), 80);
     ASSERT_FALSE (rig.chip (5).isVisible());
 
     ASSERT_TRUE (rig.loadStem (5, "pad.wav"));
@@ -515,9 +515,9 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     EXPECT_FALSE (rig.chip (5).live);
     EXPECT_FALSE (rig.chip (5).analysed);
     EXPECT_EQ (rig.chip (5).name, "Stem 6") << "the stem slot's name";
-    EXPECT_EQ (rig.editor->contextStrip.getPreferredHeight(), 128);
+    EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 128);
     EXPECT_EQ (rig.chip (5).getBounds(), Bounds (0, 80, 339, 48)) << "under the live channel";
-    EXPECT_EQ (rig.editor->contextStrip.getHeight(), 540) << "the viewport's height while the chips fit";
+    EXPECT_EQ (rig.editor->chips().strip().getHeight(), 540) << "the viewport's height while the chips fit";
 
     // The stem's analysis shows at the next tick.
     rig.processor.buildStemsAnalysisText();
@@ -529,8 +529,8 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
         rig.liveReader (slot, "Ch");
 
     rig.tick();
-    EXPECT_EQ (rig.editor->contextStrip.getHeight(), 32 + 14 * 48);
-    EXPECT_EQ (rig.editor->contextStrip.getWidth(), 340);
+    EXPECT_EQ (rig.editor->chips().strip().getHeight(), 32 + 14 * 48);
+    EXPECT_EQ (rig.editor->chips().strip().getWidth(), 340);
 }
 
 TEST (PluginEditorTick, ReferenceChipsShowTheirFilesBaseNameAndNote)

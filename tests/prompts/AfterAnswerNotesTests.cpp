@@ -31,12 +31,12 @@ namespace
         return notes.size() == 1 && notes.front().find ("this capture only peaked at") != std::string::npos;
     }
 
-    /** Slot 0 the master bus (as the processor gives it without a Reader), "01 Kick" in
-        slot 1, a Reader without a name in slot 2 and "Bass" in slot 3. */
+    /** Slot 0 the master bus (as the processor gives it without a Reader: present, not
+        live), "01 Kick" in slot 1, a Reader without a name in slot 2 and "Bass" in slot 3. */
     FakeProcessorReads fourChannels()
     {
         FakeProcessorReads reads;
-        reads.live (0, "Master Bus").live (1, "01 Kick").live (2, "").live (3, "Bass");
+        reads.masterBusInSlotZero().live (1, "01 Kick").live (2, "").live (3, "Bass");
         return reads;
     }
 
@@ -197,17 +197,42 @@ TEST (SplitFullMixAnswer, ChipsGoToTheMatchingChannelElseTheFirstFreeOne)
     // Two headings in a row: the first has no text and no entry.
     EXPECT_EQ (split ({ "01 Kick", "Bass" }, "Kick:\nBass:\nok", reads), (Entries { { "Bass", "ok", 3 } }));
 
-    // A stem named twice: the second entry takes the next free channel (slot 0, the master bus).
+    // A stem named twice: the second entry takes the next free channel (slot 2; the master
+    // bus in slot 0 is none).
     EXPECT_EQ (split ({ "01 Kick", "Bass" }, "Kick:\na\nBass:\nb\nKick:\nc", reads),
-               (Entries { { "01 Kick", "a", 1 }, { "Bass", "b", 3 }, { "01 Kick", "c", 0 } }));
+               (Entries { { "01 Kick", "a", 1 }, { "Bass", "b", 3 }, { "01 Kick", "c", 2 } }));
 
     // A channel without a name shows as "Ch 3"; a name no channel has takes the first free one.
     EXPECT_EQ (split ({ "Ch 3", "Synth" }, "Synth:\nbrighter\nCh 3:\ndarker", reads),
-               (Entries { { "Synth", "brighter", 0 }, { "Ch 3", "darker", 2 } }));
+               (Entries { { "Synth", "brighter", 1 }, { "Ch 3", "darker", 2 } }));
 
     // Without any present channel the entries have no chip.
     EXPECT_EQ (split ({ "01 Kick" }, "Kick:\na\nKick:\nb", FakeProcessorReads()),
                (Entries { { "01 Kick", "a", -1 }, { "01 Kick", "b", -1 } }));
+}
+
+TEST (SplitFullMixAnswer, TheMasterBusStandInIsNeverAChannelForAdvice)
+{
+    // Slot 0 without a Reader reads as the master bus: present, but not live.
+    FakeProcessorReads reads;
+    reads.masterBusInSlotZero().live (1, "01 Kick").live (4, "Master Bus");
+
+    // Neither a second heading nor an unmatched one lands on it; a Reader that is itself
+    // named "Master Bus" is a channel like any other.
+    EXPECT_EQ (split ({ "01 Kick", "Snare", "Master Bus" }, "Kick:\na\nKick:\nb\nSnare:\nc\nMaster Bus:\nd\nMaster Bus:\ne",
+                      reads),
+               (Entries { { "01 Kick", "a", 1 }, { "01 Kick", "b", 4 }, { "Snare", "c", -1 }, { "Master Bus", "d", -1 },
+                          { "Master Bus", "e", -1 } }));
+
+    // Filed one by one, the same.
+    FakeProcessorReads standInOnly;
+    standInOnly.masterBusInSlotZero();
+    std::bitset<32> used;
+    ChatPromptState state;
+    fileStemAdviceEntry (state, "Master Bus", "less limiting", used, standInOnly);
+    ASSERT_EQ (state.stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (state.stemAdviceEntries[0].chip, -1);
+    EXPECT_FALSE (used[0]);
 }
 
 TEST (SplitFullMixAnswer, AnAnswerWithoutHeadingsLeavesTheListEmpty)

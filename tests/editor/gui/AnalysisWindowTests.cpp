@@ -55,8 +55,8 @@ namespace
             the click leads to. */
         void clickSpectrum()
         {
-            const bool wasShowing = editor().analysisWindow != nullptr && editor().analysisWindow->isVisible();
-            shown->click (editor().spectrumButton.getBounds().getCentre());
+            const bool wasShowing = editor().analysis().window() != nullptr && editor().analysis().window()->isVisible();
+            shown->click (editor().header().spectrumButton().getBounds().getCentre());
             waitUntilShowing (! wasShowing);
         }
 
@@ -67,7 +67,7 @@ namespace
             {
                 const auto windows = ownAnalysisWindows();
                 const bool viewable = windows.size() == 1 && xServer().isViewable (windows[0]);
-                return viewable == showing && (editor().analysisWindow != nullptr) == (showing || ! windows.empty());
+                return viewable == showing && (editor().analysis().window() != nullptr) == (showing || ! windows.empty());
             })) << (showing ? "the analysis window never showed" : "the analysis window never went");
             flushPaints();
         }
@@ -90,24 +90,24 @@ namespace
         /** The X window of the analysis window. */
         unsigned long analysisXWindow() const
         {
-            return (unsigned long) (std::uintptr_t) rig->editor->analysisWindow->getPeer()->getNativeHandle();
+            return (unsigned long) (std::uintptr_t) rig->editor->analysis().window()->getPeer()->getNativeHandle();
         }
 
         /** The window closed and the chat given back the tab's mode. */
         void expectClosed (ChatMode tabMode)
         {
             auto& e = editor();
-            ASSERT_NE (e.analysisWindow, nullptr);
-            EXPECT_FALSE (e.analysisWindow->isVisible());
+            ASSERT_NE (e.analysis().window(), nullptr);
+            EXPECT_FALSE (e.analysis().window()->isVisible());
             EXPECT_FALSE (xServer().isViewable (analysisXWindow()));
-            EXPECT_EQ (e.chat.mode, tabMode);
-            EXPECT_EQ (e.chat.chip, -1);
+            EXPECT_EQ (e.chatPanel().mode, tabMode);
+            EXPECT_EQ (e.chatPanel().chip, -1);
 
             // Only the window hides: the views keep their own visibility and place.
-            EXPECT_TRUE (e.spectrumView.isVisible());
-            EXPECT_TRUE (e.phaseView.isVisible());
-            EXPECT_EQ (e.spectrumView.getParentComponent(), e.analysisView.get());
-            EXPECT_EQ (e.phaseView.getParentComponent(), e.analysisView.get());
+            EXPECT_TRUE (e.analysis().spectrumView().isVisible());
+            EXPECT_TRUE (e.analysis().phaseView().isVisible());
+            EXPECT_EQ (e.analysis().spectrumView().getParentComponent(), e.analysis().container());
+            EXPECT_EQ (e.analysis().phaseView().getParentComponent(), e.analysis().container());
         }
 
         /** The window shows at `place` with the views laid out for it, the chat in the
@@ -115,17 +115,17 @@ namespace
         void expectOpen (Bounds place)
         {
             auto& e = editor();
-            ASSERT_NE (e.analysisWindow, nullptr);
-            EXPECT_TRUE (e.analysisWindow->isVisible());
+            ASSERT_NE (e.analysis().window(), nullptr);
+            EXPECT_TRUE (e.analysis().window()->isVisible());
             EXPECT_EQ (ownAnalysisWindows().size(), 1u) << "exactly one analysis window";
             EXPECT_EQ (boundsOf (xServer().placeOf (analysisXWindow())), place);
-            EXPECT_EQ (e.analysisWindow->getScreenBounds(), place);
+            EXPECT_EQ (e.analysis().window()->getScreenBounds(), place);
 
             const int phaseW = std::min (std::max (300, place.getWidth() / 3), place.getWidth());
-            EXPECT_EQ (e.spectrumView.getBounds(), Bounds (0, 0, place.getWidth() - phaseW, place.getHeight()));
-            EXPECT_EQ (e.phaseView.getBounds(), Bounds (place.getWidth() - phaseW, 0, phaseW, place.getHeight()));
-            EXPECT_EQ (e.chat.mode, ChatMode::spectrum);
-            EXPECT_EQ (e.chat.chip, -1);
+            EXPECT_EQ (e.analysis().spectrumView().getBounds(), Bounds (0, 0, place.getWidth() - phaseW, place.getHeight()));
+            EXPECT_EQ (e.analysis().phaseView().getBounds(), Bounds (place.getWidth() - phaseW, 0, phaseW, place.getHeight()));
+            EXPECT_EQ (e.chatPanel().mode, ChatMode::spectrum);
+            EXPECT_EQ (e.chatPanel().chip, -1);
         }
 
         std::unique_ptr<PluginEditorRig> rig;
@@ -149,8 +149,8 @@ namespace
 TEST_F (AnalysisWindow, TheFirstClickShowsOneAlwaysOnTopWindowOverTheEditor)
 {
     auto& e = editor();
-    EXPECT_EQ (e.analysisWindow, nullptr) << "nothing is built before the first click";
-    EXPECT_EQ (e.analysisView, nullptr);
+    EXPECT_EQ (e.analysis().window(), nullptr) << "nothing is built before the first click";
+    EXPECT_EQ (e.analysis().container(), nullptr);
     const auto editorBefore = captureScreen (firstPlace);
 
     clickSpectrum();
@@ -158,7 +158,7 @@ TEST_F (AnalysisWindow, TheFirstClickShowsOneAlwaysOnTopWindowOverTheEditor)
 
     // Its own settings: the system's title bar with a close box only, resizable by the
     // window's edges, always on top, its own background, the editor's look-and-feel.
-    const auto& window = *e.analysisWindow;
+    const auto& window = *e.analysis().window();
     EXPECT_EQ (window.getName(), "TONVO - Analysis");
     EXPECT_TRUE (window.isAlwaysOnTop());
     EXPECT_TRUE (window.isUsingNativeTitleBar());
@@ -168,15 +168,15 @@ TEST_F (AnalysisWindow, TheFirstClickShowsOneAlwaysOnTopWindowOverTheEditor)
                                                       | juce::ComponentPeer::windowHasMaximiseButton), 0);
     EXPECT_TRUE (window.isResizable());
     EXPECT_EQ (window.getBackgroundColour().getARGB(), 0xff10121au);
-    EXPECT_EQ (window.getContentComponent(), e.analysisView.get());
-    EXPECT_EQ (&e.spectrumView.bandsButton.getLookAndFeel(), &e.lookAndFeel);
-    EXPECT_EQ (&e.phaseView.closeButton.getLookAndFeel(), &e.lookAndFeel);
+    EXPECT_EQ (window.getContentComponent(), e.analysis().container());
+    EXPECT_EQ (&e.analysis().spectrumView().bandsButton.getLookAndFeel(), &e.getLookAndFeel());
+    EXPECT_EQ (&e.analysis().phaseView().closeButton.getLookAndFeel(), &e.getLookAndFeel());
     EXPECT_FALSE (window.isParentOf (&e) || e.isParentOf (&window)) << "a desktop window of its own";
 
     // Where the two overlap the server shows the analysis window: its views as they
     // paint themselves (silent master, so nothing moves), not the editor beneath.
     const auto screen = captureScreen (firstPlace);
-    const auto painted = renderComponent (*e.analysisView);
+    const auto painted = renderComponent (*e.analysis().container());
     writeArtefact (captureScreen ({ 0, 0, 1040, 720 }), "analysis-window-over-editor");
     const int area = firstPlace.getWidth() * firstPlace.getHeight();
     EXPECT_GT (samePixels (screen, painted, 2), area * 99 / 100);
@@ -191,7 +191,7 @@ TEST_F (AnalysisWindow, ClickingAgainHidesItAndTheSameWindowReturnsWhereTheUserL
 {
     auto& e = editor();
     clickSpectrum();
-    const auto* const first = e.analysisWindow.get();
+    const auto* const first = e.analysis().window();
     const auto xWindow = analysisXWindow();
 
     clickSpectrum();
@@ -200,24 +200,24 @@ TEST_F (AnalysisWindow, ClickingAgainHidesItAndTheSameWindowReturnsWhereTheUserL
 
     clickSpectrum();
     expectOpen (firstPlace);
-    EXPECT_EQ (e.analysisWindow.get(), first) << "no second window";
+    EXPECT_EQ (e.analysis().window(), first) << "no second window";
     EXPECT_EQ (analysisXWindow(), xWindow);
 
     // Moved and sized by the user through the window manager, then hidden and shown.
     const Bounds userPlace { 200, 150, 960, 400 };
     xServer().moveAndResize (xWindow, userPlace.getX(), userPlace.getY(), userPlace.getWidth(), userPlace.getHeight());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.analysisWindow->getScreenBounds() == userPlace; }))
-        << e.analysisWindow->getScreenBounds().toString();
-    EXPECT_EQ (e.phaseView.getWidth(), 320);
-    EXPECT_EQ (e.spectrumView.getWidth(), 640);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.analysis().window()->getScreenBounds() == userPlace; }))
+        << e.analysis().window()->getScreenBounds().toString();
+    EXPECT_EQ (e.analysis().phaseView().getWidth(), 320);
+    EXPECT_EQ (e.analysis().spectrumView().getWidth(), 640);
 
     clickSpectrum();
     expectClosed (ChatMode::stemsOverview);
     clickSpectrum();
     expectOpen (userPlace);
-    EXPECT_EQ (e.analysisWindow.get(), first);
-    EXPECT_EQ (e.phaseView.getBounds(), Bounds (640, 0, 320, 400));
-    EXPECT_EQ (e.spectrumView.getBounds(), Bounds (0, 0, 640, 400));
+    EXPECT_EQ (e.analysis().window(), first);
+    EXPECT_EQ (e.analysis().phaseView().getBounds(), Bounds (640, 0, 320, 400));
+    EXPECT_EQ (e.analysis().spectrumView().getBounds(), Bounds (0, 0, 640, 400));
     writeArtefact (captureScreen ({ 0, 0, 1180, 720 }), "analysis-window-moved-960x400");
 }
 
@@ -225,13 +225,13 @@ TEST_F (AnalysisWindow, TheCloseRequestAndEitherViewsCloseButtonCloseItAsTheButt
 {
     auto& e = editor();
     clickSpectrum();
-    const auto* const window = e.analysisWindow.get();
+    const auto* const window = e.analysis().window();
 
     const std::vector<std::pair<const char*, std::function<void()>>> closers {
-        { "Spectrum button", [&] { shown->click (e.spectrumButton.getBounds().getCentre()); } },
+        { "Spectrum button", [&] { shown->click (e.header().spectrumButton().getBounds().getCentre()); } },
         { "close request", [&] { xServer().requestClose (analysisXWindow()); } },
-        { "spectrum view's x", [&] { clickAt (e.spectrumView.closeButton.getScreenBounds().getCentre()); } },
-        { "phase view's x", [&] { clickAt (e.phaseView.closeButton.getScreenBounds().getCentre()); } },
+        { "spectrum view's x", [&] { clickAt (e.analysis().spectrumView().closeButton.getScreenBounds().getCentre()); } },
+        { "phase view's x", [&] { clickAt (e.analysis().phaseView().closeButton.getScreenBounds().getCentre()); } },
     };
 
     for (const auto& [name, close] : closers)
@@ -240,11 +240,11 @@ TEST_F (AnalysisWindow, TheCloseRequestAndEitherViewsCloseButtonCloseItAsTheButt
         close();
         waitUntilShowing (false);
         expectClosed (ChatMode::stemsOverview);
-        EXPECT_EQ (e.analysisWindow.get(), window);
+        EXPECT_EQ (e.analysis().window(), window);
 
         clickSpectrum();
         expectOpen (firstPlace);
-        EXPECT_EQ (e.analysisWindow.get(), window);
+        EXPECT_EQ (e.analysis().window(), window);
     }
 }
 
@@ -272,18 +272,18 @@ TEST_F (AnalysisWindow, ClosingGivesTheChatTheModeOfTheCurrentTab)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        shown->click (e.tabBounds[(size_t) c.tab].getCentre());
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentTab == c.tab; }));
+        shown->click (e.header().tabBounds()[(size_t) c.tab].getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return e.header().currentTab() == c.tab; }));
 
         if (c.channelChosenBefore >= 0)
         {
-            e.chat.setMode (ChatMode::stem, c.channelChosenBefore);
-            ASSERT_EQ (e.chat.chip, c.channelChosenBefore);
+            e.chatPanel().setMode (ChatMode::stem, c.channelChosenBefore);
+            ASSERT_EQ (e.chatPanel().chip, c.channelChosenBefore);
         }
 
         clickSpectrum();
-        EXPECT_EQ (e.chat.mode, ChatMode::spectrum);
-        EXPECT_EQ (e.chat.chip, -1);
+        EXPECT_EQ (e.chatPanel().mode, ChatMode::spectrum);
+        EXPECT_EQ (e.chatPanel().chip, -1);
 
         clickSpectrum();
         expectClosed (c.expected);
@@ -295,7 +295,7 @@ TEST_F (AnalysisWindow, WhileHiddenBothViewsGoOnFollowingTheProcessor)
     auto& e = editor();
     clickSpectrum();
     clickSpectrum();
-    ASSERT_FALSE (e.analysisWindow->isVisible());
+    ASSERT_FALSE (e.analysis().window()->isVisible());
 
     // A 1 kHz tone, the right channel in phase or inverted, fed between pumps; the
     // views' own timers (not the editor's, stopped here) pick it up.
@@ -309,8 +309,8 @@ TEST_F (AnalysisWindow, WhileHiddenBothViewsGoOnFollowingTheProcessor)
         });
     };
 
-    const auto& spectrum = e.spectrumView.getState();
-    const auto& phase = e.phaseView.getState();
+    const auto& spectrum = e.analysis().spectrumView().getState();
+    const auto& phase = e.analysis().phaseView().getState();
     EXPECT_TRUE (spectrum.masterSilent);
 
     EXPECT_TRUE (pumpMessagesUntil ([&]
@@ -325,7 +325,7 @@ TEST_F (AnalysisWindow, WhileHiddenBothViewsGoOnFollowingTheProcessor)
         return phase.smoothedCorrelation < -0.9f;
     }, 20000)) << "the hidden phase view never followed";
 
-    EXPECT_FALSE (e.analysisWindow->isVisible());
+    EXPECT_FALSE (e.analysis().window()->isVisible());
 }
 
 TEST_F (AnalysisWindow, TheEditorClosedWhileItShowsTakesTheWindowWithIt)

@@ -77,7 +77,7 @@ TEST (EditorActionsWindow, TheGenreMenuListsTheGenresInOrderAndAChoiceSticks)
                                              "Hip-Hop", "Pop", "Jazz", "Lo-Fi", "Minimal", "Techno", "Melodic",
                                              "Club", "Rock", "R&B", "Classical", "Ambient" };
 
-    window.click (editor.genreButton.getBounds().getCentre());
+    window.click (editor.header().genreButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([] { return findPopupMenuItem ("Ambient") != nullptr; }));
     auto items = showingMenuItems ("Ambient");
     EXPECT_EQ (textsOf (items), genres);
@@ -86,7 +86,7 @@ TEST (EditorActionsWindow, TheGenreMenuListsTheGenresInOrderAndAChoiceSticks)
     {
         EXPECT_EQ (item.ticked, item.text == "Tech House") << item.text;
         EXPECT_EQ (item.screen.getX(), items[0].screen.getX()) << "one column: " << item.text;
-        EXPECT_GE (item.screen.getWidth(), editor.genreButton.getWidth()) << item.text;
+        EXPECT_GE (item.screen.getWidth(), editor.header().genreButton().getWidth()) << item.text;
     }
 
     writeArtefact (captureScreen ({ windowPlace.getX(), windowPlace.getY(), 500, 680 }), "editor-genre-menu");
@@ -94,16 +94,16 @@ TEST (EditorActionsWindow, TheGenreMenuListsTheGenresInOrderAndAChoiceSticks)
     // Dismissed: nothing changes.
     ASSERT_TRUE (dismissMenu (window, "Ambient"));
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.genreButton.getButtonText(), "Tech House  v");
+    EXPECT_EQ (editor.header().genreButton().getButtonText(), "Tech House  v");
     EXPECT_EQ (rig.processor.getGenre(), "Tech House");
 
-    window.click (editor.genreButton.getBounds().getCentre());
+    window.click (editor.header().genreButton().getBounds().getCentre());
     ASSERT_TRUE (clickPopupMenuItem ("Techno"));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.genreName == "Techno"; }));
-    EXPECT_EQ (editor.genreButton.getButtonText(), "Techno  v");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().genreName() == "Techno"; }));
+    EXPECT_EQ (editor.header().genreButton().getButtonText(), "Techno  v");
     EXPECT_EQ (rig.processor.getGenre(), "Techno");
 
-    window.click (editor.genreButton.getBounds().getCentre());
+    window.click (editor.header().genreButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([] { return findPopupMenuItem ("Techno") != nullptr; }));
     items = showingMenuItems ("Techno");
     ASSERT_EQ (items.size(), 18u);
@@ -119,11 +119,11 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
     PluginEditorRig rig;
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
-    auto& panel = editor.settingsPanel;
+    auto& panel = editor.settingsPanel();
 
-    window.click (editor.settingsButton.getBounds().getCentre());
+    window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
-    EXPECT_TRUE (editor.settingsButton.getToggleState());
+    EXPECT_TRUE (editor.header().settingsButton().getToggleState());
     EXPECT_EQ (panel.getBounds(), Bounds (750, 64, 240, 232));
 
     const auto image = window.capture();
@@ -132,16 +132,16 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
 
     // "Report a bug": the panel goes, the button follows, the chat's card shows.
     window.click (panel.reportBugButton.getBounds().getCentre() + panel.getPosition());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chat.bugReportOverlay.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chatPanel().bugReportOverlay.isShowing(); }));
     EXPECT_FALSE (panel.isVisible());
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
-    editor.chat.bugReportOverlay.setVisible (false);
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
+    editor.chatPanel().bugReportOverlay.setVisible (false);
 
-    window.click (editor.settingsButton.getBounds().getCentre());
+    window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
     window.click (panel.closeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.isVisible(); }));
-    EXPECT_FALSE (editor.settingsButton.getToggleState());
+    EXPECT_FALSE (editor.header().settingsButton().getToggleState());
 }
 
 TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
@@ -152,10 +152,10 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
     rig.tick();
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
-    auto& panel = editor.settingsPanel;
+    auto& panel = editor.settingsPanel();
     ASSERT_EQ (currentColourScheme, 0);
 
-    window.click (editor.settingsButton.getBounds().getCentre());
+    window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
     window.click (panel.colourModeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (clickPopupMenuItem ("Light"));
@@ -164,7 +164,7 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
 
     window.click (panel.closeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.isVisible(); }));
-    editor.chat.systemNotice.dismiss();
+    editor.chatPanel().systemNotice.dismiss();
     PluginEditorRig::settle();
 
     const auto image = window.capture();
@@ -173,8 +173,8 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
     EXPECT_GT (countColour (image, { 18, 18, 58, 28 }, juce::Colour (0xff15171fu), 8), 30) << "the light scheme's logo";
     EXPECT_EQ (countColour (image, { 18, 18, 58, 28 }, juce::Colour (0xffdde0ecu), 8), 0);
 
-    const auto chatTopLeft = editor.chat.getPosition();
-    EXPECT_EQ (argbAt (image, chatTopLeft.x + 40, editor.chat.getBottom() - 200), ThemeColours::inset.getARGB())
+    const auto chatTopLeft = editor.chatPanel().getPosition();
+    EXPECT_EQ (argbAt (image, chatTopLeft.x + 40, editor.chatPanel().getBottom() - 200), ThemeColours::inset.getARGB())
         << "the chat's fill in Light";
     writeArtefact (image, "editor-window-light");
 }
@@ -190,25 +190,25 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
     editor.selectTab (EditorTab::mastering);
-    editor.chat.systemNotice.dismiss();
+    editor.chatPanel().systemNotice.dismiss();
 
-    window.click (editor.helpButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour.isShowing(); }));
-    EXPECT_EQ (editor.tour.currentStep, 0);
-    EXPECT_TRUE (editor.tour.hasKeyboardFocus (true));
+    window.click (editor.header().helpButton().getBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour().isShowing(); }));
+    EXPECT_EQ (editor.tour().currentStep, 0);
+    EXPECT_TRUE (editor.tour().hasKeyboardFocus (true));
 
     for (int next = 0; next < 3; ++next)
     {
-        window.click (editor.tour.nextButton.getBounds().getCentre());
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour.currentStep == next + 1; }));
+        window.click (editor.tour().nextButton.getBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour().currentStep == next + 1; }));
     }
 
-    EXPECT_EQ (editor.currentTab, EditorTab::stems);
-    EXPECT_FALSE (editor.noticeCard.isVisible());
+    EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
+    EXPECT_FALSE (editor.noticeCard().isVisible());
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 132, 347, 104));
 
     // The spotlight leaves the two chips undimmed: the chip's own fill shows there.
-    editor.chat.systemNotice.dismiss();
+    editor.chatPanel().systemNotice.dismiss();
     PluginEditorRig::settle();
     const auto image = window.capture();
     const auto chip = editor.getLocalArea (&rig.chip (1), rig.chip (1).getLocalBounds());

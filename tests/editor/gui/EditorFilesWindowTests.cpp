@@ -29,7 +29,7 @@ namespace
 
     juce::String lastMessage (TonvoPluginEditor& editor)
     {
-        const auto messages = editor.chat.transcript.getMessages();
+        const auto messages = editor.chatPanel().transcript.getMessages();
         return messages.empty() ? juce::String() : messages.back().text;
     }
 
@@ -159,7 +159,7 @@ namespace
     {
         explicit ShownEditor (PluginEditorRig& r) : rig (r), window (*r.editor, windowPlace)
         {
-            rig.editor->useDesktopFileDialogs = false;
+            rig.editor->files().setUseDesktopDialogs (false);
         }
 
         PluginEditorRig& rig;
@@ -182,7 +182,7 @@ TEST (EditorFilesWindow, DroppedReferencesAreNamedOrRefusedInTheChat)
     ASSERT_TRUE (dropFiles ({ song.getFullPathName() }, rig.refChip (1).getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.refChip (1).loaded; }));
     EXPECT_EQ (rig.refChip (1).name, "My Song.final");
-    EXPECT_EQ (editor.chat.referenceNoteSlot, 1);
+    EXPECT_EQ (editor.chatPanel().referenceNoteSlot, 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor.sources().getReferenceDisplay (1).analysed; }, 30000));
 
     const auto chip = rig.refChip (1).getBounds();
@@ -244,7 +244,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     EXPECT_EQ (lastMessage (editor), "Reference 2 analysis:\n\n" + text);
 
     // "Replace file...": the dialog in the music folder; cancelled, nothing changes.
-    const auto messages = editor.chat.transcript.getMessages().size();
+    const auto messages = editor.chatPanel().transcript.getMessages().size();
     clickAt (onChip);
     ASSERT_TRUE (clickPopupMenuItem ("Replace file..."));
     const auto replace = awaitDialog ("Replace reference...");
@@ -253,7 +253,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     EXPECT_EQ (replace.listed(), (std::set<juce::String> { "KICK.WAV", "take.aiff" }));
     ASSERT_TRUE (replace.press ("Cancel"));
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.chat.transcript.getMessages().size(), messages);
+    EXPECT_EQ (editor.chatPanel().transcript.getMessages().size(), messages);
     EXPECT_TRUE (rig.processor.sources().getReferenceDisplay (1).filePath.endsWith ("My Song.final.wav"));
 
     // "Clear": the chip invites a drop at once, and its next click opens the dialog.
@@ -272,7 +272,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     ASSERT_TRUE (load.press ("Open"));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.refChip (1).loaded; }));
     EXPECT_EQ (rig.refChip (1).name, "take");
-    EXPECT_EQ (editor.chat.referenceNoteSlot, 1);
+    EXPECT_EQ (editor.chatPanel().referenceNoteSlot, 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor.runningSourceJobs() == 0; }, 30000));
 }
 
@@ -342,21 +342,21 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
     };
 
     clickAt (besideLabel (0));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.selectedChannel == 0; }));
-    EXPECT_EQ (editor.chat.mode, tonvo::chat::ChatMode::stem);
-    EXPECT_EQ (editor.chat.chip, 0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chips().selectedChannel() == 0; }));
+    EXPECT_EQ (editor.chatPanel().mode, tonvo::chat::ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().chip, 0);
 
     // The channel's first visit shows the chat's card over the window; put it away.
-    editor.chat.systemNotice.dismiss();
+    editor.chatPanel().systemNotice.dismiss();
     PluginEditorRig::settle();
-    ASSERT_FALSE (editor.chat.systemNotice.isVisible());
+    ASSERT_FALSE (editor.chatPanel().systemNotice.isVisible());
 
     clickAt (besideLabel (1));
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.selectedChannel, 0) << "a stale channel";
+    EXPECT_EQ (editor.chips().selectedChannel(), 0) << "a stale channel";
 
     clickAt (besideLabel (3));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.selectedChannel == 3; }));
-    EXPECT_EQ (editor.chat.chip, 0) << "the stem keeps the chat where it was";
-    EXPECT_EQ (editor.fileChooser, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chips().selectedChannel() == 3; }));
+    EXPECT_EQ (editor.chatPanel().chip, 0) << "the stem keeps the chat where it was";
+    EXPECT_EQ (editor.files().openChooser(), nullptr);
 }

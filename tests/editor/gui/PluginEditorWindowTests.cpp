@@ -28,7 +28,7 @@ namespace
         /** Puts away the cards the chat shows on a mode's first visit. */
         void dismissChatNotices()
         {
-            rig.editor->chat.systemNotice.dismiss();
+            rig.editor->chatPanel().systemNotice.dismiss();
             PluginEditorRig::settle();
         }
 
@@ -124,21 +124,21 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
     auto& editor = *rig.editor;
 
     shown.window.click ({ 510, 84 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::fullMix; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::fullMix);
-    ASSERT_TRUE (editor.noticeCard.isVisible());
-    EXPECT_EQ (editor.noticeCard.getTitle(), "No channels detected");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::fullMix; }));
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::fullMix);
+    ASSERT_TRUE (editor.noticeCard().isVisible());
+    EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
     writeArtefact (shown.capture(), "editor-window-full-mix-no-channels");
 
     // The card takes the next click itself: GOT IT closes it.
-    shown.window.click (editor.noticeCard.gotItButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.noticeCard.isVisible(); }));
+    shown.window.click (editor.noticeCard().gotItButton.getBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.noticeCard().isVisible(); }));
     shown.dismissChatNotices();
 
     shown.window.click ({ 850, 84 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::mastering; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::mastering);
-    EXPECT_FALSE (editor.chipViewport.isVisible());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::mastering; }));
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::mastering);
+    EXPECT_FALSE (editor.chips().viewport().isVisible());
     shown.dismissChatNotices();
 
     const auto image = shown.capture();
@@ -147,9 +147,9 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
     EXPECT_EQ (argbAt (image, 300, 140), ThemeColours::divider.getARGB()) << "the chat's top line under the reference row";
 
     shown.window.click ({ 170, 84 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.currentTab == EditorTab::stems; }));
-    EXPECT_EQ (editor.chat.mode, ChatMode::stemsOverview);
-    EXPECT_TRUE (editor.chipViewport.isVisible());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::stems; }));
+    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_TRUE (editor.chips().viewport().isVisible());
 }
 
 //==============================================================================
@@ -164,7 +164,7 @@ TEST (PluginEditorWindow, TheInstrumentMenuOpensBelowTheColumnsTopAndReportsTheC
     ShownEditor shown (rig);
     auto& editor = *rig.editor;
 
-    EXPECT_EQ (editor.contextStrip.getPreferredHeight(), 176) << "three chips shown";
+    EXPECT_EQ (editor.chips().strip().getPreferredHeight(), 176) << "three chips shown";
 
     // Scroll state is beside the point: the menu opens 32 px below the column's top.
     auto& chip = rig.chip (5);
@@ -180,7 +180,7 @@ TEST (PluginEditorWindow, TheInstrumentMenuOpensBelowTheColumnsTopAndReportsTheC
     ASSERT_TRUE (pumpMessagesUntil ([] { return findPopupMenuItem ("Auto (Double Bass)") != nullptr; }));
 
     const auto menu = findPopupMenuItem ("Auto (Double Bass)")->getTopLevelComponent()->getScreenBounds();
-    const auto column = editor.chipViewport.getScreenPosition();
+    const auto column = editor.chips().viewport().getScreenPosition();
     EXPECT_NEAR (menu.getX(), column.x, 2) << menu.toString();
     EXPECT_NEAR (menu.getY(), column.y + 33, 2) << menu.toString();
     writeArtefact (captureScreen ({ windowPlace.getX(), windowPlace.getY(), 600, 680 }), "editor-window-instrument-menu");
@@ -326,8 +326,8 @@ TEST (PluginEditorWindow, TheSmallestWindowWithExtraLargeChatText)
     rig.editor->setSize (780, 540);
     ShownEditor shown (rig, { 20, 20, 780, 540 });
 
-    EXPECT_EQ (rig.editor->headerHeight, 78);
-    EXPECT_EQ (rig.editor->tabRowHeight, 42);
+    EXPECT_EQ (rig.editor->header().headerHeight(), 78);
+    EXPECT_EQ (rig.editor->header().tabRowHeight(), 42);
     const auto image = shown.capture();
     EXPECT_EQ (argbAt (image, 400, 77), ThemeColours::divider.getARGB());
     EXPECT_EQ (argbAt (image, 400, 119), ThemeColours::divider.getARGB());

@@ -26,8 +26,8 @@ namespace
         }
 
         rig.editor->startWalkthrough();
-        rig.editor->spectrumView.timerCallback();
-        rig.editor->phaseView.timerCallback();
+        rig.editor->analysis().spectrumView().timerCallback();
+        rig.editor->analysis().phaseView().timerCallback();
         rig.tick();
         PluginEditorRig::settle();
     }

@@ -164,10 +164,10 @@ namespace
                 // the editor.
                 juce::Button* gotIt = nullptr;
 
-                if (twin->chat.systemNotice.isVisible())
-                    gotIt = &twin->chat.systemNotice.gotItButton;
-                else if (twin->noticeCard.isVisible())
-                    gotIt = &twin->noticeCard.gotItButton;
+                if (twin->chatPanel().systemNotice.isVisible())
+                    gotIt = &twin->chatPanel().systemNotice.gotItButton;
+                else if (twin->noticeCard().isVisible())
+                    gotIt = &twin->noticeCard().gotItButton;
                 else
                     return;
 
@@ -222,7 +222,7 @@ namespace
             writeArtefact (captureScreen ({ place.x, place.y, place.width, place.height }), artefact);
 
             const juce::PopupMenu::Options options;
-            auto& lookAndFeel = twin->lookAndFeel;
+            auto& lookAndFeel = twin->getLookAndFeel();
             int y = lookAndFeel.getPopupMenuBorderSizeWithOptions (options);
             int itemCentre = -1;
 
@@ -277,7 +277,7 @@ namespace
 
             for (const auto tab : { EditorTab::fullMix, EditorTab::mastering, EditorTab::stems })
             {
-                clickAt (editor->getScreenPosition() + twin->tabBounds[(size_t) tab].getCentre());
+                clickAt (editor->getScreenPosition() + twin->header().tabBounds()[(size_t) tab].getCentre());
                 parkPointer();
                 twin->selectTab (tab);
 
@@ -343,38 +343,38 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     twinFrame.setSize (twin->getWidth(), twin->getHeight());
     twinFrame.addAndMakeVisible (*twin);
     ASSERT_EQ (twin->getBounds(), Bounds (0, 0, editor->getWidth(), editor->getHeight()));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour.isVisible() && twin->chat.consentOverlay.isVisible(); }))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour().isVisible() && twin->chatPanel().consentOverlay.isVisible(); }))
         << "a first run shows the tour and asks for consent";
 
     // First run: the consent card over the tour, answered by its button.
-    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&twin->chat.consentOverlay.agreeButton,
-                                                   twin->chat.consentOverlay.agreeButton.getLocalBounds()).expanded (40)));
+    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&twin->chatPanel().consentOverlay.agreeButton,
+                                                   twin->chatPanel().consentOverlay.agreeButton.getLocalBounds()).expanded (40)));
     writeArtefact (hosted(), "walkthrough-01-consent");
-    clickHosted (twin->chat.consentOverlay.agreeButton);
-    twin->chat.consentOverlay.agreeButton.onClick();
+    clickHosted (twin->chatPanel().consentOverlay.agreeButton);
+    twin->chatPanel().consentOverlay.agreeButton.onClick();
     ASSERT_TRUE (pumpMessagesUntil ([] { return tonvo::processor::SettingsStore::readBool (keys::trainingConsent, false); }))
         << "the consent was not stored";
 
     // The tour, stepped by Next to its last step's Done.
-    for (int step = 0; twin->tour.isVisible(); ++step)
+    for (int step = 0; twin->tour().isVisible(); ++step)
     {
         SCOPED_TRACE (step);
         ASSERT_LT (step, 12);
-        ASSERT_EQ (twin->tour.currentStep, step);
-        const auto card = twin->tour.getCardBounds();
+        ASSERT_EQ (twin->tour().currentStep, step);
+        const auto card = twin->tour().getCardBounds();
         ASSERT_TRUE (showsAsTwin (card.withHeight (44))) << "the step's title";
-        ASSERT_TRUE (showsAsTwin (twin->tour.nextButton.getBounds().expanded (4)));
+        ASSERT_TRUE (showsAsTwin (twin->tour().nextButton.getBounds().expanded (4)));
 
         if (step == 0 || step == 4 || step == 8 || step == 11)
             writeArtefact (hosted(), "walkthrough-02-tour-step-" + juce::String (step));
 
         if (step == 11)
         {
-            EXPECT_EQ (twin->tour.nextButton.getButtonText(), "Done");
+            EXPECT_EQ (twin->tour().nextButton.getButtonText(), "Done");
         }
 
-        clickHosted (twin->tour.nextButton);
-        twin->tour.nextButton.onClick();
+        clickHosted (twin->tour().nextButton);
+        twin->tour().nextButton.onClick();
         PluginTestHostSettle();
     }
 
@@ -387,27 +387,27 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
         juce::PopupMenu genres;
 
         for (int i = 0; i < (int) genreNames.size(); ++i)
-            genres.addItem (i + 1, genreNames[(size_t) i], true, twin->genreName == genreNames[(size_t) i]);
+            genres.addItem (i + 1, genreNames[(size_t) i], true, twin->header().genreName() == genreNames[(size_t) i]);
 
-        ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->genreButton); }, genres, "Techno",
+        ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->header().genreButton()); }, genres, "Techno",
                                            "walkthrough-02b-genre-menu"));
         twin->genreChosen (12);
-        EXPECT_EQ (twin->genreButton.getButtonText(), "Techno  v");
-        ASSERT_TRUE (showsAsTwin (twin->genreButton.getBounds(), 0.99)) << "the genre button says Techno";
+        EXPECT_EQ (twin->header().genreButton().getButtonText(), "Techno  v");
+        ASSERT_TRUE (showsAsTwin (twin->header().genreButton().getBounds(), 0.99)) << "the genre button says Techno";
     }
 
     // Each tab. Full Mix before any Reader plays says so on the notice card.
-    clickAt (editor->getScreenPosition() + twin->tabBounds[1].getCentre());
+    clickAt (editor->getScreenPosition() + twin->header().tabBounds()[1].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::fullMix);
-    ASSERT_TRUE (twin->noticeCard.isVisible());
-    ASSERT_TRUE (showsAsTwin (twin->noticeCard.gotItButton.getBounds().expanded (60)));
+    ASSERT_TRUE (twin->noticeCard().isVisible());
+    ASSERT_TRUE (showsAsTwin (twin->noticeCard().gotItButton.getBounds().expanded (60)));
     writeArtefact (hosted(), "walkthrough-03-full-mix-notice-card");
     dismissCards();
     ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99));
     writeArtefact (hosted(), "walkthrough-04-full-mix-dark");
 
-    clickAt (editor->getScreenPosition() + twin->tabBounds[2].getCentre());
+    clickAt (editor->getScreenPosition() + twin->header().tabBounds()[2].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::mastering);
     PluginTestHostSettle();
@@ -423,7 +423,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     readerPlugIn->updateTrackProperties ({ "Bass DI", juce::Colours::orange });
     PlayingSession session (*mainPlugIn, *readerPlugIn);
 
-    clickAt (editor->getScreenPosition() + twin->tabBounds[0].getCentre());
+    clickAt (editor->getScreenPosition() + twin->header().tabBounds()[0].getCentre());
     parkPointer();
     twin->selectTab (EditorTab::stems);
     twin->openStemsOverview();   // with a Reader there: the chat's Analyze
@@ -435,7 +435,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     {
         twin->refreshChips();
 
-        for (auto& chip : twin->channelChips)
+        for (auto& chip : twin->chips().channelChips())
             if (chip->isVisible() && chip->live && chip->name == "Bass DI")
                 return true;
 
@@ -444,7 +444,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
 
     const ChannelChip* bassChip = nullptr;
 
-    for (auto& chip : twin->channelChips)
+    for (auto& chip : twin->chips().channelChips())
         if (chip->isVisible() && chip->name == "Bass DI")
             bassChip = chip.get();
 
@@ -461,14 +461,14 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     const int bassChannel = bassChip->index;
     ASSERT_TRUE (dropFiles ({ stem.getFullPathName() }, editor->getScreenPosition() + chipArea.getCentre()));
     twin->stemFileDropped (bassChannel, stem);
-    const auto& firstRef = *twin->refChips[0];
+    const auto& firstRef = *twin->chips().refChips()[0];
     const auto refArea = twin->getLocalArea (&firstRef, firstRef.getLocalBounds());
     ASSERT_TRUE (dropFiles ({ reference.getFullPathName() }, editor->getScreenPosition() + refArea.getCentre()));
     twin->referenceFileDropped (0, reference);
     ASSERT_TRUE (pumpMessagesUntil ([&]
     {
         twin->refreshChips();
-        return twin->refChips[0]->loaded;
+        return twin->chips().refChips()[0]->loaded;
     }, 20000)) << "the twin never loaded the reference";
     ASSERT_TRUE (showsAsTwin (refArea, 0.95, 20000)) << "the reference chip with its file";
     ASSERT_TRUE (showsAsTwin (chipArea.withWidth (chipArea.getWidth() / 2), 0.9, 20000)) << "the channel chip with its stem";
@@ -478,10 +478,10 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // beside them, closed by the phase view's x.
     // (The twin opens no window of its own: its views are only laid out as the
     // window lays them out, to say where their buttons are.)
-    clickHosted (twin->spectrumButton);
-    twin->chat.setMode (tonvo::chat::ChatMode::spectrum, -1);
-    twin->spectrumView.setBounds (0, 0, 480, 340);
-    twin->phaseView.setBounds (480, 0, 300, 340);
+    clickHosted (twin->header().spectrumButton());
+    twin->chatPanel().setMode (tonvo::chat::ChatMode::spectrum, -1);
+    twin->analysis().spectrumView().setBounds (0, 0, 480, 340);
+    twin->analysis().phaseView().setBounds (480, 0, 300, 340);
     auto& server = xServer();
     const auto ownClient = server.clientOf ((unsigned long) (std::uintptr_t) editor->getPeer()->getNativeHandle());
     const auto pluginAnalysisWindow = [&]() -> unsigned long
@@ -511,7 +511,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // The Bands plot's columns are gone in the FFT view, whose master curve shows in
     // the info colour.
     const auto bandsColumn = bands.getPixelAt (430, 54);
-    clickAt (analysis.getPosition() + twin->spectrumView.fftButton.getBounds().getCentre());
+    clickAt (analysis.getPosition() + twin->analysis().spectrumView().fftButton.getBounds().getCentre());
     parkPointer();
     ASSERT_TRUE (pumpMessagesUntil ([&]
     {
@@ -522,7 +522,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     })) << "the FFT view never showed the master";
     writeArtefact (captureScreen ({ 0, 0, 1100, 760 }), "walkthrough-08-analysis-fft-and-phase");
 
-    clickAt (analysis.getPosition() + juce::Point<int> (480, 0) + twin->phaseView.closeButton.getBounds().getCentre());
+    clickAt (analysis.getPosition() + juce::Point<int> (480, 0) + twin->analysis().phaseView().closeButton.getBounds().getCentre());
     parkPointer();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginAnalysisWindow() == 0; })) << "the phase view's x did not close it";
     twin->closeAnalysisWindow();   // no window: only the chat's mode, as the hosted one
@@ -534,14 +534,14 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // menu, and every tab in Light.
     everyTab ("dark");
 
-    clickHosted (twin->settingsButton);
-    twin->settingsButton.setToggleState (true, juce::dontSendNotification);
-    twin->settingsButton.onClick();
-    ASSERT_TRUE (twin->settingsPanel.isVisible());
-    ASSERT_TRUE (showsAsTwin (twin->settingsPanel.getBounds(), 0.97)) << "the settings panel";
+    clickHosted (twin->header().settingsButton());
+    twin->header().settingsButton().setToggleState (true, juce::dontSendNotification);
+    twin->header().settingsButton().onClick();
+    ASSERT_TRUE (twin->settingsPanel().isVisible());
+    ASSERT_TRUE (showsAsTwin (twin->settingsPanel().getBounds(), 0.97)) << "the settings panel";
     writeArtefact (hosted(), "walkthrough-10-settings-panel");
 
-    const auto colourMenu = twin->settingsPanel.menuOfRow (0);
+    const auto colourMenu = twin->settingsPanel().menuOfRow (0);
     int lightId = 0;
 
     for (juce::PopupMenu::MenuItemIterator items (colourMenu); items.next();)
@@ -549,24 +549,24 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
             lightId = items.getItem().itemID;
 
     ASSERT_GT (lightId, 0);
-    ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->settingsPanel.colourModeButton); }, colourMenu, "Light",
+    ASSERT_TRUE (chooseFromHostedMenu ([&] { clickHosted (twin->settingsPanel().colourModeButton); }, colourMenu, "Light",
                                        "walkthrough-11-colour-menu"));
-    twin->settingsPanel.colourModeChosen (lightId);
+    twin->settingsPanel().colourModeChosen (lightId);
     ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99)) << "the header in Light";
     EXPECT_EQ (argbAt (hosted(), 500, 30), ThemeColours::panel.getARGB());
     EXPECT_NE (ThemeColours::panel.getARGB(), 0xff10121au) << "Light is not Dark";
     EXPECT_EQ (tonvo::processor::SettingsStore::readInt (keys::colourScheme, -1), 2);
     writeArtefact (hosted(), "walkthrough-12-settings-light");
 
-    clickHosted (twin->settingsButton);
-    twin->settingsButton.setToggleState (false, juce::dontSendNotification);
-    twin->settingsButton.onClick();
+    clickHosted (twin->header().settingsButton());
+    twin->header().settingsButton().setToggleState (false, juce::dontSendNotification);
+    twin->header().settingsButton().onClick();
     PluginTestHostSettle();
     everyTab ("light");
 
     // Opened again and left open, then the host closes the editor: the analysis window
     // goes with it.
-    clickHosted (twin->spectrumButton);
+    clickHosted (twin->header().spectrumButton());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return pluginAnalysisWindow() != 0; }));
     window.reset();
     pumpMessages (200);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tonvo::prompts;
 using tonvo::test::HandWrittenSlot;
 using tonvo::test::LinkRig;
@@ -29,13 +31,41 @@ TEST (TonvoProcessorReads, AFullMixAnswerIsFiledUnderTheReadersChip)
     EXPECT_EQ (state.stemAdviceEntries[0].adviceText, "Cut 2 dB at 250 Hz.");
     EXPECT_EQ (state.stemAdviceEntries[0].chip, 1);
 
-    // Once the master has played, slot 0 without a Reader is the master bus, present: a
-    // second Bass entry goes there.
+    // Once the master has played, slot 0 without a Reader is the master bus, present, but
+    // no channel: a second Bass entry has no chip.
     link.rig.run (4, 0, true, link.rig.sine (440.0, 0.3));
     splitFullMixAnswerPerStem (state, "Bass:\nfirst\n02 Bass:\nsecond", reads);
     ASSERT_EQ (state.stemAdviceEntries.size(), 2u);
-    EXPECT_EQ (state.stemAdviceEntries[1].chip, 0);
+    EXPECT_EQ (state.stemAdviceEntries[1].chip, -1);
     EXPECT_EQ (reads.getChannelMeasurement (0).channelName, "Master Bus");
+}
+
+TEST (TonvoProcessorReads, TheMasterBusInSlotZeroNeverTakesAStemsAdvice)
+{
+    // A Reader "Kick" in slot 1, none in slot 0, and the master played: slot 0 reads as
+    // the master bus, present, but it is no channel of the mix.
+    LinkRig link;
+    HandWrittenSlot kick (link.readers, 1);
+    kick.claim (41, link.clock.nowMs());
+    kick.publish ("Kick", -16.0f, -15.0f, link.clock.nowMs());
+    link.rig.run (4, 0, true, link.rig.sine (440.0, 0.3));
+
+    const TonvoProcessorReads reads (link.processor);
+    ASSERT_TRUE (reads.getChannelMeasurement (0).present);
+    ASSERT_EQ (reads.getChannelMeasurement (0).channelName, "Master Bus");
+
+    // A repeated heading, a heading no Reader has, and the stand-in's own name.
+    ChatPromptState state;
+    state.fullMixChannelNames = { "Kick", "Snare", "Master Bus" };
+    splitFullMixAnswerPerStem (state, "Kick:\nCut 2 dB at 60 Hz.\nKick:\nShorten the tail.\nSnare:\nBrighter.\n"
+                                      "Master Bus:\nLess limiting.",
+                               reads);
+
+    ASSERT_EQ (state.stemAdviceEntries.size(), 4u);
+    const std::vector<int> chips { state.stemAdviceEntries[0].chip, state.stemAdviceEntries[1].chip,
+                                   state.stemAdviceEntries[2].chip, state.stemAdviceEntries[3].chip };
+    EXPECT_EQ (chips, (std::vector<int> { 1, -1, -1, -1 }));
+    EXPECT_EQ (state.stemAdviceEntries[1].adviceText, "Shorten the tail.");
 }
 
 TEST (TonvoProcessorReads, StoredSnapshotsAndReferencesAreReadAsTheProcessorHoldsThem)
