@@ -114,8 +114,9 @@ public:
     /** Saves the session, the slots' paths, texts and analyses (never audio) as the
         framed "TONVOState" element; any thread. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** Restores what the bytes validly carry and posts the jobs that decode the saved
-        files again on the message thread; any thread. */
+    /** Restores what the bytes validly carry and starts the job that decodes the saved
+        files again (one of the processor's, never the message thread), which posts each
+        file to its slot; any thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
@@ -312,7 +313,8 @@ public:
         thread could be started or the processor is being destroyed. Any thread but a
         job's own. */
     bool launchSourceJob (std::function<void()> work);
-    /** Jobs started by launchSourceJob whose work has not returned yet. */
+    /** Jobs of the processor's (launchSourceJob's, the loads in the background, a
+        restore's reload) whose work has not returned yet. */
     std::size_t runningSourceJobs() const;
 
     /** Offline analysis of a decoded buffer (see OfflineAnalysis::analyzeBuffer), made
