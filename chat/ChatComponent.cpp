@@ -125,7 +125,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
 
     // One access of the settings per key.
     visualMode = SettingsStore::readBool (settings::visualMode, false);
-    aiModel = hasOwnOpenAIKey() ? SettingsStore::readText (settings::aiModel) : juce::String();
+    aiModel = SettingsStore::readText (settings::aiModel);   // the request thread sends it only with an own key
     requestThread.pendingModel = aiModel;
 
     textButton.onClick = [this] { setVisualMode (false); };

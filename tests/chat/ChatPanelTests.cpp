@@ -341,7 +341,7 @@ TEST_F (ChatPanel, ProficiencyReachesTheProcessorAlsoWhenSilent)
 
 TEST_F (ChatPanel, ANewModelIsStoredAndConfirmedTheSameOneIsNot)
 {
-    ASSERT_TRUE (chat().aiModel.isEmpty()) << "no own key stored: the model setting is not read";
+    ASSERT_TRUE (chat().aiModel.isEmpty()) << "no model stored";
 
     chat().setAiModel ({});
     EXPECT_TRUE (rig.messages().empty());
@@ -357,11 +357,15 @@ TEST_F (ChatPanel, ANewModelIsStoredAndConfirmedTheSameOneIsNot)
     EXPECT_EQ (rig.messages().size(), 1u);
 }
 
-TEST_F (ChatPanel, TheSavedModelIsTakenOnlyWithTheUsersOwnKey)
+TEST_F (ChatPanel, TheSavedModelIsTakenWhateverTheKeyTheRequestThreadSendsItOnlyWithAnOwnKey)
 {
+    // Taken without a key too: a key entered later (or read at start after the panel
+    // opened) then sends at once the model the settings panel shows. The request
+    // thread leaves the model header out without an own key (RequestHeaders).
     ASSERT_TRUE (SettingsStore::write ("ai_model", "gpt-4.1-mini"));
     rig.makePanel();
-    EXPECT_TRUE (chat().aiModel.isEmpty());
+    EXPECT_EQ (chat().aiModel, "gpt-4.1-mini");
+    EXPECT_EQ (chat().requestThread.pendingModel, "gpt-4.1-mini");
 
     ASSERT_TRUE (SettingsStore::writeApiKey ("sk-own-key"));
     rig.makePanel();

@@ -319,6 +319,19 @@ TEST (EditorFilesWindow, DialogsListTheMusicFoldersAudioFilesAndLoadTheChoice)
     EXPECT_EQ (lastMessage (editor), "Reference 1: couldn't access the selected file. Try a different location.");
     EXPECT_FALSE (rig.processor.sources().getReferenceDisplay (0).loaded);
     EXPECT_FALSE (rig.refChip (0).loaded);
+
+    // A chosen file that does not decode: said so, nothing loaded.
+    ASSERT_TRUE (music.folder.getChildFile ("broken.wav").replaceWithText ("not audio"));
+    clickAt (rig.refChip (0).getScreenBounds().getCentre());
+    const auto broken = awaitDialog ("Load reference...");
+    ASSERT_NE (broken.dialog, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return broken.listed().count ("broken.wav") == 1; }));
+    ASSERT_TRUE (broken.clickFile ("broken.wav"));
+    ASSERT_TRUE (broken.press ("Open"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return lastMessage (editor).contains ("file could not be loaded"); }));
+    EXPECT_EQ (lastMessage (editor), "Reference 1: file could not be loaded. Supported formats are WAV, MP3, AIFF.");
+    EXPECT_FALSE (rig.processor.sources().getReferenceDisplay (0).loaded);
+    EXPECT_FALSE (rig.refChip (0).loaded);
 }
 
 TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
