@@ -3,6 +3,7 @@
 #include "editor/TonvoPluginEditor.h"
 #include "editor/shared/ThemeColours.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
@@ -25,8 +26,8 @@ struct KeyWindow
     explicit KeyWindow (PluginEditorRig& r) : rig (r), window (*r.editor, { 20, 20, 1020, 680 })
     {
         // The chat's first card of its mode would cover the window.
-        rig.editor->chatPanel().systemNotice.queue.clear();
-        rig.editor->chatPanel().systemNotice.dismiss();
+        ChatAccess::systemNotice (rig.editor->chatPanel()).queue.clear();
+        ChatAccess::systemNotice (rig.editor->chatPanel()).dismiss();
         PluginEditorRig::settle();
     }
 
@@ -129,19 +130,19 @@ struct KeyWindow
     bool ask (const juce::String& question)
     {
         auto& chat = editor().chatPanel();
-        const auto before = chat.transcript.getMessages().size();
-        clickOn (chat.input);
+        const auto before = chat.conversations().messages().size();
+        clickOn (ChatAccess::input (chat));
 
-        if (! pumpMessagesUntil ([&] { return chat.input.hasKeyboardFocus (true); }))
+        if (! pumpMessagesUntil ([&] { return ChatAccess::input (chat).hasKeyboardFocus (true); }))
             return false;
 
         typeText (question);
 
-        if (! pumpMessagesUntil ([&] { return chat.input.getText() == question; }))
+        if (! pumpMessagesUntil ([&] { return ChatAccess::input (chat).getText() == question; }))
             return false;
 
         pressKey (XK_Return);
-        return pumpMessagesUntil ([&] { return chat.transcript.getMessages().size() >= before + 2 && ! chat.awaitingAnswer; });
+        return pumpMessagesUntil ([&] { return chat.conversations().messages().size() >= before + 2 && ! chat.requests().isAwaitingAnswer(); });
     }
 
     PluginEditorRig& rig;

@@ -12,6 +12,7 @@
 #include "processor/SecretServiceKeyring.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/KeyWindowSteps.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/processor/FilesContaining.h"
@@ -231,15 +232,15 @@ namespace
         // A Mastering Analyze on the text path reaches its key gate: refused at once (no
         // key known), never held up.
         chat.setMode (ChatMode::mastering, -1);
-        chat.systemNotice.queue.clear();
-        chat.systemNotice.dismiss();
+        ChatAccess::systemNotice (chat).queue.clear();
+        ChatAccess::systemNotice (chat).dismiss();
         PluginEditorRig::settle();
         ping.restart();
         ProcessorTestAccess::setMasterSamplePeak (rig->processor, -80.0f);
-        shown->clickOn (chat.analyzeButton);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return chat.waitingForPlayback || chat.recording; }));
-        chat.systemNotice.queue.clear();   // the first Analyze's reminder covers the window
-        chat.systemNotice.dismiss();
+        shown->clickOn (ChatAccess::analyzeButton (chat));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return chat.capture().isWaitingForPlayback() || chat.capture().isRecording(); }));
+        ChatAccess::systemNotice (chat).queue.clear();   // the first Analyze's reminder covers the window
+        ChatAccess::systemNotice (chat).dismiss();
         ProcessorTestAccess::setTransportPlaying (rig->processor, true);
 
         for (int tick = 0; tick < 56; ++tick)
@@ -248,25 +249,25 @@ namespace
             chat.timerCallback();
         }
 
-        ASSERT_TRUE (chat.masterPreCaptured);
-        shown->clickOn (chat.analyzeButton);
+        ASSERT_TRUE (chat.capture().masterTakeKept());
+        shown->clickOn (ChatAccess::analyzeButton (chat));
         const juce::String refusal ("API key not found. Please save your OpenAI API key first.");
         const bool refusedNow = ping.pumpUntil ([&]
         {
-            const auto messages = chat.transcript.getMessages();
+            const auto messages = chat.conversations().messages();
             return ! messages.empty() && messages.back().text == refusal;
         });
         ASSERT_TRUE (refusedNow);
         EXPECT_LE (ping.longestGapMs(), longestWaitMs) << "the Analyze";
-        EXPECT_FALSE (chat.awaitingAnswer);
+        EXPECT_FALSE (chat.requests().isAwaitingAnswer());
         EXPECT_EQ (standIn.requestCount(), 0);
 
         // A question: the request thread waits on the keyring for the key, not the window.
         ping.restart();
-        shown->clickOn (chat.input);
+        shown->clickOn (ChatAccess::input (chat));
         typeText ("what should I change first");
         pressKey (XK_Return);
-        ASSERT_TRUE (ping.pumpUntil ([&] { return chat.awaitingAnswer; }, 6));
+        ASSERT_TRUE (ping.pumpUntil ([&] { return chat.requests().isAwaitingAnswer(); }, 6));
         EXPECT_LE (ping.longestGapMs(), longestWaitMs) << "the question";
         EXPECT_EQ (standIn.requestCount(), 0) << "its key is still being read";
 

@@ -14,6 +14,7 @@
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/processor/ProbeLines.h"
 #include "tests/reader/support/PeerProcess.h"
 #include "tests/support/AdviceServiceStandIn.h"
@@ -435,8 +436,8 @@ namespace
             standIn.release();
 
             const bool filed = waitFor ([&] { return filedAnswers() > answersBefore; });
-            const auto transcript = twin->getLocalArea (&twin->chatPanel().transcriptViewport,
-                                                        twin->chatPanel().transcriptViewport.getLocalBounds());
+            const auto transcript = twin->getLocalArea (&ChatAccess::transcriptViewport (twin->chatPanel()),
+                                                        ChatAccess::transcriptViewport (twin->chatPanel()).getLocalBounds());
             const bool shown = waitFor ([&] { return changedShare (waiting, appWindow(), transcript) > 0.005; });
             writeArtefact (appWindow(), artefact);
 
@@ -452,7 +453,7 @@ namespace
             const auto before = adviceRequests().size();
             const auto answersBefore = filedAnswers();
 
-            clickAppControl (twin->chatPanel().analyzeButton);
+            clickAppControl (ChatAccess::analyzeButton (twin->chatPanel()));
             answerShown (answersBefore, artefact);
 
             const auto asked = adviceRequests();
@@ -466,7 +467,7 @@ namespace
             const auto before = adviceRequests().size();
             const auto answersBefore = filedAnswers();
 
-            clickAppControl (twin->chatPanel().input);
+            clickAppControl (ChatAccess::input (twin->chatPanel()));
             typeText (question);
             pressKey (0xff0d);   // Return
             answerShown (answersBefore, artefact);
