@@ -101,4 +101,15 @@ ChipStripView::Changes ChipStripView::changesTo (const ChipStripView& next) cons
     return changes;
 }
 
+ChipStripView ChipStripView::shownAfter (const ChipStripView& next, const Changes& changes) const
+{
+    auto onScreen = next;
+
+    for (size_t i = 0; i < (size_t) channelCount; ++i)
+        if (! changes.repaint[i])
+            onScreen.channels[i].levelLufs = channels[i].levelLufs;
+
+    return onScreen;
+}
+
 } // namespace tonvo::editor

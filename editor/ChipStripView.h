@@ -117,6 +117,12 @@ struct ChipStripView
         when any field it draws differs (strings by content, the level only by more
         than 0.1 LU), and shows or hides when its visibility differs. */
     Changes changesTo (const ChipStripView& next) const;
+
+    /** The view on screen once `next` replaced this one with `changes`: `next`, except
+        that a channel chip that is not painted again keeps the level it shows. The next
+        tick compares with that level, so one that creeps by less than 0.1 LU a tick is
+        painted again as soon as it has moved more than 0.1 LU from the one on screen. */
+    ChipStripView shownAfter (const ChipStripView& next, const Changes& changes) const;
 };
 
 } // namespace tonvo::editor

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace tonvo::test;
@@ -478,7 +479,7 @@ TEST (PluginEditorTick, AChipIsRepaintedOnlyWhenSomethingOnItChanged)
     }
 
     EXPECT_EQ (repaints.count(), 0);
-    EXPECT_FLOAT_EQ (rig.chip (2).levelLufs, -20.05f) << "the level is stored all the same";
+    EXPECT_FLOAT_EQ (rig.chip (2).levelLufs, -20.0f) << "the chip keeps the level it was painted with";
 
     reader.publish ("Bass", -16.0f, -20.2f, rig.link.clock.nowMs());
     rig.tick();
@@ -496,6 +497,39 @@ TEST (PluginEditorTick, AChipIsRepaintedOnlyWhenSomethingOnItChanged)
     EXPECT_EQ (repaints.count(), 4);
     rig.processor.setStemTypeOverride (2, {});
     rig.tick();
+}
+
+TEST (PluginEditorTick, ALevelThatCreepsIsComparedWithTheOnePainted)
+{
+    // A pad fading by 0.09 LU a tick: each step is below the repaint step, but the
+    // distance from the level on screen is not.
+    PluginEditorRig rig;
+    auto& pad = rig.liveReader (2, "Pad", -20.0f);
+    rig.tick();
+    float level = -20.0f;
+
+    {
+        ScopedRepaintCounter repaints (rig.chip (2));
+
+        for (int step = 1; step <= 25; ++step)
+        {
+            level -= 0.09f;
+            pad.publish ("Pad", -16.0f, level, rig.link.clock.nowMs());
+            rig.tick();
+            ASSERT_LE (std::abs (rig.chip (2).levelLufs - level), 0.1001f) << "a level near the live one; step " << step;
+        }
+
+        EXPECT_EQ (repaints.count(), 12) << "every second step moves it more than 0.1 LU from the one painted";
+    }
+
+    EXPECT_NEAR (level, -22.25f, 1.0e-4f);
+    EXPECT_NEAR (rig.chip (2).levelLufs, -22.16f, 1.0e-4f) << "the level of the last repaint";
+
+    // What the chip paints says so.
+    ChipBackdrop backdrop (rig.chip (2), 339, 48);
+    EXPECT_TRUE (showsText (renderComponent (backdrop), { 28, 22, 307, 14 }, "-22.2 LUFS  -  Pad", juce::Font (11.5f),
+                            ThemeColours::signal, ThemeColours::inset, juce::Justification::centredLeft, 2,
+                            { 28, 22, 80, 14 }));
 }
 
 TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
