@@ -63,6 +63,7 @@ namespace
             channel.stemLoaded = stem.loaded;
             channel.stemAnalysed = stem.analysed;
             channel.stemName = stem.displayName;
+            channel.stemFilePath = stem.filePath;
             channel.manualInstrument = processor.getStemTypeOverride (i);
         }
 

@@ -58,7 +58,13 @@ ChipStripView ChipStripView::describe (const Inputs& inputs, InstrumentNames& in
         chip.analysed = in.stemAnalysed;
         chip.selected = i == inputs.selectedChannel;
 
-        chip.name = chip.live || chip.stale ? in.readerName : in.stemName;
+        // A loaded stem is named after its file, which is what the user looks for.
+        if (chip.live || chip.stale)
+            chip.name = in.readerName;
+        else if (in.stemLoaded && in.stemFilePath.isNotEmpty())
+            chip.name = referenceBaseName (in.stemFilePath);
+        else
+            chip.name = in.stemName;
 
         if (chip.stale && chip.name.isEmpty())
             chip.name = texts::staleChannelPrefix + juce::String (i + 1);

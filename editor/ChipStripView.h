@@ -35,6 +35,7 @@ struct ChipStripView
         bool stemLoaded = false;                 ///< a stem file is decoded into the slot
         bool stemAnalysed = false;               ///< its analysis is there
         juce::String stemName;                   ///< the stem slot's display name
+        juce::String stemFilePath;               ///< the file loaded into the stem slot; empty: none
         juce::String manualInstrument;           ///< the slot's chosen instrument; empty: automatic
     };
 
@@ -75,7 +76,7 @@ struct ChipStripView
         bool inUse = false;                 ///< a stem file, or a live or stale Reader, holds the slot
         bool analysed = false;              ///< the slot's stem file is analysed
         bool selected = false;              ///< the window's selected channel
-        juce::String name;                  ///< the Reader's name, "Ch n" for a stale one without, or the stem's
+        juce::String name;                  ///< the Reader's name, "Ch n" for a stale one without, or the stem file's base name
         bool live = false;                  ///< the Reader's heartbeat is fresh
         bool stale = false;                 ///< the Reader went quiet
         juce::String manualInstrument;      ///< the user's instrument id; empty: automatic

@@ -132,6 +132,39 @@ TEST (ChipStripView, EachChannelShowsByItsReaderOrItsStem)
     EXPECT_TRUE (describe (both).channels[3].live);
 }
 
+TEST (ChipStripView, ALoadedStemIsNamedAfterItsFile)
+{
+    auto inputs = emptyInputs();
+    const std::pair<const char*, const char*> files[] = {
+        { "/home/u/Music/Bass Line.take 2.wav", "Bass Line.take 2" },
+        { "C:\\mix\\KICK.WAV", "KICK" },
+        { "/home/u/noext", "noext" },
+        { "/home/u/.hidden", ".hidden" },
+    };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        inputs.channels[(size_t) i].stemLoaded = true;
+        inputs.channels[(size_t) i].stemFilePath = files[i].first;
+    }
+
+    inputs.channels[4].stemLoaded = true;                 // a slot restored without its path
+    inputs.channels[5].stemFilePath = "/home/u/gone.wav"; // a path left by a file no longer loaded
+    liveReader (inputs, 6, "Vox", -14.0f).stemFilePath = "/home/u/vox.wav";
+
+    TableNames names;
+    names.table["Bass Line.take 2"] = "bass";
+    const auto view = ChipStripView::describe (inputs, names);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (view.channels[(size_t) i].name, files[i].second) << files[i].first;
+
+    EXPECT_EQ (view.channels[0].detectedInstrument, "bass") << "found for the file's name";
+    EXPECT_EQ (view.channels[4].name, "Stem 5") << "the slot's own name without a file";
+    EXPECT_EQ (view.channels[5].name, "Stem 6");
+    EXPECT_EQ (view.channels[6].name, "Vox") << "a Reader over a stem shows the Reader";
+}
+
 TEST (ChipStripView, ALevelThatIsNoNumberShowsAsSilence)
 {
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),

@@ -548,7 +548,7 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     EXPECT_TRUE (rig.chip (5).inUse);
     EXPECT_FALSE (rig.chip (5).live);
     EXPECT_FALSE (rig.chip (5).analysed);
-    EXPECT_EQ (rig.chip (5).name, "Stem 6") << "the stem slot's name";
+    EXPECT_EQ (rig.chip (5).name, "pad") << "the loaded file's base name";
     EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 128);
     EXPECT_EQ (rig.chip (5).getBounds(), Bounds (0, 80, 339, 48)) << "under the live channel";
     EXPECT_EQ (rig.editor->chips().strip().getHeight(), 540) << "the viewport's height while the chips fit";
@@ -565,6 +565,31 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     rig.tick();
     EXPECT_EQ (rig.editor->chips().strip().getHeight(), 32 + 14 * 48);
     EXPECT_EQ (rig.editor->chips().strip().getWidth(), 340);
+}
+
+TEST (PluginEditorTick, AStemChipIsNamedAfterItsFile)
+{
+    PluginEditorRig rig;
+    ASSERT_TRUE (rig.loadStem (3, "Bass Line.take 2.wav"));
+    ASSERT_TRUE (rig.loadStem (7, "KICK.WAV"));
+    rig.tick();
+
+    EXPECT_EQ (rig.chip (3).name, "Bass Line.take 2") << "up to the last full stop";
+    EXPECT_EQ (rig.chip (7).name, "KICK");
+    EXPECT_EQ (rig.chip (3).detectedInstrument, "bass") << "the instrument is found from the file's name";
+
+    // What the chip paints: its file, not "Stem 4".
+    ChipBackdrop backdrop (rig.chip (3), 339, 48);
+    EXPECT_TRUE (showsText (renderComponent (backdrop), { 28, 22, 307, 14 }, "loaded  -  Bass Line.take 2",
+                            juce::Font (11.5f), ThemeColours::textDim, ThemeColours::inset));
+
+    // A Reader over the stem shows the Reader's name; the file's returns with the Reader gone.
+    auto& reader = rig.liveReader (3, "Bass DI");
+    rig.tick();
+    EXPECT_EQ (rig.chip (3).name, "Bass DI");
+    reader.slot.summary_valid.store (0);
+    rig.tick();
+    EXPECT_EQ (rig.chip (3).name, "Bass Line.take 2");
 }
 
 TEST (PluginEditorTick, ReferenceChipsShowTheirFilesBaseNameAndNote)
