@@ -448,6 +448,35 @@ TEST (PluginEditorTick, ChannelsShowByStateWithTheirNamesAndLevels)
     EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 32 + 2 * 48);
 }
 
+TEST (PluginEditorTick, AReaderItsHostSwitchedOffTurnsStaleThoughItsHeartbeatRuns)
+{
+    PluginEditorRig rig;
+    auto& pad = rig.liveReader (4, "Pad", -18.0f);
+    rig.tick();
+    ASSERT_TRUE (rig.chip (4).live);
+
+    // Switched off while playing: its publications stop, its timer beats on.
+    for (int tick = 1; tick <= 64; ++tick)
+    {
+        rig.link.clock.advanceMs (250.0);
+        pad.heartbeat (rig.link.clock.nowMs());
+        rig.tick();
+
+        const bool live = tick * 250 <= 3000;
+        ASSERT_EQ (rig.chip (4).live, live) << tick;
+        ASSERT_EQ (rig.chip (4).stale, ! live) << tick;
+        ASSERT_TRUE (rig.chip (4).isVisible()) << "its slot is still held";
+    }
+
+    EXPECT_EQ (rig.chip (4).levelLufs, -70.0f) << "its last level is not shown as current";
+    EXPECT_EQ (rig.chip (4).name, "Pad");
+    EXPECT_EQ (rig.processor.countLiveChannels(), 0);
+
+    ChipBackdrop backdrop (rig.chip (4), 339, 48);
+    EXPECT_TRUE (showsText (renderComponent (backdrop), { 28, 22, 307, 14 }, "reader lost -- re-add or reopen project  -  Pad",
+                            juce::Font (11.5f), ThemeColours::accent.withAlpha (0.85f), ThemeColours::inset));
+}
+
 TEST (PluginEditorTick, ALevelThatIsNoNumberShowsAsNoSignal)
 {
     PluginEditorRig rig;
