@@ -180,10 +180,12 @@ TEST (PluginEditor, TheStemsLayoutAt1020By680)
     EXPECT_EQ (editor.header().headerHeight(), 64);
     EXPECT_EQ (editor.header().tabRowHeight(), 40);
     EXPECT_EQ (editor.header().layoutScale(), 1.0f);
+    // The header's buttons end 6 px before the window's edge; "Spectrum" (66.6 px at
+    // 16 px) needs 87 px between the button's 10 px text indents.
     EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (99, 4, 132, 56));
-    EXPECT_EQ (editor.header().spectrumButton().getBounds(), Bounds (842, 4, 84, 56));
-    EXPECT_EQ (editor.header().settingsButton().getBounds(), Bounds (932, 2, 56, 60));
-    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (992, 2, 26, 60));
+    EXPECT_EQ (editor.header().spectrumButton().getBounds(), Bounds (833, 4, 87, 56));
+    EXPECT_EQ (editor.header().settingsButton().getBounds(), Bounds (926, 2, 56, 60));
+    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (986, 2, 26, 60));
     EXPECT_EQ (editor.header().tabBounds()[0], Bounds (0, 64, 340, 40));
     EXPECT_EQ (editor.header().tabBounds()[1], Bounds (340, 64, 340, 40));
     EXPECT_EQ (editor.header().tabBounds()[2], Bounds (680, 64, 340, 40));
@@ -246,9 +248,11 @@ TEST (PluginEditor, TheLayoutScalesWithTheWindowAndGrowsWithTheChatText)
     EXPECT_FLOAT_EQ (editor.header().layoutScale(), 780.0f / 1020.0f);
     EXPECT_EQ (editor.header().headerHeight(), 52);
     EXPECT_EQ (editor.header().tabRowHeight(), 30);
-    EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (76, 4, 99, 44));
-    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (780 - 22 + 2, 2, 18, 48));
-    EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 27, 86, 27));
+    // The genre button holds the longest genre ("Drum & Bass  v", 106.8 px at 16 px),
+    // "?" needs 22 px, and the reference row the chip's 30 px of content.
+    EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (76, 4, 127, 44));
+    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (780 - 4 - 26 + 2, 2, 22, 48));
+    EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 30, 86, 30));
     EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (260, 82, 520, 458));
 
     // XL chat text enlarges header, tab row and reference row although the window is small.
