@@ -71,8 +71,9 @@ void EditorHeader::attachTo (juce::Component& window, TonvoAudioProcessor& proce
     window.addAndMakeVisible (spectrumWindowButton);
     spectrumWindowButton.setButtonText (texts::spectrumButton);
     spectrumWindowButton.setTooltip (juce::String::fromUTF8 (texts::spectrumTooltip));
-    spectrumWindowButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff14161fu));
-    spectrumWindowButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff6a728au));
+    // Its colours are the look-and-feel's (surface and textDim, which the Dark scheme
+    // gives as 0xff14161f and 0xff6a728a): colours of its own would stay dark navy in
+    // the Light scheme.
     spectrumWindowButton.setClickingTogglesState (false);
 
     window.addAndMakeVisible (settingsPanelButton);
