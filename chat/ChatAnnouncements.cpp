@@ -1,10 +1,4 @@
-// What the advice service announces to a running chat panel: a newer version, offered
-// once per panel with its installer downloaded and checked in the background (or its
-// page opened in the browser); a notice shown once per panel; and a newer tolerance
-// document, fetched, proved against its digest and installed in the background, then
-// recorded and loaded here on the message thread.
-
-#include "chat/ChatComponent.h"
+#include "chat/ChatAnnouncements.h"
 
 #include "chat/ChatTexts.h"
 #include "chat/client/AdviceClientTexts.h"
@@ -22,7 +16,6 @@ using tonvo::chat::InstallerDownload;
 using tonvo::platform::BackgroundJobs;
 using tonvo::platform::BrowserLauncher;
 using tonvo::processor::SettingsStore;
-using UpdateState = ChatComponent::UpdateOverlay::UpdateOverlayState;
 
 namespace
 {
@@ -34,11 +27,19 @@ namespace
     }
 }
 
+namespace tonvo::chat
+{
+
+ChatAnnouncements::ChatAnnouncements (juce::Component& panelToUse, ChatCards& cardsToUse, PostMessage postToUse)
+    : panel (panelToUse), cards (cardsToUse), post (std::move (postToUse))
+{
+}
+
 //==============================================================================
-void ChatComponent::receiveAnnouncements (const tonvo::chat::ServiceAnnouncements& announced)
+void ChatAnnouncements::receive (const ServiceAnnouncements& announced)
 {
     if (announced.update)
-        updateNotice = *announced.update;
+        announcedUpdate = *announced.update;
 
     if (announced.notice)
         serverNotice = *announced.notice;
@@ -50,12 +51,12 @@ void ChatComponent::receiveAnnouncements (const tonvo::chat::ServiceAnnouncement
 }
 
 //==============================================================================
-void ChatComponent::runUpdateStep()
+void ChatAnnouncements::runUpdateStep()
 {
-    if (! updateNoticeShown && updateNotice.version.isNotEmpty() && updateNotice.version != texts::clientVersion)
+    if (! updateOffered && announcedUpdate.version.isNotEmpty() && announcedUpdate.version != texts::clientVersion)
     {
-        updateNoticeShown = true;
-        offeredUpdate = updateNotice;
+        updateOffered = true;
+        offeredUpdate = announcedUpdate;
 
         juce::String message;
         message << texts::updateMessageStart << offeredUpdate.version << texts::updateMessageYouHave
@@ -65,33 +66,23 @@ void ChatComponent::runUpdateStep()
             message << texts::updateMessageNotes << offeredUpdate.notes << "\n";
 
         message << texts::updateMessageDownload << offeredUpdate.pageUrl << "\n" << texts::updateMessageEnd;
-        addMessage (message, false);
+        post (message);
 
-        auto& card = updateOverlay;
-        card.title = texts::updateTitleStart + offeredUpdate.version + texts::updateTitleMiddle + texts::clientVersion
-                     + texts::updateTitleEnd;
-        card.notes = offeredUpdate.notes;
-        card.hasDirectInstaller = offeredUpdate.installerUrl.isNotEmpty();
-        card.downloadButton.setButtonText (card.hasDirectInstaller ? texts::updateDownloadNow
-                                                                   : texts::updateOpenDownloadPage);
-        card.onDownload = [this] { downloadUpdate(); };
-        card.onFileOrPage = [this] { showUpdateFileOrPage(); };
-        card.setState (UpdateState::offer);
-        showOverlay (card);
-        card.resized();
+        cards.offerUpdate (texts::updateTitleStart + offeredUpdate.version + texts::updateTitleMiddle
+                               + texts::clientVersion + texts::updateTitleEnd,
+                           offeredUpdate.notes, offeredUpdate.installerUrl.isNotEmpty(), [this] { downloadUpdate(); },
+                           [this] { showUpdateFileOrPage(); });
     }
 
     if (updateDownloadTask == nullptr)
         return;
 
-    auto& card = updateOverlay;
-
     if (! updateDownloadTask->isDone())
     {
         const auto total = updateDownloadTask->totalLength();
-        card.progress = total > 0 ? juce::jlimit (0.0f, 1.0f, (float) ((double) updateDownloadTask->bytesReceived() / (double) total))
-                                  : -1.0f;
-        card.repaint();
+        cards.showUpdateProgress (total > 0 ? juce::jlimit (0.0f, 1.0f, (float) ((double) updateDownloadTask->bytesReceived()
+                                                                                  / (double) total))
+                                            : -1.0f);
         return;
     }
 
@@ -102,21 +93,20 @@ void ChatComponent::runUpdateStep()
     if (passed && saved != juce::File())
     {
         updateFile = saved;
-        card.savedTo = texts::updateSavedToPrefix + saved.getFullPathName();
-        card.setState (UpdateState::downloaded);
+        cards.showUpdateDownloaded (texts::updateSavedToPrefix + saved.getFullPathName());
     }
     else
     {
-        card.setState (UpdateState::failed);
+        cards.showUpdateFailed();
     }
 }
 
-void ChatComponent::downloadUpdate()
+void ChatAnnouncements::downloadUpdate()
 {
     if (offeredUpdate.installerUrl.isEmpty())
     {
-        openPage (offeredUpdate.pageUrl, feedbackJobs.get());
-        updateOverlay.setVisible (false);
+        openPage (offeredUpdate.pageUrl, jobs.get());
+        cards.hideUpdate();
         return;
     }
 
@@ -124,93 +114,91 @@ void ChatComponent::downloadUpdate()
     updateDownloadTask.reset();
     updateFile = juce::File();
 
-    if (feedbackJobs != nullptr)
-        updateDownloadTask = InstallerDownload::start (*feedbackJobs, { offeredUpdate.installerUrl,
-                                                                        offeredUpdate.installerSha256,
-                                                                        tonvo::chat::downloadsFolder(),
-                                                                        installerConnectionTimeoutMs });
+    if (jobs != nullptr)
+        updateDownloadTask = InstallerDownload::start (*jobs, { offeredUpdate.installerUrl, offeredUpdate.installerSha256,
+                                                                downloadsFolder(), installerConnectionTimeoutMs });
 
     if (updateDownloadTask == nullptr)
     {
-        updateOverlay.setState (UpdateState::failed);
+        cards.showUpdateFailed();
         return;
     }
 
-    updateOverlay.progress = -1.0f;
-    updateOverlay.setState (UpdateState::downloading);
+    cards.showUpdateDownloading (-1.0f);
 }
 
-void ChatComponent::showUpdateFileOrPage()
+void ChatAnnouncements::showUpdateFileOrPage()
 {
-    if (updateOverlay.state == UpdateState::downloaded && updateFile != juce::File())
+    if (cards.update().state == ChatCards::UpdateOverlay::downloaded && updateFile != juce::File())
     {
         // The folder of a file we saved ourselves: a path of ours, never the server's.
-        if (feedbackJobs != nullptr)
-            BrowserLauncher::openFolder (updateFile.getParentDirectory().getFullPathName().toStdString(), *feedbackJobs);
+        if (jobs != nullptr)
+            BrowserLauncher::openFolder (updateFile.getParentDirectory().getFullPathName().toStdString(), *jobs);
 
         return;
     }
 
-    openPage (offeredUpdate.pageUrl, feedbackJobs.get());
+    openPage (offeredUpdate.pageUrl, jobs.get());
 }
 
 //==============================================================================
-void ChatComponent::showServerNotice()
+void ChatAnnouncements::showServerNotice()
 {
-    if (! serverNoticeShown && serverNotice.text.isNotEmpty())
+    if (! noticeShown && serverNotice.text.isNotEmpty())
     {
-        serverNoticeShown = true;
+        noticeShown = true;
         auto message = serverNotice.text;
 
         if (serverNotice.url.isNotEmpty())
             message << texts::serverNoticeUpdateHere << serverNotice.url;
 
-        addMessage (message, false);
+        post (message);
     }
 
     checkToleranceRefresh();
 }
 
-void ChatComponent::checkToleranceRefresh()
+void ChatAnnouncements::checkToleranceRefresh()
 {
     const auto announced = toleranceAnnouncement;
 
-    if (announced.version.isEmpty() || toleranceRefreshRunning || ! announced.usable)
+    if (announced.version.isEmpty() || refreshRunning || ! announced.usable)
         return;
 
     if (SettingsStore::readText (settings::toleranceCachedVersion) == announced.version)
         return;
 
-    if (announced.url.isEmpty() || announced.sha256.length() != 64 || feedbackJobs == nullptr)
+    if (announced.url.isEmpty() || announced.sha256.length() != 64 || jobs == nullptr)
         return;
 
-    toleranceRefreshRunning = true;
+    refreshRunning = true;
 
-    const tonvo::chat::ToleranceDownload::Request request { announced.url, announced.sha256, announced.size,
-                                                           toleranceConnectionTimeoutMs };
-    const bool started = feedbackJobs->launch ([chat = juce::Component::SafePointer<ChatComponent> (this), request,
-                                                version = announced.version] (BackgroundJobs::Job& job)
+    // The result reaches this part only while the panel, whose member it is, exists.
+    const ToleranceDownload::Request request { announced.url, announced.sha256, announced.size,
+                                               toleranceConnectionTimeoutMs };
+    const bool started = jobs->launch ([guard = juce::Component::SafePointer<juce::Component> (&panel), part = this,
+                                        request, version = announced.version] (BackgroundJobs::Job& job)
     {
-        const bool installed = tonvo::chat::ToleranceDownload::run (job, request);
+        const bool installed = ToleranceDownload::run (job, request);
 
         // A stopping list means the module goes: nobody is left to hear the result.
         if (job.shouldStop())
             return;
 
-        juce::MessageManager::callAsync ([result = tonvo::chat::ToleranceInstallResult { chat, version, installed }]
+        juce::MessageManager::callAsync ([guard, part, result = ToleranceInstallResult { version, installed }]
         {
-            if (auto* target = result.chat.getComponent())
-                target->onToleranceCacheInstalled (result);
+            if (guard != nullptr)
+                part->onToleranceCacheInstalled (result);
         });
     });
 
     if (! started)
-        toleranceRefreshRunning = false;
+        refreshRunning = false;
 }
 
-void ChatComponent::onToleranceCacheInstalled (const tonvo::chat::ToleranceInstallResult& result)
+void ChatAnnouncements::onToleranceCacheInstalled (const ToleranceInstallResult& result)
 {
-    toleranceRefreshRunning = false;
+    refreshRunning = false;
 
     if (! result.installed)
         return;
@@ -218,3 +206,5 @@ void ChatComponent::onToleranceCacheInstalled (const tonvo::chat::ToleranceInsta
     SettingsStore::write (settings::toleranceCachedVersion, result.version);
     GenreToleranceStore::instance().load();
 }
+
+} // namespace tonvo::chat

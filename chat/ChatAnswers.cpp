@@ -13,11 +13,8 @@
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
-#include "prompts/AfterAnswerNotes.h"
 #include "prompts/AnswerNormaliser.h"
 #include "prompts/BandLevelTexts.h"
-
-#include <algorithm>
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
@@ -34,9 +31,9 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 {
     // What the service announced rode on this reply; it is taken up once the answer
     // itself has been handled.
-    const auto announced = ok ? requestThread.lastAnnouncements : tonvo::chat::ServiceAnnouncements();
+    const auto announced = ok ? dispatcher.lastAnnouncements() : tonvo::chat::ServiceAnnouncements();
 
-    if (prompt.v2RequestPending)
+    if (answers.isEvidenceRequestPending())
     {
         handleV2Response (ok, text);
 
@@ -46,71 +43,61 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
         return;
     }
 
+    // The conversation the answer is filed in and judged by.
+    auto destination = dispatcher.answerDestination (chatConversations.onScreen());
+    const auto destinationMode = static_cast<ChatMode> (destination.mode);
+    const auto& memory = answers.state();
+
     endBusyState();
-    setRateableRecord (ok ? requestThread.lastRecordId : juce::String());
+    setRateableRecord (ok ? dispatcher.lastRecordId() : juce::String());
 
     auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
 
-    if (ok && mode == ChatMode::stem && skillLevel == "Beginner" && chip >= 0 && chip == prompt.bandLevelChip)
-        answer = tonvo::prompts::insertBeginnerBandLevels (answer, prompt.bandLevelAverages, prompt.bandLevelPeaks);
+    if (ok && destinationMode == ChatMode::stem && proficiency == "Beginner" && destination.chip >= 0
+        && destination.chip == memory.bandLevelChip)
+        answer = tonvo::prompts::insertBeginnerBandLevels (answer, memory.bandLevelAverages, memory.bandLevelPeaks);
 
     if (ok && debugDumpOn())
         tonvo::chat::writeTextAnswerDump (text, answer);
 
-    const tonvo::prompts::AssistantMessageSink post = [this] (const juce::String& note) { addMessage (note, false); };
-
-    if (prompt.fullMixSplitPending && ok)
+    const tonvo::prompts::AssistantMessageSink post = [this, &destination] (const juce::String& note)
     {
-        prompt.fullMixSplitPending = false;
-        tonvo::prompts::splitFullMixAnswerPerStem (prompt, answer, promptReads);
+        addMessageTo (destination, note, false);
+    };
 
-        if (mode == ChatMode::fullMix)
-            prompt.previousFullMixAnswer = answer;
+    if (answers.takeFullMixSplit (ok))
+    {
+        answers.keepSplitFullMixAnswer (answer, promptReads, destinationMode == ChatMode::fullMix);
 
         if (onStemsResult)
             onStemsResult();
 
-        if (mode == ChatMode::fullMix && onFullMixResult)
-            onFullMixResult (prompt.fullMixAllClear);
+        if (destinationMode == ChatMode::fullMix && onFullMixResult)
+            onFullMixResult (memory.fullMixAllClear);
 
-        if (mode != ChatMode::fullMix && mode != ChatMode::stemsOverview)
-            setMode (ChatMode::fullMix, -1);
+        // A split answer belongs to Full Mix (the stems overview keeps it too): the chat
+        // goes there when it shows the conversation that asked.
+        if (destinationMode != ChatMode::fullMix && destinationMode != ChatMode::stemsOverview)
+        {
+            if (chatConversations.isOnScreen (destination))
+                setMode (ChatMode::fullMix, -1);
 
-        addMessage (answer, false);
-        tonvo::prompts::postGainStagingNote (prompt, false, post);
+            destination = { static_cast<int> (ChatMode::fullMix), -1 };
+        }
+
+        addMessageTo (destination, answer, false);
+        answers.postGainStagingNote (false, post);
     }
     else
     {
-        prompt.fullMixSplitPending = false;
+        if (ok)
+            answers.keepTextAnswer (answer, destinationMode);
+
+        answers.clearPendingStem();
+        addMessageTo (destination, answer, false);
 
         if (ok)
-        {
-            if (mode == ChatMode::fullMix)
-                prompt.previousFullMixAnswer = answer;
-
-            if (mode == ChatMode::mastering)
-                prompt.previousMasteringAnswer = answer;
-
-            if (prompt.pendingStemName.isNotEmpty())
-            {
-                auto& entries = prompt.stemAdviceEntries;
-                entries.erase (std::remove_if (entries.begin(), entries.end(),
-                                               [this] (const auto& entry)
-                                               {
-                                                   return matchesStemAdviceEntry (entry, prompt.pendingStemChip,
-                                                                                  prompt.pendingStemName);
-                                               }),
-                               entries.end());
-                entries.push_back ({ prompt.pendingStemName, answer, prompt.pendingStemChip });
-            }
-        }
-
-        prompt.pendingStemName.clear();
-        prompt.pendingStemChip = -1;
-        addMessage (answer, false);
-
-        if (ok)
-            tonvo::prompts::postGainStagingNote (prompt, mode == ChatMode::mastering, post);
+            answers.postGainStagingNote (destinationMode == ChatMode::mastering, post);
     }
 
     writeV2Diagnostics();
@@ -122,27 +109,27 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 
 void ChatComponent::handleV2Response (bool ok, const juce::String& text)
 {
-    prompt.v2RequestPending = false;
+    answers.setEvidenceRequestPending (false);
+
+    // The conversation the answer is filed in.
+    const auto destination = dispatcher.answerDestination (chatConversations.onScreen());
 
     // Before anything else, failures included: the dump is for finding trouble.
     if (debugDumpOn())
-        appendEvidenceAnswerDump (ok, text);
+        appendEvidenceAnswerDump (static_cast<ChatMode> (destination.mode), ok, text);
 
     endBusyState();
 
-    RenderedResponse rendered;
-
-    if (evidenceSession != nullptr)
-        rendered = evidenceSession->handleResponse (currentBinding, ok, text.toStdString(), currentRequestBlockers);
+    const auto rendered = evidencePath.file (ok, text.toStdString());
 
     if (! rendered.ok)
     {
-        addMessage (texts::answerNotBound, false);
+        addMessageTo (destination, texts::answerNotBound, false);
         repaint();
         return;
     }
 
-    setRateableRecord (ok ? requestThread.lastRecordId : juce::String());
+    setRateableRecord (ok ? dispatcher.lastRecordId() : juce::String());
 
     const auto shown = juce::String::fromUTF8 (rendered.cleanedText.data(), (int) rendered.cleanedText.size());
     const auto family = rendered.binding.family;
@@ -151,26 +138,16 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
     if (ok && rendered.binding.chip >= 1 && (family == RouteFamily::STEM || family == RouteFamily::MASTERING))
     {
         const int stemChipIndex = rendered.binding.chip - 1;
-        const auto name = processor.getChannelName (stemChipIndex);
-        auto& entries = prompt.stemAdviceEntries;
-        const auto found = std::find_if (entries.begin(), entries.end(),
-                                         [stemChipIndex] (const auto& entry) { return entry.chip == stemChipIndex; });
-
-        if (found != entries.end())
-        {
-            found->stemName = name;
-            found->adviceText = shown;
-        }
-        else
-        {
-            entries.push_back ({ name, shown, stemChipIndex });
-        }
+        answers.keepEvidenceStemAdvice (stemChipIndex, processor.getChannelName (stemChipIndex), shown);
     }
 
-    addMessage (shown, false);
+    addMessageTo (destination, shown, false);
 
-    const tonvo::prompts::AssistantMessageSink post = [this] (const juce::String& note) { addMessage (note, false); };
-    tonvo::prompts::postGainStagingNote (prompt, family == RouteFamily::MASTERING, post);
+    const tonvo::prompts::AssistantMessageSink post = [this, destination] (const juce::String& note)
+    {
+        addMessageTo (destination, note, false);
+    };
+    answers.postGainStagingNote (family == RouteFamily::MASTERING, post);
 
     writeV2Diagnostics();
     appendUiThreadTrendRow();

@@ -1,58 +1,38 @@
-// The Analyze capture of the chat panel: what a press does in each mode, the state
-// machine the 30 ms tick drives while the user plays (waiting for playback, recording,
-// awaiting the answer), the rules that end a capture and its dispatch by mode.
+// The Analyze flow of the chat panel: what a press does in each mode, how the 30 ms
+// tick drives the capture's state machine while the user plays and animates the wait
+// for the answer, what the panel does when a capture ends, and its dispatch by mode.
 
 #include "chat/ChatComponent.h"
 
 #include "chat/AnalyzeTexts.h"
-#include "editor/shared/ScopedUiTimer.h"
+#include "chat/BusyTiming.h"
 #include "editor/shared/ThemeColours.h"
-#include "evidence/session/EvidenceSession.h"
-#include "platform/MonotonicClock.h"
 #include "platform/trace/ChainTraceSwitch.h"
 #include "platform/trace/TraceRing.h"
 #include "processor/TonvoAudioProcessor.h"
 
-#include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace texts = tonvo::chat::texts;
 using tonvo::chat::ChatMode;
-using tonvo::platform::MonotonicClock;
 
 namespace
 {
     constexpr int tickPeriodMs = 30;
-    constexpr std::uint64_t fixedWindowMs = 15000;
-    // A Mastering capture needs its opening seconds whatever the music does there.
-    constexpr std::uint64_t masteringEndDetectionAfterMs = 5000;
-    constexpr float silenceGateDb = -60.0f;
-    constexpr std::uint64_t silenceGateMs = 2000;
-    constexpr std::uint64_t transportStopMs = 300;
     // A Reader below this is not playing, so its peak says nothing about gain staging.
     constexpr float capturePeakMinimumLufs = -55.0f;
     constexpr float noSignalLufs = -60.0f;
     constexpr int readerSlots = 32;
 
-    constexpr const char* fixedWindowTrigger = "fixed_window";
-    constexpr const char* silenceGateTrigger = "silence_gate";
-    constexpr const char* transportStopTrigger = "transport_stop";
-    constexpr const char* manualTrigger = "manual";
-    constexpr const char* noTrigger = "none";
-
-    void advancePhase (float& phase) noexcept
+    void advancePhase (float& animationPhase) noexcept
     {
-        phase += 0.018f;
+        animationPhase += 0.018f;
 
-        if (phase > 1.0f)
-            phase -= 1.0f;
+        if (animationPhase > 1.0f)
+            animationPhase -= 1.0f;
     }
 
-    int saturatedMs (std::uint64_t ms) noexcept
-    {
-        return (int) std::min<std::uint64_t> (ms, (std::uint64_t) std::numeric_limits<int>::max());
-    }
+    juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
 
     const char* tasteReminderTitle (const juce::String& language)
     {
@@ -73,24 +53,24 @@ namespace
 void ChatComponent::analyzeClicked()
 {
     // Analyze instead of a note skips the note.
-    if (referenceNoteSlot >= 0)
+    if (noteSlot >= 0)
     {
-        referenceNoteSlot = -1;
+        noteSlot = -1;
         setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
     }
 
-    if (analysisPending || awaitingAnswer)
+    if (dispatcher.isAnalysisPending() || dispatcher.isAwaitingAnswer())
         return;
 
-    prompt.capturePeakDb = -70.0f;
+    answers.resetCapturePeak();
 
     if (! tasteReminderShown)
     {
         tasteReminderShown = true;
-        showSystemNotice (texts::tasteReminderKey, juce::String::fromUTF8 (tasteReminderTitle (prompt.language)), {});
+        showSystemNotice (texts::tasteReminderKey, juce::String::fromUTF8 (tasteReminderTitle (answers.language())), {});
     }
 
-    if (mode == ChatMode::stemsOverview)
+    if (mode() == ChatMode::stemsOverview)
     {
         juce::StringArray names;
 
@@ -105,7 +85,7 @@ void ChatComponent::analyzeClicked()
         return;
     }
 
-    if (mode == ChatMode::fullMix && processor.countLiveChannels() == 0)
+    if (mode() == ChatMode::fullMix && processor.countLiveChannels() == 0)
     {
         addMessage (texts::fullMixWithoutReaders, false);
         return;
@@ -113,29 +93,24 @@ void ChatComponent::analyzeClicked()
 
     // The analysis window's views and a stem tab without a channel capture for the last
     // of Full Mix and Mastering.
-    if (mode == ChatMode::spectrum || mode == ChatMode::stereoPhase || (mode == ChatMode::stem && chip < 0))
-        setMode (lastFullMixOrMasteringMode, -1);
+    if (mode() == ChatMode::spectrum || mode() == ChatMode::stereoPhase || (mode() == ChatMode::stem && chip() < 0))
+        setMode (chatConversations.lastFullMixOrMasteringMode(), -1);
 
-    if (waitingForPlayback)
+    if (analyzeCapture.isWaitingForPlayback())
     {
-        waitingForPlayback = false;
-        sustainedCapture = false;
-        recordingTicks = 0;
+        analyzeCapture.cancelWaiting();
         stopTimer();
         analyzeButton.setButtonText (texts::analyze);
         repaint();
     }
-    else if (recording && mode == ChatMode::mastering)
+    else if (analyzeCapture.isRecording() && mode() == ChatMode::mastering)
     {
-        recording = false;
-        sustainedCapture = false;
-        captureTrigger = manualTrigger;
-        endCapture (processor.getMasterAnalysis().genre, false);
+        endCapture (fromUtf8 (analyzeCapture.endByHand().genre), false);
     }
-    else if (recording)
+    else if (analyzeCapture.isRecording())
     {
         // A second press cancels a fixed-window capture; the next tick stops the timer.
-        recording = false;
+        analyzeCapture.cancelRecording();
         analyzeButton.setButtonText (texts::analyze);
         repaint();
     }
@@ -147,26 +122,9 @@ void ChatComponent::analyzeClicked()
 
 void ChatComponent::armCapture()
 {
-    waitingForPlayback = true;
-    recording = false;
-    sustainedCapture = false;
-    recordingTicks = 0;
-    silenceTicks = 0;
-    masterPreCaptured = false;
-    captureTrigger = noTrigger;
-
-    recordingTicksReported = 0;
-    silenceTicksPeak = 0;
-    masteringActiveReported = false;
-    recordingMs = 0;
-    silenceMsPeak = 0;
-    worstTickGapMs = 0;
-    tickWorkMsMax = tickWorkMsTotal = 0.0;
-    tickCount = 0;
-    paintMsMax = paintMsTotal = 0.0;
-    paintCount = 0;
-    captureStartMs = silenceSinceMs = stoppedSinceMs = lastTickMs = 0;
-    phase = 0.0f;
+    // Armed for this conversation; a Mastering capture ends on silence, a stop or a press.
+    analyzeCapture.arm ({ static_cast<int> (mode()), chip() }, mode() == ChatMode::mastering);
+    animationPhase = 0.0f;
 
     processor.editorTickStats() = {};
     transcript.paintMsMax = transcript.paintMsTotal = 0.0;
@@ -176,18 +134,14 @@ void ChatComponent::armCapture()
     processor.beginCaptureGeneration();
     const auto generation = (std::uint32_t) processor.getCaptureGeneration();
 
-    if (evidenceSession != nullptr)
-        evidenceSession->beginCapture (generation);
+    evidencePath.beginCapture (generation);
 
     tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation);
-
-    armedMode = mode;
-    armedChip = chip;
 
     analyzeButton.setButtonText (texts::analyzeArmed);
     startTimer (tickPeriodMs);
 
-    switch (mode)
+    switch (mode())
     {
         case ChatMode::mastering:
             showSystemNotice (texts::playMasteringNotice.key, texts::playMasteringNotice.title, texts::playMasteringNotice.body);
@@ -209,30 +163,26 @@ void ChatComponent::armCapture()
 
 void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
 {
-    captureGenre = genre;
+    lastCaptureGenre = genre;
 
     if (byTimer)
     {
-        silenceTicksPeak = std::max (silenceTicksPeak, silenceTicks);
-        silenceTicks = 0;
-
         // The capture is sent from the mode it was armed in (a Mastering end from
         // Mastering), whatever view the user moved to meanwhile.
-        const bool fixedWindow = captureTrigger == fixedWindowTrigger;
-        const auto sendingMode = fixedWindow ? armedMode : ChatMode::mastering;
+        const bool fixedWindow = analyzeCapture.trigger() == tonvo::chat::CaptureTrigger::fixedWindow;
+        const auto sendingMode = fixedWindow ? armedMode() : ChatMode::mastering;
 
-        if (mode != sendingMode)
+        if (mode() != sendingMode)
         {
-            setMode (sendingMode, fixedWindow ? armedChip : -1);
+            setMode (sendingMode, fixedWindow ? armedChip() : -1);
 
             // Switching modes stops the timer; the waiting animation needs it until the answer.
             startTimer (tickPeriodMs);
         }
     }
 
-    awaitingAnswer = true;
-    analysisPending = true;
-    phase = 0.0f;
+    dispatcher.markAnalysisAwaited();
+    animationPhase = 0.0f;
     analyzeButton.setEnabled (false);
     analyzeButton.setButtonText (texts::analyzeAsking);
     sendButton.setEnabled (false);
@@ -244,18 +194,10 @@ void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
     repaintActivityIndicators();
 }
 
-void ChatComponent::preCaptureMaster()
-{
-    processor.cacheMasterLoudnessRange();
-    processor.storeMasteringSnapshot();
-    masterPreCaptured = true;
-}
-
 void ChatComponent::endBusyState()
 {
-    awaitingAnswer = false;
-    analysisPending = false;
-    phase = 0.0f;
+    dispatcher.release();
+    animationPhase = 0.0f;
     stopTimer();
     analyzeButton.setEnabled (true);
     analyzeButton.setButtonText (texts::analyze);
@@ -265,7 +207,7 @@ void ChatComponent::endBusyState()
 
 void ChatComponent::lockForRequest()
 {
-    awaitingAnswer = true;
+    dispatcher.markAwaiting();
     analyzeButton.setEnabled (false);
     sendButton.setEnabled (false);
     repaint();
@@ -274,46 +216,37 @@ void ChatComponent::lockForRequest()
 //==============================================================================
 void ChatComponent::timerCallback()
 {
-    std::optional<ScopedUiTimer> timing;
-
-    if (recording || waitingForPlayback || analysisPending || awaitingAnswer)
-        timing.emplace (&tickWorkMsMax, &tickWorkMsTotal, &tickCount);
+    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || dispatcher.isAnalysisPending() || dispatcher.isAwaitingAnswer()
+                                                    ? &analyzeCapture
+                                                    : nullptr,
+                                                &tonvo::chat::AnalyzeCapture::addTickWork);
 
     followChannelPrompt();
     takeCapturePeak();
 
-    if (waitingForPlayback)
+    if (analyzeCapture.isWaitingForPlayback())
     {
-        advancePhase (phase);
+        advancePhase (animationPhase);
 
-        if (processor.master().isTransportPlaying())
-        {
-            recording = true;
-            waitingForPlayback = false;
-            recordingTicks = 0;
-            captureStartMs = MonotonicClock::nowMs();
-            silenceSinceMs = 0;
-            stoppedSinceMs = 0;
-            lastTickMs = captureStartMs;
-            phase = 0.0f;
-            // The mode it was armed in decides: a Mastering capture stays one while the
-            // user looks at the analysis window.
-            sustainedCapture = armedMode == ChatMode::mastering;
-        }
+        if (analyzeCapture.tick().startedRecording)
+            animationPhase = 0.0f;
     }
-    else if (recording)
+    else if (analyzeCapture.isRecording())
     {
-        tickRecording();
+        advancePhase (animationPhase);
+
+        if (const auto ended = analyzeCapture.tick().ended)
+            endCapture (fromUtf8 (ended->genre), true);
     }
     else
     {
-        if (! analysisPending && ! awaitingAnswer)
+        if (! dispatcher.isAnalysisPending() && ! dispatcher.isAwaitingAnswer())
         {
             stopTimer();
             return;
         }
 
-        advancePhase (phase);
+        advancePhase (animationPhase);
     }
 
     repaintActivityIndicators();
@@ -321,10 +254,10 @@ void ChatComponent::timerCallback()
 
 void ChatComponent::followChannelPrompt()
 {
-    if (mode != ChatMode::stem || chip < 0)
+    if (mode() != ChatMode::stem || chip() < 0)
         return;
 
-    const auto name = channelDisplayName (chip);
+    const auto name = channelDisplayName (chip());
 
     if (name == placeholderChannelName)
         return;
@@ -334,14 +267,12 @@ void ChatComponent::followChannelPrompt()
     input.repaint();
 
     // A renamed channel keeps its advice under its new name.
-    for (auto& entry : prompt.stemAdviceEntries)
-        if (entry.chip == chip)
-            entry.stemName = name;
+    answers.renameStemAdvice (chip(), name);
 }
 
 void ChatComponent::takeCapturePeak()
 {
-    if (! recording && ! analysisPending && ! waitingForPlayback)
+    if (! analyzeCapture.isActive() && ! dispatcher.isAnalysisPending())
         return;
 
     for (int slot = 0; slot < readerSlots; ++slot)
@@ -352,112 +283,14 @@ void ChatComponent::takeCapturePeak()
         const auto channel = processorAccess.getChannelMeasurement (slot);
 
         if (channel.present && channel.displayLufs > capturePeakMinimumLufs && (channel.validityMask & ValidLevel) != 0)
-            prompt.capturePeakDb = std::max (prompt.capturePeakDb, channel.samplePeakDb);
-    }
-}
-
-void ChatComponent::tickRecording()
-{
-    advancePhase (phase);
-    ++recordingTicks;
-
-    // Every rule counts elapsed time, never ticks: a starved message thread delays an
-    // end but never lengthens the window.
-    const auto now = MonotonicClock::nowMs();
-
-    if (captureStartMs == 0)
-        captureStartMs = now;
-
-    const auto elapsed = now - captureStartMs;
-
-    if (lastTickMs != 0)
-        worstTickGapMs = std::max (worstTickGapMs, saturatedMs (now - lastTickMs));
-
-    lastTickMs = now;
-    recordingTicksReported = recordingTicks;
-    recordingMs = saturatedMs (elapsed);
-    masteringActiveReported = sustainedCapture;
-    silenceTicksPeak = std::max (silenceTicksPeak, silenceTicks);
-
-    if (! sustainedCapture)
-    {
-        if (elapsed >= fixedWindowMs)
-        {
-            recording = false;
-            captureTrigger = fixedWindowTrigger;
-            endCapture (processor.getMasterAnalysis().genre, true);
-        }
-
-        return;
-    }
-
-    if (elapsed < masteringEndDetectionAfterMs)
-        return;
-
-    const auto analysis = processor.getMasterAnalysis();
-
-    if (processor.master().isTransportPlaying())
-    {
-        stoppedSinceMs = 0;
-
-        if (processor.master().meters().samplePeakDb.load() < silenceGateDb)
-        {
-            // The master is kept as it was when the music ended, before the silence
-            // dilutes it; again after every return of the music.
-            if (silenceSinceMs == 0)
-            {
-                silenceSinceMs = now;
-
-                if (! masterPreCaptured)
-                    preCaptureMaster();
-            }
-
-            ++silenceTicks;
-            const auto silent = now - silenceSinceMs;
-            silenceMsPeak = std::max (silenceMsPeak, saturatedMs (silent));
-
-            if (silent >= silenceGateMs)
-            {
-                recording = false;
-                sustainedCapture = false;
-                captureTrigger = silenceGateTrigger;
-                silenceSinceMs = 0;
-                endCapture (analysis.genre, true);
-            }
-        }
-        else
-        {
-            silenceTicks = 0;
-            silenceSinceMs = 0;
-            masterPreCaptured = false;
-        }
-
-        return;
-    }
-
-    if (! masterPreCaptured)
-        preCaptureMaster();
-
-    ++silenceTicks;
-
-    if (stoppedSinceMs == 0)
-        stoppedSinceMs = now;
-
-    if (now - stoppedSinceMs >= transportStopMs)
-    {
-        recording = false;
-        sustainedCapture = false;
-        captureTrigger = transportStopTrigger;
-        silenceMsPeak = std::max (silenceMsPeak, saturatedMs (now - stoppedSinceMs));
-        stoppedSinceMs = 0;
-        endCapture (analysis.genre, true);
+            answers.raiseCapturePeak (channel.samplePeakDb);
     }
 }
 
 //==============================================================================
 void ChatComponent::sendAnalysis()
 {
-    switch (mode)
+    switch (mode())
     {
         case ChatMode::fullMix:
         {
@@ -482,16 +315,16 @@ void ChatComponent::sendAnalysis()
                 return;
             }
 
-            hasCapture = true;
+            chatConversations.markCaptured();
             runFullMixAnalyze();
             return;
         }
 
         case ChatMode::stem:
-            if (chip >= 0)
+            if (chip() >= 0)
             {
-                hasCapture = true;
-                runStemAnalyze (chip, captureGenre);
+                chatConversations.markCaptured();
+                runStemAnalyze (chip(), lastCaptureGenre);
             }
             else
             {
@@ -502,7 +335,7 @@ void ChatComponent::sendAnalysis()
 
         case ChatMode::mastering:
         {
-            if (! masterPreCaptured)
+            if (! analyzeCapture.masterTakeKept())
             {
                 if (processor.getMasterAnalysis().integratedLufs < noSignalLufs)
                 {
@@ -511,13 +344,13 @@ void ChatComponent::sendAnalysis()
                     return;
                 }
 
-                preCaptureMaster();
+                analyzeCapture.keepMasterTake();
             }
 
-            masterPreCaptured = false;
+            analyzeCapture.forgetMasterTake();
             const auto mixSummary = processor.buildFullMixAnalysisText();
-            hasCapture = true;
-            runMasteringAnalyze (mixSummary, captureGenre);
+            chatConversations.markCaptured();
+            runMasteringAnalyze (mixSummary, lastCaptureGenre);
             return;
         }
 

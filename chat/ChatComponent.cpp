@@ -1,29 +1,22 @@
 #include "chat/ChatComponent.h"
 
-#include "chat/ChatHistoryLines.h"
+#include "chat/BusyTiming.h"
 #include "chat/ChatTexts.h"
 #include "chat/QuestionVocabulary.h"
 #include "chat/StoredAdviceSettings.h"
 #include "chat/VisualAdviceMode.h"
 #include "chat/client/RequestHeaderPreparation.h"
-#include "editor/shared/ScopedUiTimer.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
-#include "evidence/session/EvidenceSession.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
-#include "product/ProductDataSourceV2.h"
-#include "processor/state/SettingsKeys.h"
 #include "evidence/wire/RequestBody.h"
+#include "platform/MonotonicClock.h"
 #include "processor/SettingsStore.h"
-#include "prompts/AfterAnswerNotes.h"
-#include "prompts/AnswerNormaliser.h"
-#include "prompts/BandLevelTexts.h"
+#include "processor/state/SettingsKeys.h"
 #include "prompts/LanguageTexts.h"
-#include "prompts/PlainText.h"
 #include "prompts/TextRequestFrame.h"
 
 #include <cmath>
-#include <optional>
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
@@ -57,20 +50,6 @@ namespace
 
         return texts::languageEnglish;
     }
-
-    std::string trimmedLowerCase (const juce::String& text)
-    {
-        namespace plain = tonvo::prompts::plain;
-        return plain::lowerCased (plain::trimmed (plain::utf8 (text)));
-    }
-}
-
-bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name)
-{
-    if (entry.chip >= 0)
-        return entry.chip == chip;
-
-    return trimmedLowerCase (entry.stemName) == trimmedLowerCase (name);
 }
 
 //==============================================================================
@@ -85,7 +64,8 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
       visualButton (texts::visualView),
       yesButton (texts::yes),
       noButton (texts::no),
-      requestThread (tonvo::chat::StoredAdviceSettings::processWide())
+      analyzeCapture (captureSource, [] { return tonvo::platform::MonotonicClock::nowMs(); }),
+      dispatcher (tonvo::chat::StoredAdviceSettings::processWide())
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -105,7 +85,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     {
         const auto text = tonvo::chat::trimmedWhiteSpace (input.getText());
 
-        if (text.isEmpty() || awaitingAnswer)
+        if (text.isEmpty() || dispatcher.isAwaitingAnswer())
             return;
 
         leaveVisualModeBeforeSending();
@@ -118,15 +98,15 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     analyzeButton.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
     analyzeButton.onClick = [this]
     {
-        if (! awaitingAnswer)
+        if (! dispatcher.isAwaitingAnswer())
             analyzeClicked();
     };
     addAndMakeVisible (analyzeButton);
 
     // One access of the settings per key.
-    visualMode = SettingsStore::readBool (settings::visualMode, false);
-    aiModel = hasOwnOpenAIKey() ? SettingsStore::readText (settings::aiModel) : juce::String();
-    requestThread.pendingModel = aiModel;
+    visualViewChosen = SettingsStore::readBool (settings::visualMode, false);
+    modelName = SettingsStore::readText (settings::aiModel);   // the request thread sends it only with an own key
+    dispatcher.setPendingModel (modelName);
 
     textButton.onClick = [this] { setVisualMode (false); };
     visualButton.onClick = [this] { setVisualMode (true); };
@@ -136,16 +116,12 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     visualPanel.onTick = [this] { refreshSidePanels(); };
     visualPanel.onReset = [this]
     {
-        const int channel = chip >= 0 ? chip : stemChip;
-
-        if (channel >= 0 && channel < (int) prompt.channelLive.size())
-            prompt.channelLive[(size_t) channel] = true;
-
+        answers.followLive (chip() >= 0 ? chip() : chatConversations.stemChip());
         refreshSidePanels();
     };
     visualPanel.onModeChanged = [this] (bool peak)
     {
-        peakMode = peak;
+        livePeaks = peak;
         refreshSidePanels();
     };
     addChildComponent (visualPanel);
@@ -161,19 +137,10 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
     addChildComponent (yesButton);
     addChildComponent (noButton);
 
-    addChildComponent (welcomeOverlay);
-    addChildComponent (systemNotice);
+    chatCards.addToPanel();
 
-    restoreChatHistory();
-
-    const auto found = conversations.find ({ modeNumber (mode), chip });
-
-    if (found != conversations.end())
-    {
-        transcript.setMessages (found->second.messages);
-        messageCount = found->second.messageCount;
+    if (chatConversations.restore())
         postScrollToEnd();
-    }
 
     createV2Pipeline();
 
@@ -190,9 +157,9 @@ ChatComponent::~ChatComponent()
     saveChatHistory();
     stopTimer();
 
-    // requestThread is the last member but one, so it is destroyed before everything
-    // its completion could touch: its destructor cancels a transfer in flight and
-    // waits for the worker, and an answer already queued then finds no thread.
+    // The dispatcher is the last member, so it is destroyed before everything its
+    // completions could touch: its thread's destructor cancels a transfer in flight
+    // and waits for the worker, and an answer already queued then finds no thread.
     setLookAndFeel (nullptr);
 }
 
@@ -219,53 +186,27 @@ juce::String ChatComponent::channelDisplayName (int slot)
     return name.isNotEmpty() ? name : texts::unnamedChannelPrefix + juce::String (slot + 1);
 }
 
-void ChatComponent::forgetAnswersInOldSettings()
-{
-    prompt.stemAdviceEntries.clear();
-    prompt.previousFullMixAnswer.clear();
-    prompt.previousMasteringAnswer.clear();
-}
-
 //==============================================================================
 void ChatComponent::setMode (ChatMode newMode, int newChip)
 {
-    if (newMode == mode && newChip == chip)
+    if (newMode == mode() && newChip == chip())
         return;
 
-    auto& putAway = conversations[{ modeNumber (mode), chip }];
-    putAway.messages = transcript.getMessages();
-    putAway.messageCount = messageCount;
-    putAway.hasCapture = hasCapture;
-    putAway.lastAnalyzeMessageIndex = prompt.lastAnalyzeMessageIndex;
-
-    saveChatHistory();
-
-    mode = newMode;
-    chip = newChip;
-
-    if (isChatMode (newMode, { ChatMode::fullMix, ChatMode::mastering }))
-        lastFullMixOrMasteringMode = newMode;
-
-    stemChip = newMode == ChatMode::stem ? newChip : -1;
-    messageCount = 0;
+    answers.setLastAnalyzeMessageIndex (
+        chatConversations.switchTo ({ modeNumber (newMode), newChip }, answers.lastAnalyzeMessageIndex()));
 
     // The analysis window's views leave a capture running: it belongs to the mode it
     // was armed in, which it switches back to when it ends.
-    if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && (waitingForPlayback || recording))
+    if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && analyzeCapture.isActive())
     {
-        awaitingAnswer = false;
-        analysisPending = false;
-        phase = 0.0f;
+        dispatcher.release();
+        animationPhase = 0.0f;
     }
     else
     {
-        recording = false;
-        waitingForPlayback = false;
-        sustainedCapture = false;
-        recordingTicks = 0;
-        awaitingAnswer = false;
-        analysisPending = false;
-        phase = 0.0f;
+        analyzeCapture.abandon();
+        dispatcher.release();
+        animationPhase = 0.0f;
         stopTimer();
     }
 
@@ -273,24 +214,6 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
     analyzeButton.setEnabled (true);
     sendButton.setEnabled (true);
     repaint();
-
-    const auto found = conversations.find ({ modeNumber (newMode), newChip });
-
-    if (found != conversations.end())
-    {
-        transcript.setMessages (found->second.messages);
-        messageCount = found->second.messageCount;
-        hasCapture = found->second.hasCapture;
-        prompt.lastAnalyzeMessageIndex = found->second.lastAnalyzeMessageIndex;
-    }
-    else
-    {
-        transcript.setMessages ({});
-        hasCapture = false;
-        prompt.lastAnalyzeMessageIndex = -1;
-    }
-
-    saveChatHistory();
 
     juce::String channelName;
 
@@ -309,9 +232,9 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
 
     // A channel entered for the first time opens with the advice a Full Mix answer
     // already gave it.
-    if (newMode == ChatMode::stem && messageCount == 0)
+    if (newMode == ChatMode::stem && chatConversations.messageCount() == 0)
     {
-        for (const auto& entry : prompt.stemAdviceEntries)
+        for (const auto& entry : answers.state().stemAdviceEntries)
         {
             if (matchesStemAdviceEntry (entry, newChip, channelName))
             {
@@ -321,12 +244,12 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
         }
     }
 
-    if (messageCount > 0)
+    if (chatConversations.messageCount() > 0)
         postScrollToEnd();
     else
         postScrollToTop();
 
-    if (messageCount != 0)
+    if (chatConversations.messageCount() != 0)
         return;
 
     const bool transcriptEmpty = transcript.getEntries().empty();
@@ -357,68 +280,74 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
 
 void ChatComponent::addMessage (juce::String text, bool isUser)
 {
-    ++messageCount;
+    addMessageTo (chatConversations.onScreen(), std::move (text), isUser);
+}
+
+void ChatComponent::addMessageTo (tonvo::chat::ConversationKey key, juce::String text, bool isUser)
+{
+    if (! chatConversations.isOnScreen (key))
+    {
+        chatConversations.append (key, std::move (text), isUser);
+        return;
+    }
 
     if (isUser)
     {
-        transcript.addMessage (std::move (text), true);
+        chatConversations.append (key, std::move (text), true);
         postScrollToEnd();
     }
     else
     {
         // An answer is read from its first line: its top goes 8 px below the view's top.
         const int heightBefore = transcript.getHeight();
-        transcript.addMessage (std::move (text), false);
+        chatConversations.append (key, std::move (text), false);
         postScrollToMessageStart (juce::jmax (0, heightBefore - 8));
     }
-
-    saveChatHistory();
 }
 
 //==============================================================================
 void ChatComponent::setLanguage (juce::String name, bool silent)
 {
-    const bool changed = name != prompt.language;
-    prompt.language = name;
+    const bool changed = answers.setLanguage (name);
 
     if (silent)
         return;
 
     if (changed)
-        forgetAnswersInOldSettings();
+        answers.forgetAnswersInOldSettings();
 
     addMessage (languageConfirmation (name), false);
 }
 
 void ChatComponent::setProficiency (juce::String level, bool silent)
 {
-    const bool changed = level != skillLevel;
-    skillLevel = level;
+    const bool changed = level != proficiency;
+    proficiency = level;
     processorAccess.setSkillLevel (level);
 
     if (silent)
         return;
 
     if (changed)
-        forgetAnswersInOldSettings();
+        answers.forgetAnswersInOldSettings();
 
     addMessage (texts::proficiencyPrefix + level + texts::proficiencySuffix, false);
 }
 
 void ChatComponent::setAiModel (juce::String name)
 {
-    if (name == aiModel)
+    if (name == modelName)
         return;
 
-    aiModel = name;
-    requestThread.pendingModel = name;
+    modelName = name;
+    dispatcher.setPendingModel (name);
     SettingsStore::write (settings::aiModel, name);
     addMessage (texts::aiModelPrefix + name + texts::aiModelSuffix, false);
 }
 
 void ChatComponent::referenceLoaded (int slot, juce::String fileName)
 {
-    referenceNoteSlot = slot;
+    noteSlot = slot;
     addMessage (texts::referencePrefix + juce::String (slot + 1) + texts::referenceLoadedMiddle + fileName
                     + texts::referenceLoadedSuffix,
                 false);
@@ -431,7 +360,7 @@ void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String refer
 {
     namespace wire = tonvo::evidence;
 
-    awaitingAnswer = true;
+    dispatcher.markAwaiting();
     analyzeButton.setEnabled (false);
     sendButton.setEnabled (false);
     repaint();
@@ -448,69 +377,55 @@ void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String refer
     const auto body = tonvo::prompts::buildTextRequestBody ({}, content, wire::requestKind::stems, slots);
 
     prepareRequestHeaders (-1);
-    requestThread.pendingKind = wire::requestKind::stems;
-    prompt.v2RequestPending = false;
-    requestThread.startRequest (body, [chat = juce::Component::SafePointer<ChatComponent> (this)] (bool ok, const juce::String& text)
-    {
-        if (chat != nullptr)
-            chat->handleModelResponse (ok, text);
-    });
+    dispatcher.setPendingKind (wire::requestKind::stems);
+    answers.setEvidenceRequestPending (false);
+    dispatcher.send (chatConversations.onScreen(), body, answerCompletion());
 }
 
 juce::String ChatComponent::buildLanguageDirective() const
 {
-    return tonvo::prompts::buildLanguageDirective (prompt.language);
+    return tonvo::prompts::buildLanguageDirective (answers.language());
 }
 
 juce::String ChatComponent::buildOutputLanguageLine() const
 {
-    return tonvo::prompts::buildOutputLanguageLine (prompt.language);
+    return tonvo::prompts::buildOutputLanguageLine (answers.language());
 }
 
 //==============================================================================
 void ChatComponent::showSystemNotice (juce::String key, juce::String title, juce::String body)
 {
-    if (SystemNoticeOverlay::isNoticeSuppressed (key))
-        return;
-
-    if (! systemNotice.isVisible())
-    {
-        systemNotice.setNotice (key, title, body);
-        showOverlay (systemNotice);
-        return;
-    }
-
-    // Only the notice on screen is compared: a key already waiting may wait twice.
-    if (key != systemNotice.key)
-        systemNotice.queue.push_back ({ key, title, body });
+    chatCards.showSystemNotice (key, title, body);
 }
 
 void ChatComponent::showOverlay (juce::Component& overlay)
 {
-    if (&overlay != &systemNotice)
-    {
-        systemNotice.queue.clear();
-        systemNotice.key.clear();
-        systemNotice.setVisible (false);
-    }
+    chatCards.showOverlay (overlay);
+}
 
-    juce::Component* top = this;
+//==============================================================================
+void ChatComponent::receiveAnnouncements (const tonvo::chat::ServiceAnnouncements& announced)
+{
+    chatAnnouncements.receive (announced);
+}
 
-    while (top->getParentComponent() != nullptr)
-        top = top->getParentComponent();
+void ChatComponent::runUpdateStep()                { chatAnnouncements.runUpdateStep(); }
+void ChatComponent::downloadUpdate()               { chatAnnouncements.downloadUpdate(); }
+void ChatComponent::showUpdateFileOrPage()         { chatAnnouncements.showUpdateFileOrPage(); }
+void ChatComponent::showServerNotice()             { chatAnnouncements.showServerNotice(); }
+void ChatComponent::checkToleranceRefresh()        { chatAnnouncements.checkToleranceRefresh(); }
 
-    overlay.setVisible (true);
-    top->addChildComponent (overlay);
-    overlay.setBounds (0, 0, top->getWidth(), top->getHeight());
-    overlay.toFront (false);
+void ChatComponent::onToleranceCacheInstalled (const tonvo::chat::ToleranceInstallResult& result)
+{
+    chatAnnouncements.onToleranceCacheInstalled (result);
 }
 
 //==============================================================================
 void ChatComponent::setVisualMode (bool on)
 {
-    if (on != visualMode)
+    if (on != visualViewChosen)
     {
-        visualMode = on;
+        visualViewChosen = on;
         SettingsStore::write (settings::visualMode, on);
     }
 
@@ -519,7 +434,7 @@ void ChatComponent::setVisualMode (bool on)
 
 void ChatComponent::leaveVisualModeBeforeSending()
 {
-    if (visualMode)
+    if (visualViewChosen)
         setVisualMode (false);
 }
 
@@ -529,11 +444,11 @@ void ChatComponent::refreshSidePanels()
     // running installer download (its atomics only: the transfer runs elsewhere).
     runUpdateStep();
 
-    textButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::surface : ThemeColours::accentDeep);
-    visualButton.setColour (juce::TextButton::buttonColourId, visualMode ? ThemeColours::accentDeep : ThemeColours::surface);
+    textButton.setColour (juce::TextButton::buttonColourId, visualViewChosen ? ThemeColours::surface : ThemeColours::accentDeep);
+    visualButton.setColour (juce::TextButton::buttonColourId, visualViewChosen ? ThemeColours::accentDeep : ThemeColours::surface);
 
     // Spectrum and stereo views always talk in the transcript.
-    const bool shown = visualMode && ! isChatMode (mode, { ChatMode::spectrum, ChatMode::stereoPhase });
+    const bool shown = visualViewChosen && ! isChatMode (mode(), { ChatMode::spectrum, ChatMode::stereoPhase });
 
     if (shown != visualPanel.isVisible())
     {
@@ -546,17 +461,17 @@ void ChatComponent::refreshSidePanels()
 
     // Rebuilt whole on every refresh from what the chat holds now; the live channel is
     // read once through the seam.
-    const int channel = chip >= 0 ? chip : stemChip;
+    const int channel = chip() >= 0 ? chip() : chatConversations.stemChip();
 
-    if (auto picture = tonvo::chat::buildVisualPicture (mode, channel, prompt, peakMode, captureGenre, processorAccess,
+    if (auto picture = tonvo::chat::buildVisualPicture (mode(), channel, answers.state(), livePeaks, lastCaptureGenre, processorAccess,
                                                         GenreToleranceStore::instance()))
-        tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), peakMode);
+        tonvo::chat::showVisualPicture (visualPanel, std::move (*picture), livePeaks);
 }
 
 void ChatComponent::setRateableRecord (juce::String id)
 {
-    rateableRecordId = std::move (id);
-    const bool shown = rateableRecordId.isNotEmpty();
+    chatFeedback.setRateableRecord (std::move (id));
+    const bool shown = chatFeedback.rateableRecord().isNotEmpty();
     ratingLabel.setVisible (shown);
     yesButton.setVisible (shown);
     noButton.setVisible (shown);
@@ -567,29 +482,35 @@ void ChatComponent::setRateableRecord (juce::String id)
 void ChatComponent::prepareRequestHeaders (int requestChip)
 {
     setRateableRecord ({});
-    tonvo::chat::prepareRequestHeaders (requestThread,
-                                        { captureGenre, skillLevel, prompt.language, modeNumber (mode), chip },
-                                        headerReadings, requestChip);
+    dispatcher.prepareHeaders ({ lastCaptureGenre, proficiency, answers.language(), modeNumber (mode()), chip() }, headerReadings,
+                               requestChip);
 }
 
 //==============================================================================
 void ChatComponent::saveChatHistory()
 {
-    const auto topics = processorAccess.readDismissedAdvice();
-    const auto lines = tonvo::chat::writeChatHistoryLines (conversations, { modeNumber (mode), chip }, messageCount,
-                                                           transcript.getMessages(), topics);
-    processorAccess.writeSavedChatLines ({ lines, topics });
+    chatConversations.save();
 }
 
 void ChatComponent::restoreChatHistory()
 {
-    conversations.clear();
+    chatConversations.restore();
+}
 
-    const auto saved = processorAccess.readSavedChatLines();
-    auto restored = tonvo::chat::readChatHistoryLines (saved.chatHistory, saved.dismissedAdvice);
-    conversations = std::move (restored.conversations);
+//==============================================================================
+juce::Rectangle<int> ChatComponent::analyzeButtonArea() const
+{
+    return analyzeButton.getBounds();
+}
 
-    processorAccess.writeSavedChatLines ({ saved.chatHistory, restored.dismissedTopics });
+juce::Rectangle<int> ChatComponent::viewSwitchArea() const
+{
+    return textButton.getBounds().getUnion (visualButton.getBounds());
+}
+
+void ChatComponent::applyColourScheme (int scheme)
+{
+    lookAndFeel.applyColourScheme (scheme);
 }
 
 //==============================================================================
@@ -598,10 +519,7 @@ void ChatComponent::lookAndFeelChanged()
     applyInputLook();
     input.repaint();
 
-    auto& report = bugReportOverlay.reportEditor;
-    report.setColour (juce::TextEditor::backgroundColourId, ThemeColours::surface);
-    report.setColour (juce::TextEditor::textColourId, ThemeColours::text);
-    report.setColour (juce::TextEditor::outlineColourId, ThemeColours::divider);
+    chatCards.lookAndFeelChanged();
 
     analyzeButton.setColour (juce::TextButton::buttonColourId, ThemeColours::accentDeep);
     analyzeButton.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
@@ -620,12 +538,6 @@ void ChatComponent::resized()
     const int W = getWidth();
     const int H = getHeight();
 
-    if (systemNotice.isVisible())
-    {
-        const auto* top = getTopLevelComponent();
-        systemNotice.setBounds (0, 0, top->getWidth(), top->getHeight());
-    }
-
     // Top band: TEXT and VISUAL on the left, Analyze on the right.
     const int t = juce::jmin (34, H);
     const int w = juce::jmax (0, W - 12);
@@ -641,15 +553,11 @@ void ChatComponent::resized()
     const int g = juce::jmin (4, r);
     visualButton.setBounds (6 + c + g, 4, juce::jmin (64, r - g), b);
 
-    activityIndicatorBounds = { analyzeButton.getX() - 18, analyzeButton.getY() + (analyzeButton.getHeight() - 10) / 2,
-                                10, 10 };
+    activityDot = { analyzeButton.getX() - 18, analyzeButton.getY() + (analyzeButton.getHeight() - 10) / 2, 10, 10 };
 
-    for (juce::Component* overlay : { static_cast<juce::Component*> (&welcomeOverlay),
-                                      static_cast<juce::Component*> (&consentOverlay),
-                                      static_cast<juce::Component*> (&updateOverlay),
-                                      static_cast<juce::Component*> (&bugReportOverlay) })
-        if (auto* parent = overlay->getParentComponent())
-            overlay->setBounds (parent->getLocalBounds());
+    // The notice covers the whole window while it shows; the other cards fill the
+    // parent they have.
+    chatCards.layOut();
 
     // Input band at the bottom.
     const int n = juce::jmin (44, H - t);
@@ -662,7 +570,7 @@ void ChatComponent::resized()
     // Rating band right above it, while an answer can be rated.
     int m = 0;
 
-    if (rateableRecordId.isNotEmpty())
+    if (chatFeedback.rateableRecord().isNotEmpty())
     {
         m = juce::jmin (26, H - t - n);
         const int rowY = H - n - m + 1;
@@ -688,7 +596,7 @@ void ChatComponent::resized()
     transcript.setSize (transcriptViewport.getWidth(), transcript.getHeight());
     transcript.relayout();
 
-    if (messageCount > 0)
+    if (chatConversations.messageCount() > 0)
         postScrollToEnd();
     else
         postScrollToTop();
@@ -696,10 +604,8 @@ void ChatComponent::resized()
 
 void ChatComponent::paint (juce::Graphics& g)
 {
-    std::optional<ScopedUiTimer> timing;
-
-    if (waitingForPlayback || recording || awaitingAnswer)
-        timing.emplace (&paintMsMax, &paintMsTotal, &paintCount);
+    const tonvo::chat::ScopedBusyTiming timing (analyzeCapture.isActive() || dispatcher.isAwaitingAnswer() ? &analyzeCapture : nullptr,
+                                                &tonvo::chat::AnalyzeCapture::addPaint);
 
     const int W = getWidth();
     const float width = (float) W;
@@ -708,24 +614,24 @@ void ChatComponent::paint (juce::Graphics& g)
     g.setColour (ThemeColours::divider);
     g.fillRect (0, 0, W, 1);
 
-    const float pulse = std::abs (std::sin (juce::MathConstants<float>::pi * phase));
+    const float pulse = std::abs (std::sin (juce::MathConstants<float>::pi * animationPhase));
 
-    if (! activityIndicatorBounds.isEmpty())
+    if (! activityDot.isEmpty())
     {
         const float pulseAlpha = pulse * 0.45f + 0.55f;
         juce::Colour dot;
 
-        if (waitingForPlayback)
+        if (analyzeCapture.isWaitingForPlayback())
             dot = juce::Colour (0xffe07b00u).withAlpha (pulseAlpha);
-        else if (recording || analysisPending)
+        else if (analyzeCapture.isRecording() || dispatcher.isAnalysisPending())
             dot = juce::Colour (0xffc01e36u).withAlpha (pulseAlpha);
-        else if (hasCapture)
+        else if (chatConversations.hasCapture())
             dot = juce::Colour (0xff3fb058u).withAlpha ((juce::uint8) 140);
         else
             dot = ThemeColours::divider.brighter (0.3f);
 
         g.setColour (dot);
-        g.fillEllipse (activityIndicatorBounds.toFloat());
+        g.fillEllipse (activityDot.toFloat());
     }
 
     // The status strip under the top band.
@@ -734,26 +640,26 @@ void ChatComponent::paint (juce::Graphics& g)
     const auto sweep = [&] (juce::Colour colour)
     {
         g.setColour (colour);
-        g.fillRect (juce::Rectangle<float> ((width + segmentWidth) * phase - segmentWidth, 33.0f, segmentWidth, 3.0f));
+        g.fillRect (juce::Rectangle<float> ((width + segmentWidth) * animationPhase - segmentWidth, 33.0f, segmentWidth, 3.0f));
     };
 
-    if (waitingForPlayback)
+    if (analyzeCapture.isWaitingForPlayback())
     {
         g.setColour (juce::Colour (0xffe07b00u).withAlpha ((juce::uint8) (int) ((pulse * 0.35f + 0.25f) * 255.0f)));
         g.fillRect (strip);
     }
-    else if (recording)
+    else if (analyzeCapture.isRecording())
     {
         g.setColour (juce::Colour (0xffbb1030u).withAlpha ((juce::uint8) 46));
         g.fillRect (strip);
 
-        if (mode == ChatMode::mastering)
+        if (mode() == ChatMode::mastering)
         {
             sweep (juce::Colour (0xffc01e36u).withAlpha ((juce::uint8) 217));
         }
         else
         {
-            const int p = (int) (juce::jmin ((float) recordingMs / 15000.0f, 0.95f) * width);
+            const int p = (int) (juce::jmin ((float) analyzeCapture.statistics().recordingMs / 15000.0f, 0.95f) * width);
 
             if (p > 0)
             {
@@ -770,7 +676,7 @@ void ChatComponent::paint (juce::Graphics& g)
             }
         }
     }
-    else if (awaitingAnswer || analysisPending)
+    else if (dispatcher.isAwaitingAnswer() || dispatcher.isAnalysisPending())
     {
         g.setColour (ThemeColours::accent.withAlpha ((juce::uint8) 38));
         g.fillRect (strip);
@@ -780,8 +686,8 @@ void ChatComponent::paint (juce::Graphics& g)
 
 void ChatComponent::repaintActivityIndicators()
 {
-    if (activityIndicatorBounds.getWidth() > 0 && activityIndicatorBounds.getHeight() > 0)
-        repaint (activityIndicatorBounds.expanded (1));
+    if (activityDot.getWidth() > 0 && activityDot.getHeight() > 0)
+        repaint (activityDot.expanded (1));
 
     const int W = getWidth();
     const int H = getHeight();

@@ -1,64 +1,43 @@
 #pragma once
 
+#include "chat/AnswerMemory.h"
+#include "chat/ChatAnnouncements.h"
+#include "chat/ChatCards.h"
 #include "chat/ChatConversation.h"
+#include "chat/ChatConversations.h"
+#include "chat/ChatFeedback.h"
 #include "chat/ChatHistoryComponent.h"
-#include "chat/ChatOverlays.h"
 #include "chat/ChatProcessorAccess.h"
+#include "chat/EvidencePath.h"
+#include "chat/ProcessorCaptureSource.h"
 #include "chat/ProcessorHeaderReadings.h"
-#include "chat/SystemNoticeOverlay.h"
-#include "chat/client/Downloads.h"
-#include "chat/client/FeedbackPosts.h"
-#include "chat/client/OpenAIThread.h"
+#include "chat/RequestDispatcher.h"
+#include "chat/capture/AnalyzeCapture.h"
 #include "chat/client/ServiceAnnouncements.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 #include "editor/shared/VisualAdvicePanel.h"
-#include "evidence/package/EvidencePackage.h"
-#include "evidence/payload/PayloadHistory.h"
-#include "evidence/session/ResponseBinding.h"
-#include "platform/BackgroundJobs.h"
 #include "prompts/ChatPromptState.h"
 #include "prompts/TextRequestChat.h"
 #include "prompts/adapter/TonvoProcessorReads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
 class TonvoAudioProcessor;
 struct EvidenceRequestResult;
-
-namespace tonvo::product
-{
-class ProductDataSourceV2;
-}
-
-namespace tonvo::evidence
-{
-class EvidenceSession;
-}
-
 class ChatComponent;
+
+namespace tonvo::test { struct ChatComponentTestAccess; }
 
 namespace tonvo::chat
 {
-/** What a tolerance refresh job hands back to the message thread: the panel it was
-    started for (gone: the result is dropped), the version and whether it was installed. */
-struct ToleranceInstallResult
-{
-    juce::Component::SafePointer<ChatComponent> chat;
-    juce::String version;
-    bool installed = false;
-};
-
 //==============================================================================
 /** The chat panel as the prompt library's text request path sees it: its prompt
-    state, transcript, evidence path, notices, controls and request thread. A part of
-    the panel (it forwards every call), so that the panel's own members keep their
-    names; completions reach it through a weak reference to this part. */
+    record, transcript, evidence path, notices, controls and requests. A part of the
+    panel that forwards every call to it; completions reach it through a weak
+    reference to this part. */
 class ChatTextRequests final : public tonvo::prompts::TextRequestChat
 {
 public:
@@ -88,19 +67,39 @@ private:
     rating row, and the chat's full-window cards (system notices, welcome, consent,
     update offer, bug report).
 
-    It keeps one conversation per chat mode and Reader channel: the one on screen
-    lives in the transcript, the others in `conversations`. Every message and every
-    switch writes all of them into the processor as plain lines, so a project saved at
-    any moment holds the whole chat and a reopened window (or project) gets it back.
-    It owns the request thread: at most one request to the advice service is in flight
-    per panel, and its answer comes back on the message thread only while the panel
-    exists.
+    It is made of parts, each owning its state, and itself lays out, paints and
+    forwards; the flows that cross parts (an Analyze press, a question, an answer)
+    are its functions, written against the parts' doors:
 
-    The editor creates exactly one, with the processor, which outlives it. Members are
-    public so that the panel's own flows and its tests read the state as it is; they
-    are declared in the order they must be destroyed in reverse: the request thread
-    first, before the answer state its completion touches, the overlays before the
-    buttons and the transcript, the callbacks last. Message thread only.
+    - conversations(): one conversation per chat mode and Reader channel, which one is
+                       on screen, and their saved lines in the processor;
+    - capture():       the Analyze capture's state machine (no GUI, its own clock),
+                       which the panel's 30 ms timer drives;
+    - requests():      the request thread, the busy state and the ticket of the request
+                       in flight (the conversation that asked and its number); which
+                       conversation an answer is filed in is decided there, once;
+    - evidence():      the evidence path: session, payload history, the outstanding
+                       request's binding, blockers and refusals;
+    - promptState():   what the chat keeps of its answers for later prompts (the answer
+                       memory, shared with the text path's builders through their door);
+    - cards():         the cards over the window and the notice queue;
+    - feedback():      bug reports, ratings and the consent post;
+    - announcements(): the update offer and download, the service's notice and the
+                       tolerance refresh.
+
+    Threads: message thread only. Requests, feedback posts, the installer download and
+    the tolerance refresh run on other threads and come back on the message thread
+    only while the panel exists: every completion reaches the panel (or a part of it)
+    through a safe pointer to the panel, and the answer to a request reaches the answer
+    handling (handleModelResponse) only while its ticket is the one in flight.
+
+    Ownership: the editor makes exactly one, with the processor, which outlives it.
+    The parts are declared in the order they must be destroyed in reverse: the
+    request dispatcher last, so its thread stops (waiting for the worker) before
+    everything its completions touch; the evidence session before its data source;
+    the feedback and the announcements before the cards they write, the cards before
+    the buttons and the transcript; the editor's callbacks last. The destructor
+    saves the conversations and stops the timer first.
 */
 class ChatComponent : public juce::Component,
                       public juce::Timer
@@ -117,7 +116,7 @@ public:
     explicit ChatComponent (TonvoAudioProcessor& processorToUse);
 
     /** Saves the conversations, stops the timer and the request thread (a request in
-        flight is cancelled and never delivered), then lets the members go. */
+        flight is cancelled and never delivered), then lets the parts go. */
     ~ChatComponent() override;
 
     //==============================================================================
@@ -127,11 +126,73 @@ public:
     /** Inset fill, divider line, activity dot and status strip. */
     void paint (juce::Graphics& g) override;
     /** The top buttons, input band, rating band (while an answer is rateable) and the
-        transcript with the visual panel between; overlays fill their parent. */
+        transcript with the visual panel between; the cards fill their parent. */
     void resized() override;
     /** The 30 ms tick of a capture and of an answer awaited: the channel prompt, the
-        capture peak, the start of the recording, its end rules and the animation. */
+        capture peak, the capture's tick and the animation. */
     void timerCallback() override;
+
+    //==============================================================================
+    // The parts, read only.
+
+    /** The conversations: which is on screen, their counts, what is put away. */
+    const tonvo::chat::ChatConversations& conversations() const noexcept { return chatConversations; }
+    /** The capture's state machine as it stands. */
+    const tonvo::chat::AnalyzeCapture& capture() const noexcept          { return analyzeCapture; }
+    /** The requests: what is in flight and whether an answer is awaited. */
+    const tonvo::chat::RequestDispatcher& requests() const noexcept      { return dispatcher; }
+    /** The evidence path: its session, the outstanding request's binding, blockers
+        and refusals, the payload history. */
+    const tonvo::chat::EvidencePath& evidence() const noexcept           { return evidencePath; }
+    /** What the chat keeps of its answers for later prompts (the prompt record). */
+    const tonvo::prompts::ChatPromptState& promptState() const noexcept { return answers.state(); }
+    /** The cards over the window. */
+    const tonvo::chat::ChatCards& cards() const noexcept                 { return chatCards; }
+    /** Bug reports, ratings and the consent post. */
+    const tonvo::chat::ChatFeedback& feedback() const noexcept           { return chatFeedback; }
+    /** What the service announced and what became of it. */
+    const tonvo::chat::ChatAnnouncements& announcements() const noexcept { return chatAnnouncements; }
+
+    /** The chat mode and Reader channel (-1 none) on screen. */
+    ChatMode mode() const noexcept                                       { return chatConversations.mode(); }
+    int chip() const noexcept                                            { return chatConversations.chip(); }
+
+    /** The conversation the capture was last armed for. */
+    ChatMode armedMode() const noexcept { return static_cast<ChatMode> (analyzeCapture.owner().mode); }
+    int armedChip() const noexcept      { return analyzeCapture.owner().chip; }
+
+    /** The proficiency ("Beginner", "Intermediate" or "Expert") and the model asked
+        for with the user's own key (empty: the service's). */
+    const juce::String& skillLevel() const noexcept                      { return proficiency; }
+    const juce::String& aiModel() const noexcept                         { return modelName; }
+    /** The reference 0..2 whose note the next text sent becomes; -1 for none. */
+    int referenceNoteSlot() const noexcept                               { return noteSlot; }
+    /** The genre taken from the master analysis when the last capture ended. */
+    const juce::String& captureGenre() const noexcept                    { return lastCaptureGenre; }
+    /** The visual view is chosen, and its live channel picture shows peaks. */
+    bool visualMode() const noexcept                                     { return visualViewChosen; }
+    bool peakMode() const noexcept                                       { return livePeaks; }
+    /** The activity animation's phase 0..1 and the activity dot's place. */
+    float phase() const noexcept                                         { return animationPhase; }
+    juce::Rectangle<int> activityIndicatorBounds() const noexcept        { return activityDot; }
+    /** Rows written to "ui_thread_trend.tsv" by this panel. */
+    int trendRowCount() const noexcept                                   { return trendRows; }
+
+    /** Where the Analyze button and the TEXT / VISUAL switch are, in the panel (the
+        editor's guided tour points at them). */
+    juce::Rectangle<int> analyzeButtonArea() const;
+    juce::Rectangle<int> viewSwitchArea() const;
+
+    //==============================================================================
+    // The editor's doors.
+
+    /** The editor's result dots of the Stems, Full Mix and Mastering tabs. */
+    void setOnStemsResult (std::function<void()> callback)         { onStemsResult = std::move (callback); }
+    void setOnFullMixResult (std::function<void (bool)> callback)  { onFullMixResult = std::move (callback); }
+    void setOnMasteringResult (std::function<void (bool)> callback) { onMasteringResult = std::move (callback); }
+
+    /** The panel's own look-and-feel follows the window's colour scheme. */
+    void applyColourScheme (int scheme);
 
     //==============================================================================
     /** Switches to another conversation: the current one is put away and saved, a
@@ -140,8 +201,8 @@ public:
         mode's notice. Nothing happens for the current mode and chip. */
     void setMode (ChatMode newMode, int newChip);
 
-    /** Appends a message to the transcript, scrolls so that an answer is read from its
-        first line, and saves the conversations. */
+    /** Appends a message to the conversation on screen, scrolls so that an answer is
+        read from its first line, and saves the conversations. */
     void addMessage (juce::String text, bool isUser);
 
     /** Sets the answer language; unless silent, confirms it in that language (and, when
@@ -204,10 +265,25 @@ public:
     //==============================================================================
     // Answers and diagnostics.
 
+    /** Clears the rateable record and fills the request thread's pending header values
+        for a request about `chip` (-1: the chat's own channel). */
+    void prepareRequestHeaders (int chip);
+
+    /** The end of every request: `ok` with the answer, or not with the message for the
+        user. Ends the busy state; an evidence request's answer goes to
+        handleV2Response, any other is cleaned, kept for later prompts and shown. Both
+        are filed in the conversation the requests part names. */
+    void handleModelResponse (bool ok, const juce::String& text);
+
     /** The answer to an evidence request: bound and filed by the session, shown,
         rateable, and counted in the diagnostics; an answer that cannot be bound is
         only reported. */
     void handleV2Response (bool ok, const juce::String& text);
+
+    /** The language directive and the output-language line of the chat's language;
+        both empty for English. */
+    juce::String buildLanguageDirective() const;
+    juce::String buildOutputLanguageLine() const;
 
     /** Rewrites "v2_diagnostics.json" in the data folder. */
     void writeV2Diagnostics();
@@ -302,25 +378,6 @@ public:
         goes on with the next step. */
     void consentAccepted();
 
-    /** First-run flags of the whole process, shared by every panel: a consent post was
-        started by advanceOnboarding, and the welcome step ran. Message thread only. */
-    static bool consentSyncStartedThisRun;
-    static bool welcomeCheckedThisRun;
-
-    /** Clears the rateable record and fills the request thread's pending header values
-        for a request about `chip` (-1: the chat's own channel). */
-    void prepareRequestHeaders (int chip);
-
-    /** The end of every request: `ok` with the answer, or not with the message for the
-        user. Ends the busy state; an evidence request's answer goes to
-        handleV2Response, any other is cleaned, kept for later prompts and shown. */
-    void handleModelResponse (bool ok, const juce::String& text);
-
-    /** The language directive and the output-language line of the chat's language;
-        both empty for English. */
-    juce::String buildLanguageDirective() const;
-    juce::String buildOutputLanguageLine() const;
-
     //==============================================================================
     /** Writes every conversation and the dismissed topics into the processor. */
     void saveChatHistory();
@@ -343,7 +400,47 @@ public:
     /** Repaints the activity dot and the status strip. */
     void repaintActivityIndicators();
 
+private:
+    friend class tonvo::chat::ChatTextRequests;
+    friend struct tonvo::test::ChatComponentTestAccess;
+
     //==============================================================================
+    /** The capture's arming, its end (shared by the second press and the timer's
+        triggers) and the tick's parts. */
+    void armCapture();
+    void endCapture (const juce::String& genre, bool byTimer);
+    void takeCapturePeak();
+    void followChannelPrompt();
+    /** Back to idle after a request that will not be answered by the service: the busy
+        flags, the animation and the timer stopped, Analyze and Send enabled. */
+    void endBusyState();
+    /** Marks a request as outstanding: Analyze and Send disabled. */
+    void lockForRequest();
+    /** The text path of a typed question. */
+    void sendQuestionByTextPath (const juce::String& text);
+    /** The completion of every request sent here. */
+    tonvo::chat::OpenAIThread::Completion answerCompletion();
+    /** The evidence path's answer dump, for an answer filed in that mode's
+        conversation, appended to "last_response.txt". */
+    void appendEvidenceAnswerDump (ChatMode answerMode, bool ok, const juce::String& raw);
+
+    /** Appends a message to the key's conversation: as addMessage does when it is on
+        screen, else into the conversation put away. */
+    void addMessageTo (tonvo::chat::ConversationKey key, juce::String text, bool isUser);
+
+    /** The input prompt in a colour. */
+    void setInputPrompt (const juce::String& text, juce::Colour colour);
+    /** The Reader channel's name, or "Ch " + its number when it has none. */
+    juce::String channelDisplayName (int slot);
+    /** Sets the input's colours and its font for new text from the palette. */
+    void applyInputLook();
+
+    //==============================================================================
+    // First-run flags of the whole process, shared by every panel: a consent post was
+    // started by advanceOnboarding, and the welcome step ran.
+    static bool consentSyncStartedThisRun;
+    static bool welcomeCheckedThisRun;
+
     // The editor's callbacks: the result dots of the Stems, Full Mix and Mastering tabs.
     std::function<void()> onStemsResult;
     std::function<void (bool)> onFullMixResult;
@@ -357,170 +454,50 @@ public:
     TonvoLookAndFeel lookAndFeel;
     ChatHistoryComponent transcript;
     juce::Viewport transcriptViewport;
+    tonvo::chat::ChatConversations chatConversations { transcript, processorAccess };
     juce::TextEditor input;
     juce::TextButton sendButton;
     juce::TextButton analyzeButton;
 
-    WelcomeOverlay welcomeOverlay;
-    ConsentOverlay consentOverlay;
-    UpdateOverlay updateOverlay;
-    BugReportOverlay bugReportOverlay;
-    SystemNoticeOverlay systemNotice;
+    tonvo::chat::ChatCards chatCards { *this };
+    tonvo::chat::ChatAnnouncements chatAnnouncements { *this, chatCards,
+                                                       [this] (const juce::String& text) { addMessage (text, false); } };
 
-    // The announcements kept from the service's replies, and the update as offered.
-    tonvo::chat::UpdateNotice updateNotice;
-    tonvo::chat::UpdateNotice offeredUpdate;
-    tonvo::chat::ServerNotice serverNotice;
-    tonvo::chat::ToleranceAnnouncement toleranceAnnouncement;
-
-    /** A running or finished installer download; destroying it cancels and waits, so
-        the panel never leaves a partial file behind. */
-    std::unique_ptr<tonvo::chat::InstallerDownload> updateDownloadTask;
-    juce::File updateFile;                        ///< the installer saved; empty until one passed
-    int installerConnectionTimeoutMs = 30000;     ///< for opening each hop of the installer's GET
-    int toleranceConnectionTimeoutMs = 20000;     ///< and of the tolerance document's
-
-    tonvo::chat::ConversationMap conversations;   ///< the conversations not on screen
-    ChatMode mode = ChatMode::stemsOverview;
-    ChatMode lastFullMixOrMasteringMode = ChatMode::fullMix;  ///< the last of the two entered
-    int chip = -1;                                ///< the current Reader channel (stem mode)
-    ChatMode armedMode = ChatMode::stemsOverview; ///< the mode a capture was armed in
-    int armedChip = -1;
-
-    // The evidence path: none of it when the text path is forced. The session is made
-    // on the data source and destroyed before it.
-    std::unique_ptr<tonvo::product::ProductDataSourceV2> dataSource;
-    std::unique_ptr<tonvo::evidence::EvidenceSession> evidenceSession;
-    PayloadHistory payloadHistory { 8 };
-    int lastRecordedRunId = 0;
-    ResponseBinding currentBinding;                        ///< what the answer in flight is bound to
-    std::vector<std::string> currentRequestBlockers;       ///< its lines for the user
-    std::vector<PackageRefusal> currentRequestRefusals;    ///< its refusals (the diagnostics list them)
+    // The evidence path (none of it when the text path is forced), and what the chat
+    // keeps of its answers for later prompts.
+    tonvo::chat::EvidencePath evidencePath { processor };
+    tonvo::chat::AnswerMemory answers;
     tonvo::chat::ChatTextRequests textRequests { *this };  ///< the text path's view of the panel
 
-    /** The prompt code's record of the chat: language, per-stem advice, previous
-        answers, frozen channels, pending stem, band levels, gain notes, whether the
-        request in flight is an evidence request and the first Analyze's index. */
-    tonvo::prompts::ChatPromptState prompt;
-
-    juce::String skillLevel { "Beginner" };       ///< "Beginner", "Intermediate" or "Expert"
-    int messageCount = 0;                         ///< addMessage calls in the current conversation
-    bool awaitingAnswer = false;                  ///< a request is outstanding
-    int referenceNoteSlot = -1;                   ///< the reference the next sent text is a note on
-    int stemChip = -1;                            ///< chip while in stem mode, else -1
-    bool analysisPending = false;                 ///< the outstanding work is an Analyze
-    float phase = 0.0f;                           ///< animation phase 0..1
-    bool hasCapture = false;                      ///< an Analyze of this conversation reached its request
-    juce::Rectangle<int> activityIndicatorBounds; ///< the activity dot, set by resized
-    int trendRowCount = 0;                        ///< rows written to the timing file
-    juce::String captureGenre;                    ///< the genre taken when the last capture ended
+    juce::String proficiency { "Beginner" };
+    juce::String modelName;
+    int noteSlot = -1;
+    float animationPhase = 0.0f;
+    juce::Rectangle<int> activityDot;              ///< set by resized
+    int trendRows = 0;
+    juce::String lastCaptureGenre;
+    bool tasteReminderShown = false;               ///< once per panel
+    juce::String placeholderChannelName;           ///< the channel name in the input prompt
 
     VisualAdvicePanel visualPanel;
-    bool visualMode = false;                      ///< the visual view is chosen
+    bool visualViewChosen = false;
+    bool livePeaks = false;
     juce::TextButton textButton;
     juce::TextButton visualButton;
 
     juce::Label ratingLabel;
     juce::TextButton yesButton;
     juce::TextButton noButton;
-    juce::String rateableRecordId;                ///< the last answer's record id; empty hides the rating row
+    tonvo::chat::ChatFeedback chatFeedback { *this, chatCards };
 
-    // Once per panel.
-    bool ratingThanksShown = false;
-    bool tasteReminderShown = false;
+    // The Analyze capture: its state machine on the processor's transport and master,
+    // and the monotonic clock.
+    tonvo::chat::ProcessorCaptureSource captureSource { processor };
+    tonvo::chat::AnalyzeCapture analyzeCapture;
 
-    // Feedback posts run as jobs of the module's list, which the processor holds too:
-    // a post outlives the panel that started it, never the module.
-    std::shared_ptr<tonvo::platform::BackgroundJobs> feedbackJobs { tonvo::platform::BackgroundJobs::shared() };
-    int feedbackConnectionTimeoutMs = 10000;      ///< for opening a feedback post's connection
-    int bugReportOpenings = 0;                    ///< showBugReport calls: a result belongs to its opening
-
-    juce::String aiModel;                         ///< the model asked for with the user's own key
-    bool serverNoticeShown = false;
-    bool updateNoticeShown = false;
-    bool peakMode = false;                        ///< the live channel picture shows peaks
-    juce::String placeholderChannelName;          ///< the channel name in the input prompt
-
-    // The capture (idle, waiting for playback, recording, awaiting the answer).
-    bool recording = false;
-    bool waitingForPlayback = false;
-    int recordingTicks = 0;
-    int silenceTicks = 0;
-    bool sustainedCapture = false;                ///< a Mastering capture: ends on silence, stop or a press
-    juce::String captureTrigger { "none" };       ///< how the last capture ended
-    int recordingTicksReported = 0;
-    int silenceTicksPeak = 0;
-    bool masteringActiveReported = false;
-    int recordingMs = 0;                          ///< elapsed ms of the recording
-    int silenceMsPeak = 0;
-    int worstTickGapMs = 0;
-    double tickWorkMsMax = 0.0;
-    double tickWorkMsTotal = 0.0;
-    std::int32_t tickCount = 0;
-    double paintMsMax = 0.0;                      ///< the panel's own paints while busy
-    double paintMsTotal = 0.0;
-    std::int32_t paintCount = 0;
-    std::uint64_t captureStartMs = 0;             ///< monotonic clock readings; 0 = unset
-    std::uint64_t silenceSinceMs = 0;
-    std::uint64_t stoppedSinceMs = 0;
-    std::uint64_t lastTickMs = 0;
-    bool masterPreCaptured = false;
-
-    tonvo::chat::OpenAIThread requestThread;      ///< named "TONVO-OpenAI"; one request at a time
-    bool toleranceRefreshRunning = false;
-
-private:
-    friend class tonvo::chat::ChatTextRequests;
-
-    /** The capture's arming, its end (shared by the second press and the timer's
-        triggers) and the tick's parts. */
-    void armCapture();
-    void endCapture (const juce::String& genre, bool byTimer);
-    void takeCapturePeak();
-    void followChannelPrompt();
-    void tickRecording();
-    /** Keeps the master's loudness range and snapshot of this capture. */
-    void preCaptureMaster();
-    /** Back to idle after a request that will not be answered by the service: the busy
-        flags, the animation and the timer stopped, Analyze and Send enabled. */
-    void endBusyState();
-    /** Marks a request as outstanding: Analyze and Send disabled. */
-    void lockForRequest();
-    /** The text path of a typed question. */
-    void sendQuestionByTextPath (const juce::String& text);
-    /** The completion of every request sent here. */
-    tonvo::chat::OpenAIThread::Completion answerCompletion();
-    /** The evidence path's answer dump appended to "last_response.txt". */
-    void appendEvidenceAnswerDump (bool ok, const juce::String& raw);
-
-    /** The input prompt in a colour. */
-    void setInputPrompt (const juce::String& text, juce::Colour colour);
-    /** The Reader channel's name, or "Ch " + its number when it has none. */
-    juce::String channelDisplayName (int slot);
-    /** The language and proficiency changes forget what was written in the old one. */
-    void forgetAnswersInOldSettings();
-    /** Sets the input's colours and its font for new text from the palette. */
-    void applyInputLook();
-
-    /** Where feedback goes: the configured address's feedback endpoint (empty when
-        there is no usable address) and the connection time-out. */
-    tonvo::chat::FeedbackEndpoint feedbackEndpoint() const;
-    /** Starts a job on the feedback list; false when it could not start. */
-    bool launchFeedbackJob (tonvo::platform::BackgroundJobs::Body job);
-    /** Starts the consent post; its success marks the consent delivered. */
-    void launchConsentSync();
+    /** The requests and the busy state; declared after everything its completions
+        touch, so its thread stops first. */
+    tonvo::chat::RequestDispatcher dispatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChatComponent)
 };
-
-namespace tonvo::chat
-{
-/** Marks the consent as delivered in the settings ("training_consent_synced_v4").
-    Message thread; touches nothing but the settings, so it may run after every panel
-    has gone. */
-void markTrainingConsentSynced();
-}
-
-/** Whether a piece of per-stem advice is about the channel: by its chip when it has
-    one (0 or more), else by its name, compared trimmed and lower-cased. */
-bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name);

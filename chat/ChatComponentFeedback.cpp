@@ -1,12 +1,10 @@
-// The chat panel's feedback to the advice service (bug reports, ratings, the consent
-// post) and its first-run cards (consent and welcome).
+// The chat panel's feedback to the advice service (bug reports with their diagnostics,
+// ratings, the consent post) and its first-run cards (consent and welcome).
 
 #include "chat/ChatComponent.h"
 
 #include "chat/ChatTexts.h"
-#include "chat/StoredAdviceSettings.h"
 #include "chat/client/AdviceClientTexts.h"
-#include "chat/client/AdviceServiceAddress.h"
 #include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
@@ -20,7 +18,6 @@
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
-using tonvo::platform::BackgroundJobs;
 using tonvo::processor::SettingsStore;
 
 bool ChatComponent::consentSyncStartedThisRun = false;
@@ -47,58 +44,15 @@ namespace
     }
 }
 
-void tonvo::chat::markTrainingConsentSynced()
-{
-    SettingsStore::write (settings::trainingConsentSynced, true);
-}
-
-//==============================================================================
-tonvo::chat::FeedbackEndpoint ChatComponent::feedbackEndpoint() const
-{
-    const auto address = tonvo::chat::AdviceServiceAddress::processWide (tonvo::chat::StoredAdviceSettings::processWide());
-    return { address.feedbackUrl(), feedbackConnectionTimeoutMs };
-}
-
-bool ChatComponent::launchFeedbackJob (BackgroundJobs::Body job)
-{
-    return feedbackJobs != nullptr && feedbackJobs->launch (std::move (job));
-}
-
 //==============================================================================
 void ChatComponent::showBugReport()
 {
-    ++bugReportOpenings;
-    bugReportOverlay.onSend = [this] (const juce::String& report) { submitBugReport (report); };
-    showOverlay (bugReportOverlay);
-
-    bugReportOverlay.reportEditor.clear();
-    bugReportOverlay.setState (BugReportOverlay::idle);
-    bugReportOverlay.repaint();
-    bugReportOverlay.setVisible (true);
-    bugReportOverlay.toFront (false);
-    bugReportOverlay.reportEditor.grabKeyboardFocus();
-    bugReportOverlay.resized();
+    chatFeedback.openBugReport ([this] (const juce::String& report) { submitBugReport (report); });
 }
 
 void ChatComponent::submitBugReport (juce::String text)
 {
-    const auto diagnostics = buildDiagnosticsJson();
-
-    // The result goes to the card it was sent from: a card opened again meanwhile
-    // holds a new report, which a late result must not mark as sent.
-    auto deliver = [chat = juce::Component::SafePointer<ChatComponent> (this), opening = bugReportOpenings] (bool stored)
-    {
-        if (chat != nullptr && chat->bugReportOpenings == opening)
-            chat->bugReportOverlay.setState (stored ? BugReportOverlay::sent : BugReportOverlay::failed);
-    };
-
-    const bool started = launchFeedbackJob ([endpoint = feedbackEndpoint(), text, diagnostics, deliver] (BackgroundJobs::Job& job)
-    {
-        tonvo::chat::submitBugReportJob (job, endpoint, text, diagnostics, deliver);
-    });
-
-    if (! started)
-        bugReportOverlay.setState (BugReportOverlay::failed);
+    chatFeedback.submitBugReport (text, buildDiagnosticsJson());
 }
 
 juce::String ChatComponent::buildDiagnosticsJson()
@@ -121,11 +75,11 @@ juce::String ChatComponent::buildDiagnosticsJson()
     members->setProperty ("sample_rate", finiteNumber (processor.getSampleRate()));
     members->setProperty ("buffer_size", processor.getBlockSize());
     members->setProperty ("active_readers", processor.countLiveChannels());
-    members->setProperty ("skill", skillLevel);
-    members->setProperty ("language", prompt.language);
-    members->setProperty ("ai_model", aiModel);
+    members->setProperty ("skill", proficiency);
+    members->setProperty ("language", answers.language());
+    members->setProperty ("ai_model", modelName);
     members->setProperty ("font_scale", finiteNumber ((double) chatTextScale));
-    members->setProperty ("v2_active", evidenceSession != nullptr);
+    members->setProperty ("v2_active", evidencePath.isOn());
     members->setProperty ("v2_legacy_hits", processor.session().getLegacyPromptCount());
     members->setProperty ("v2_master_read_fail", processor.master().getSnapshotReadFailures());
     members->setProperty ("v2_capture_gen", processor.getCaptureGeneration());
@@ -136,21 +90,13 @@ juce::String ChatComponent::buildDiagnosticsJson()
 //==============================================================================
 void ChatComponent::rateAdvice (bool up)
 {
-    if (rateableRecordId.isEmpty())
+    if (! chatFeedback.rate (up))
         return;
-
-    launchFeedbackJob ([endpoint = feedbackEndpoint(), body = tonvo::chat::ratingPostBody (rateableRecordId, up)] (BackgroundJobs::Job& job)
-    {
-        tonvo::chat::postRateEvent (job, endpoint, body);
-    });
 
     setRateableRecord ({});
 
-    if (! ratingThanksShown)
-    {
-        ratingThanksShown = true;
+    if (chatFeedback.takeFirstRatingThanks())
         addMessage (texts::ratingThanks, false);
-    }
 }
 
 //==============================================================================
@@ -158,16 +104,14 @@ void ChatComponent::advanceOnboarding()
 {
     if (! SettingsStore::readBool (settings::trainingConsent, false))
     {
-        consentOverlay.onAccepted = [this] { consentAccepted(); };
-        showOverlay (consentOverlay);
-        consentOverlay.resized();
+        chatCards.showConsent ([this] { consentAccepted(); });
         return;
     }
 
     if (! SettingsStore::readBool (settings::trainingConsentSynced, false) && ! consentSyncStartedThisRun)
     {
         consentSyncStartedThisRun = true;
-        launchConsentSync();
+        chatFeedback.syncTrainingConsent();
     }
 
     if (welcomeCheckedThisRun)
@@ -175,18 +119,13 @@ void ChatComponent::advanceOnboarding()
 
     welcomeCheckedThisRun = true;
 
+    // Ticked, the card is done for good; otherwise it comes again next run.
     if (! SettingsStore::readBool (settings::shownWelcome, false))
-    {
-        // Ticked, the card is done for good; otherwise it comes again next run.
-        welcomeOverlay.onDismiss = [] (bool dontShowAgain)
+        chatCards.showWelcome ([] (bool dontShowAgain)
         {
             if (dontShowAgain)
                 SettingsStore::write (settings::shownWelcome, true);
-        };
-
-        showOverlay (welcomeOverlay);
-        welcomeOverlay.resized();
-    }
+        });
 }
 
 void ChatComponent::consentAccepted()
@@ -196,14 +135,6 @@ void ChatComponent::consentAccepted()
 
     // Sent from here whatever the run's flag says; the next step may send it once more
     // before this one is marked, with the same body.
-    launchConsentSync();
+    chatFeedback.syncTrainingConsent();
     advanceOnboarding();
-}
-
-void ChatComponent::launchConsentSync()
-{
-    launchFeedbackJob ([endpoint = feedbackEndpoint()] (BackgroundJobs::Job& job)
-    {
-        tonvo::chat::syncTrainingConsentJob (job, endpoint, [] { tonvo::chat::markTrainingConsentSynced(); });
-    });
 }

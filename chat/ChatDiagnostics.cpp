@@ -96,12 +96,15 @@ using tonvo::chat::fixedDecimals;
 void ChatComponent::writeV2Diagnostics()
 {
     const auto& editor = processor.editorTickStats();
+    const auto& stats = analyzeCapture.statistics();
+    const auto& work = stats.tickWork;
+    const auto& paint = stats.paint;
     auto* object = new juce::DynamicObject();
     const juce::var diagnostics (object);
     const auto set = [object] (const char* key, const juce::var& value) { object->setProperty (key, value); };
     const juce::String notApplicable (texts::notApplicable);
 
-    set ("v2_active", evidenceSession != nullptr);
+    set ("v2_active", evidencePath.isOn());
     set ("v2_legacy_hits", (int) processor.session().getLegacyPromptCount());
     set ("v2_master_read_fail", (int) processor.master().getSnapshotReadFailures());
     set ("v2_capture_gen", (int) processor.getCaptureGeneration());
@@ -109,18 +112,18 @@ void ChatComponent::writeV2Diagnostics()
     set ("shm_schema", (int) ChannelSlotHeader::schemaVersion);
     set ("active_readers", processor.countLiveChannels());
     set ("written_utc", juce::Time::getCurrentTime().toISO8601 (true));
-    set ("mastering_trigger", captureTrigger);
-    set ("recording_ticks", recordingTicksReported);
-    set ("silence_ticks_peak", silenceTicksPeak);
-    set ("mastering_active", masteringActiveReported);
-    set ("recording_ms", recordingMs);
-    set ("silence_ms_peak", silenceMsPeak);
-    set ("worst_tick_gap_ms", worstTickGapMs);
-    set ("tick_work_ms_max", fixedDecimals (tickWorkMsMax, 2));
-    set ("tick_work_ms_avg", tickCount < 1 ? notApplicable : fixedDecimals (tickWorkMsTotal / tickCount, 2));
-    set ("paint_ms_max", fixedDecimals (paintMsMax, 2));
-    set ("paint_ms_avg", paintCount < 1 ? notApplicable : fixedDecimals (paintMsTotal / paintCount, 2));
-    set ("paint_calls", (int) paintCount);
+    set ("mastering_trigger", juce::String (analyzeCapture.triggerText()));
+    set ("recording_ticks", stats.recordingTicksReported);
+    set ("silence_ticks_peak", stats.silenceTicksPeak);
+    set ("mastering_active", stats.masteringActiveReported);
+    set ("recording_ms", stats.recordingMs);
+    set ("silence_ms_peak", stats.silenceMsPeak);
+    set ("worst_tick_gap_ms", stats.worstTickGapMs);
+    set ("tick_work_ms_max", fixedDecimals (work.maxMs, 2));
+    set ("tick_work_ms_avg", work.count < 1 ? notApplicable : fixedDecimals (work.totalMs / work.count, 2));
+    set ("paint_ms_max", fixedDecimals (paint.maxMs, 2));
+    set ("paint_ms_avg", paint.count < 1 ? notApplicable : fixedDecimals (paint.totalMs / paint.count, 2));
+    set ("paint_calls", (int) paint.count);
     set ("editor_tick_interval_ms",
          fixedDecimals (editor.tickCount < 2 ? 0.0 : editor.intervalMsTotal / (editor.tickCount - 1), 2));
     set ("editor_tick_work_ms", fixedDecimals (editor.tickCount < 1 ? 0.0 : editor.workMsTotal / editor.tickCount, 2));
@@ -129,14 +132,15 @@ void ChatComponent::writeV2Diagnostics()
     set ("note_thread_split", texts::noteThreadSplit);
     set ("note_editor_tick", texts::noteEditorTick);
     set ("observed_ticks_per_s",
-         recordingMs < 1 ? notApplicable : fixedDecimals (recordingTicksReported * 1000.0 / recordingMs, 1));
+         stats.recordingMs < 1 ? notApplicable
+                               : fixedDecimals (stats.recordingTicksReported * 1000.0 / stats.recordingMs, 1));
     set ("note_mastering_trigger", texts::noteMasteringTrigger);
     set ("note_timer_rate", texts::noteTimerRate);
 
     juce::Array<juce::var> refusals;
     int notMeasured = 0, notCalibrated = 0, notComparable = 0, unspecified = 0;
 
-    for (const auto& refusal : currentRequestRefusals)
+    for (const auto& refusal : evidencePath.refusals())
     {
         auto* element = new juce::DynamicObject();
         element->setProperty ("source", textOf (refusal.source));
@@ -187,7 +191,7 @@ void ChatComponent::writeChainReport (const EvidenceRequestResult& result)
 void ChatComponent::appendUiThreadTrendRow()
 {
     // The row number goes on even when a write fails, so a lost row shows as a gap.
-    ++trendRowCount;
+    ++trendRows;
 
     const auto folder = tonvo::platform::UserFolders::ensureApplicationData();
 
@@ -195,15 +199,16 @@ void ChatComponent::appendUiThreadTrendRow()
         return;
 
     const auto& editor = processor.editorTickStats();
-    const auto ticksPerSecond = recordingMs <= 0 ? 0.0 : recordingTicksReported * 1000.0 / recordingMs;
+    const auto& stats = analyzeCapture.statistics();
+    const auto ticksPerSecond = stats.recordingMs <= 0 ? 0.0 : stats.recordingTicksReported * 1000.0 / stats.recordingMs;
     const auto editorWork = editor.tickCount <= 0 ? 0.0 : editor.workMsTotal / editor.tickCount;
 
     juce::String row;
-    row << juce::Time::getCurrentTime().toISO8601 (true) << "\t" << trendRowCount << "\t"
+    row << juce::Time::getCurrentTime().toISO8601 (true) << "\t" << trendRows << "\t"
         << tonvo::chat::countComponentsRecursive (transcript) << "\t" << (int) transcript.getEntries().size() << "\t"
         << (int) transcript.paintCount << "\t" << fixedDecimals (transcript.paintMsTotal, 2) << "\t"
         << fixedDecimals (transcript.paintMsMax, 2) << "\t" << fixedDecimals (ticksPerSecond, 1) << "\t"
-        << worstTickGapMs << "\t" << fixedDecimals (editorWork, 2) << "\n";
+        << stats.worstTickGapMs << "\t" << fixedDecimals (editorWork, 2) << "\n";
 
     // Whatever stands at the path (a link, a folder) counts as there: it is not replaced
     // by a fresh file, and the append below does not follow it.
@@ -215,13 +220,13 @@ void ChatComponent::appendUiThreadTrendRow()
                                                            + row.toStdString());
 }
 
-void ChatComponent::appendEvidenceAnswerDump (bool ok, const juce::String& raw)
+void ChatComponent::appendEvidenceAnswerDump (ChatMode answerMode, bool ok, const juce::String& raw)
 {
-    const auto* modeName = tonvo::chat::chatModeName (static_cast<int> (mode));
+    const auto* modeName = tonvo::chat::chatModeName (static_cast<int> (answerMode));
 
     std::string text = texts::dumpEvidenceOpening;
     text += modeName != nullptr ? modeName : texts::unknownModeName;
-    text += texts::dumpSkill + skillLevel.toStdString();
+    text += texts::dumpSkill + proficiency.toStdString();
     text += texts::dumpOk;
     text += ok ? "1" : "0";
     text += texts::dumpAt + juce::Time::getCurrentTime().toISO8601 (true).toStdString();

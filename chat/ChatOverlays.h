@@ -13,6 +13,6 @@
 
 //==============================================================================
 // The chat's full-window cards besides the system notice: welcome, training consent,
-// update offer and bug report. The chat owns one of each; its showOverlay puts a card
+// update offer and bug report. The chat's cards part owns one of each and puts a card
 // over the whole plug-in window. Each starts hidden and takes every click itself
 // while it shows, so nothing beneath it can be clicked. Message thread only.

@@ -9,91 +9,31 @@
 #include "chat/client/AdviceClientTexts.h"
 #include "editor/shared/ThemeColours.h"
 #include "evidence/session/EvidenceSession.h"
-#include "evidence/tolerances/GenreToleranceStore.h"
-#include "evidence/wire/RequestBody.h"
-#include "evidence/wire/WireJson.h"
-#include "platform/Environment.h"
 #include "processor/TonvoAudioProcessor.h"
-#include "product/ProductDataSourceV2.h"
 
 #include <algorithm>
+#include <string>
 
 namespace texts = tonvo::chat::texts;
 using tonvo::chat::ChatMode;
 
 namespace
 {
-    constexpr const char* forceLegacyVariable = "TONVO_V2_FORCE_LEGACY";
     constexpr const char* analyzeKind = "analyze";
     constexpr const char* followUpKind = "followup";
 
     juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
-
-    /** ,"key":"<escaped value>" for a value that is not empty. */
-    void appendEvidenceSlot (std::string& slots, const char* key, const juce::String& value)
-    {
-        if (value.isEmpty())
-            return;
-
-        slots += ",\"";
-        slots += key;
-        slots += "\":\"";
-        slots += tonvo::evidence::jsonEscapeEvidence (value.toStdString());
-        slots += "\"";
-    }
-
-    /** The channel types of the package's named subjects: the master as "master",
-        every channel as its name's stem type, and whether the user chose that type. */
-    void appendChipTypes (std::string& slots, const EvidencePackage& package)
-    {
-        using tonvo::evidence::jsonEscapeEvidence;
-        const auto& store = GenreToleranceStore::instance();
-        std::string objects;
-
-        for (const auto& subject : package.subjects)
-        {
-            if (subject.displayName.empty())
-                continue;
-
-            const auto name = fromUtf8 (subject.displayName);
-            const auto stemType = subject.isMaster ? juce::String ("master") : store.stemTypeFor (name);
-            const bool userSelected = ! subject.isMaster && store.rememberedStemType (name).isNotEmpty();
-
-            if (! objects.empty())
-                objects += ",";
-
-            objects += "{\"name\":\"" + jsonEscapeEvidence (subject.displayName) + "\",\"stem_type\":\""
-                       + jsonEscapeEvidence (stemType.toStdString()) + "\",\"user_selected\":"
-                       + (userSelected ? "true" : "false") + "}";
-        }
-
-        if (! objects.empty())
-            slots += ",\"chip_types\":[" + objects + "]";
-    }
 }
 
 //==============================================================================
 void ChatComponent::createV2Pipeline()
 {
-    // Both go, the session first: it reads through the data source.
-    evidenceSession.reset();
-    dataSource.reset();
-
-    if (tonvo::platform::isEnvironmentSwitchOn (forceLegacyVariable))
-        return;
-
-    dataSource = std::make_unique<tonvo::product::ProductDataSourceV2> (processor);
-    evidenceSession = std::make_unique<tonvo::evidence::EvidenceSession> (*dataSource);
-    processor.resetRequestPathCounters();
+    evidencePath.create();
 }
 
 bool ChatComponent::hasCaptureFor (ChatMode m) const
 {
-    if (m == mode)
-        return hasCapture;
-
-    const auto found = conversations.find ({ static_cast<int> (m), -1 });
-    return found != conversations.end() && found->second.hasCapture;
+    return chatConversations.hasCaptureFor (m);
 }
 
 bool ChatComponent::hasFullMixOrMasteringCapture() const
@@ -113,7 +53,7 @@ tonvo::chat::OpenAIThread::Completion ChatComponent::answerCompletion()
 //==============================================================================
 bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String question, bool isAnalyze)
 {
-    if (evidenceSession == nullptr)
+    if (! evidencePath.isOn())
         return false;
 
     EvidenceRequestContext context;
@@ -121,29 +61,23 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     context.chip = requestChip >= 0 ? requestChip + 1 : 0;
     context.genre = processor.getGenre().toStdString();
     context.question = question.toStdString();
-    context.skill = tonvo::chat::skillLevelFromText (skillLevel);
-    context.language = prompt.language.toStdString();
+    context.skill = tonvo::chat::skillLevelFromText (proficiency);
+    context.language = answers.language().toStdString();
     context.clientVersion = tonvo::chat::texts::clientVersion;
     context.sessionId = processor.session().getSessionId().toStdString();
-    context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : hasCapture;
+    context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : chatConversations.hasCapture();
     context.includeDiagnostics = false;
 
-    const auto result = isAnalyze ? evidenceSession->analyze (context) : evidenceSession->followUp (context);
-    currentBinding = result.binding;
-    currentRequestBlockers = result.messages;
-    currentRequestRefusals = result.package.refusals;
+    const auto result = evidencePath.request (context, isAnalyze);
 
     // The capture is kept and the channel frozen whether or not the request can go.
     if (isAnalyze)
     {
-        const bool recorded = payloadHistory.record (evidenceSession->getLiveBox());
-        lastRecordedRunId = recorded && ! payloadHistory.getEntries().empty() ? payloadHistory.latestRunId() : 0;
+        evidencePath.recordCapture();
 
-        if (requestMode == ChatMode::stem && requestChip >= 0 && requestChip < (int) prompt.channelLive.size())
-        {
-            prompt.frozenChannels[requestChip] = processorAccess.getChannelMeasurement (requestChip);
-            prompt.channelLive[(std::size_t) requestChip] = false;
-        }
+        if (requestMode == ChatMode::stem && requestChip >= 0
+            && requestChip < (int) answers.state().channelLive.size())
+            answers.freezeChannel (requestChip, processorAccess.getChannelMeasurement (requestChip));
     }
 
     if (! result.ok)
@@ -156,7 +90,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
         const auto joined = lines.isEmpty() ? juce::String (texts::evidenceNotAssembled) : lines.joinIntoString ("\n");
 
         // A refusal is filed like an answer; what the session renders of it is shown.
-        const auto rendered = evidenceSession->handleResponse (currentBinding, false, joined.toStdString(), result.messages);
+        const auto rendered = evidencePath.file (false, joined.toStdString());
         addMessage (rendered.ok ? fromUtf8 (rendered.cleanedText) : joined, false);
 
         endBusyState();
@@ -167,7 +101,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     if (result.dismissed)
     {
         addMessage (texts::topicDismissed, false);
-        awaitingAnswer = false;
+        dispatcher.clearAwaiting();
         analyzeButton.setEnabled (true);
         sendButton.setEnabled (true);
         repaint();
@@ -177,39 +111,25 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     const char* kind = isAnalyze ? analyzeKind : followUpKind;
     const auto content = question.isNotEmpty() ? question : juce::String (texts::analyzeUserContent);
 
-    std::string slots;
-    appendEvidenceSlot (slots, "lang_directive", buildLanguageDirective());
-    appendEvidenceSlot (slots, "lang_block", buildOutputLanguageLine());
-    appendChipTypes (slots, result.package);
-
-    std::string snapshot;
-
-    if (lastRecordedRunId != 0)
-        if (const auto* entry = payloadHistory.find (lastRecordedRunId))
-            snapshot = entry->json;
-
-    const auto body = tonvo::evidence::buildEvidenceRequestBody (result.evidenceJson, kind, texts::evidenceModel,
-                                                                 content.toStdString(), slots, snapshot,
-                                                                 result.binding.subjectKey);
+    const auto body = evidencePath.requestBody (result, kind, content, buildLanguageDirective(), buildOutputLanguageLine());
 
     if (isAnalyze)
     {
-        hasCapture = true;
+        chatConversations.markCaptured();
 
-        if (prompt.lastAnalyzeMessageIndex < 0)
-            prompt.lastAnalyzeMessageIndex = (int) transcript.getEntries().size();
+        answers.noteAnalyzeRequestAt ((int) transcript.getEntries().size());
 
         if (requestMode == ChatMode::fullMix)
             processor.storeFullMixSnapshot();
     }
 
     lockForRequest();
-    prompt.v2RequestPending = true;
+    answers.setEvidenceRequestPending (true);
     prepareRequestHeaders (requestChip);
-    requestThread.pendingKind = kind;
+    dispatcher.setPendingKind (kind);
 
     writeV2Diagnostics();
-    requestThread.startRequest (fromUtf8 (body), answerCompletion());
+    dispatcher.send (chatConversations.onScreen(), fromUtf8 (body), answerCompletion());
     writeChainReport (result);
     return true;
 }
@@ -218,10 +138,10 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 void ChatComponent::sendUserMessage (juce::String text)
 {
     // The first text after a reference was loaded is its note, and a question as well.
-    if (referenceNoteSlot >= 0)
+    if (noteSlot >= 0)
     {
-        const int slot = referenceNoteSlot;
-        referenceNoteSlot = -1;
+        const int slot = noteSlot;
+        noteSlot = -1;
 
         if (slot <= 2)
             processor.setReferenceNote (slot, tonvo::chat::trimmedWhiteSpace (text));
@@ -229,7 +149,7 @@ void ChatComponent::sendUserMessage (juce::String text)
         setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
     }
 
-    if (mode == ChatMode::stem && chip >= 0 && tonvo::chat::isMoveOnStatement (text)
+    if (mode() == ChatMode::stem && chip() >= 0 && tonvo::chat::isMoveOnStatement (text)
         && ! tonvo::chat::isNotWorkingReport (text))
     {
         juce::String lastAnswer;
@@ -249,7 +169,7 @@ void ChatComponent::sendUserMessage (juce::String text)
         if (topic.isEmpty())
             topic = texts::generalAdviceTopic;
 
-        processorAccess.addDismissedTopic (channelDisplayName (chip) + ":" + topic);
+        processorAccess.addDismissedTopic (channelDisplayName (chip()) + ":" + topic);
         saveChatHistory();
         addMessage (text, true);
         addMessage (texts::moveOnAnswer, false);
@@ -258,7 +178,7 @@ void ChatComponent::sendUserMessage (juce::String text)
 
     addMessage (text, true);
 
-    if (prompt.lastAnalyzeMessageIndex < 0 && ! promptReads.fullMixSnapshot().has_value()
+    if (answers.lastAnalyzeMessageIndex() < 0 && ! promptReads.fullMixSnapshot().has_value()
         && ! promptReads.masteringSnapshot().has_value() && tonvo::chat::mentionsMeasurement (text))
     {
         bool anyConnected = false;
@@ -280,22 +200,22 @@ void ChatComponent::sendUserMessage (juce::String text)
     if (std::count (loaded.begin(), loaded.end(), true) == 1 && tonvo::chat::asksForAnotherReference (text))
     {
         addMessage (texts::oneReferenceHint, false);
-        awaitingAnswer = false;
+        dispatcher.clearAwaiting();
         analyzeButton.setEnabled (true);
         sendButton.setEnabled (true);
         repaint();
         return;
     }
 
-    if (askV2 (mode, chip, text, false))
+    if (askV2 (mode(), chip(), text, false))
         return;
 
     sendQuestionByTextPath (text);
 }
 
 //==============================================================================
-tonvo::prompts::ChatPromptState& tonvo::chat::ChatTextRequests::promptState()      { return chat.prompt; }
-std::vector<ChatMessage> tonvo::chat::ChatTextRequests::transcriptMessages() const { return chat.transcript.getMessages(); }
+tonvo::prompts::ChatPromptState& tonvo::chat::ChatTextRequests::promptState()      { return chat.answers.promptState(); }
+std::vector<ChatMessage> tonvo::chat::ChatTextRequests::transcriptMessages() const { return chat.chatConversations.messages(); }
 
 bool tonvo::chat::ChatTextRequests::askV2 (int chatMode, int chip, const juce::String& question, bool isAnalyze)
 {
@@ -307,20 +227,16 @@ void tonvo::chat::ChatTextRequests::lockForRequest()                      { chat
 
 void tonvo::chat::ChatTextRequests::releaseRequestState()
 {
-    chat.recording = false;
-    chat.waitingForPlayback = false;
-    chat.sustainedCapture = false;
-    chat.recordingTicks = 0;
-    chat.silenceTicks = 0;
+    chat.analyzeCapture.release();
     chat.endBusyState();
 }
 
 void tonvo::chat::ChatTextRequests::prepareRequestHeaders (int chip)            { chat.prepareRequestHeaders (chip); }
-void tonvo::chat::ChatTextRequests::setPendingRequestKind (const juce::String& kind) { chat.requestThread.pendingKind = kind; }
+void tonvo::chat::ChatTextRequests::setPendingRequestKind (const juce::String& kind) { chat.dispatcher.setPendingKind (kind); }
 
 void tonvo::chat::ChatTextRequests::startRequest (const juce::String& body, Completion completion)
 {
-    chat.requestThread.startRequest (body, std::move (completion));
+    chat.dispatcher.send (chat.chatConversations.onScreen(), body, std::move (completion));
 }
 
 void tonvo::chat::ChatTextRequests::handleModelResponse (bool ok, const juce::String& text)

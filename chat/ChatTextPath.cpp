@@ -37,32 +37,32 @@ void ChatComponent::runFullMixAnalyze()
     // The Full Mix of the capture, also when the chat shows another mode, judged for the
     // genre captured when the capture was armed.
     tonvo::prompts::runFullMixAnalyze (textRequests, promptReads, tonvo::prompts::PromptTolerances::processWide(),
-                                       captureGenre);
+                                       lastCaptureGenre);
 }
 
 //==============================================================================
 void ChatComponent::sendQuestionByTextPath (const juce::String& text)
 {
     promptReads.countLegacyPrompt();
-    prompt.v2RequestPending = false;
+    answers.setEvidenceRequestPending (false);
 
     juce::String body;
     juce::String kind = tonvo::evidence::requestKind::followup;
 
     if (tonvo::prompts::isReferenceQuestion (text, promptReads))
     {
-        body = tonvo::prompts::buildReferenceCompareRequest (text, prompt.language, promptReads);
+        body = tonvo::prompts::buildReferenceCompareRequest (text, answers.language(), promptReads);
         kind = tonvo::evidence::requestKind::refcompare;
     }
     else
     {
         const auto messages = transcript.getMessages();
-        const tonvo::prompts::QuestionContext context { prompt, messages, promptReads,
+        const tonvo::prompts::QuestionContext context { answers.state(), messages, promptReads,
                                                         tonvo::prompts::PromptTolerances::processWide() };
 
-        switch (mode)
+        switch (mode())
         {
-            case ChatMode::stem:          body = tonvo::prompts::buildChannelQuestion (chip, text, context); break;
+            case ChatMode::stem:          body = tonvo::prompts::buildChannelQuestion (chip(), text, context); break;
             case ChatMode::fullMix:       body = tonvo::prompts::buildFullMixQuestion (text, context); break;
             case ChatMode::mastering:     body = tonvo::prompts::buildMasteringQuestion (text, context); break;
             case ChatMode::spectrum:      body = tonvo::prompts::buildSpectrumQuestion (text, context); break;
@@ -78,7 +78,7 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
     }
 
     prepareRequestHeaders (-1);
-    requestThread.pendingKind = kind;
-    prompt.v2RequestPending = false;
-    requestThread.startRequest (body, answerCompletion());
+    dispatcher.setPendingKind (kind);
+    answers.setEvidenceRequestPending (false);
+    dispatcher.send (chatConversations.onScreen(), body, answerCompletion());
 }

@@ -13,6 +13,7 @@ class StoredAdviceSettings final : public AdviceClientSettings
 {
 public:
     juce::String readApiKey() const override;
+    juce::String readApiKeyInterruptible (platform::Interruption& interruption) const override;
     bool readBool (const char* key, bool fallback) const override;
     juce::String readText (const char* key) const override;
 

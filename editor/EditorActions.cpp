@@ -49,21 +49,21 @@ void TonvoPluginEditor::wireCallbacks()
         chip->onInstrumentChosen = [this] (int channel, juce::String id) { instrumentChosen (channel, id); };
     }
 
-    chat.onStemsResult = [this]
+    chat.setOnStemsResult ([this]
     {
         windowHeader.setResultDot (EditorTab::stems, true);
         repaint();
-    };
-    chat.onFullMixResult = [this] (bool shown)
+    });
+    chat.setOnFullMixResult ([this] (bool shown)
     {
         windowHeader.setResultDot (EditorTab::fullMix, shown);
         repaint();
-    };
-    chat.onMasteringResult = [this] (bool shown)
+    });
+    chat.setOnMasteringResult ([this] (bool shown)
     {
         windowHeader.setResultDot (EditorTab::mastering, shown);
         repaint();
-    };
+    });
 
     settings.onColourSchemeChanged = [this] (TonvoColourScheme scheme) { colourSchemeChanged (scheme); };
     settings.onProficiencyChanged = [this] (juce::String level) { chat.setProficiency (level, false); };
@@ -189,7 +189,7 @@ void TonvoPluginEditor::colourSchemeChanged (TonvoColourScheme scheme)
     lookAndFeel.applyColourScheme ((int) scheme);
     // The chat paints its own widgets through a look-and-feel of its own, whose colour
     // ids must follow the same scheme.
-    chat.lookAndFeel.applyColourScheme ((int) scheme);
+    chat.applyColourScheme ((int) scheme);
 
     SettingsStore::write (tonvo::processor::settings::colourScheme, (int) scheme);
 
@@ -254,7 +254,7 @@ void TonvoPluginEditor::walkthroughStepChanged (int step)
 
     windowHeader.setCurrentTab (EditorTab::stems);
 
-    if (chat.mode != ChatMode::stem)
+    if (chat.mode() != ChatMode::stem)
         chat.setMode (ChatMode::stemsOverview, -1);
 
     resized();
@@ -294,10 +294,10 @@ juce::Rectangle<int> TonvoPluginEditor::getWalkthroughTarget (int step)
         }
 
         case 4:
-            return boundsInWindow (chat.analyzeButton);
+            return getLocalArea (&chat, chat.analyzeButtonArea());
 
         case 5:
-            return boundsInWindow (chat.textButton).getUnion (boundsInWindow (chat.visualButton));
+            return getLocalArea (&chat, chat.viewSwitchArea());
 
         case 6:
         {

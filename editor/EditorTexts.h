@@ -129,6 +129,30 @@ inline constexpr const char* closeMark = "x";
 /** The footer: this, then the client version. */
 inline constexpr const char* footerProduct = "TONVO v";
 
+/** The footer's way to the key card: without a stored key, and before the masked
+    form of one. */
+inline constexpr const char* keyLinkAdd = "Add OpenAI key";
+inline constexpr const char* keyLinkStored = "OpenAI key ";
+
+//==============================================================================
+// The key card of the settings panel (the user's own model-provider key)
+
+inline constexpr const char* keyCaption = "OPENAI KEY";
+inline constexpr const char* keyChecking = "Checking...";
+inline constexpr const char* keyNone = "None saved";
+inline constexpr const char* keyPrompt = "Paste your key (sk-...)";
+inline constexpr const char* keySave = "Save";
+inline constexpr const char* keySaving = "Saving...";
+inline constexpr const char* keyRemove = "Remove";
+inline constexpr const char* keyRemoving = "Removing...";
+inline constexpr const char* keyBack = "Back";
+inline constexpr const char* keyNotAKey = "A key begins with sk- and has no spaces.";
+inline constexpr const char* keySaveFailed = "The key could not be stored.";
+inline constexpr const char* keyRemoveFailed = "The key could not be removed.";
+inline constexpr const char* keyNote = "Kept in your desktop keyring, or in a private file of TONVO's when no "
+                                       "keyring answers; never in the settings or a project. Remove deletes it "
+                                       "from both.";
+
 //==============================================================================
 // Guided tour
 

@@ -63,6 +63,7 @@ SettingsPopdown::SettingsPopdown()
     chatTextLabel = chatTextNameOf (chatTextScale);
 
     const bool ownKey = hasOwnOpenAIKey();
+    ownKeyShown = ownKey;
     aiModelLabel = ownKey ? SettingsStore::readText (keys::aiModel, texts::defaultAiModel) : juce::String (texts::defaultAiModel);
 
     colourModeButton.setButtonText (withMenuMark (colourModeLabel));
@@ -94,10 +95,22 @@ SettingsPopdown::SettingsPopdown()
                           &trainingButton, &reportBugButton, &closeButton })
         addAndMakeVisible (button);
 
+    keyLink.setButtonText (tonvo::editor::ApiKeyEntryModel::linkText (tonvo::processor::ApiKeyState::current()));
+    keyLink.onClick = [this] { showKeyEntry(); };
+    addAndMakeVisible (keyLink);
+
+    keyEntry.onClose = [this] { hideKeyEntry(); };
+    addChildComponent (keyEntry);
+    closeButton.toFront (false);   // it closes the panel from the key card too
+
+    tonvo::processor::ApiKeyState::addListener (*this);
     refreshTrainingLabel();
 }
 
-SettingsPopdown::~SettingsPopdown() = default;
+SettingsPopdown::~SettingsPopdown()
+{
+    tonvo::processor::ApiKeyState::removeListener (*this);
+}
 
 //==============================================================================
 std::vector<int> SettingsPopdown::getVisibleRows() const
@@ -271,6 +284,49 @@ void SettingsPopdown::hideAndClose()
         onClose();
 }
 
+void SettingsPopdown::showKeyEntry()
+{
+    keyLink.setVisible (false);
+    keyEntry.setVisible (true);
+    keyEntry.open();
+}
+
+void SettingsPopdown::hideKeyEntry()
+{
+    keyEntry.forgetTyped();
+    keyEntry.setVisible (false);
+    keyLink.setVisible (true);
+}
+
+void SettingsPopdown::visibilityChanged()
+{
+    if (! isVisible() && keyEntry.isVisible())
+        hideKeyEntry();
+}
+
+void SettingsPopdown::apiKeySummaryChanged()
+{
+    const bool ownKey = hasOwnOpenAIKey();
+
+    // A key that appears while the panel exists: the model row shows what a panel
+    // opened with it would (the stored model); one that goes leaves the label.
+    if (ownKey && ! ownKeyShown)
+        aiModelLabel = SettingsStore::readText (keys::aiModel, texts::defaultAiModel);
+
+    aiModelButton.setButtonText (ownKey ? withMenuMark (aiModelLabel) : aiModelLabel);
+    ownKeyShown = ownKey;
+
+    refreshTrainingLabel();
+    keyLink.setButtonText (tonvo::editor::ApiKeyEntryModel::linkText (tonvo::processor::ApiKeyState::current()));
+
+    if (! getBounds().isEmpty() && getHeight() != preferredHeight())
+        setSize (getWidth(), preferredHeight());
+    else
+        resized();
+
+    repaint();
+}
+
 //==============================================================================
 void SettingsPopdown::resized()
 {
@@ -287,6 +343,11 @@ void SettingsPopdown::resized()
         button->setBounds (104, (int) p * rowPitch + 8, getWidth() - 114, 24);
         button->setVisible (true);
     }
+
+    // The footer's right half; its product line keeps the left.
+    const int linkWidth = juce::jmin (keyLink.textWidth(), juce::jmax (0, (getWidth() - 20) / 2));
+    keyLink.setBounds (getWidth() - 10 - linkWidth, getHeight() - 20, linkWidth, 16);
+    keyEntry.setBounds (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 20));
 }
 
 void SettingsPopdown::paint (juce::Graphics& g)

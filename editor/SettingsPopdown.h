@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/ApiKeyEntry.h"
 #include "editor/shared/ThemeColours.h"
+#include "processor/ApiKeyState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,13 +23,22 @@
     The panel stores proficiency, language, chat text size and the training choice
     itself, each saved at once; the colour scheme and the model are stored by whoever
     handles onColourSchemeChanged and onAiModelChanged. Its labels are read once, here;
-    only the own-key test and "training_optout" are asked again at each use, so a key
-    entered while the panel exists changes its rows at the next layout.
+    the own-key test and "training_optout" are asked again at each use.
+
+    The user's own key is entered, replaced and removed on the key card (ApiKeyEntry),
+    which the link at the right of the footer opens over the rows. The own-key test
+    asks the module's memory of the key (ApiKeyState), never the keyring; when that
+    changes (a key saved or removed here or in another window, or the first read of
+    the store at start finishing), the panel follows at once: the model row comes or
+    goes, a key that appears brings the stored model into that row as a panel opened
+    with it would show, the training row shows its default again, and the panel sets
+    its own height to preferredHeight.
 
     The editor adds it hidden, places it (the height for its rows is preferredHeight)
     and wires the callbacks. Message thread only.
 */
-class SettingsPopdown : public juce::Component
+class SettingsPopdown : public juce::Component,
+                        private tonvo::processor::ApiKeyState::Listener
 {
 public:
     /** Reads the labels and the chat text size from the settings, builds the buttons
@@ -58,10 +69,14 @@ public:
     juce::String proficiencyLabel;       ///< the current proficiency
     juce::String languageLabel;          ///< the current answer language
     juce::String chatTextLabel;          ///< the current chat text size's name
-    juce::String aiModelLabel;           ///< the model as read at construction, or last chosen
+    juce::String aiModelLabel;           ///< the model as read at construction (or when an own key appeared), or last chosen
+
+    tonvo::editor::ApiKeyLink keyLink;   ///< at the right of the footer: opens the key card
+    tonvo::editor::ApiKeyEntry keyEntry; ///< the key card, over the rows while it shows
 
     //==============================================================================
-    /** Row ids 0..6 in order, without 4 unless the user has an own key (asked now). */
+    /** Row ids 0..6 in order, without 4 unless the user has an own key (asked now, of
+        the module's memory of the key). */
     std::vector<int> getVisibleRows() const;
 
     /** The height the rows need: 36 per visible row and 16 for the footer. */
@@ -93,17 +108,28 @@ public:
     /** The training button shows "Off  v" while opted out, else "On  v". */
     void refreshTrainingLabel();
 
+    /** Shows the key card over the rows, with an empty field that has the focus. */
+    void showKeyEntry();
+    /** Back to the rows; the card's field is emptied. */
+    void hideKeyEntry();
+
     //==============================================================================
     /** Panel fill and outline, the captions of the rows the last layout placed, the
         footer. */
     void paint (juce::Graphics& g) override;
-    /** The close button at the top right and the visible rows' buttons, one per 36 px. */
+    /** The close button at the top right, the visible rows' buttons, one per 36 px,
+        the footer's link and the key card. */
     void resized() override;
+    /** Hidden, the panel closes its key card. */
+    void visibilityChanged() override;
 
 private:
     juce::TextButton* buttonOfRow (int rowId);
     void showMenu (int rowId, juce::TextButton& target, void (SettingsPopdown::*chosen) (int));
     void hideAndClose();
+    void apiKeySummaryChanged() override;
+
+    bool ownKeyShown = false;      // the own-key state the model row last followed
 
     std::vector<int> placedRows;   // as the last layout placed them, for paint
 

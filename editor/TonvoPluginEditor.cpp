@@ -144,7 +144,7 @@ void TonvoPluginEditor::selectTab (EditorTab tab)
     {
         case EditorTab::stems:
             // A single channel's conversation stays on screen.
-            if (chat.mode != ChatMode::stem)
+            if (chat.mode() != ChatMode::stem)
                 chat.setMode (ChatMode::stemsOverview, -1);
             break;
 

@@ -33,7 +33,7 @@ struct WalkthroughStep
     and repaints only the card. Message thread only.
 */
 class WalkthroughOverlay : public juce::Component,
-                           private juce::Timer
+                           public juce::Timer
 {
 public:
     /** The twelve steps and the three buttons; the timer stopped, the visibility left

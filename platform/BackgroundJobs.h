@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Interruption.h"
+
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -32,8 +34,9 @@ namespace tonvo::platform
 class BackgroundJobs
 {
 public:
-    /** What a running job is handed. */
-    class Job
+    /** What a running job is handed; it is the Interruption of the job's blocking
+        steps, which a stop interrupts. */
+    class Job final : public Interruption
     {
     public:
         /** True once the list is stopping: the job should end without delivering. */
@@ -43,11 +46,11 @@ public:
             example, cancels its open transfer); a stop runs it from the stopping
             thread. False, installing nothing, when the stop has already begun: then
             the job must not start the step. */
-        bool setInterrupt (std::function<void()> interrupt);
+        bool setInterrupt (std::function<void()> interrupt) override;
 
         /** Removes the action; returns only once an interrupt running it has
             finished, so that what it touches can then be destroyed. */
-        void clearInterrupt();
+        void clearInterrupt() override;
 
         /** Runs `read` while no interrupt can run (for reading state that the
             interrupt changes from the other thread). */

@@ -8,20 +8,28 @@
 namespace tonvo::processor
 {
 
-juce::String ApiKeyStore::load()
+std::optional<juce::String> ApiKeyStore::load (platform::Interruption* interruption)
 {
-    if (const auto keyring = SecretServiceKeyring::lookup(); keyring.answered && keyring.key.isNotEmpty())
+    const auto keyring = SecretServiceKeyring::lookup (interruption);
+
+    if (keyring.interrupted)
+        return std::nullopt;
+
+    if (keyring.answered && keyring.key.isNotEmpty())
         return keyring.key;
 
     return PrivateKeyFile::read();
 }
 
-bool ApiKeyStore::store (const juce::String& key)
+bool ApiKeyStore::store (const juce::String& key, platform::Interruption* interruption)
 {
+    using Outcome = SecretServiceKeyring::Outcome;
+
     if (key.isEmpty())
     {
-        SecretServiceKeyring::clear();
-        return PrivateKeyFile::remove();
+        // The file goes in any case: the user asked for the key to be gone.
+        const bool keyringCleared = SecretServiceKeyring::clear (interruption) != Outcome::interrupted;
+        return PrivateKeyFile::remove() && keyringCleared;
     }
 
     // The keyring keeps text: a key whose bytes are not valid UTF-8 (overlong forms
@@ -29,10 +37,18 @@ bool ApiKeyStore::store (const juce::String& key)
     // its bytes as they are.
     const bool validText = platform::Utf8Text::isValid (key.toRawUTF8());
 
-    if (validText && SecretServiceKeyring::store (key))
+    if (validText)
     {
-        PrivateKeyFile::remove();
-        return true;
+        const auto outcome = SecretServiceKeyring::store (key, interruption);
+
+        if (outcome == Outcome::interrupted)
+            return false;
+
+        if (outcome == Outcome::done)
+        {
+            PrivateKeyFile::remove();
+            return true;
+        }
     }
 
     return PrivateKeyFile::write (key);

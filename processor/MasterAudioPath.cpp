@@ -7,7 +7,7 @@
 namespace tonvo::processor
 {
 
-MasterAudioPath::MasterAudioPath()
+MasterAudioPath::MasterAudioPath (TransportSource source) : transportSource (source)
 {
     erbFeed.ring = &erbRing;
 }
@@ -52,6 +52,11 @@ void MasterAudioPath::process (const juce::AudioBuffer<float>& buffer, juce::Aud
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
+
+    // Without a transport there is nothing to follow: the play head a wrapper hands over
+    // then would only stop the measurement for good.
+    if (transportSource == TransportSource::none)
+        hostPlayHead = nullptr;
 
     // Without a play head or a position the block counts as playing, so that a host
     // that gives no transport is still measured; where it sits is then unknown.

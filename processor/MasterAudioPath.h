@@ -28,6 +28,21 @@ struct HostPosition
 };
 
 //==============================================================================
+/** Where the master path learns whether the audio it is given is playing. */
+enum class TransportSource
+{
+    /** A host's play head: a stopped transport stops the measurement, and a position
+        puts the master's frames on the host timeline beside the Readers'. */
+    hostPlayHead,
+
+    /** No transport at all (the standalone app, which measures what it hears): every
+        block plays, at no position on any timeline, as in a host without a play head.
+        The play head such a wrapper may still hand over is ignored: it never plays,
+        and its position only counts the samples since the audio device started. */
+    none
+};
+
+//==============================================================================
 /**
     The main plug-in's master audio path: the master measurement engine fed on the
     audio thread and its lock-free publication, the play-head tracking, the master ERB
@@ -46,7 +61,8 @@ struct HostPosition
 class MasterAudioPath
 {
 public:
-    MasterAudioPath();
+    /** A path that follows the given source of transport. */
+    explicit MasterAudioPath (TransportSource transportSource = TransportSource::hostPlayHead);
 
     MasterAudioPath (const MasterAudioPath&) = delete;
     MasterAudioPath& operator= (const MasterAudioPath&) = delete;
@@ -60,7 +76,8 @@ public:
     /** Measures one block and leaves the audio as it is: follows the play head, applies
         an armed restart, feeds the engine while the host plays, publishes the live
         measurement, runs the meters and the display spectrum. `playHead` is the host's
-        (null without one); `captureGeneration` stamps the block's ERB frames. */
+        (null without one; never read without a transport); `captureGeneration` stamps
+        the block's ERB frames. */
     void process (const juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead,
                   std::int32_t captureGeneration) noexcept;
 
@@ -109,7 +126,8 @@ public:
     void setLoudnessRangeForPrompts (float lra) noexcept   { masterMeters.lraForPrompts.exchange (lra); }
 
     //==============================================================================
-    /** The host transport was playing at the last block (true without a play head). */
+    /** The host transport was playing at the last block (true without a play head or
+        without a transport). */
     bool isTransportPlaying() const noexcept               { return transportPlaying.load(); }
     /** Host timeline position at the start of the last block, in samples. */
     std::int64_t getTransportPosition() const noexcept     { return transportPosition.load(); }
@@ -117,6 +135,9 @@ public:
     double getSampleRate() const noexcept                  { return sampleRate.load(); }
     /** The host position with the rate it counts at. */
     HostPosition getHostPosition() const noexcept          { return { getTransportPosition(), getSampleRate() }; }
+
+    /** Where this path learns whether audio plays. */
+    TransportSource getTransportSource() const noexcept    { return transportSource; }
 
     /** Play-head jumps of the master since construction, as stamped on its ERB frames. */
     std::int32_t getTransportEpoch() const noexcept        { return (std::int32_t) playHead.epoch(); }
@@ -131,6 +152,8 @@ private:
     void applyPendingCaptureRestart() noexcept;
     void publishSpectrumAccumulation (bool restart) noexcept;
     static CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
+
+    const TransportSource transportSource;
 
     MeasurementCoreV2 masterAnalyzer;
     std::uint32_t lastPublishedErbFrames = 0;

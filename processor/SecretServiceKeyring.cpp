@@ -1,6 +1,7 @@
 #include "processor/SecretServiceKeyring.h"
 
 #include "platform/Environment.h"
+#include "platform/Interruption.h"
 
 #include <libsecret/secret.h>
 
@@ -38,6 +39,10 @@ namespace
         decltype (&secret_password_clear_sync) clearSync = nullptr;
         decltype (&secret_password_free) freePassword = nullptr;
         decltype (&g_error_free) freeError = nullptr;
+        decltype (&g_cancellable_new) newCancellable = nullptr;
+        decltype (&g_cancellable_cancel) cancel = nullptr;
+        decltype (&g_cancellable_is_cancelled) isCancelled = nullptr;
+        decltype (&g_object_unref) unref = nullptr;
 
         LibSecret()
         {
@@ -52,13 +57,61 @@ namespace
             clearSync = reinterpret_cast<decltype (clearSync)> (::dlsym (library, "secret_password_clear_sync"));
             freePassword = reinterpret_cast<decltype (freePassword)> (::dlsym (library, "secret_password_free"));
             freeError = reinterpret_cast<decltype (freeError)> (::dlsym (library, "g_error_free"));
+            newCancellable = reinterpret_cast<decltype (newCancellable)> (::dlsym (library, "g_cancellable_new"));
+            cancel = reinterpret_cast<decltype (cancel)> (::dlsym (library, "g_cancellable_cancel"));
+            isCancelled = reinterpret_cast<decltype (isCancelled)> (::dlsym (library, "g_cancellable_is_cancelled"));
+            unref = reinterpret_cast<decltype (unref)> (::dlsym (library, "g_object_unref"));
         }
 
         bool usable() const noexcept
         {
             return storeSync != nullptr && lookupSync != nullptr && clearSync != nullptr
-                && freePassword != nullptr && freeError != nullptr;
+                && freePassword != nullptr && freeError != nullptr && newCancellable != nullptr
+                && cancel != nullptr && isCancelled != nullptr && unref != nullptr;
         }
+    };
+
+    /** The cancellable of one call, cancelled by the caller's interruption while the
+        call waits on the service. */
+    class CallCancel
+    {
+    public:
+        CallCancel (const LibSecret& libraryToUse, platform::Interruption* interruptionToUse)
+            : library (libraryToUse), interruption (interruptionToUse)
+        {
+            if (interruption == nullptr)
+                return;
+
+            cancellable = library.newCancellable();
+            installed = interruption->setInterrupt ([this] { library.cancel (cancellable); });
+        }
+
+        ~CallCancel()
+        {
+            // Cleared first: once this returns no interrupt can still be using it.
+            if (installed)
+                interruption->clearInterrupt();
+
+            if (cancellable != nullptr)
+                library.unref (cancellable);
+        }
+
+        /** The interruption came before the call: it must not be made. */
+        bool cameFirst() const noexcept       { return interruption != nullptr && ! installed; }
+
+        GCancellable* get() const noexcept    { return cancellable; }
+
+        /** The call was abandoned by the interruption. */
+        bool wasCancelled() const             { return cancellable != nullptr && library.isCancelled (cancellable); }
+
+        CallCancel (const CallCancel&) = delete;
+        CallCancel& operator= (const CallCancel&) = delete;
+
+    private:
+        const LibSecret& library;
+        platform::Interruption* interruption;
+        GCancellable* cancellable = nullptr;
+        bool installed = false;
     };
 
     /** libsecret when it is installed and a session bus is there to ask; else nullptr. */
@@ -96,7 +149,7 @@ namespace
 }
 
 //==============================================================================
-SecretServiceKeyring::Lookup SecretServiceKeyring::lookup()
+SecretServiceKeyring::Lookup SecretServiceKeyring::lookup (platform::Interruption* interruption)
 {
     Lookup result;
     const auto* library = reachableService();
@@ -104,10 +157,19 @@ SecretServiceKeyring::Lookup SecretServiceKeyring::lookup()
     if (library == nullptr)
         return result;
 
+    const CallCancel cancel (*library, interruption);
+
+    if (cancel.cameFirst())
+    {
+        result.interrupted = true;
+        return result;
+    }
+
     GError* error = nullptr;
-    gchar* secret = library->lookupSync (&schema(), nullptr, &error,
+    gchar* secret = library->lookupSync (&schema(), cancel.get(), &error,
                                          applicationAttribute, applicationValue, keyAttribute, keyValue, nullptr);
     result.answered = succeeded (*library, error);
+    result.interrupted = ! result.answered && cancel.wasCancelled();
 
     if (secret != nullptr)
     {
@@ -120,30 +182,48 @@ SecretServiceKeyring::Lookup SecretServiceKeyring::lookup()
     return result;
 }
 
-bool SecretServiceKeyring::store (const juce::String& key)
+SecretServiceKeyring::Outcome SecretServiceKeyring::store (const juce::String& key, platform::Interruption* interruption)
 {
     const auto* library = reachableService();
 
     if (library == nullptr)
-        return false;
+        return Outcome::notDone;
+
+    const CallCancel cancel (*library, interruption);
+
+    if (cancel.cameFirst())
+        return Outcome::interrupted;
 
     GError* error = nullptr;
-    const bool stored = library->storeSync (&schema(), SECRET_COLLECTION_DEFAULT, itemLabel, key.toRawUTF8(), nullptr, &error,
+    const bool stored = library->storeSync (&schema(), SECRET_COLLECTION_DEFAULT, itemLabel, key.toRawUTF8(), cancel.get(), &error,
                                             applicationAttribute, applicationValue, keyAttribute, keyValue, nullptr);
-    return succeeded (*library, error) && stored;
+
+    if (succeeded (*library, error) && stored)
+        return Outcome::done;
+
+    return cancel.wasCancelled() ? Outcome::interrupted : Outcome::notDone;
 }
 
-bool SecretServiceKeyring::clear()
+SecretServiceKeyring::Outcome SecretServiceKeyring::clear (platform::Interruption* interruption)
 {
     const auto* library = reachableService();
 
     if (library == nullptr)
-        return false;
+        return Outcome::notDone;
+
+    const CallCancel cancel (*library, interruption);
+
+    if (cancel.cameFirst())
+        return Outcome::interrupted;
 
     GError* error = nullptr;
-    library->clearSync (&schema(), nullptr, &error,
+    library->clearSync (&schema(), cancel.get(), &error,
                         applicationAttribute, applicationValue, keyAttribute, keyValue, nullptr);
-    return succeeded (*library, error);
+
+    if (succeeded (*library, error))
+        return Outcome::done;
+
+    return cancel.wasCancelled() ? Outcome::interrupted : Outcome::notDone;
 }
 
 } // namespace tonvo::processor

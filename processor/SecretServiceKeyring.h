@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tonvo::platform
+{
+class Interruption;
+}
+
 namespace tonvo::processor
 {
 
@@ -15,7 +20,9 @@ namespace tonvo::processor
     without it; and the service is only asked when a session bus is there to ask
     (DBUS_SESSION_BUS_ADDRESS, or the bus socket in XDG_RUNTIME_DIR), since without one
     the D-Bus library would try to launch a bus of its own. Calls block the calling
-    thread until the service replies.
+    thread until the service replies, which a silent or locked keyring can put off for
+    the D-Bus time-out: so they are never made on the message thread, and a caller
+    that must be able to stop hands in its Interruption, which abandons the wait.
 */
 class SecretServiceKeyring
 {
@@ -24,17 +31,26 @@ public:
     struct Lookup
     {
         bool answered = false;      ///< a Secret Service replied
+        bool interrupted = false;   ///< the interruption ended the wait (or came before it)
         juce::String key;           ///< the stored key; empty when it holds none
     };
 
-    /** Asks the keyring for the stored key. */
-    static Lookup lookup();
+    /** What a store or a delete came to. */
+    enum class Outcome
+    {
+        done,           ///< the service did it
+        notDone,        ///< no service, or it refused
+        interrupted     ///< the interruption ended the wait (or came before it)
+    };
 
-    /** Stores the key (replacing an earlier one); true when the service stored it. */
-    static bool store (const juce::String& key);
+    /** Asks the keyring for the stored key; `interruption` (may be null) can end the wait. */
+    static Lookup lookup (platform::Interruption* interruption = nullptr);
 
-    /** Deletes the stored key; true when the service answered. */
-    static bool clear();
+    /** Stores the key (replacing an earlier one). */
+    static Outcome store (const juce::String& key, platform::Interruption* interruption = nullptr);
+
+    /** Deletes the stored key; done when the service answered. */
+    static Outcome clear (platform::Interruption* interruption = nullptr);
 };
 
 } // namespace tonvo::processor

@@ -2,6 +2,7 @@
 
 #include "platform/UserFolders.h"
 #include "platform/xml/OutsideXml.h"
+#include "processor/ApiKeyState.h"
 #include "processor/ApiKeyStore.h"
 #include "processor/state/SettingsKeys.h"
 
@@ -285,21 +286,35 @@ juce::String SettingsStore::readSpokenLanguage()
 }
 
 //==============================================================================
-juce::String SettingsStore::readApiKey()
+juce::String SettingsStore::readApiKey (platform::Interruption* interruption)
 {
+    const ApiKeyState::Reading reading;
     Access settings;
     const auto plain = settings.moveLegacyApiKey();
     settings.saveIfChanged();
-    return plain.isNotEmpty() ? plain : ApiKeyStore::load();
+
+    const auto key = plain.isNotEmpty() ? std::optional<juce::String> (plain) : ApiKeyStore::load (interruption);
+
+    if (! key)
+        return {};
+
+    reading.finished (*key);
+    return *key;
 }
 
-bool SettingsStore::writeApiKey (const juce::String& key)
+bool SettingsStore::writeApiKey (const juce::String& key, platform::Interruption* interruption)
 {
+    ApiKeyState::Writing writing;
+
     // A plain copy left by an older version would otherwise outlive the new key.
     Access settings;
     settings->removeValue (settings::apiKey);
-    const bool stored = ApiKeyStore::store (key);
+    const bool stored = ApiKeyStore::store (key, interruption);
     settings.saveIfChanged();
+
+    if (stored)
+        writing.finished (key);
+
     return stored;
 }
 

@@ -5,6 +5,11 @@
 #include <initializer_list>
 #include <utility>
 
+namespace tonvo::platform
+{
+class Interruption;
+}
+
 //==============================================================================
 /** The options every reader and writer of the user settings file starts from:
     application "TONVO", suffix ".settings", per user, case-sensitive keys, XML, saved
@@ -81,11 +86,16 @@ public:
     static juce::String readSpokenLanguage();
 
     //==============================================================================
+    // The key calls may wait on the desktop's keyring: never on the message thread,
+    // which asks ApiKeyState instead. Each finished call updates that summary;
+    // `interruption` (may be null) lets whoever stops the calling thread end the wait
+    // (an interrupted read returns empty and tells the summary nothing).
+
     /** The user's own model-provider key from the protected store; empty when none. */
-    static juce::String readApiKey();
-    /** Stores the user's own key protected (an empty key deletes it); false when no
-        protected store took it. */
-    static bool writeApiKey (const juce::String& key);
+    static juce::String readApiKey (platform::Interruption* interruption = nullptr);
+    /** Stores the user's own key protected (an empty key deletes it from the keyring
+        and the private file); false when no protected store took it. */
+    static bool writeApiKey (const juce::String& key, platform::Interruption* interruption = nullptr);
 };
 
 } // namespace tonvo::processor

@@ -1,6 +1,7 @@
 #include "processor/TonvoAudioProcessor.h"
 
 #include "evidence/tolerances/GenreToleranceStore.h"
+#include "processor/ApiKeyState.h"
 #include "processor/GenreBandLimits.h"
 #include "processor/OfflineAnalysis.h"
 
@@ -18,6 +19,7 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      masterPath (transportSourceFor (wrapperType)),
       readerChannels (std::move (sharedBlockName), masterPath.meters())
 {
     // The state's reload jobs take weak references on whichever thread the host
@@ -26,6 +28,10 @@ TonvoAudioProcessor::TonvoAudioProcessor (std::string sharedBlockName)
 
     // No Reader may have created the block yet; every accessor that needs it tries again.
     readerChannels.link().open();
+
+    // What the window knows of the user's own key is read here, on a job: the
+    // keyring may keep a caller waiting, and no window may wait on it.
+    tonvo::processor::ApiKeyState::refresh (*backgroundJobs);
 
     spectralClock.startTimer (spectralClockIntervalMs);
 }
@@ -50,6 +56,14 @@ TonvoAudioProcessor::~TonvoAudioProcessor()
     }
 
     masterReference.clear();
+}
+
+tonvo::processor::TransportSource TonvoAudioProcessor::transportSourceFor (WrapperType wrapper) noexcept
+{
+    // JUCE's standalone player hands over a play head that never plays: the app has no
+    // transport, and what it hears is what it measures. Every plug-in host keeps its own.
+    return wrapper == wrapperType_Standalone ? tonvo::processor::TransportSource::none
+                                             : tonvo::processor::TransportSource::hostPlayHead;
 }
 
 bool TonvoAudioProcessor::launchSourceJob (std::function<void()> work)

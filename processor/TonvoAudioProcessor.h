@@ -65,6 +65,10 @@ public:
     explicit TonvoAudioProcessor (std::string sharedBlockName = ChannelSlotMemory::defaultName());
     ~TonvoAudioProcessor() override;
 
+    /** Where the master path of a processor made by this wrapper learns whether audio
+        plays: the standalone app has no transport, every plug-in host has its play head. */
+    static tonvo::processor::TransportSource transportSourceFor (WrapperType wrapper) noexcept;
+
     //==============================================================================
     /** "TONVO". */
     const juce::String getName() const override;

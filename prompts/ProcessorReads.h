@@ -51,9 +51,10 @@ public:
     virtual juce::String buildReferenceTracksSection (float loudnessAnchor) const = 0;
 
     //==============================================================================
-    /** The user's own model-provider key from its protected store; empty when there is
-        none. Read only for the key gate: the request thread reads it itself. */
-    virtual juce::String loadApiKey() const = 0;
+    /** Whether the user has stored a model-provider key, as the module last read its
+        protected store (no key before the first read has finished); never waits on
+        the keyring. Only for the key gate: the request thread reads the key itself. */
+    virtual bool hasApiKey() const = 0;
 
     /** Counts one Analyze that went to a text-path builder ("v2_legacy_hits"); atomic. */
     virtual void countLegacyPrompt() = 0;

@@ -333,7 +333,7 @@ void runStemAnalyze (TextRequestChat& chat, ProcessorReads& processor, const Pro
         state.bandLevelPeaks = record.bandDb;
     }
 
-    if (processor.loadApiKey().isEmpty())
+    if (! processor.hasApiKey())
     {
         refuse (chat, texts::stemNoKey);
         return;

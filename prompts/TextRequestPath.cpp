@@ -45,7 +45,7 @@ bool enterTextRequestPath (TextRequestChat& chat, ProcessorReads& processor, int
 
 bool passKeyGate (TextRequestChat& chat, const ProcessorReads& processor, const juce::String& refusal)
 {
-    if (processor.loadApiKey().isNotEmpty())
+    if (processor.hasApiKey())
         return true;
 
     chat.postNotice (refusal);

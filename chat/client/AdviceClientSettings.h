@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Interruption.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tonvo::chat
@@ -21,6 +23,14 @@ public:
 
     /** The user's own model-provider key ("api_key"); empty when none is stored. */
     virtual juce::String readApiKey() const = 0;
+
+    /** readApiKey for a thread that must be able to stop: the interruption ends a wait
+        on the keyring early (the key then reads as empty). */
+    virtual juce::String readApiKeyInterruptible (platform::Interruption& interruption) const
+    {
+        juce::ignoreUnused (interruption);
+        return readApiKey();
+    }
 
     /** A flag of the settings file, or the fallback when it is absent. */
     virtual bool readBool (const char* key, bool fallback) const = 0;

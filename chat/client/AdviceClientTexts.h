@@ -66,6 +66,12 @@ inline constexpr const char* rateLimited = "Rate limit reached - you've sent too
 inline constexpr const char* outage = "TONVO server or OpenAI is having an outage. Try again in a few minutes.";
 inline constexpr const char* checkConnection = ". Check your connection and try again.";
 
+// A reply that did not arrive whole (the time-out uses connectionTimedOut above).
+inline constexpr const char* replyTooLarge = "The TONVO server's answer was too large to read. Try again in a moment.";
+inline constexpr const char* replyBrokenOff = "The connection to the TONVO server broke off before its answer was complete. "
+                                              "Check your internet connection and try again.";
+inline constexpr const char* replyUnreadable = "The TONVO server's answer could not be read. Try again in a moment.";
+
 //==============================================================================
 // The service's address (our own texts: the address is configuration)
 

@@ -185,4 +185,27 @@ juce::String AdviceReplies::noConnectionMessage()
          + texts::providerStatusPage + texts::noConnectionEnd;
 }
 
+juce::String AdviceReplies::unfinishedReplyMessage (TransferEnd end, bool tooLarge)
+{
+    if (tooLarge)
+        return texts::replyTooLarge;
+
+    switch (end)
+    {
+        case TransferEnd::timedOut:
+            return texts::connectionTimedOut;
+        case TransferEnd::unreadable:
+            return texts::replyUnreadable;
+        case TransferEnd::notConnected:
+            return noConnectionMessage();
+        case TransferEnd::brokenOff:
+        case TransferEnd::running:
+        case TransferEnd::complete:
+        case TransferEnd::cancelled:
+            break;
+    }
+
+    return texts::replyBrokenOff;
+}
+
 } // namespace tonvo::chat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/client/HttpTransfer.h"
 #include "platform/JsonScreen.h"
 
 #include <juce_core/juce_core.h>
@@ -17,7 +18,7 @@ namespace tonvo::chat
     chat is handed: an answer text with its record id, or one fixed failure message.
 
     Replies come from outside and are untrusted: at most `maxReplyBytes` are read (a
-    longer reply reads as not JSON), bad UTF-8 is repaired, nesting deeper than
+    longer reply is a failure of its own), bad UTF-8 is repaired, nesting deeper than
     `maxReplyDepth` and numbers longer than the framework's parser can gather
     (platform::JsonScreen) are refused before that parser sees them, and
     every member is used only when it has the type the service documents.
@@ -60,6 +61,11 @@ struct AdviceReplies
 
     /** The message when no connection could be opened, after the one retry. */
     static juce::String noConnectionMessage();
+
+    /** The message when the request went out but its reply did not arrive whole: it
+        went past `maxReplyBytes`, the time-out passed first, the connection broke off,
+        or the reply was not HTTP. */
+    static juce::String unfinishedReplyMessage (TransferEnd end, bool tooLarge);
 };
 
 } // namespace tonvo::chat

@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <mutex>
 #include <string>
 
 #ifndef TONVO_ADVICE_URL_DEFAULT
@@ -151,9 +150,6 @@ namespace
 
         return {};
     }
-
-    std::mutex processLock;
-    std::optional<AdviceServiceAddress> processAddress;
 }
 
 //==============================================================================
@@ -275,27 +271,15 @@ AdviceServiceAddress AdviceServiceAddress::resolve (const std::optional<juce::St
 
 AdviceServiceAddress AdviceServiceAddress::processWide (const AdviceClientSettings& settings)
 {
-    const std::lock_guard<std::mutex> lock (processLock);
+    std::optional<juce::String> variable;
 
-    if (! processAddress)
-    {
-        std::optional<juce::String> variable;
+    if (const auto value = platform::environmentValue (texts::addressVariable))
+        variable = juce::String::fromUTF8 (value->c_str());
 
-        if (const auto value = platform::environmentValue (texts::addressVariable))
-            variable = juce::String::fromUTF8 (value->c_str());
-
-        processAddress = resolve (variable,
-                                  [&settings] { return settings.readText (processor::settings::adviceUrl); },
-                                  builtInDefault());
-    }
-
-    return *processAddress;
-}
-
-void AdviceServiceAddress::resetProcessWideForTesting()
-{
-    const std::lock_guard<std::mutex> lock (processLock);
-    processAddress.reset();
+    return resolve (
+        variable, [&settings]
+        { return settings.readText (processor::settings::adviceUrl); },
+        builtInDefault());
 }
 
 juce::String AdviceServiceAddress::builtInDefault()

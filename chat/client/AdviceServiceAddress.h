@@ -55,12 +55,11 @@ struct AdviceServiceAddress
                                          const std::function<juce::String()>& readSetting,
                                          const juce::String& buildDefault);
 
-    /** The process's address, resolved at the first call (from the environment, the
-        given settings and the built-in default) and the same for every later call. */
+    /** The process's address as configured now: resolved at every call from the
+        environment, the given settings and the built-in default, so that a source
+        mended while the process runs counts from the next request. It reads the
+        settings file: call it where a file may be read. */
     static AdviceServiceAddress processWide (const AdviceClientSettings& settings);
-
-    /** Forgets the process's address, so that the next processWide resolves it anew. */
-    static void resetProcessWideForTesting();
 
     /** The address built in; empty unless the build set one. */
     static juce::String builtInDefault();

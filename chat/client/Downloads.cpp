@@ -6,6 +6,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cerrno>
+#include <cmath>
 #include <unistd.h>
 
 namespace tonvo::chat
@@ -71,39 +72,6 @@ namespace
 }
 
 //==============================================================================
-void TransferControl::cancel()
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    cancelled = true;
-
-    if (open != nullptr)
-        open->cancel();
-}
-
-bool TransferControl::isCancelled() const
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return cancelled;
-}
-
-bool TransferControl::attach (juce::WebInputStream& stream)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-
-    if (cancelled)
-        return false;
-
-    open = &stream;
-    return true;
-}
-
-void TransferControl::detach()
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    open = nullptr;
-}
-
-//==============================================================================
 CheckedGet::CheckedGet (TransferControl& controlToUse) : control (controlToUse) {}
 
 CheckedGet::~CheckedGet()
@@ -114,48 +82,57 @@ CheckedGet::~CheckedGet()
 void CheckedGet::close()
 {
     control.detach();
-    stream.reset();
+
+    if (transfer != nullptr)
+        transfer->close();
+
+    transfer.reset();
 }
 
-bool CheckedGet::open (const juce::String& address, int connectionTimeoutMs)
+bool CheckedGet::open (const juce::String& address, int connectionTimeoutMs, int deadlineMs, int idleTimeoutMs)
 {
     close();
     auto current = address;
+    const auto deadlineAt = deadlineMs > 0 ? juce::Time::getMillisecondCounterHiRes() + deadlineMs : 0.0;
 
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         if (! AdviceServiceAddress::isUsableAnnouncedAddress (current))
             return false;
 
-        auto candidate = std::make_unique<juce::WebInputStream> (juce::URL (current), false);
-        candidate->withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
+        // What is left of the whole fetch's time for this hop and the body after it.
+        int remainingMs = 0;
+
+        if (deadlineAt > 0)
+        {
+            remainingMs = (int) std::ceil (deadlineAt - juce::Time::getMillisecondCounterHiRes());
+
+            if (remainingMs <= 0)
+                return false;
+        }
+
+        auto candidate = std::make_unique<HttpTransfer>();
 
         if (! control.attach (*candidate))
             return false;
 
-        const bool connected = candidate->connect (nullptr);
-        int status = 0;
-        juce::String location;
+        HttpRequest request;
+        request.url = current;
+        request.connectionTimeoutMs = connectionTimeoutMs;
+        request.deadlineMs = remainingMs;
+        request.idleTimeoutMs = idleTimeoutMs;
 
-        // The stream's own state is read where a cancel cannot clean it up meanwhile.
-        const auto answered = control.withoutCancel ([&]
-        {
-            if (! connected || candidate->isError() || candidate->getStatusCode() <= 0)
-                return false;
-
-            status = candidate->getStatusCode();
-            location = candidate->getResponseHeaders()["Location"].trim();
-            return true;
-        });
-
-        if (! answered || control.isCancelled())
+        if (! candidate->open (request) || candidate->status() <= 0 || control.isCancelled())
         {
             control.detach();
             return false;
         }
 
+        const int status = candidate->status();
+
         if (status >= 300 && status < 400)
         {
+            const auto location = candidate->responseHeader ("Location");
             control.detach();
             candidate.reset();
 
@@ -167,8 +144,8 @@ bool CheckedGet::open (const juce::String& address, int connectionTimeoutMs)
         }
 
         statusCode = status;
-        contentLength = candidate->getTotalLength();
-        stream = std::move (candidate);
+        contentLength = candidate->contentLength();
+        transfer = std::move (candidate);
         return true;
     }
 
@@ -177,10 +154,15 @@ bool CheckedGet::open (const juce::String& address, int connectionTimeoutMs)
 
 int CheckedGet::read (void* buffer, int bytes)
 {
-    if (stream == nullptr || control.isCancelled())
+    if (transfer == nullptr || control.isCancelled())
         return 0;
 
-    return stream->read (buffer, bytes);
+    return transfer->read (buffer, bytes);
+}
+
+bool CheckedGet::arrivedWhole() const noexcept
+{
+    return transfer != nullptr && transfer->end() == TransferEnd::complete && ! control.isCancelled();
 }
 
 juce::String CheckedGet::resolveLocation (const juce::String& base, const juce::String& location)
@@ -217,7 +199,7 @@ FetchedBody fetchBody (TransferControl& control, const juce::String& address, in
     FetchedBody body;
     CheckedGet get (control);
 
-    if (! get.open (address, connectionTimeoutMs))
+    if (! get.open (address, connectionTimeoutMs, connectionTimeoutMs))
         return body;
 
     body.connected = true;
@@ -242,6 +224,8 @@ FetchedBody fetchBody (TransferControl& control, const juce::String& address, in
             break;
         }
     }
+
+    body.whole = ! body.overLimit && get.arrivedWhole();
 
     if (control.isCancelled())
         body.connected = false;
@@ -298,9 +282,11 @@ struct InstallerDownload::State
 
 bool InstallerDownload::State::run (const InstallerRequest& request)
 {
+    // No deadline for the whole: a large installer on a slow line takes long. A line
+    // that goes quiet for the connection time-out ends it.
     CheckedGet get (control);
 
-    if (! get.open (request.url, request.connectionTimeoutMs))
+    if (! get.open (request.url, request.connectionTimeoutMs, 0, request.connectionTimeoutMs))
         return false;
 
     if (get.status() < 200 || get.status() >= 300 || get.totalLength() > maximumBytes)
@@ -343,9 +329,11 @@ bool InstallerDownload::State::run (const InstallerRequest& request)
     }
 
     const auto announced = get.totalLength();
+    const bool whole = get.arrivedWhole();
     get.close();
 
-    if (control.isCancelled() || (announced > 0 && received != announced) || received <= minimumBytes)
+    // A body that did not arrive whole (cut off, timed out) is never an installer.
+    if (control.isCancelled() || ! whole || (announced > 0 && received != announced) || received <= minimumBytes)
         return fail();
 
     const auto extension = installerExtension (head, (std::size_t) juce::jmin<juce::int64> (received, 4));

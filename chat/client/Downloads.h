@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/client/HttpTransfer.h"
 #include "platform/BackgroundJobs.h"
 
 #include <juce_core/juce_core.h>
@@ -15,46 +16,9 @@ namespace tonvo::chat
 
 //==============================================================================
 /**
-    The cancel switch of one transfer, shared by the thread that runs it and whoever
-    may stop it (the chat panel going away, the module's job list stopping). Cancelling
-    marks the transfer and cancels its open stream, which then ends at its next poll
-    step. Any thread.
-*/
-class TransferControl
-{
-public:
-    /** Marks the transfer cancelled and cancels the stream open now. */
-    void cancel();
-    bool isCancelled() const;
-
-    /** Makes the stream the one a cancel reaches; false, attaching nothing, once
-        cancelled (the transfer must not start then). */
-    bool attach (juce::WebInputStream& stream);
-    /** Forgets the stream; returns once a cancel running on it has finished. */
-    void detach();
-
-    /** Runs `read` while no cancel can touch the stream (for reading its state). */
-    template <typename Read>
-    decltype (auto) withoutCancel (Read&& read) const
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return read();
-    }
-
-private:
-    mutable std::mutex lock;
-    juce::WebInputStream* open = nullptr;
-    bool cancelled = false;
-};
-
-//==============================================================================
-/**
     A GET of an address the advice service announced, following redirects by its own
     loop: at most `maxRedirects`, and every hop (the first too) must pass the client's
     address rules, so that a redirect can never lead to plain http off this computer.
-    The framework's own following cannot be limited that way, so it is switched off.
-    The framework's curl client (JUCE 7) drops the first header line of a reply, so a
-    redirect whose Location comes first reads as one without a Location and fails.
     Runs on a background thread; the control cancels it.
 */
 class CheckedGet
@@ -67,11 +31,17 @@ public:
 
     /** Connects, hop by hop; true with the final reply's body ready to read. False for
         an address refused on any hop, more than maxRedirects redirects, a redirect
-        without a Location, no connection, or a cancel. */
-    bool open (const juce::String& address, int connectionTimeoutMs);
+        without a Location, no reply, or a cancel. The connection time-out holds for
+        each hop; a deadline (0: none) for all hops and the body together; an idle
+        limit (0: none) ends a transfer in which nothing moved for that long. */
+    bool open (const juce::String& address, int connectionTimeoutMs, int deadlineMs = 0, int idleTimeoutMs = 0);
 
     /** Reads up to `bytes` of the body; 0 or less at its end, on error or once cancelled. */
     int read (void* buffer, int bytes);
+
+    /** True once the body has been read to its end and arrived whole (not cut off, not
+        timed out, not cancelled). */
+    bool arrivedWhole() const noexcept;
 
     /** The final reply's status and Content-Length (-1 when it sent none). */
     int status() const noexcept            { return statusCode; }
@@ -86,7 +56,7 @@ public:
 
 private:
     TransferControl& control;
-    std::unique_ptr<juce::WebInputStream> stream;
+    std::unique_ptr<HttpTransfer> transfer;
     int statusCode = 0;
     juce::int64 contentLength = -1;
 };
@@ -96,10 +66,12 @@ struct FetchedBody
 {
     bool connected = false;   ///< a final reply came
     bool overLimit = false;   ///< the body went on past the limit (the rest was left unread)
+    bool whole = false;       ///< the body arrived to its end within the limit and the time
     std::string bytes;
 };
 
-/** GETs the address through CheckedGet and reads at most `limit` bytes of the body. */
+/** GETs the address through CheckedGet and reads at most `limit` bytes of the body; the
+    time-out holds for each hop's connection and for the whole fetch. */
 FetchedBody fetchBody (TransferControl& control, const juce::String& address, int connectionTimeoutMs,
                        std::size_t limit);
 

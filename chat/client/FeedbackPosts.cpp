@@ -2,12 +2,11 @@
 
 #include "chat/client/AdviceClientTexts.h"
 #include "chat/client/AdviceReplies.h"
+#include "chat/client/HttpTransfer.h"
 #include "evidence/wire/RequestBody.h"
 #include "platform/CharacterClasses.h"
 
 #include <juce_events/juce_events.h>
-
-#include <memory>
 
 namespace tonvo::chat
 {
@@ -99,33 +98,29 @@ FeedbackReply postFeedback (platform::BackgroundJobs::Job& job, const FeedbackEn
     if (endpoint.url.isEmpty() || job.shouldStop())
         return reply;
 
-    auto url = juce::URL (endpoint.url);
+    HttpRequest request;
+    request.url = endpoint.url;
+    request.post = true;
+    request.body = std::string (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    request.headers = feedbackHeaders();
+    request.connectionTimeoutMs = endpoint.connectionTimeoutMs;
+    request.deadlineMs = endpoint.connectionTimeoutMs; // the whole post, reply included
 
-    if (body.isNotEmpty())
-        url = url.withPOSTData (juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
+    HttpTransfer transfer;
 
-    auto stream = std::make_unique<juce::WebInputStream> (url, true);
-    stream->withExtraHeaders (feedbackHeaders())
-           .withConnectionTimeout (endpoint.connectionTimeoutMs)
-           .withNumRedirectsToFollow (0);
-
-    auto* open = stream.get();
-
-    if (! job.setInterrupt ([open] { open->cancel(); }))
+    if (! job.setInterrupt ([&transfer]
+                            { transfer.cancel(); }))
         return reply;
 
-    const bool connected = stream->connect (nullptr);
-
-    // The stream's own state is read where a stop cannot cancel it meanwhile.
-    reply.answered = connected && job.withoutInterrupt ([open] { return ! open->isError(); });
+    reply.answered = transfer.open (request);
 
     if (reply.answered)
     {
         std::string chunk (static_cast<std::size_t> (readChunkBytes), '\0');
 
-        while (! job.shouldStop())
+        for (;;)
         {
-            const int received = stream->read (chunk.data(), readChunkBytes);
+            const int received = transfer.read (chunk.data(), readChunkBytes);
 
             if (received <= 0)
                 break;
@@ -139,10 +134,14 @@ FeedbackReply postFeedback (platform::BackgroundJobs::Job& job, const FeedbackEn
 
             reply.bytes.append (chunk.data(), static_cast<std::size_t> (received));
         }
+
+        // A reply cut off or still coming at the deadline is no reply to go by.
+        if (transfer.end() != TransferEnd::complete)
+            reply.complete = false;
     }
 
+    transfer.close();
     job.clearInterrupt();
-    stream.reset();
 
     if (job.shouldStop())
         reply.answered = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/client/AdviceClientTexts.h"
 #include "platform/BackgroundJobs.h"
 
 #include <juce_core/juce_core.h>
@@ -24,14 +25,16 @@ namespace tonvo::chat
     report and system details on to plain http or to another host, and the framework
     cannot limit where one leads. A 3xx reply is then an answer without "stored", which
     counts as failure. The reply is read whole (up to the client's reply limit); its
-    status is not looked at.
+    status is not looked at. The connection time-out also bounds the whole post: a
+    service that accepts and never answers, or answers for ever, ends it then, and a
+    reply that is cut off or still coming then counts as not JSON.
 */
 
 /** Where a post goes and how long it may take to connect. */
 struct FeedbackEndpoint
 {
     juce::String url;               ///< the feedback endpoint; empty: every post fails at once
-    int connectionTimeoutMs = 10000;
+    int connectionTimeoutMs = texts::feedbackConnectionTimeoutMs; ///< for connecting, and for the whole post
 };
 
 /** What came back from one post. */
@@ -39,7 +42,8 @@ struct FeedbackReply
 {
     bool answered = false;          ///< a stream opened: the service replied something
     std::string bytes;              ///< the reply as read
-    bool complete = true;           ///< false when the reply was cut at the size limit
+    bool complete = true;           ///< false when the reply was cut: at the size limit, by
+                                    ///< the connection ending early or by the time-out
 };
 
 //==============================================================================

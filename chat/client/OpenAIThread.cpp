@@ -3,6 +3,7 @@
 #include "chat/client/AdviceClientSettings.h"
 #include "chat/client/AdviceClientTexts.h"
 #include "chat/client/AdviceReplies.h"
+#include "chat/client/AdviceServiceAddress.h"
 #include "chat/client/RequestFiles.h"
 #include "processor/state/SettingsKeys.h"
 
@@ -34,12 +35,13 @@ OpenAIThread::~OpenAIThread()
 void OpenAIThread::startRequest (const juce::String& payloadToSend, Completion completion)
 {
     stopWorker();
+    control.rearm();
+    keyRead.rearm();
 
     payload = payloadToSend;
     requestModel = pendingModel;
     requestContextValues = { pendingGenre, pendingContext, pendingStem, pendingSkill, pendingLanguage, pendingKind };
     onDone = std::move (completion);
-    requestAddress = AdviceServiceAddress::processWide (settings);
     workerRequestNumber = ++requestNumber;
 
     startThread (juce::Thread::Priority::low);
@@ -48,18 +50,11 @@ void OpenAIThread::startRequest (const juce::String& payloadToSend, Completion c
 void OpenAIThread::stopWorker()
 {
     signalThreadShouldExit();
+    control.cancel();
+    keyRead.interrupt();
 
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
-
-        if (openStream != nullptr)
-            openStream->cancel();
-    }
-
-    wake.notify_all();
-
-    // No time limit: a cancelled transfer ends at its next poll step and the pause is
-    // woken, so the worker is gone soon; ending it forcibly could leave a lock taken.
+    // No time limit: a cancelled transfer returns at once and the pause is woken, so
+    // the worker is gone soon; ending it forcibly could leave a lock taken.
     waitForThreadToExit (-1);
 }
 
@@ -78,153 +73,115 @@ void OpenAIThread::run()
         return;
     }
 
-    if (! requestAddress.isUsable())
+    // Read for every request, here rather than on the message thread (it reads the
+    // settings file): an address mended while the app runs counts from the next one.
+    const auto address = AdviceServiceAddress::processWide (settings);
+
+    if (! address.isUsable())
     {
-        post (false, requestAddress.problem);
+        post (false, address.problem);
         return;
     }
 
-    // An empty body needs no POST data: the stream posts anyway (JUCE would copy an
-    // empty block with a null memcpy).
-    auto url = juce::URL (requestAddress.url);
-
-    if (payload.isNotEmpty())
-        url = url.withPOSTData (juce::MemoryBlock (payload.toRawUTF8(), payload.getNumBytesAsUTF8()));
-
-    int status = 0;
-    std::unique_ptr<juce::WebInputStream> stream;
-    openRequestStream (status, url, stream);
+    auto attempt = sendOnce (address.url);
 
     if (threadShouldExit())
-        return releaseStream (stream);
+        return;
 
-    // One retry, only when nothing answered: a reply with an error status is an answer.
-    if (stream == nullptr)
+    // One retry, only when nothing of the request went out: a service that received
+    // any of it may be working on it, and a reply with an error status is an answer.
+    if (attempt.end == TransferEnd::notConnected)
     {
-        if (! pauseBeforeRetry())
+        if (! control.pause (timing.retryPauseMs) || threadShouldExit())
             return;
 
-        openRequestStream (status, url, stream);
+        attempt = sendOnce (address.url);
 
         if (threadShouldExit())
-            return releaseStream (stream);
+            return;
     }
 
-    if (stream == nullptr)
+    if (attempt.end == TransferEnd::cancelled)
+        return;
+
+    if (attempt.end == TransferEnd::notConnected)
     {
         post (false, AdviceReplies::noConnectionMessage());
         return;
     }
 
-    bool complete = true;
-    const auto bytes = readReply (*stream, complete);
-    releaseStream (stream);
-
-    if (threadShouldExit())
+    // Only a reply that arrived whole is read: a cut one could parse as an answer.
+    if (attempt.tooLarge || attempt.end != TransferEnd::complete)
+    {
+        post (false, AdviceReplies::unfinishedReplyMessage (attempt.end, attempt.tooLarge));
         return;
+    }
 
-    const auto reply = AdviceReplies::parse (bytes, complete);
+    const auto reply = AdviceReplies::parse (attempt.bytes);
 
-    if (status == 200)
+    if (attempt.status == 200)
     {
         const auto answer = AdviceReplies::answerOf (reply);
         post (true, answer.content, answer.recordId, ServiceAnnouncements::of (reply));
         return;
     }
 
-    post (false, AdviceReplies::failureMessage (status, reply, [this]
-    {
-        return RequestFiles::savePayloadCopy (texts::rejectedPayloadFile, payload);
-    }));
+    post (false, AdviceReplies::failureMessage (attempt.status, reply, [this]
+                                                { return RequestFiles::savePayloadCopy (texts::rejectedPayloadFile, payload); }));
 }
 
-bool OpenAIThread::openRequestStream (int& status, const juce::URL& url, std::unique_ptr<juce::WebInputStream>& stream)
+OpenAIThread::Attempt OpenAIThread::sendOnce (const juce::String& url)
 {
-    status = 0;
-    stream.reset();
+    Attempt attempt;
 
     // Read anew for every attempt: the key may have been stored or removed meanwhile.
-    const auto apiKey = settings.readApiKey();
+    const auto apiKey = settings.readApiKeyInterruptible (keyRead);
     const bool ownKey = isSendableOwnKey (apiKey);
     const bool trainingOff = settings.readBool (processor::settings::trainingOptOut, ownKey);
-    const auto headers = buildRequestHeaders (requestModel, requestContextValues, apiKey, trainingOff);
 
-    auto candidate = std::make_unique<juce::WebInputStream> (url, true);
-    candidate->withExtraHeaders (headers)
-              .withConnectionTimeout (timing.connectionTimeoutMs)
-              .withNumRedirectsToFollow (0);
+    HttpRequest request;
+    request.url = url;
+    request.post = true;
+    request.body = std::string (payload.toRawUTF8(), payload.getNumBytesAsUTF8());
+    request.headers = buildRequestHeaders (requestModel, requestContextValues, apiKey, trainingOff);
+    request.connectionTimeoutMs = timing.connectionTimeoutMs;
+    request.deadlineMs = timing.connectionTimeoutMs;
 
+    HttpTransfer transfer;
+
+    if (! control.attach (transfer))
     {
-        const std::lock_guard<std::mutex> lock (streamLock);
-
-        if (threadShouldExit())
-            return false;
-
-        openStream = candidate.get();
+        attempt.end = TransferEnd::cancelled;
+        return attempt;
     }
 
-    const bool connected = candidate->connect (nullptr);
-
+    if (transfer.open (request))
     {
-        // The stream's own state is read under the lock a stop cancels it under.
-        const std::lock_guard<std::mutex> lock (streamLock);
+        attempt.status = transfer.status();
+        std::string chunk (static_cast<std::size_t> (readChunkBytes), '\0');
 
-        if (connected)
-            status = juce::jmax (0, candidate->getStatusCode());
-
-        if (connected && ! candidate->isError())
+        for (;;)
         {
-            stream = std::move (candidate);
-            return true;
+            const int received = transfer.read (chunk.data(), readChunkBytes);
+
+            if (received <= 0)
+                break;
+
+            // Past the limit the rest is left unread.
+            if (attempt.bytes.size() + static_cast<std::size_t> (received) > AdviceReplies::maxReplyBytes)
+            {
+                attempt.tooLarge = true;
+                break;
+            }
+
+            attempt.bytes.append (chunk.data(), static_cast<std::size_t> (received));
         }
-
-        openStream = nullptr;
     }
 
-    return false;
-}
-
-void OpenAIThread::releaseStream (std::unique_ptr<juce::WebInputStream>& stream)
-{
-    {
-        const std::lock_guard<std::mutex> lock (streamLock);
-        openStream = nullptr;
-    }
-
-    stream.reset();
-}
-
-bool OpenAIThread::pauseBeforeRetry()
-{
-    std::unique_lock<std::mutex> lock (streamLock);
-    wake.wait_for (lock, std::chrono::milliseconds (timing.retryPauseMs), [this] { return threadShouldExit(); });
-    return ! threadShouldExit();
-}
-
-std::string OpenAIThread::readReply (juce::WebInputStream& stream, bool& complete)
-{
-    std::string bytes;
-    std::string chunk (static_cast<std::size_t> (readChunkBytes), '\0');
-    complete = true;
-
-    while (! threadShouldExit())
-    {
-        const int received = stream.read (chunk.data(), readChunkBytes);
-
-        if (received <= 0)
-            break;
-
-        // Past the limit the rest is left unread: the reply counts as not JSON.
-        if (bytes.size() + static_cast<std::size_t> (received) > AdviceReplies::maxReplyBytes)
-        {
-            complete = false;
-            break;
-        }
-
-        bytes.append (chunk.data(), static_cast<std::size_t> (received));
-    }
-
-    return bytes;
+    attempt.end = transfer.end();
+    transfer.close();
+    control.detach();
+    return attempt;
 }
 
 //==============================================================================

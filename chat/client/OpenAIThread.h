@@ -1,16 +1,15 @@
 #pragma once
 
-#include "chat/client/AdviceServiceAddress.h"
+#include "chat/client/HttpTransfer.h"
 #include "chat/client/RequestHeaders.h"
 #include "chat/client/ServiceAnnouncements.h"
+#include "platform/Interruption.h"
 
 #include <juce_core/juce_core.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
+#include <string>
 
 namespace tonvo::chat
 {
@@ -21,7 +20,8 @@ class AdviceClientSettings;
 struct AdviceRequestTiming
 {
     int retryPauseMs = 2000;            ///< between a failed connection and its retry
-    int connectionTimeoutMs = 90000;    ///< for opening the connection
+    int connectionTimeoutMs = 90000;    ///< for connecting, and for one attempt as a whole:
+                                        ///< connection, body and reply together
 };
 
 //==============================================================================
@@ -30,15 +30,22 @@ struct AdviceRequestTiming
     fixed failure message, back on the message thread. The chat owns one, so at most
     one request per chat panel is in flight.
 
-    The worker adds the headers, checks the body is JSON, posts it (one retry when no
-    connection opened), reads the reply within its limits and posts the outcome to
-    the message thread. No redirect is followed: the headers carry the user's own key,
+    The worker reads the service's address anew, adds the headers, checks the body is
+    JSON, posts it, reads the reply within its limits and posts the outcome to the
+    message thread. No redirect is followed: the headers carry the user's own key,
     which goes to the configured origin and nowhere else.
 
+    The service is never asked twice: the one retry is made only when no byte of the
+    first request went out (refused, no such host, no connection within the time-out).
+    An attempt ends by the connection time-out at the latest, whatever the service
+    does, and only a reply that arrived whole and within the size limit is read as an
+    answer; a stall, a cut reply and one too large each end in their own message.
+
     Stopping never kills the worker: a stop signals it, cancels the open transfer
-    (which ends at its next poll step), wakes the retry pause and then waits for it.
-    Every startRequest numbers its request, and a delivery of an earlier request is
-    dropped on the message thread, so a late answer never passes for the newer one.
+    (which returns at once), ends a wait on the keyring for the key, wakes the retry
+    pause and then waits for it. Every startRequest numbers its request, and a
+    delivery of an earlier request is dropped on the message thread, so a late answer
+    never passes for the newer one.
 */
 class OpenAIThread : public juce::Thread
 {
@@ -85,10 +92,16 @@ public:
 
 private:
     //==============================================================================
-    bool openRequestStream (int& status, const juce::URL& url, std::unique_ptr<juce::WebInputStream>& stream);
-    void releaseStream (std::unique_ptr<juce::WebInputStream>& stream);
-    bool pauseBeforeRetry();
-    std::string readReply (juce::WebInputStream& stream, bool& complete);
+    /** What one attempt got back. */
+    struct Attempt
+    {
+        TransferEnd end = TransferEnd::notConnected;
+        bool tooLarge = false; ///< the body went past the reply limit (the rest unread)
+        int status = 0;
+        std::string bytes;
+    };
+
+    Attempt sendOnce (const juce::String& url);
     void stopWorker();
 
     void post (bool ok, const juce::String& text, const juce::String& recordId = {},
@@ -105,17 +118,18 @@ private:
     juce::String payload;
     juce::String requestModel;
     RequestContextValues requestContextValues;
-    AdviceServiceAddress requestAddress;
     std::uint64_t workerRequestNumber = 0;
 
     // Message thread only.
     Completion onDone;
     std::uint64_t requestNumber = 0;
 
-    // The open transfer, reachable for a stop; the retry pause waits on the same lock.
-    std::mutex streamLock;
-    juce::WebInputStream* openStream = nullptr;
-    std::condition_variable wake;
+    // Reaches the open transfer and the retry pause for a stop; rearmed by startRequest
+    // while the worker is stopped.
+    TransferControl control;
+
+    // Ends the worker's read of the key when the keyring keeps it waiting.
+    platform::InterruptSwitch keyRead;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OpenAIThread)
 

@@ -71,7 +71,9 @@ bool ToleranceDownload::run (platform::BackgroundJobs::Job& job, const Request& 
     const auto body = fetchBody (control, request.url, request.connectionTimeoutMs, readLimit (request.size));
     job.clearInterrupt();
 
-    if (job.shouldStop() || ! body.connected || body.overLimit || body.bytes.empty())
+    // A body cut off or still coming at the time-out is not the document, whatever its
+    // digest would say.
+    if (job.shouldStop() || ! body.connected || body.overLimit || ! body.whole || body.bytes.empty())
         return false;
 
     if (! matchesDigest (body.bytes, request.sha256))

@@ -24,6 +24,7 @@ struct ToleranceDownload
 {
     static constexpr std::size_t defaultLimit = 4u * 1024u * 1024u;    ///< without an announced size
     static constexpr std::size_t maximumLimit = 16u * 1024u * 1024u;   ///< never read more than this
+    /** For each connection, and for the whole fetch (redirects and body) together. */
     static constexpr int connectionTimeoutMs = 20000;
 
     /** What to fetch. */

@@ -1,6 +1,7 @@
 #include "editor/shared/ThemeSettings.h"
 
 #include "editor/shared/ThemeColours.h"
+#include "processor/ApiKeyState.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
@@ -20,7 +21,7 @@ float readFontScale()
 
 bool hasOwnOpenAIKey()
 {
-    return tonvo::processor::SettingsStore::readApiKey().startsWith ("sk-");
+    return tonvo::processor::ApiKeyState::current().own;
 }
 
 juce::Image getLogoImage()

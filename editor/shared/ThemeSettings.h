@@ -9,8 +9,9 @@
 float readFontScale();
 
 /** True when the user's own model-provider key (the protected "api_key") begins with
-    the provider's secret-key prefix "sk-", case-sensitively. The key itself goes
-    nowhere. One access of the key store. */
+    the provider's secret-key prefix "sk-", case-sensitively, as the module last read
+    the store (false before the first read has finished). Never waits on the keyring:
+    it asks the module's memory of the key (ApiKeyState), not the store. */
 bool hasOwnOpenAIKey();
 
 /** The product's logo: the light-scheme variant (dark artwork) while

@@ -1,6 +1,6 @@
 #include "prompts/adapter/TonvoProcessorReads.h"
 
-#include "processor/SettingsStore.h"
+#include "processor/ApiKeyState.h"
 #include "processor/TonvoAudioProcessor.h"
 
 namespace tonvo::prompts
@@ -43,9 +43,9 @@ juce::String TonvoProcessorReads::buildReferenceTracksSection (float loudnessAnc
     return processor.buildReferenceTracksSection (loudnessAnchor);
 }
 
-juce::String TonvoProcessorReads::loadApiKey() const
+bool TonvoProcessorReads::hasApiKey() const
 {
-    return readSettingsApiKey();
+    return tonvo::processor::ApiKeyState::current().stored;
 }
 
 void TonvoProcessorReads::countLegacyPrompt()

@@ -23,7 +23,7 @@ public:
     std::optional<AudioAnalysis> fullMixSnapshot() const override;
     std::array<bool, 3> referenceSlotsLoaded() const override;
     juce::String buildReferenceTracksSection (float loudnessAnchor) const override;
-    juce::String loadApiKey() const override;
+    bool hasApiKey() const override;
     void countLegacyPrompt() override;
     juce::String getBaselineMaster() const override;
     bool storeBaselineMasterIfEmpty (const juce::String& readings) override;

@@ -108,22 +108,19 @@ inline void deliverPostedMessages()
     pumpUntil ([&arrived] { return arrived; });
 }
 
-/** Points this process's advice address at the given base address for the running case. */
+/** Points this process's advice address at the given base address for the running case
+    (the address is read at every request, so it counts from the next one). */
 inline void useAdviceAddress (const std::string& base)
 {
     static const bool hookAdded = []
     {
         TestSandbox::addResetHook ([]
-        {
-            ::unsetenv ("TONVO_ADVICE_URL");
-            chat::AdviceServiceAddress::resetProcessWideForTesting();
-        });
+                                   { ::unsetenv ("TONVO_ADVICE_URL"); });
         return true;
     }();
     juce::ignoreUnused (hookAdded);
 
     ::setenv ("TONVO_ADVICE_URL", base.c_str(), 1);
-    chat::AdviceServiceAddress::resetProcessWideForTesting();
 }
 
 //==============================================================================

@@ -151,14 +151,20 @@ TEST (AdviceReplies, EachReplyEndsInItsAnswerOrItsMessage)
     EXPECT_EQ (rig.standIn.connectionCount(), static_cast<int> (std::size (cases))) << "an answered request is not retried";
 }
 
-TEST (AdviceReplies, TooLargeOrTooDeepRepliesEndInTheFallbackText)
+TEST (AdviceReplies, TooLargeRepliesFailAndTooDeepOnesEndInTheFallbackText)
 {
     ReplyRig rig;
 
-    // 40 MB of answer text: read up to the limit, then not taken as JSON.
+    // 40 MB of answer text: read up to the limit, then left: a failure that says so,
+    // never an answer (the first 16 MiB of it would be no answer at all).
     const auto huge = rig.answer (Reply::json (200, answerJson (std::string (40 * 1000 * 1000, 'a'))));
-    EXPECT_TRUE (huge.ok);
-    EXPECT_EQ (huge.text, "Unexpected API response. Please try again.");
+    EXPECT_FALSE (huge.ok);
+    EXPECT_EQ (huge.text, "The TONVO server's answer was too large to read. Try again in a moment.");
+
+    // Exactly at the limit it is still read (and here is no JSON: the fallback text).
+    const auto atLimit = rig.answer (Reply::bytes (std::string (tonvo::chat::AdviceReplies::maxReplyBytes, 'b')));
+    EXPECT_TRUE (atLimit.ok);
+    EXPECT_EQ (atLimit.text, "Unexpected API response. Please try again.");
 
     // A readable answer beside a member nested 100000 deep: refused whole, before the
     // framework's parser recurses through it.
@@ -216,11 +222,23 @@ TEST (AdviceReplies, ARedirectIsNotFollowedSoTheKeyReachesNoOtherHost)
     EXPECT_EQ (elsewhere.connectionCount(), 0);
 }
 
-TEST (AdviceReplies, AServerThatNeverAnswersHttpIsTriedTwice)
+TEST (AdviceReplies, AServerThatAnswersWithoutHttpIsAskedOnce)
 {
+    // It received the request: asking again could have it acted on twice.
     ReplyRig rig;
     const auto outcome = rig.answer (Reply::notHttp());
     EXPECT_FALSE (outcome.ok);
-    EXPECT_TRUE (outcome.text.startsWith ("Could not connect to OpenAI after a retry.")) << outcome.text;
-    EXPECT_EQ (rig.standIn.connectionCount(), 2);
+    EXPECT_EQ (outcome.text, "The TONVO server's answer could not be read. Try again in a moment.");
+    EXPECT_EQ (rig.standIn.connectionCount(), 1);
+}
+
+TEST (AdviceReplies, AnErrorReplyCutOffIsAFailureOfItsOwn)
+{
+    // An error status with a cut body: the cut is the reason given, not a guess from
+    // the part that came.
+    ReplyRig rig;
+    const auto outcome = rig.answer (Reply::cutShort (Reply::json (503, R"({"error":"openai_proxy_error"})"), 500));
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_EQ (outcome.text, "The connection to the TONVO server broke off before its answer was complete. "
+                             "Check your internet connection and try again.");
 }

@@ -131,26 +131,37 @@ TEST (AdviceServiceAddress, TheTestBuildHasNoAddressBuiltIn)
 }
 
 //==============================================================================
-TEST (AdviceServiceAddress, AProcessReadsItsAddressOnceFromTheVariableOrTheSettingsFile)
+TEST (AdviceServiceAddress, ANewAddressWrittenWhileTheAppRunsIsUsedByTheNextRequest)
 {
-    AdviceServiceStandIn standIn;
-    ASSERT_TRUE (standIn.start());
-    standIn.script ("/ai", { AdviceServiceStandIn::Reply::json (200, R"({"choices":[{"message":{"content":"hello"}}]})") });
+    AdviceServiceStandIn first, second;
+    ASSERT_TRUE (first.start());
+    ASSERT_TRUE (second.start());
+    first.script ("/ai", { AdviceServiceStandIn::Reply::json (200, R"({"choices":[{"message":{"content":"from the first"}}]})") });
+    second.script ("/ai", { AdviceServiceStandIn::Reply::json (200, R"({"choices":[{"message":{"content":"from the second"}}]})") });
     const auto& settings = tonvo::chat::StoredAdviceSettings::processWide();
-
-    ASSERT_TRUE (tonvo::processor::SettingsStore::write (tonvo::processor::settings::adviceUrl, juce::String (standIn.url() + "/")));
-    useAdviceAddress ("");   // empty: the setting is used
-    EXPECT_EQ (AdviceServiceAddress::processWide (settings).url, juce::String (standIn.url() + "/ai"));
-
-    // Changed afterwards, the setting is not read again until the process starts anew.
-    ASSERT_TRUE (tonvo::processor::SettingsStore::write (tonvo::processor::settings::adviceUrl, "ftp://example.com"));
-    EXPECT_EQ (AdviceServiceAddress::processWide (settings).url, juce::String (standIn.url() + "/ai"));
-
     OpenAIThread thread (settings);
-    const auto outcome = sendAndWait (thread, "{}");
-    EXPECT_TRUE (outcome.ok);
-    EXPECT_EQ (outcome.text, "hello");
-    EXPECT_EQ (standIn.requests().at (0).path, "/ai");
+
+    // Nothing set yet: the message names the sources to mend, and nothing is sent.
+    useAdviceAddress ("");   // empty: the setting is used
+    const auto unset = sendAndWait (thread, "{}");
+    EXPECT_FALSE (unset.ok);
+    EXPECT_TRUE (unset.text.startsWith ("No advice service address is set")) << unset.text;
+
+    // Mended in the settings file while the thread lives: the next request uses it.
+    ASSERT_TRUE (tonvo::processor::SettingsStore::write (tonvo::processor::settings::adviceUrl, juce::String (first.url() + "/")));
+    EXPECT_EQ (AdviceServiceAddress::processWide (settings).url, juce::String (first.url() + "/ai"));
+    EXPECT_EQ (sendAndWait (thread, "{}").text, "from the first");
+
+    ASSERT_TRUE (tonvo::processor::SettingsStore::write (tonvo::processor::settings::adviceUrl, juce::String (second.url())));
+    EXPECT_EQ (sendAndWait (thread, "{}").text, "from the second");
+
+    // The variable goes before the setting, also when it is set later.
+    useAdviceAddress (first.url());
+    EXPECT_EQ (sendAndWait (thread, "{}").text, "from the first");
+
+    EXPECT_EQ (first.requestCount(), 2);
+    EXPECT_EQ (second.requestCount(), 1);
+    EXPECT_EQ (first.requests().at (0).path, "/ai");
 }
 
 TEST (AdviceServiceAddress, WithoutAUsableAddressNothingIsConnectedAndEveryRequestSaysWhy)

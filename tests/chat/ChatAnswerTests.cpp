@@ -35,29 +35,30 @@ namespace
         /** What the panel shows while a request is open. */
         void markBusy()
         {
-            chat().awaitingAnswer = chat().analysisPending = true;
-            chat().analyzeButton.setEnabled (false);
-            chat().analyzeButton.setButtonText ("Asking...");
-            chat().sendButton.setEnabled (false);
+            ChatAccess::requests (chat()).markAnalysisAwaited();
+            ChatAccess::analyzeButton (chat()).setEnabled (false);
+            ChatAccess::analyzeButton (chat()).setButtonText ("Asking...");
+            ChatAccess::sendButton (chat()).setEnabled (false);
             chat().startTimer (30);
         }
 
         void expectIdle()
         {
-            EXPECT_FALSE (chat().awaitingAnswer || chat().analysisPending);
+            EXPECT_FALSE (chat().requests().isAwaitingAnswer() || chat().requests().isAnalysisPending());
             EXPECT_FALSE (chat().isTimerRunning());
-            EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
-            EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+            EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
+            EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
         }
 
         /** An evidence answer arriving for the binding. */
         void evidenceAnswer (bool ok, const juce::String& text, RouteFamily family, int chipNumber, const char* subject)
         {
-            chat().currentBinding = {};
-            chat().currentBinding.family = family;
-            chat().currentBinding.chip = chipNumber;
-            chat().currentBinding.subjectKey = subject;
-            chat().prompt.v2RequestPending = true;
+            auto& binding = ChatAccess::binding (chat());
+            binding = {};
+            binding.family = family;
+            binding.chip = chipNumber;
+            binding.subjectKey = subject;
+            ChatAccess::promptState (chat()).v2RequestPending = true;
             markBusy();
             chat().handleModelResponse (ok, text);
         }
@@ -72,11 +73,11 @@ namespace
 TEST_F (ChatAnswers, ATextPathStemAnswerReplacesTheStemsEntriesByChipOrName)
 {
     chat().setMode (ChatMode::stem, 3);
-    auto& p = chat().prompt;
+    auto& p = ChatAccess::promptState (chat());
     p.stemAdviceEntries = { { "kick", "old by name", -1 }, { "Bass", "bass advice", 5 }, { "Snare", "old by chip", 3 } };
     p.pendingStemName = "Kick ";
     p.pendingStemChip = 3;
-    chat().requestThread.lastRecordId = "rec-3";
+    ChatAccess::requestThread (chat()).lastRecordId = "rec-3";
     markBusy();
 
     chat().handleModelResponse (true, "Cut 200 Hz on the kick.");
@@ -86,30 +87,30 @@ TEST_F (ChatAnswers, ATextPathStemAnswerReplacesTheStemsEntriesByChipOrName)
     EXPECT_TRUE (p.pendingStemName.isEmpty());
     EXPECT_EQ (p.pendingStemChip, -1);
     EXPECT_EQ (rig.lastMessage(), "Cut 200 Hz on the kick.");
-    EXPECT_EQ (chat().rateableRecordId, "rec-3");
+    EXPECT_EQ (chat().feedback().rateableRecord(), "rec-3");
     expectIdle();
 }
 
 TEST_F (ChatAnswers, AFullMixFailureIsShownAsItCameAndTouchesNoResultDot)
 {
     tonvo::processor::SettingsStore::write (tonvo::processor::settings::debugDump, true);
-    chat().onStemsResult = [this] { ++stemsResults; };
-    chat().onFullMixResult = [this] (bool clear) { fullMixResults.push_back (clear); };
+    chat().setOnStemsResult ([this] { ++stemsResults; });
+    chat().setOnFullMixResult ([this] (bool clear) { fullMixResults.push_back (clear); });
     chat().setMode (ChatMode::fullMix, -1);
-    chat().prompt.fullMixSplitPending = true;
-    chat().prompt.previousFullMixAnswer = "kept";
+    ChatAccess::promptState (chat()).fullMixSplitPending = true;
+    ChatAccess::promptState (chat()).previousFullMixAnswer = "kept";
     chat().setRateableRecord ("earlier");
     markBusy();
 
     const juce::String failure ("API error (500). **Check** your connection and try again.");
     chat().handleModelResponse (false, failure);
 
-    EXPECT_FALSE (chat().prompt.fullMixSplitPending);
+    EXPECT_FALSE (chat().promptState().fullMixSplitPending);
     EXPECT_EQ (stemsResults, 0);
     EXPECT_TRUE (fullMixResults.empty());
-    EXPECT_EQ (chat().prompt.previousFullMixAnswer, "kept");
-    EXPECT_TRUE (chat().rateableRecordId.isEmpty());
-    EXPECT_EQ (chat().transcript.getMessages().back().text, failure) << "not cleaned: the marks stay";
+    EXPECT_EQ (chat().promptState().previousFullMixAnswer, "kept");
+    EXPECT_TRUE (chat().feedback().rateableRecord().isEmpty());
+    EXPECT_EQ (chat().conversations().messages().back().text, failure) << "not cleaned: the marks stay";
     EXPECT_FALSE (std::filesystem::exists (dataFilePath ("last_response.txt"))) << "a failure writes no dump";
     EXPECT_FALSE (dataFileBytes ("v2_diagnostics.json").empty()) << "but the diagnostics";
     expectIdle();
@@ -118,8 +119,8 @@ TEST_F (ChatAnswers, AFullMixFailureIsShownAsItCameAndTouchesNoResultDot)
 TEST_F (ChatAnswers, AFullMixAnswerSplitsPerStemAndBringsTheChatToFullMixFromAStem)
 {
     rig.connectReader (3, "Kick");
-    chat().onStemsResult = [this] { ++stemsResults; };
-    chat().onFullMixResult = [this] (bool clear) { fullMixResults.push_back (clear); };
+    chat().setOnStemsResult ([this] { ++stemsResults; });
+    chat().setOnFullMixResult ([this] (bool clear) { fullMixResults.push_back (clear); });
 
     const struct { ChatMode mode; int chip; ChatMode after; int fullMixDots; } cases[] = {
         { ChatMode::stem, 3, ChatMode::fullMix, 0 },
@@ -133,21 +134,21 @@ TEST_F (ChatAnswers, AFullMixAnswerSplitsPerStemAndBringsTheChatToFullMixFromASt
         stemsResults = 0;
         fullMixResults.clear();
         chat().setMode (c.mode, c.chip);
-        chat().prompt.fullMixSplitPending = true;
-        chat().prompt.fullMixAllClear = true;
-        chat().prompt.fullMixChannelNames = { "Kick" };
-        chat().prompt.pendingStemName = "Untouched";
+        ChatAccess::promptState (chat()).fullMixSplitPending = true;
+        ChatAccess::promptState (chat()).fullMixAllClear = true;
+        ChatAccess::promptState (chat()).fullMixChannelNames = { "Kick" };
+        ChatAccess::promptState (chat()).pendingStemName = "Untouched";
         markBusy();
 
         chat().handleModelResponse (true, "Kick\nLess 60 Hz.");
 
-        EXPECT_EQ (chat().mode, c.after);
-        EXPECT_FALSE (chat().prompt.fullMixSplitPending);
+        EXPECT_EQ (chat().mode(), c.after);
+        EXPECT_FALSE (chat().promptState().fullMixSplitPending);
         EXPECT_EQ (stemsResults, 1);
         EXPECT_EQ (fullMixResults, std::vector<bool> (c.fullMixDots, true));
-        ASSERT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
-        EXPECT_EQ (chat().prompt.stemAdviceEntries[0].chip, 3);
-        EXPECT_EQ (chat().prompt.pendingStemName, "Untouched") << "the split leaves the pending stem";
+        ASSERT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
+        EXPECT_EQ (chat().promptState().stemAdviceEntries[0].chip, 3);
+        EXPECT_EQ (chat().promptState().pendingStemName, "Untouched") << "the split leaves the pending stem";
         EXPECT_EQ (rig.lastMessage(), "Kick\nLess 60 Hz.");
         expectIdle();
     }
@@ -156,7 +157,7 @@ TEST_F (ChatAnswers, AFullMixAnswerSplitsPerStemAndBringsTheChatToFullMixFromASt
 TEST_F (ChatAnswers, ABeginnerStemAnswerGetsTheBandLevelsOfItsOwnChipOnly)
 {
     chat().setMode (ChatMode::stem, 3);
-    auto& p = chat().prompt;
+    auto& p = ChatAccess::promptState (chat());
     p.bandLevelAverages = { -30.0f, -20.0f, -25.0f, -22.0f, -28.0f, -33.0f, -40.0f };
     p.bandLevelPeaks = { -20.0f, -10.0f, -15.0f, -12.0f, -18.0f, -23.0f, -30.0f };
 
@@ -177,35 +178,36 @@ TEST_F (ChatAnswers, ABeginnerStemAnswerGetsTheBandLevelsOfItsOwnChipOnly)
 TEST_F (ChatAnswers, AnEvidenceAnswerKeepsStemAdviceByTheChipItIsBoundTo)
 {
     rig.connectReader (4, "Snare");
-    chat().requestThread.lastRecordId = "rec-5";
+    ChatAccess::requestThread (chat()).lastRecordId = "rec-5";
 
     evidenceAnswer (true, "**Snare** is boxy.", RouteFamily::STEM, 5, "chip:5");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Snare", "Snare is boxy.", 4 } }))
+    EXPECT_EQ (chat().promptState().stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Snare", "Snare is boxy.", 4 } }))
         << "the renderer's text, its Markdown gone";
-    EXPECT_FALSE (chat().prompt.v2RequestPending);
-    EXPECT_EQ (chat().rateableRecordId, "rec-5");
+    EXPECT_FALSE (chat().promptState().v2RequestPending);
+    EXPECT_EQ (chat().feedback().rateableRecord(), "rec-5");
     expectIdle();
 
-    chat().prompt.stemAdviceEntries.insert (chat().prompt.stemAdviceEntries.begin(), { "Kick", "kick advice", 0 });
+    auto& entries = ChatAccess::promptState (chat()).stemAdviceEntries;
+    entries.insert (entries.begin(), { "Kick", "kick advice", 0 });
     evidenceAnswer (true, "Snare sits now.", RouteFamily::STEM, 5, "chip:5");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Kick", "kick advice", 0 },
+    EXPECT_EQ (chat().promptState().stemAdviceEntries, (std::vector<StemAdviceEntry> { { "Kick", "kick advice", 0 },
                                                                                 { "Snare", "Snare sits now.", 4 } }));
 
     // The evidence path keeps nothing else: no previous answer, no cleaning, no dots.
     chat().setMode (ChatMode::fullMix, -1);
-    chat().onStemsResult = [this] { ++stemsResults; };
-    chat().prompt.fullMixSplitPending = true;
+    chat().setOnStemsResult ([this] { ++stemsResults; });
+    ChatAccess::promptState (chat()).fullMixSplitPending = true;
     evidenceAnswer (true, "## Mix\nWide.", RouteFamily::FULL_MIX, 0, "master");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 2u);
-    EXPECT_TRUE (chat().prompt.previousFullMixAnswer.isEmpty());
-    EXPECT_TRUE (chat().prompt.fullMixSplitPending);
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 2u);
+    EXPECT_TRUE (chat().promptState().previousFullMixAnswer.isEmpty());
+    EXPECT_TRUE (chat().promptState().fullMixSplitPending);
     EXPECT_EQ (stemsResults, 0);
     EXPECT_EQ (rig.lastMessage(), "Mix\nWide.");
 
     // A failure is filed blocked and shown as the renderer gives it back, not rateable.
     evidenceAnswer (false, "API error (502).", RouteFamily::FULL_MIX, 0, "master");
     EXPECT_EQ (rig.lastMessage(), "API error (502).");
-    EXPECT_TRUE (chat().rateableRecordId.isEmpty());
+    EXPECT_TRUE (chat().feedback().rateableRecord().isEmpty());
     expectIdle();
 }
 
@@ -217,19 +219,20 @@ TEST_F (ChatAnswers, AnAnswerThatCannotBeBoundIsOnlyReported)
     const auto trend = dataFileBytes ("ui_thread_trend.tsv");
     ASSERT_FALSE (diagnostics.empty() || trend.empty());
 
-    chat().captureTrigger = "manual";   // a rewritten file would show it
-    chat().requestThread.lastRecordId = "rec-x";
-    const auto entries = chat().prompt.stemAdviceEntries;
+    auto& capture = ChatAccess::capture (chat());
+    AnalyzeCaptureTestAccess::setTrigger (capture, tonvo::chat::CaptureTrigger::manual);   // a rewritten file would show it
+    ChatAccess::requestThread (chat()).lastRecordId = "rec-x";
+    const auto entries = chat().promptState().stemAdviceEntries;
     evidenceAnswer (true, "About something.", RouteFamily::STEM, 0, "");
 
     EXPECT_EQ (rig.lastMessage(), "TONVO received a response it could not bind to a subject, so it was not filed. "
                                   "Please re-run the analysis.");
-    EXPECT_TRUE (chat().rateableRecordId.isEmpty());
-    EXPECT_FALSE (chat().ratingLabel.isVisible());
+    EXPECT_TRUE (chat().feedback().rateableRecord().isEmpty());
+    EXPECT_FALSE (ChatAccess::ratingLabel (chat()).isVisible());
     EXPECT_EQ (dataFileBytes ("v2_diagnostics.json"), diagnostics);
     EXPECT_EQ (dataFileBytes ("ui_thread_trend.tsv"), trend);
-    EXPECT_EQ (chat().trendRowCount, 1);
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), entries.size());
+    EXPECT_EQ (chat().trendRowCount(), 1);
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), entries.size());
     EXPECT_NE (dataFileBytes ("last_response.txt").find ("ok=1  at="), std::string::npos) << "the dump comes first";
     expectIdle();
 }
@@ -291,7 +294,7 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
     chat().setMode (ChatMode::fullMix, -1);
     rig.armAndStartPlaying();
     rig.tickFor (15000, 1000);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     chat().setMode (ChatMode::stem, 3);
     rig.armAndStartPlaying();
@@ -299,9 +302,9 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
     ASSERT_TRUE (pumpMessagesUntil ([&standIn] { return standIn.heldNow() == 1; }));
 
     chat().setMode (ChatMode::fullMix, -1);
-    EXPECT_FALSE (chat().awaitingAnswer) << "the switch ends the busy state, not the request";
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer()) << "the switch ends the busy state, not the request";
     chat().sendUserMessage ("what about the low end");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     ASSERT_TRUE (pumpMessagesUntil ([&standIn] { return standIn.heldConnectionsClosedByClient() == 1; }));
     standIn.release();
     ChatPanelRig::settle();
@@ -311,8 +314,8 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
     for (const auto& message : rig.messages())
         EXPECT_NE (message.text, "The kick.");
 
-    const auto stem = chat().conversations.find ({ 0, 3 });
-    ASSERT_NE (stem, chat().conversations.end());
+    const auto stem = chat().conversations().putAway().find ({ 0, 3 });
+    ASSERT_NE (stem, chat().conversations().putAway().end());
 
     for (const auto& message : stem->second.messages)
         EXPECT_NE (message.text, "The kick.");

@@ -26,9 +26,9 @@ namespace
         void TearDown() override
         {
             // A held reply waits for a release that comes after it arrived.
-            pumpMessagesUntil ([this] { return standIn.heldNow() > 0 || ! chat().awaitingAnswer; }, 30000);
+            pumpMessagesUntil ([this] { return standIn.heldNow() > 0 || ! chat().requests().isAwaitingAnswer(); }, 30000);
             standIn.release();
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }, 30000);
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }, 30000);
             ChatPanelRig::settle();
         }
 
@@ -39,10 +39,10 @@ namespace
         {
             juce::StringArray keys;
 
-            if (chat().systemNotice.isVisible())
-                keys.add (chat().systemNotice.key);
+            if (ChatAccess::systemNotice (chat()).isVisible())
+                keys.add (ChatAccess::systemNotice (chat()).key);
 
-            for (const auto& waiting : chat().systemNotice.queue)
+            for (const auto& waiting : ChatAccess::systemNotice (chat()).queue)
                 keys.add (waiting.key);
 
             return keys;
@@ -52,11 +52,11 @@ namespace
         void enter (ChatMode mode, int chip = -1)
         {
             chat().setMode (mode, chip);
-            chat().systemNotice.queue.clear();
-            chat().systemNotice.dismiss();
+            ChatAccess::systemNotice (chat()).queue.clear();
+            ChatAccess::systemNotice (chat()).dismiss();
         }
 
-        bool idle() { return ! chat().recording && ! chat().waitingForPlayback && ! chat().awaitingAnswer && ! chat().analysisPending; }
+        bool idle() { return ! chat().capture().isRecording() && ! chat().capture().isWaitingForPlayback() && ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending(); }
 
         AdviceServiceStandIn standIn;
         CaptureRig rig;
@@ -78,29 +78,29 @@ TEST_F (ChatCapture, StemAndFullMixEndFifteenSecondsAfterTheFirstPlayingTickHowe
         SCOPED_TRACE (testing::Message() << "mode " << (int) c.mode << ", " << c.ticks << " ticks");
         enter (c.mode, c.chip);
         rig.armAndStartPlaying();
-        ASSERT_TRUE (chat().recording);
-        EXPECT_EQ (chat().recordingTicks, 0) << "the tick that saw the transport start only starts the recording";
+        ASSERT_TRUE (chat().capture().isRecording());
+        EXPECT_EQ (chat().capture().recordingTicks(), 0) << "the tick that saw the transport start only starts the recording";
 
         const double step = 15000.0 / c.ticks;
 
         for (int i = 1; i < c.ticks; ++i)
             rig.tick (step);
 
-        EXPECT_TRUE (chat().recording) << "still open just before 15000 ms";
-        EXPECT_EQ (chat().captureTrigger, "none");
+        EXPECT_TRUE (chat().capture().isRecording()) << "still open just before 15000 ms";
+        EXPECT_EQ (chat().capture().triggerText(), "none");
 
         rig.tick (step);
-        EXPECT_FALSE (chat().recording);
-        EXPECT_EQ (chat().captureTrigger, "fixed_window");
-        EXPECT_EQ (chat().recordingMs, 15000);
-        EXPECT_EQ (chat().recordingTicksReported, c.ticks);
-        EXPECT_EQ (chat().mode, c.mode);
-        EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
-        EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
-        EXPECT_FALSE (chat().analyzeButton.isEnabled() || chat().sendButton.isEnabled());
-        EXPECT_FLOAT_EQ (chat().prompt.capturePeakDb, -10.0f);
+        EXPECT_FALSE (chat().capture().isRecording());
+        EXPECT_EQ (chat().capture().triggerText(), "fixed_window");
+        EXPECT_EQ (chat().capture().statistics().recordingMs, 15000);
+        EXPECT_EQ (chat().capture().statistics().recordingTicksReported, c.ticks);
+        EXPECT_EQ (chat().mode(), c.mode);
+        EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().requests().isAnalysisPending());
+        EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Asking...");
+        EXPECT_FALSE (ChatAccess::analyzeButton (chat()).isEnabled() || ChatAccess::sendButton (chat()).isEnabled());
+        EXPECT_FLOAT_EQ (chat().promptState().capturePeakDb, -10.0f);
 
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
         EXPECT_EQ (rig.lastMessage(), "Fine.");
     }
 
@@ -117,21 +117,21 @@ TEST_F (ChatCapture, ASecondPressWhileWaitingOrRecordingCancelsWithoutARequest)
         enter (ChatMode::fullMix);
         rig.setPlaying (false);
         chat().analyzeClicked();
-        EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
-        ASSERT_TRUE (chat().waitingForPlayback);
+        EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "* Analyze");
+        ASSERT_TRUE (chat().capture().isWaitingForPlayback());
 
         if (startPlaying)
         {
             rig.setPlaying (true);
             rig.tick();
             rig.tickFor (3000, 30);
-            ASSERT_TRUE (chat().recording);
+            ASSERT_TRUE (chat().capture().isRecording());
         }
 
         chat().analyzeClicked();
         EXPECT_TRUE (idle());
-        EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
-        EXPECT_TRUE (chat().analyzeButton.isEnabled());
+        EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
+        EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled());
 
         rig.tick();
         EXPECT_FALSE (chat().isTimerRunning());
@@ -149,28 +149,28 @@ TEST_F (ChatCapture, MasteringEndsOnSilenceOnlyAfterFiveSecondsAndTwoSecondsOfIt
     enter (ChatMode::mastering);
     rig.setMasterPeak (-20.0f);
     rig.armAndStartPlaying();
-    ASSERT_TRUE (chat().recording && chat().sustainedCapture);
+    ASSERT_TRUE (chat().capture().isRecording() && chat().capture().isSustained());
 
     rig.tickFor (1000, 100);
     rig.setMasterPeak (-80.0f);   // silence from second 1
     rig.tickFor (3900, 100);
-    EXPECT_TRUE (chat().recording) << "4.9 s: no end before 5000 ms";
-    EXPECT_FALSE (chat().masterPreCaptured);
+    EXPECT_TRUE (chat().capture().isRecording()) << "4.9 s: no end before 5000 ms";
+    EXPECT_FALSE (chat().capture().masterTakeKept());
 
     rig.tick (100);               // 5.0 s: the first silent tick the gate sees
-    EXPECT_TRUE (chat().masterPreCaptured);
+    EXPECT_TRUE (chat().capture().masterTakeKept());
     EXPECT_TRUE (rig.processor().snapshots().getMasteringSnapshot().has_value());
     rig.tickFor (1900, 100);
-    EXPECT_TRUE (chat().recording) << "1.9 s of counted silence";
+    EXPECT_TRUE (chat().capture().isRecording()) << "1.9 s of counted silence";
 
     rig.tick (100);
-    EXPECT_FALSE (chat().recording || chat().sustainedCapture);
-    EXPECT_EQ (chat().captureTrigger, "silence_gate");
-    EXPECT_EQ (chat().silenceMsPeak, 2000);
-    EXPECT_EQ (chat().silenceTicksPeak, 21);
-    EXPECT_TRUE (chat().masteringActiveReported);
-    EXPECT_TRUE (chat().awaitingAnswer) << "sent from the capture kept when the music ended";
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained());
+    EXPECT_EQ (chat().capture().triggerText(), "silence_gate");
+    EXPECT_EQ (chat().capture().statistics().silenceMsPeak, 2000);
+    EXPECT_EQ (chat().capture().statistics().silenceTicksPeak, 21);
+    EXPECT_TRUE (chat().capture().statistics().masteringActiveReported);
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer()) << "sent from the capture kept when the music ended";
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 1);
 }
 
@@ -180,19 +180,19 @@ TEST_F (ChatCapture, AMasteringCaptureStaysOneWhileTheAnalysisWindowShows)
     rig.setMasterPeak (-10.0f);
     chat().analyzeClicked();
     chat().setMode (ChatMode::spectrum, -1);   // the analysis window opens before the music starts
-    ASSERT_TRUE (chat().waitingForPlayback);
+    ASSERT_TRUE (chat().capture().isWaitingForPlayback());
 
     rig.setPlaying (true);
     rig.tick();
-    EXPECT_TRUE (chat().sustainedCapture);
+    EXPECT_TRUE (chat().capture().isSustained());
     rig.tickFor (20000, 100);
-    EXPECT_TRUE (chat().recording) << "no fixed window for a Mastering capture";
+    EXPECT_TRUE (chat().capture().isRecording()) << "no fixed window for a Mastering capture";
 
     rig.setMasterPeak (-80.0f);
     rig.tickFor (2100, 100);
-    EXPECT_EQ (chat().captureTrigger, "silence_gate");
-    EXPECT_EQ (chat().mode, ChatMode::mastering);
-    EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning());
+    EXPECT_EQ (chat().capture().triggerText(), "silence_gate");
+    EXPECT_EQ (chat().mode(), ChatMode::mastering);
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().isTimerRunning());
 }
 
 TEST_F (ChatCapture, MasteringEndsOnAStopOfThreeHundredMillisecondsNotTwoHundred)
@@ -206,18 +206,18 @@ TEST_F (ChatCapture, MasteringEndsOnAStopOfThreeHundredMillisecondsNotTwoHundred
     // are a stop of 200 ms.
     rig.setPlaying (false);
     rig.tickFor (250, 50);
-    EXPECT_TRUE (chat().masterPreCaptured) << "the first stopped tick keeps the master";
+    EXPECT_TRUE (chat().capture().masterTakeKept()) << "the first stopped tick keeps the master";
     rig.setPlaying (true);
     rig.tick (50);
-    EXPECT_TRUE (chat().recording) << "a 200 ms stop followed by playing goes on";
+    EXPECT_TRUE (chat().capture().isRecording()) << "a 200 ms stop followed by playing goes on";
 
     rig.setPlaying (false);
     rig.tickFor (300, 50);
-    EXPECT_TRUE (chat().recording) << "250 ms";
+    EXPECT_TRUE (chat().capture().isRecording()) << "250 ms";
     rig.tick (50);
-    EXPECT_FALSE (chat().recording);
-    EXPECT_EQ (chat().captureTrigger, "transport_stop");
-    EXPECT_EQ (chat().silenceMsPeak, 300);
+    EXPECT_FALSE (chat().capture().isRecording());
+    EXPECT_EQ (chat().capture().triggerText(), "transport_stop");
+    EXPECT_EQ (chat().capture().statistics().silenceMsPeak, 300);
 }
 
 TEST_F (ChatCapture, TheMasterIsPreCapturedAtTheFirstQuietTickAndAgainAfterTheMusicCameBack)
@@ -226,23 +226,23 @@ TEST_F (ChatCapture, TheMasterIsPreCapturedAtTheFirstQuietTickAndAgainAfterTheMu
     rig.setMasterPeak (-12.0f);
     rig.armAndStartPlaying();
     rig.tickFor (5000, 100);
-    EXPECT_FALSE (chat().masterPreCaptured);
+    EXPECT_FALSE (chat().capture().masterTakeKept());
 
     rig.setMasterPeak (-61.0f);
     rig.tick (100);
-    EXPECT_TRUE (chat().masterPreCaptured);
+    EXPECT_TRUE (chat().capture().masterTakeKept());
     const auto firstSnapshot = rig.processor().snapshots().getMasteringSnapshot();
     ASSERT_TRUE (firstSnapshot.has_value());
 
     rig.setMasterPeak (-60.0f);   // -60 is not below the gate: the music is back
     rig.tick (100);
-    EXPECT_FALSE (chat().masterPreCaptured);
-    EXPECT_EQ (chat().silenceTicks, 0);
+    EXPECT_FALSE (chat().capture().masterTakeKept());
+    EXPECT_EQ (chat().capture().silenceTicks(), 0);
 
     rig.setMasterPeak (-70.0f);
     rig.tick (100);
-    EXPECT_TRUE (chat().masterPreCaptured);
-    EXPECT_TRUE (chat().recording);
+    EXPECT_TRUE (chat().capture().masterTakeKept());
+    EXPECT_TRUE (chat().capture().isRecording());
 }
 
 TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
@@ -251,14 +251,14 @@ TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
     rig.setMasterPeak (-80.0f);
     rig.armAndStartPlaying();
     rig.tickFor (5500, 100);
-    ASSERT_TRUE (chat().masterPreCaptured);
+    ASSERT_TRUE (chat().capture().masterTakeKept());
 
     chat().analyzeClicked();
-    EXPECT_EQ (chat().captureTrigger, "manual");
-    EXPECT_FALSE (chat().recording || chat().sustainedCapture);
-    EXPECT_TRUE (chat().awaitingAnswer);
+    EXPECT_EQ (chat().capture().triggerText(), "manual");
+    EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained());
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer());
     EXPECT_TRUE (chat().isTimerRunning()) << "the press restarts the timer for the waiting animation";
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 1);
 
     // Before 5000 ms nothing was kept, and a master that never rose above -60 LUFS
@@ -266,12 +266,12 @@ TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
     rig.armAndStartPlaying();
     rig.tickFor (2000, 100);
     chat().analyzeClicked();
-    EXPECT_EQ (chat().captureTrigger, "manual");
+    EXPECT_EQ (chat().capture().triggerText(), "manual");
     EXPECT_EQ (rig.lastMessage(), "No audio signal detected on the master bus. Make sure your mix is playing back and "
                                   "routed correctly, then click Analyze again.");
     EXPECT_TRUE (idle());
     EXPECT_FALSE (chat().isTimerRunning());
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
     EXPECT_EQ (standIn.requestCount(), 1);
 }
 
@@ -285,27 +285,27 @@ TEST_F (ChatCapture, ArmingRaisesTheGenerationForTheSessionAndRestartsTheReaderT
     std::filesystem::create_directories (dataFilePath ("").parent_path());
     std::ofstream (dataFilePath ("chain_reader.tsv")) << "old rows\n";
     rig.processor().editorTickStats().tickCount = 7;
-    chat().transcript.paintCount = 9;
+    ChatAccess::transcript (chat()).paintCount = 9;
 
     rig.setPlaying (true);   // already playing when armed
     const auto before = rig.processor().getCaptureGeneration();
     chat().analyzeClicked();
 
     EXPECT_EQ (rig.processor().getCaptureGeneration(), before + 1);
-    EXPECT_EQ (chat().evidenceSession->getStore().getCurrentGeneration(), (std::uint32_t) before + 1);
+    EXPECT_EQ (chat().evidence().session()->getStore().getCurrentGeneration(), (std::uint32_t) before + 1);
     EXPECT_TRUE (traceRing().isEnabled());
     EXPECT_EQ (dataFileBytes ("chain_reader.tsv"), "# TONVO chain trace -- Reader hops PRODUCER and PUBLISH\n");
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "* Analyze");
-    EXPECT_TRUE (chat().waitingForPlayback && chat().isTimerRunning());
-    EXPECT_EQ (chat().armedMode, ChatMode::stem);
-    EXPECT_EQ (chat().armedChip, 3);
-    EXPECT_EQ (chat().captureTrigger, "none");
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "* Analyze");
+    EXPECT_TRUE (chat().capture().isWaitingForPlayback() && chat().isTimerRunning());
+    EXPECT_EQ (chat().armedMode(), ChatMode::stem);
+    EXPECT_EQ (chat().armedChip(), 3);
+    EXPECT_EQ (chat().capture().triggerText(), "none");
     EXPECT_EQ (rig.processor().editorTickStats().tickCount, 0);
-    EXPECT_EQ (chat().transcript.paintCount, 0);
+    EXPECT_EQ (ChatAccess::transcript (chat()).paintCount, 0);
     EXPECT_EQ (notices(), juce::StringArray ({ "taste_reminder", "play_stem" }));
 
     rig.tick();
-    EXPECT_TRUE (chat().recording) << "the first tick records";
+    EXPECT_TRUE (chat().capture().isRecording()) << "the first tick records";
     traceRing().setEnabled (false);
 }
 
@@ -317,26 +317,26 @@ TEST_F (ChatCapture, TheAnalysisWindowKeepsAFullMixRecordingWhichSendsFromFullMi
     // A fresh panel falls back to Full Mix from the spectrum view.
     enter (ChatMode::spectrum);
     chat().analyzeClicked();
-    EXPECT_EQ (chat().mode, ChatMode::fullMix);
-    EXPECT_EQ (chat().armedMode, ChatMode::fullMix);
-    EXPECT_TRUE (chat().waitingForPlayback);
+    EXPECT_EQ (chat().mode(), ChatMode::fullMix);
+    EXPECT_EQ (chat().armedMode(), ChatMode::fullMix);
+    EXPECT_TRUE (chat().capture().isWaitingForPlayback());
 
     rig.setPlaying (true);
     rig.tick();
     rig.tickFor (6000, 30);
     chat().setMode (ChatMode::spectrum, -1);
-    EXPECT_TRUE (chat().recording && chat().isTimerRunning());
+    EXPECT_TRUE (chat().capture().isRecording() && chat().isTimerRunning());
 
     rig.tickFor (9000, 30);
-    EXPECT_EQ (chat().captureTrigger, "fixed_window");
-    EXPECT_EQ (chat().mode, ChatMode::fullMix);
+    EXPECT_EQ (chat().capture().triggerText(), "fixed_window");
+    EXPECT_EQ (chat().mode(), ChatMode::fullMix);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return standIn.heldNow() == 1; }));
     EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Context"), "full_mix");
-    EXPECT_TRUE (chat().awaitingAnswer && chat().isTimerRunning()) << "the waiting animation moves";
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().isTimerRunning()) << "the waiting animation moves";
 
-    const auto phase = chat().phase;
+    const auto phase = chat().phase();
     rig.tick();
-    EXPECT_NE (chat().phase, phase);
+    EXPECT_NE (chat().phase(), phase);
 }
 
 TEST_F (ChatCapture, TheStemsOverviewNamesTheLiveChannelsAndFullMixNeedsAReader)
@@ -375,9 +375,9 @@ TEST_F (ChatCapture, ACaptureWithoutSignalSendsNothingAndReEnablesBothButtons)
                                   "plugin is inserted on each channel, then click Analyze again.");
     EXPECT_TRUE (idle());
     EXPECT_FALSE (chat().isTimerRunning());
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
-    EXPECT_FALSE (chat().hasCapture);
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
+    EXPECT_FALSE (chat().conversations().hasCapture());
     ChatPanelRig::settle();
     EXPECT_EQ (standIn.requestCount(), 0);
 }
@@ -386,15 +386,15 @@ TEST_F (ChatCapture, TheTasteReminderIsShownOnceInTheAnswerLanguage)
 {
     chat().setLanguage ("German", true);
     chat().analyzeClicked();
-    EXPECT_EQ (chat().systemNotice.key, "taste_reminder");
-    EXPECT_EQ (chat().systemNotice.title, "Im Zielbereich ist es richtig; wo Sie darin landen, ist Ihr Sound. TONVO "
+    EXPECT_EQ (ChatAccess::systemNotice (chat()).key, "taste_reminder");
+    EXPECT_EQ (ChatAccess::systemNotice (chat()).title, "Im Zielbereich ist es richtig; wo Sie darin landen, ist Ihr Sound. TONVO "
                                           "sagt Ihnen, was technisch abweicht und um wie viel. Wie weit Sie dem "
                                           "folgen, ist Ihre kreative Entscheidung.");
-    EXPECT_TRUE (chat().systemNotice.body.isEmpty());
+    EXPECT_TRUE (ChatAccess::systemNotice (chat()).body.isEmpty());
 
-    chat().systemNotice.dismiss();
+    ChatAccess::systemNotice (chat()).dismiss();
     chat().analyzeClicked();
-    EXPECT_FALSE (chat().systemNotice.isVisible());
+    EXPECT_FALSE (ChatAccess::systemNotice (chat()).isVisible());
 
     const struct { const char* language; const char* opening; } languages[] = {
         { "Espanol", "Dentro del rango es correcto; d\xc3\xb3nde aterriza dentro de \xc3\xa9l es su sonido. TONVO le "
@@ -409,7 +409,7 @@ TEST_F (ChatCapture, TheTasteReminderIsShownOnceInTheAnswerLanguage)
         rig.makePanel();
         chat().setLanguage (l.language, true);
         chat().analyzeClicked();
-        EXPECT_TRUE (chat().systemNotice.title.startsWith (juce::String::fromUTF8 (l.opening))) << l.language;
+        EXPECT_TRUE (ChatAccess::systemNotice (chat()).title.startsWith (juce::String::fromUTF8 (l.opening))) << l.language;
     }
 }
 
@@ -420,17 +420,17 @@ TEST_F (ChatCapture, APressWhileAnAnswerIsAwaitedOnlyDropsAPendingReferenceNote)
     enter (ChatMode::fullMix);
     rig.armAndStartPlaying();
     rig.tickFor (15000, 500);
-    ASSERT_TRUE (chat().awaitingAnswer);
+    ASSERT_TRUE (chat().requests().isAwaitingAnswer());
 
     chat().referenceLoaded (1, "ref.wav");
     const auto generation = rig.processor().getCaptureGeneration();
-    const auto messageCount = chat().messageCount;
+    const auto messageCount = chat().conversations().messageCount();
     chat().analyzeClicked();
 
-    EXPECT_EQ (chat().referenceNoteSlot, -1);
-    EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
-    EXPECT_TRUE (chat().awaitingAnswer && chat().analysisPending);
+    EXPECT_EQ (chat().referenceNoteSlot(), -1);
+    EXPECT_EQ (ChatAccess::input (chat()).getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer() && chat().requests().isAnalysisPending());
     EXPECT_EQ (rig.processor().getCaptureGeneration(), generation);
-    EXPECT_EQ (chat().messageCount, messageCount);
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Asking...");
+    EXPECT_EQ (chat().conversations().messageCount(), messageCount);
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Asking...");
 }

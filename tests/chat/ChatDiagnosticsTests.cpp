@@ -85,10 +85,11 @@ namespace
         /** A bound evidence answer about the master. */
         void boundAnswer()
         {
-            chat().currentBinding = {};
-            chat().currentBinding.family = RouteFamily::MASTERING;
-            chat().currentBinding.subjectKey = "master";
-            chat().prompt.v2RequestPending = true;
+            auto& binding = ChatAccess::binding (chat());
+            binding = {};
+            binding.family = RouteFamily::MASTERING;
+            binding.subjectKey = "master";
+            ChatAccess::promptState (chat()).v2RequestPending = true;
             chat().handleModelResponse (true, "Master is fine.");
         }
 
@@ -165,14 +166,16 @@ TEST_F (ChatDiagnostics, TimingsAreWrittenWithTheirDecimalsAndOnlyWhereTheyCanBe
     editor.tickCount = 3;
     editor.intervalMsTotal = 25.0;
     editor.workMsMax = 12.5;
-    chat().recordingTicksReported = 100;
-    chat().recordingMs = 3000;
-    chat().tickCount = 4;
-    chat().tickWorkMsTotal = 1.0;
-    chat().tickWorkMsMax = 0.6;
-    chat().paintCount = 2;
-    chat().paintMsTotal = 5.0;
-    chat().captureTrigger = "silence_gate";
+    auto& capture = ChatAccess::capture (chat());
+    auto& stats = AnalyzeCaptureTestAccess::statistics (capture);
+    stats.recordingTicksReported = 100;
+    stats.recordingMs = 3000;
+    stats.tickWork.count = 4;
+    stats.tickWork.totalMs = 1.0;
+    stats.tickWork.maxMs = 0.6;
+    stats.paint.count = 2;
+    stats.paint.totalMs = 5.0;
+    AnalyzeCaptureTestAccess::setTrigger (capture, tonvo::chat::CaptureTrigger::silenceGate);
     chat().writeV2Diagnostics();
 
     const auto d = readDiagnostics();
@@ -194,7 +197,7 @@ TEST_F (ChatDiagnostics, TheRefusalsOfTheLastRequestWithTheirKindsAndValues)
     PackageRefusal notCalibrated { "chip:4", "attack_time_ms", "no range", RefusalKind::NOT_CALIBRATED, true,
                                    std::nan (""), "ms", "" };
     PackageRefusal other { "ref:1", "width", "odd", static_cast<RefusalKind> (9), true, 1.5, "", "1.5" };
-    chat().currentRequestRefusals = { notSupplied, notCalibrated, other };
+    EvidencePathTestAccess::refusals (ChatAccess::evidence (chat())) = { notSupplied, notCalibrated, other };
     chat().writeV2Diagnostics();
 
     const auto bytes = dataFileBytes ("v2_diagnostics.json");
@@ -224,7 +227,7 @@ TEST_F (ChatDiagnostics, TheTrendFileGetsItsHeaderWhenNewAndARowPerBoundAnswer)
     auto text = dataFileBytes ("ui_thread_trend.tsv");
     ASSERT_TRUE (text.starts_with (trendHeader)) << text;
 
-    const auto components = tonvo::chat::countComponentsRecursive (chat().transcript);
+    const auto components = tonvo::chat::countComponentsRecursive (ChatAccess::transcript (chat()));
 
     for (int i = 0; i < 5; ++i)
         boundAnswer();
@@ -254,7 +257,7 @@ TEST_F (ChatDiagnostics, TheTrendFileGetsItsHeaderWhenNewAndARowPerBoundAnswer)
     const auto row = splitLines (text.substr (std::string (trendHeader).size()));
     ASSERT_EQ (row.size(), 1u);
     EXPECT_NE (row[0].find ("\t7\t"), std::string::npos);
-    EXPECT_EQ (chat().trendRowCount, 7);
+    EXPECT_EQ (chat().trendRowCount(), 7);
 }
 
 TEST_F (ChatDiagnostics, ALinkPlantedAtADiagnosticFileLeavesItsTargetAlone)
@@ -271,7 +274,7 @@ TEST_F (ChatDiagnostics, ALinkPlantedAtADiagnosticFileLeavesItsTargetAlone)
     EXPECT_FALSE (std::filesystem::is_symlink (dataFilePath ("v2_diagnostics.json"))) << "replaced by a file of its own";
     EXPECT_TRUE (readDiagnostics().hasProperty ("v2_active"));
     EXPECT_TRUE (std::filesystem::is_symlink (dataFilePath ("ui_thread_trend.tsv"))) << "not followed, not replaced";
-    EXPECT_EQ (chat().trendRowCount, 1);
+    EXPECT_EQ (chat().trendRowCount(), 1);
 }
 
 TEST_F (ChatDiagnostics, WithoutADataFolderNothingIsWrittenAndNothingFails)
@@ -281,7 +284,7 @@ TEST_F (ChatDiagnostics, WithoutADataFolderNothingIsWrittenAndNothingFails)
     const ScopedVariable config ("XDG_CONFIG_HOME", blocked.c_str());
 
     boundAnswer();
-    EXPECT_EQ (chat().trendRowCount, 1);
+    EXPECT_EQ (chat().trendRowCount(), 1);
     EXPECT_EQ (rig.lastMessage(), "Master is fine.");
     EXPECT_EQ (fileBytes (blocked), "x");
 }
@@ -302,7 +305,7 @@ TEST_F (ChatDiagnostics, TheChainReportIsWrittenOncePerArmingWithTheReadersLosse
 
     std::ofstream (dataFilePath ("chain_reader.tsv"), std::ios::app) << "# dropped 5\nnot a record\n# dropped 5\n";
     rig.tickFor (15000, 1000);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     const auto report = dataFileBytes ("chain_report.txt");
     EXPECT_TRUE (report.starts_with ("TONVO CHAIN AGREEMENT REPORT\r\n")) << report;
@@ -312,7 +315,7 @@ TEST_F (ChatDiagnostics, TheChainReportIsWrittenOncePerArmingWithTheReadersLosse
 
     std::filesystem::remove (dataFilePath ("chain_report.txt"));
     chat().sendUserMessage ("how is the kick");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 2);
     EXPECT_FALSE (std::filesystem::exists (dataFilePath ("chain_report.txt"))) << "one report per arming";
 }

@@ -35,7 +35,7 @@ namespace
         void TearDown() override
         {
             GenreToleranceStore::instance().rememberStemType ("Kick", {});
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); });
             ChatPanelRig::settle();
         }
 
@@ -65,8 +65,8 @@ TEST_F (ChatEvidenceRequests, AStemAnalyzeSendsTheEvidenceWithTheChannelTypesAnd
             GenreToleranceStore::instance().rememberStemType ("Kick", "kick");
 
         analyzeStem (3);
-        ASSERT_TRUE (chat().awaitingAnswer && chat().prompt.v2RequestPending);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+        ASSERT_TRUE (chat().requests().isAwaitingAnswer() && chat().promptState().v2RequestPending);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
         const auto request = standIn.requests().back();
         EXPECT_EQ (request.header ("X-TONVO-Kind"), "analyze");
@@ -85,15 +85,15 @@ TEST_F (ChatEvidenceRequests, AStemAnalyzeSendsTheEvidenceWithTheChannelTypesAnd
 
         // The capture's payload is recorded and is the request's snapshot.
         const auto generation = rig.processor().getCaptureGeneration();
-        EXPECT_EQ (chat().lastRecordedRunId, generation);
-        const auto* entry = chat().payloadHistory.find (generation);
+        EXPECT_EQ (chat().evidence().lastRecordedRunId(), generation);
+        const auto* entry = chat().evidence().payloads().find (generation);
         ASSERT_NE (entry, nullptr);
         EXPECT_NE (request.body.find (",\"snapshot\":" + entry->json + ","), std::string::npos);
 
-        EXPECT_TRUE (chat().prompt.frozenChannels.count (3) == 1);
-        EXPECT_FALSE (chat().prompt.channelLive[3]);
-        EXPECT_TRUE (chat().hasCapture);
-        EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 0) << "set by the first Analyze only";
+        EXPECT_TRUE (chat().promptState().frozenChannels.count (3) == 1);
+        EXPECT_FALSE (chat().promptState().channelLive[3]);
+        EXPECT_TRUE (chat().conversations().hasCapture());
+        EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, 0) << "set by the first Analyze only";
         EXPECT_EQ (rig.lastMessage(), "Tight kick.");
     }
 
@@ -104,16 +104,16 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
 {
     analyzeStem (7);   // no Reader in slot 7
 
-    EXPECT_FALSE (chat().awaitingAnswer || chat().analysisPending);
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer() || chat().requests().isAnalysisPending());
     EXPECT_FALSE (chat().isTimerRunning());
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
 
     const auto shown = rig.lastMessage();
-    ASSERT_FALSE (chat().currentRequestBlockers.empty());
+    ASSERT_FALSE (chat().evidence().blockers().empty());
     juce::StringArray expected;
 
-    for (const auto& line : chat().currentRequestBlockers)
+    for (const auto& line : chat().evidence().blockers())
         expected.add ("- " + juce::String::fromUTF8 (line.c_str()));
 
     // One line per message as the session wrote it (the transcript shows dashes as it
@@ -121,9 +121,9 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
     EXPECT_EQ (shown, normaliseDashes (expected.joinIntoString ("\n")));
     EXPECT_TRUE (shown.contains ("chip:8"));
 
-    EXPECT_EQ (chat().lastRecordedRunId, rig.processor().getCaptureGeneration());
-    EXPECT_TRUE (chat().prompt.frozenChannels.count (7) == 1);
-    EXPECT_FALSE (chat().prompt.channelLive[7]);
+    EXPECT_EQ (chat().evidence().lastRecordedRunId(), rig.processor().getCaptureGeneration());
+    EXPECT_TRUE (chat().promptState().frozenChannels.count (7) == 1);
+    EXPECT_FALSE (chat().promptState().channelLive[7]);
 
     ChatPanelRig::settle();
     EXPECT_EQ (standIn.requestCount(), 0);
@@ -132,24 +132,24 @@ TEST_F (ChatEvidenceRequests, RefusedEvidenceIsShownHereAndTheCaptureStillKept)
 TEST_F (ChatEvidenceRequests, AQuestionThatDropsATopicIsAnsweredByTheSessionAndOthersGoAsFollowUps)
 {
     analyzeStem (3);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     chat().sendUserMessage ("stop mentioning the reverb");
     EXPECT_EQ (rig.lastMessage(), "Noted, I won't raise that again for this track.")
         << "the session's dismissal (the transcript shows the dashes as a comma)";
-    EXPECT_FALSE (chat().awaitingAnswer);
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer());
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
     EXPECT_EQ (standIn.requestCount(), 1);
 
     chat().sendUserMessage ("keep it?");
-    EXPECT_TRUE (chat().awaitingAnswer);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer());
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     ASSERT_EQ (standIn.requestCount(), 2);
 
     const auto request = standIn.requests().back();
     EXPECT_EQ (request.header ("X-TONVO-Kind"), "followup");
     EXPECT_EQ (parseBody (request)["messages"][0]["content"].toString(), "keep it?");
-    EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 0);
+    EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, 0);
     EXPECT_EQ (rig.processor().session().getLegacyPromptCount(), 0);
 }
 
@@ -157,7 +157,7 @@ TEST_F (ChatEvidenceRequests, TheLanguageTextsGoAsSlotsOfTheEvidenceBody)
 {
     chat().setLanguage ("German", true);
     analyzeStem (3);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     const auto body = parseBody (standIn.requests().back());
     auto* slots = body["tonvo"]["slots"].getDynamicObject();

@@ -56,14 +56,14 @@ TEST (ChatPanelHistory, ThePanelStartsOnItsKeysSavedConversationAndMergesTheTopi
     rig.openPanel();
 
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "which stem?", true }, { "the kick", false } }));
-    EXPECT_EQ (rig.chat->messageCount, 3) << "the count as written";
+    EXPECT_EQ (rig.chat->conversations().messageCount(), 3) << "the count as written";
     EXPECT_EQ (dismissedOf (rig.link.processor), lines ({ "Pad:reverb", "Kick:mud", "Bass:harshness" }));
 
     // The posted scroll to the end has run: the view shows the end of the transcript.
     ChatPanelRig::settle();
-    const auto& viewport = rig.chat->transcriptViewport;
+    const auto& viewport = ChatAccess::transcriptViewport (*rig.chat);
     EXPECT_EQ (viewport.getViewPositionY(),
-               juce::jmax (0, rig.chat->transcript.getHeight() - viewport.getHeight()));
+               juce::jmax (0, ChatAccess::transcript (*rig.chat).getHeight() - viewport.getHeight()));
 }
 
 TEST (ChatPanelHistory, AProjectSavedByOneProcessorReopensWithItsConversationsInAnother)
@@ -91,7 +91,7 @@ TEST (ChatPanelHistory, AProjectSavedByOneProcessorReopensWithItsConversationsIn
     EXPECT_TRUE (second.messages().empty());
     second.chat->setMode (ChatMode::mastering, -1);
     EXPECT_EQ (second.messages(), (std::vector<ChatMessage> { { "Loud enough?", true } }));
-    EXPECT_EQ (second.chat->messageCount, 1);
+    EXPECT_EQ (second.chat->conversations().messageCount(), 1);
 
     second.chat->setMode (ChatMode::stem, 3);
     ASSERT_EQ (second.messages().size(), 2u);

@@ -35,9 +35,9 @@ namespace
     {
     protected:
         ChatComponent& chat() { return *rig.chat; }
-        juce::Viewport& viewport() { return chat().transcriptViewport; }
+        juce::Viewport& viewport() { return ChatAccess::transcriptViewport (chat()); }
         int viewY() { return viewport().getViewPositionY(); }
-        int endY() { return chat().transcript.getHeight() - viewport().getHeight(); }
+        int endY() { return ChatAccess::transcript (chat()).getHeight() - viewport().getHeight(); }
 
         ChatPanelRig rig;
     };
@@ -51,18 +51,18 @@ TEST_F (ChatPanelLook, TheWidgetsFollowTheSchemeAfterALookAndFeelChange)
         chat().sendLookAndFeelChange();
 
         const struct { juce::Component& widget; int id; juce::Colour& colour; } cases[] = {
-            { chat().input, juce::TextEditor::backgroundColourId, ThemeColours::surface },
-            { chat().input, juce::TextEditor::textColourId, ThemeColours::text },
-            { chat().input, juce::TextEditor::outlineColourId, ThemeColours::divider },
-            { chat().input, juce::TextEditor::focusedOutlineColourId, ThemeColours::accent },
-            { chat().bugReportOverlay.reportEditor, juce::TextEditor::backgroundColourId, ThemeColours::surface },
-            { chat().bugReportOverlay.reportEditor, juce::TextEditor::textColourId, ThemeColours::text },
-            { chat().bugReportOverlay.reportEditor, juce::TextEditor::outlineColourId, ThemeColours::divider },
-            { chat().analyzeButton, juce::TextButton::buttonColourId, ThemeColours::accentDeep },
-            { chat().analyzeButton, juce::TextButton::buttonOnColourId, ThemeColours::accent },
-            { chat().ratingLabel, juce::Label::textColourId, ThemeColours::textDim },
-            { chat().yesButton, juce::TextButton::buttonColourId, ThemeColours::surface },
-            { chat().noButton, juce::TextButton::buttonColourId, ThemeColours::surface },
+            { ChatAccess::input (chat()), juce::TextEditor::backgroundColourId, ThemeColours::surface },
+            { ChatAccess::input (chat()), juce::TextEditor::textColourId, ThemeColours::text },
+            { ChatAccess::input (chat()), juce::TextEditor::outlineColourId, ThemeColours::divider },
+            { ChatAccess::input (chat()), juce::TextEditor::focusedOutlineColourId, ThemeColours::accent },
+            { ChatAccess::bugReportOverlay (chat()).reportEditor, juce::TextEditor::backgroundColourId, ThemeColours::surface },
+            { ChatAccess::bugReportOverlay (chat()).reportEditor, juce::TextEditor::textColourId, ThemeColours::text },
+            { ChatAccess::bugReportOverlay (chat()).reportEditor, juce::TextEditor::outlineColourId, ThemeColours::divider },
+            { ChatAccess::analyzeButton (chat()), juce::TextButton::buttonColourId, ThemeColours::accentDeep },
+            { ChatAccess::analyzeButton (chat()), juce::TextButton::buttonOnColourId, ThemeColours::accent },
+            { ChatAccess::ratingLabel (chat()), juce::Label::textColourId, ThemeColours::textDim },
+            { ChatAccess::yesButton (chat()), juce::TextButton::buttonColourId, ThemeColours::surface },
+            { ChatAccess::noButton (chat()), juce::TextButton::buttonColourId, ThemeColours::surface },
         };
 
         for (const auto& c : cases)
@@ -73,7 +73,7 @@ TEST_F (ChatPanelLook, TheWidgetsFollowTheSchemeAfterALookAndFeelChange)
 
 TEST_F (ChatPanelLook, TextTypedAfterATextSizeChangeIsLargerAndEarlierTextKeepsItsSize)
 {
-    auto& input = chat().input;
+    auto& input = ChatAccess::input (chat());
     EXPECT_FLOAT_EQ (input.getFont().getHeight(), 15.0f);
     input.insertTextAtCaret ("HH");
 
@@ -95,7 +95,7 @@ TEST_F (ChatPanelLook, AShortTranscriptStaysAtTheTopWhateverScrolls)
     chat().addMessage ("one line", true);
     chat().addMessage ("a short answer", false);
     ChatPanelRig::settle();
-    ASSERT_LT (chat().transcript.getHeight(), viewport().getHeight());
+    ASSERT_LT (ChatAccess::transcript (chat()).getHeight(), viewport().getHeight());
 
     chat().scrollToEnd();
     EXPECT_EQ (viewY(), 0);
@@ -137,7 +137,7 @@ TEST_F (ChatPanelLook, ANewAnswerIsReadFromItsFirstLine)
         chat().addMessage ("question " + juce::String (i), true);
 
     ChatPanelRig::settle();
-    const int heightBefore = chat().transcript.getHeight();
+    const int heightBefore = ChatAccess::transcript (chat()).getHeight();
     chat().addMessage (juce::String::repeatedString ("A long answer line.\n", 40), false);
     ChatPanelRig::settle();
 

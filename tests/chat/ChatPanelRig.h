@@ -3,6 +3,7 @@
 #include "chat/ChatComponent.h"
 #include "processor/SettingsStore.h"
 #include "processor/state/SettingsKeys.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/processor/HandWrittenReaders.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
@@ -20,8 +21,7 @@ inline const bool chatFirstRunFlagsReset = []
 {
     TestSandbox::addResetHook ([]
     {
-        ChatComponent::consentSyncStartedThisRun = false;
-        ChatComponent::welcomeCheckedThisRun = false;
+        ChatAccess::resetFirstRunOfProcess();
     });
     return true;
 }();
@@ -108,7 +108,7 @@ struct ChatPanelRig
     }
 
     /** The transcript's messages. */
-    std::vector<ChatMessage> messages() const { return chat->transcript.getMessages(); }
+    std::vector<ChatMessage> messages() const { return chat->conversations().messages(); }
 
     /** The processor's saved conversation lines. */
     juce::StringArray savedLines() const { return link.processor.session().getConversation().chatHistory; }

@@ -47,7 +47,7 @@ namespace
             return texts;
         }
 
-        bool noticeShowing() { return chat().systemNotice.isVisible(); }
+        bool noticeShowing() { return ChatAccess::systemNotice (chat()).isVisible(); }
 
         ChatPanelRig rig;
     };
@@ -58,28 +58,28 @@ TEST_F (ChatPanel, LaysOutThreeHundredByFourHundredWithAndWithoutTheRatingRow)
 {
     ASSERT_EQ (chat().getLocalBounds(), Bounds (0, 0, 300, 400));
 
-    EXPECT_EQ (chat().analyzeButton.getBounds(), Bounds (214, 4, 80, 26));
-    EXPECT_EQ (chat().textButton.getBounds(), Bounds (6, 4, 58, 26));
-    EXPECT_EQ (chat().visualButton.getBounds(), Bounds (68, 4, 64, 26));
-    EXPECT_EQ (chat().sendButton.getBounds(), Bounds (242, 362, 52, 32));
-    EXPECT_EQ (chat().input.getBounds(), Bounds (6, 362, 232, 32));
-    EXPECT_EQ (chat().transcriptViewport.getBounds(), Bounds (2, 34, 296, 322));
-    EXPECT_EQ (chat().visualPanel.getBounds(), Bounds (2, 34, 296, 322));
-    EXPECT_EQ (chat().activityIndicatorBounds, Bounds (196, 12, 10, 10));
-    EXPECT_EQ (chat().transcript.getWidth(), 296);
-    EXPECT_FALSE (chat().ratingLabel.isVisible());
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getBounds(), Bounds (214, 4, 80, 26));
+    EXPECT_EQ (ChatAccess::textButton (chat()).getBounds(), Bounds (6, 4, 58, 26));
+    EXPECT_EQ (ChatAccess::visualButton (chat()).getBounds(), Bounds (68, 4, 64, 26));
+    EXPECT_EQ (ChatAccess::sendButton (chat()).getBounds(), Bounds (242, 362, 52, 32));
+    EXPECT_EQ (ChatAccess::input (chat()).getBounds(), Bounds (6, 362, 232, 32));
+    EXPECT_EQ (ChatAccess::transcriptViewport (chat()).getBounds(), Bounds (2, 34, 296, 322));
+    EXPECT_EQ (ChatAccess::visualPanel (chat()).getBounds(), Bounds (2, 34, 296, 322));
+    EXPECT_EQ (chat().activityIndicatorBounds(), Bounds (196, 12, 10, 10));
+    EXPECT_EQ (ChatAccess::transcript (chat()).getWidth(), 296);
+    EXPECT_FALSE (ChatAccess::ratingLabel (chat()).isVisible());
 
     chat().setRateableRecord ("rec-1");
-    EXPECT_TRUE (chat().ratingLabel.isVisible() && chat().yesButton.isVisible() && chat().noButton.isVisible());
-    EXPECT_EQ (chat().noButton.getBounds(), Bounds (250, 331, 44, 24));
-    EXPECT_EQ (chat().yesButton.getBounds(), Bounds (202, 331, 44, 24));
-    EXPECT_EQ (chat().ratingLabel.getBounds(), Bounds (6, 331, 188, 24));
-    EXPECT_EQ (chat().transcriptViewport.getBounds(), Bounds (2, 34, 296, 296));
-    EXPECT_EQ (chat().visualPanel.getBounds(), Bounds (2, 34, 296, 296));
+    EXPECT_TRUE (ChatAccess::ratingLabel (chat()).isVisible() && ChatAccess::yesButton (chat()).isVisible() && ChatAccess::noButton (chat()).isVisible());
+    EXPECT_EQ (ChatAccess::noButton (chat()).getBounds(), Bounds (250, 331, 44, 24));
+    EXPECT_EQ (ChatAccess::yesButton (chat()).getBounds(), Bounds (202, 331, 44, 24));
+    EXPECT_EQ (ChatAccess::ratingLabel (chat()).getBounds(), Bounds (6, 331, 188, 24));
+    EXPECT_EQ (ChatAccess::transcriptViewport (chat()).getBounds(), Bounds (2, 34, 296, 296));
+    EXPECT_EQ (ChatAccess::visualPanel (chat()).getBounds(), Bounds (2, 34, 296, 296));
 
     chat().setRateableRecord ({});
-    EXPECT_FALSE (chat().ratingLabel.isVisible() || chat().yesButton.isVisible() || chat().noButton.isVisible());
-    EXPECT_EQ (chat().transcriptViewport.getBounds(), Bounds (2, 34, 296, 322));
+    EXPECT_FALSE (ChatAccess::ratingLabel (chat()).isVisible() || ChatAccess::yesButton (chat()).isVisible() || ChatAccess::noButton (chat()).isVisible());
+    EXPECT_EQ (ChatAccess::transcriptViewport (chat()).getBounds(), Bounds (2, 34, 296, 322));
 }
 
 TEST_F (ChatPanel, ATinyPanelLaysOutWithoutNegativeSizes)
@@ -102,14 +102,14 @@ TEST_F (ChatPanel, SwitchingToTheCurrentKeyChangesNothing)
     chat().setMode (ChatMode::stemsOverview, -1);
 
     EXPECT_FALSE (noticeShowing());
-    EXPECT_TRUE (chat().conversations.empty());
+    EXPECT_TRUE (chat().conversations().putAway().empty());
     EXPECT_EQ (rig.savedLines(), linesBefore);
 
     chat().setMode (ChatMode::stem, 4);
-    chat().systemNotice.dismiss();
+    ChatAccess::systemNotice (chat()).dismiss();
     chat().addMessage ("question", true);
     chat().setMode (ChatMode::stem, 4);
-    EXPECT_EQ (chat().messageCount, 1);
+    EXPECT_EQ (chat().conversations().messageCount(), 1);
     EXPECT_FALSE (noticeShowing());
 }
 
@@ -129,7 +129,7 @@ TEST_F (ChatPanel, AnEmptyConversationShowsItsModesNoticeAndThePromptFollowsTheM
     for (const auto& c : cases)
     {
         chat().setMode (c.mode, c.chip);
-        EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), c.prompt);
+        EXPECT_EQ (ChatAccess::input (chat()).getTextToShowWhenEmpty(), c.prompt);
 
         if (c.key == nullptr)
         {
@@ -138,9 +138,9 @@ TEST_F (ChatPanel, AnEmptyConversationShowsItsModesNoticeAndThePromptFollowsTheM
         }
 
         ASSERT_TRUE (noticeShowing()) << c.key;
-        EXPECT_EQ (chat().systemNotice.key, c.key);
-        EXPECT_EQ (chat().systemNotice.title, c.title);
-        chat().systemNotice.dismiss();
+        EXPECT_EQ (ChatAccess::systemNotice (chat()).key, c.key);
+        EXPECT_EQ (ChatAccess::systemNotice (chat()).title, c.title);
+        ChatAccess::systemNotice (chat()).dismiss();
     }
 
     EXPECT_EQ (utf8 (tonvo::chat::texts::modeFullMixNotice.body),
@@ -149,10 +149,10 @@ TEST_F (ChatPanel, AnEmptyConversationShowsItsModesNoticeAndThePromptFollowsTheM
 
     // A conversation that holds messages comes back without its notice.
     chat().setMode (ChatMode::fullMix, -1);
-    chat().systemNotice.dismiss();
+    ChatAccess::systemNotice (chat()).dismiss();
     chat().addMessage ("hello", true);
     chat().setMode (ChatMode::mastering, -1);
-    chat().systemNotice.dismiss();
+    ChatAccess::systemNotice (chat()).dismiss();
     chat().setMode (ChatMode::fullMix, -1);
     EXPECT_FALSE (noticeShowing());
 }
@@ -161,22 +161,22 @@ TEST_F (ChatPanel, TheStemPromptNamesTheReadersChannel)
 {
     rig.connectReader (3, "Kick");
     chat().setMode (ChatMode::stem, 3);
-    EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask about Kick...");
-    EXPECT_EQ (chat().stemChip, 3);
+    EXPECT_EQ (ChatAccess::input (chat()).getTextToShowWhenEmpty(), "Ask about Kick...");
+    EXPECT_EQ (chat().conversations().stemChip(), 3);
 
     chat().setMode (ChatMode::fullMix, -1);
-    EXPECT_EQ (chat().stemChip, -1);
-    EXPECT_EQ (chat().lastFullMixOrMasteringMode, ChatMode::fullMix);
+    EXPECT_EQ (chat().conversations().stemChip(), -1);
+    EXPECT_EQ (chat().conversations().lastFullMixOrMasteringMode(), ChatMode::fullMix);
     chat().setMode (ChatMode::mastering, -1);
     chat().setMode (ChatMode::spectrum, -1);
-    EXPECT_EQ (chat().lastFullMixOrMasteringMode, ChatMode::mastering);
+    EXPECT_EQ (chat().conversations().lastFullMixOrMasteringMode(), ChatMode::mastering);
 }
 
 TEST_F (ChatPanel, AChannelEnteredFirstOpensWithItsFullMixAdviceInsteadOfTheNotice)
 {
     rig.connectReader (3, "Kick");
     rig.connectReader (5, "Snare");
-    chat().prompt.stemAdviceEntries = {
+    ChatAccess::promptState (chat()).stemAdviceEntries = {
         { "Pad", "pad advice", 7 },          // another chip
         { " KICK ", "by name", -1 },          // a name matches trimmed and lower-cased
         { "Snare", "by chip", 3 },            // the chip decides over the name
@@ -193,13 +193,13 @@ TEST_F (ChatPanel, AChannelEnteredFirstOpensWithItsFullMixAdviceInsteadOfTheNoti
             // Chip 5's Snare: the Snare entry carries chip 3, so it is not this one's.
             EXPECT_TRUE (rig.messages().empty());
             EXPECT_TRUE (noticeShowing());
-            chat().systemNotice.dismiss();
+            ChatAccess::systemNotice (chat()).dismiss();
             continue;
         }
 
         ASSERT_EQ (rig.messages().size(), 1u) << c.chip;
         EXPECT_EQ (rig.messages()[0], (ChatMessage { c.first, false }));
-        EXPECT_EQ (chat().messageCount, 1);
+        EXPECT_EQ (chat().conversations().messageCount(), 1);
         EXPECT_FALSE (noticeShowing()) << c.chip;
     }
 
@@ -214,21 +214,21 @@ TEST_F (ChatPanel, EveryKeysConversationComesBackAfterSwitchingAway)
     chat().setMode (ChatMode::fullMix, -1);
     chat().addMessage ("mix q", true);
     chat().addMessage ("mix a", false);
-    chat().hasCapture = true;
-    chat().prompt.lastAnalyzeMessageIndex = 1;
+    ChatAccess::conversations (chat()).markCaptured();
+    ChatAccess::promptState (chat()).lastAnalyzeMessageIndex = 1;
     chat().setMode (ChatMode::stem, 2);
     chat().addMessage ("stem q", true);
     chat().setMode (ChatMode::stem, 9);
 
     EXPECT_TRUE (rig.messages().empty());
-    EXPECT_FALSE (chat().hasCapture);
-    EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, -1);
+    EXPECT_FALSE (chat().conversations().hasCapture());
+    EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, -1);
 
     chat().setMode (ChatMode::fullMix, -1);
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "mix q", true }, { "mix a", false } }));
-    EXPECT_EQ (chat().messageCount, 2);
-    EXPECT_TRUE (chat().hasCapture);
-    EXPECT_EQ (chat().prompt.lastAnalyzeMessageIndex, 1);
+    EXPECT_EQ (chat().conversations().messageCount(), 2);
+    EXPECT_TRUE (chat().conversations().hasCapture());
+    EXPECT_EQ (chat().promptState().lastAnalyzeMessageIndex, 1);
 
     chat().setMode (ChatMode::stem, 2);
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "stem q", true } }));
@@ -240,38 +240,35 @@ TEST_F (ChatPanel, ASwitchCancelsACaptureExceptIntoTheAnalysisWindowsViews)
 {
     const auto startCapture = [this]
     {
-        chat().recording = true;
-        chat().sustainedCapture = true;
-        chat().recordingTicks = 40;
-        chat().awaitingAnswer = true;
-        chat().phase = 0.5f;
-        chat().analyzeButton.setButtonText ("* Analyze");
-        chat().analyzeButton.setEnabled (false);
+        AnalyzeCaptureTestAccess::setRecording (ChatAccess::capture (chat()), true, 40);
+        ChatAccess::requests (chat()).markAwaiting();
+        ChatAccess::setPhase (chat(), 0.5f);
+        ChatAccess::analyzeButton (chat()).setButtonText ("* Analyze");
+        ChatAccess::analyzeButton (chat()).setEnabled (false);
         chat().startTimer (30);
     };
 
     chat().setMode (ChatMode::fullMix, -1);
     startCapture();
     chat().setMode (ChatMode::spectrum, -1);
-    EXPECT_TRUE (chat().recording && chat().sustainedCapture && chat().isTimerRunning());
-    EXPECT_EQ (chat().recordingTicks, 40);
-    EXPECT_FALSE (chat().awaitingAnswer);
-    EXPECT_EQ (chat().phase, 0.0f);
+    EXPECT_TRUE (chat().capture().isRecording() && chat().capture().isSustained() && chat().isTimerRunning());
+    EXPECT_EQ (chat().capture().recordingTicks(), 40);
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer());
+    EXPECT_EQ (chat().phase(), 0.0f);
 
     chat().setMode (ChatMode::mastering, -1);
-    EXPECT_FALSE (chat().recording || chat().sustainedCapture || chat().isTimerRunning());
-    EXPECT_EQ (chat().recordingTicks, 0);
-    EXPECT_EQ (chat().analyzeButton.getButtonText(), "Analyze");
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained() || chat().isTimerRunning());
+    EXPECT_EQ (chat().capture().recordingTicks(), 0);
+    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
 
     // Armed but not yet recording counts as a capture too.
     startCapture();
-    chat().recording = false;
-    chat().waitingForPlayback = true;
+    AnalyzeCaptureTestAccess::setWaitingForPlayback (ChatAccess::capture (chat()));
     chat().setMode (ChatMode::stereoPhase, -1);
-    EXPECT_TRUE (chat().waitingForPlayback);
+    EXPECT_TRUE (chat().capture().isWaitingForPlayback());
     chat().setMode (ChatMode::stem, 0);
-    EXPECT_FALSE (chat().waitingForPlayback);
+    EXPECT_FALSE (chat().capture().isWaitingForPlayback());
 }
 
 //==============================================================================
@@ -288,32 +285,32 @@ TEST_F (ChatPanel, LanguageConfirmationsInTheirLanguageAndWhatAChangeForgets)
     {
         chat().setLanguage (c.name, false);
         EXPECT_EQ (answers()[answers().size() - 1], utf8 (c.text)) << c.name;
-        EXPECT_EQ (chat().prompt.language, c.name);
+        EXPECT_EQ (chat().promptState().language, c.name);
     }
 
     // "German" again while German: the text again, the advice kept.
     chat().setLanguage ("German", false);
-    chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
-    chat().prompt.previousFullMixAnswer = "mix";
-    chat().prompt.previousMasteringAnswer = "master";
-    const int before = chat().messageCount;
+    ChatAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "advice", 0 } };
+    ChatAccess::promptState (chat()).previousFullMixAnswer = "mix";
+    ChatAccess::promptState (chat()).previousMasteringAnswer = "master";
+    const int before = chat().conversations().messageCount();
     chat().setLanguage ("German", false);
-    EXPECT_EQ (chat().messageCount, before + 1);
+    EXPECT_EQ (chat().conversations().messageCount(), before + 1);
     EXPECT_EQ (answers()[answers().size() - 1], utf8 (germanConfirmation));
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
-    EXPECT_EQ (chat().prompt.previousMasteringAnswer, "master");
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (chat().promptState().previousMasteringAnswer, "master");
 
     chat().setLanguage ("Dutch", false);
-    EXPECT_TRUE (chat().prompt.stemAdviceEntries.empty());
-    EXPECT_TRUE (chat().prompt.previousFullMixAnswer.isEmpty() && chat().prompt.previousMasteringAnswer.isEmpty());
+    EXPECT_TRUE (chat().promptState().stemAdviceEntries.empty());
+    EXPECT_TRUE (chat().promptState().previousFullMixAnswer.isEmpty() && chat().promptState().previousMasteringAnswer.isEmpty());
 
     // Restoring the saved settings at start-up posts nothing and forgets nothing.
-    chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
-    const int count = chat().messageCount;
+    ChatAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "advice", 0 } };
+    const int count = chat().conversations().messageCount();
     chat().setLanguage ("Espanol", true);
-    EXPECT_EQ (chat().messageCount, count);
-    EXPECT_EQ (chat().prompt.language, "Espanol");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (chat().conversations().messageCount(), count);
+    EXPECT_EQ (chat().promptState().language, "Espanol");
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
     EXPECT_TRUE (chat().buildLanguageDirective().isNotEmpty());
     chat().setLanguage ("English", true);
     EXPECT_TRUE (chat().buildLanguageDirective().isEmpty() && chat().buildOutputLanguageLine().isEmpty());
@@ -325,30 +322,30 @@ TEST_F (ChatPanel, ProficiencyReachesTheProcessorAlsoWhenSilent)
 
     chat().setProficiency ("Expert", true);
     EXPECT_EQ (processorSkill(), "Expert");
-    EXPECT_EQ (chat().skillLevel, "Expert");
+    EXPECT_EQ (chat().skillLevel(), "Expert");
     EXPECT_TRUE (rig.messages().empty());
 
-    chat().prompt.stemAdviceEntries = { { "Kick", "advice", 0 } };
+    ChatAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "advice", 0 } };
     chat().setProficiency ("Expert", false);
     EXPECT_EQ (answers(), juce::StringArray ("Proficiency set to Expert. I will adapt my language accordingly."));
-    EXPECT_EQ (chat().prompt.stemAdviceEntries.size(), 1u);
+    EXPECT_EQ (chat().promptState().stemAdviceEntries.size(), 1u);
 
     chat().setProficiency ("Intermediate", false);
     EXPECT_EQ (processorSkill(), "Intermediate");
-    EXPECT_TRUE (chat().prompt.stemAdviceEntries.empty());
+    EXPECT_TRUE (chat().promptState().stemAdviceEntries.empty());
     EXPECT_EQ (answers()[1], "Proficiency set to Intermediate. I will adapt my language accordingly.");
 }
 
 TEST_F (ChatPanel, ANewModelIsStoredAndConfirmedTheSameOneIsNot)
 {
-    ASSERT_TRUE (chat().aiModel.isEmpty()) << "no own key stored: the model setting is not read";
+    ASSERT_TRUE (chat().aiModel().isEmpty()) << "no model stored";
 
     chat().setAiModel ({});
     EXPECT_TRUE (rig.messages().empty());
 
     chat().setAiModel ("gpt-4.1");
-    EXPECT_EQ (chat().aiModel, "gpt-4.1");
-    EXPECT_EQ (chat().requestThread.pendingModel, "gpt-4.1");
+    EXPECT_EQ (chat().aiModel(), "gpt-4.1");
+    EXPECT_EQ (chat().requests().thread().pendingModel, "gpt-4.1");
     EXPECT_EQ (SettingsStore::readText ("ai_model"), "gpt-4.1");
     EXPECT_EQ (answers(), juce::StringArray ("AI model set to gpt-4.1. Takes effect on your next Analyze. Same "
                                              "measurements, same rules; compare the advice."));
@@ -357,16 +354,20 @@ TEST_F (ChatPanel, ANewModelIsStoredAndConfirmedTheSameOneIsNot)
     EXPECT_EQ (rig.messages().size(), 1u);
 }
 
-TEST_F (ChatPanel, TheSavedModelIsTakenOnlyWithTheUsersOwnKey)
+TEST_F (ChatPanel, TheSavedModelIsTakenWhateverTheKeyTheRequestThreadSendsItOnlyWithAnOwnKey)
 {
+    // Taken without a key too: a key entered later (or read at start after the panel
+    // opened) then sends at once the model the settings panel shows. The request
+    // thread leaves the model header out without an own key (RequestHeaders).
     ASSERT_TRUE (SettingsStore::write ("ai_model", "gpt-4.1-mini"));
     rig.makePanel();
-    EXPECT_TRUE (chat().aiModel.isEmpty());
+    EXPECT_EQ (chat().aiModel(), "gpt-4.1-mini");
+    EXPECT_EQ (chat().requests().thread().pendingModel, "gpt-4.1-mini");
 
     ASSERT_TRUE (SettingsStore::writeApiKey ("sk-own-key"));
     rig.makePanel();
-    EXPECT_EQ (chat().aiModel, "gpt-4.1-mini");
-    EXPECT_EQ (chat().requestThread.pendingModel, "gpt-4.1-mini");
+    EXPECT_EQ (chat().aiModel(), "gpt-4.1-mini");
+    EXPECT_EQ (chat().requests().thread().pendingModel, "gpt-4.1-mini");
 }
 
 TEST_F (ChatPanel, AReferenceInSlotTwoIsAnnouncedAsReferenceThree)
@@ -377,31 +378,31 @@ TEST_F (ChatPanel, AReferenceInSlotTwoIsAnnouncedAsReferenceThree)
                                              "note helps me give targeted advice.\n(e.g. 'the wide stereo image', "
                                              "'punchy kick', 'warm low end')\n\nType a note and press Send, or click "
                                              "Analyze to skip."));
-    EXPECT_EQ (chat().referenceNoteSlot, 2);
-    EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "What do you like about Ref 3?");
+    EXPECT_EQ (chat().referenceNoteSlot(), 2);
+    EXPECT_EQ (ChatAccess::input (chat()).getTextToShowWhenEmpty(), "What do you like about Ref 3?");
 }
 
 //==============================================================================
 TEST_F (ChatPanel, TheVisualSwitchIsRememberedAndTheSpectrumViewsKeepTheTranscript)
 {
-    EXPECT_FALSE (chat().visualMode);
+    EXPECT_FALSE (chat().visualMode());
     chat().setVisualMode (true);
     EXPECT_TRUE (SettingsStore::readBool ("visual_mode", false));
-    EXPECT_TRUE (chat().visualPanel.isVisible());
-    EXPECT_FALSE (chat().transcriptViewport.isVisible());
-    EXPECT_EQ (chat().visualButton.findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
-    EXPECT_EQ (chat().textButton.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
+    EXPECT_TRUE (ChatAccess::visualPanel (chat()).isVisible());
+    EXPECT_FALSE (ChatAccess::transcriptViewport (chat()).isVisible());
+    EXPECT_EQ (ChatAccess::visualButton (chat()).findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
+    EXPECT_EQ (ChatAccess::textButton (chat()).findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
 
     chat().setMode (ChatMode::spectrum, -1);
     chat().refreshSidePanels();
-    EXPECT_FALSE (chat().visualPanel.isVisible());
-    EXPECT_TRUE (chat().transcriptViewport.isVisible());
+    EXPECT_FALSE (ChatAccess::visualPanel (chat()).isVisible());
+    EXPECT_TRUE (ChatAccess::transcriptViewport (chat()).isVisible());
 
     rig.makePanel();
-    EXPECT_TRUE (chat().visualMode);
-    chat().textButton.triggerClick();
+    EXPECT_TRUE (chat().visualMode());
+    ChatAccess::textButton (chat()).triggerClick();
     ChatPanelRig::settle();
-    EXPECT_FALSE (chat().visualMode);
+    EXPECT_FALSE (chat().visualMode());
     EXPECT_FALSE (SettingsStore::readBool ("visual_mode", true));
-    EXPECT_EQ (chat().textButton.findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
+    EXPECT_EQ (ChatAccess::textButton (chat()).findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
 }

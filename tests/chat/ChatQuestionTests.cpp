@@ -21,12 +21,12 @@ namespace
             useAdviceAddress (standIn.url());
             standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Compared."}}]})") });
             rig.makePanel();
-            ASSERT_EQ (chat().evidenceSession, nullptr);
+            ASSERT_EQ (chat().evidence().session(), nullptr);
         }
 
         void TearDown() override
         {
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); });
             ChatPanelRig::settle();
         }
 
@@ -89,7 +89,7 @@ TEST_F (ChatQuestions, MoveOnStatementsAboutAChannelAreAnsweredHereEverythingEls
             ASSERT_GE (all.size(), 2u);
             EXPECT_EQ (all[all.size() - 2], (ChatMessage { c.text, true }));
             EXPECT_EQ (all.back(), (ChatMessage { moveOnAnswer, false }));
-            EXPECT_FALSE (chat().awaitingAnswer);
+            EXPECT_FALSE (chat().requests().isAwaitingAnswer());
             EXPECT_TRUE (rig.savedLines().contains (juce::String ("DIS|") + c.dismissed));
         }
         else
@@ -117,7 +117,7 @@ TEST_F (ChatQuestions, AMeasurementQuestionBeforeAnythingWasMeasuredIsAnsweredHe
                                      "and I'll measure the actual readings, then give you specific feedback based on "
                                      "the real data.", false } }));
     EXPECT_EQ (legacyHits(), 0);
-    EXPECT_FALSE (chat().awaitingAnswer);
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer());
 
     chat().sendUserMessage ("hello there");   // no measurement word
     EXPECT_EQ (legacyHits(), 1);
@@ -135,8 +135,8 @@ TEST_F (ChatQuestions, WithOneReferenceLoadedAskingForAnotherGetsAHint)
     EXPECT_EQ (rig.lastMessage(), "You have 1 reference track loaded.  Load a second reference and I'll compare them "
                                   "side by side, loudness, spectral balance, dynamics, stereo width, and feel.")
         << "the transcript shows the dashes as commas";
-    EXPECT_FALSE (chat().awaitingAnswer);
-    EXPECT_TRUE (chat().analyzeButton.isEnabled() && chat().sendButton.isEnabled());
+    EXPECT_FALSE (chat().requests().isAwaitingAnswer());
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
     EXPECT_EQ (legacyHits(), 0);
 
     chat().sendUserMessage ("ref 2 vs my track");
@@ -157,8 +157,8 @@ TEST_F (ChatQuestions, ANoteTypedAfterLoadingAReferenceIsItsNoteAndIsSent)
     juce::String path, note;
     ASSERT_TRUE (rig.processor().getReferenceInfo (2, path, note));
     EXPECT_EQ (note, "the warm low end");
-    EXPECT_EQ (chat().referenceNoteSlot, -1);
-    EXPECT_EQ (chat().input.getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
+    EXPECT_EQ (chat().referenceNoteSlot(), -1);
+    EXPECT_EQ (ChatAccess::input (chat()).getTextToShowWhenEmpty(), "Ask TONVO anything about your mix...");
     EXPECT_EQ (legacyHits(), 1);
 
     chat().sendUserMessage ("and the punch");
@@ -171,9 +171,9 @@ TEST_F (ChatQuestions, AReferenceQuestionGoesAsARefcompareRequest)
     loadReferences ({ 0, 1 });
 
     chat().sendUserMessage ("compare ref 1 and ref 2");
-    EXPECT_TRUE (chat().awaitingAnswer);
-    EXPECT_FALSE (chat().prompt.v2RequestPending);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer());
+    EXPECT_FALSE (chat().promptState().v2RequestPending);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     const auto requests = standIn.requests();
     ASSERT_EQ (requests.size(), 1u);
@@ -200,8 +200,8 @@ TEST_F (ChatQuestions, AQuestionGoesWithTheBodyOfItsModeAsAFollowUp)
         SCOPED_TRACE ((int) mode);
         chat().setMode (mode, chip);
         chat().sendUserMessage ("what should I change first");
-        ASSERT_TRUE (chat().awaitingAnswer);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+        ASSERT_TRUE (chat().requests().isAwaitingAnswer());
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
         ASSERT_EQ (standIn.requestCount(), ++sent);
 
         const auto request = standIn.requests().back();
@@ -219,21 +219,21 @@ TEST_F (ChatQuestions, SendAndReturnTakeTheTrimmedInputAndLeaveTheVisualView)
     chat().setMode (ChatMode::stem, 3);
     chat().setVisualMode (true);
 
-    chat().input.setText ("  \t ");
-    chat().sendButton.onClick();
+    ChatAccess::input (chat()).setText ("  \t ");
+    ChatAccess::sendButton (chat()).onClick();
     EXPECT_TRUE (rig.messages().empty()) << "nothing to send";
-    EXPECT_TRUE (chat().visualMode);
+    EXPECT_TRUE (chat().visualMode());
 
-    chat().input.setText ("  keep it \n");
-    chat().input.onReturnKey();
-    EXPECT_FALSE (chat().visualMode);
-    EXPECT_TRUE (chat().input.isEmpty());
+    ChatAccess::input (chat()).setText ("  keep it \n");
+    ChatAccess::input (chat()).onReturnKey();
+    EXPECT_FALSE (chat().visualMode());
+    EXPECT_TRUE (ChatAccess::input (chat()).isEmpty());
     ASSERT_GE (rig.messages().size(), 2u);
     EXPECT_EQ (rig.messages()[rig.messages().size() - 2], (ChatMessage { "keep it", true }));
 
-    chat().awaitingAnswer = true;
-    chat().input.setText ("later");
-    chat().sendButton.onClick();
-    EXPECT_EQ (chat().input.getText(), "later") << "nothing goes while an answer is awaited";
-    chat().awaitingAnswer = false;
+    ChatAccess::requests (chat()).markAwaiting();
+    ChatAccess::input (chat()).setText ("later");
+    ChatAccess::sendButton (chat()).onClick();
+    EXPECT_EQ (ChatAccess::input (chat()).getText(), "later") << "nothing goes while an answer is awaited";
+    ChatAccess::requests (chat()).clearAwaiting();
 }

@@ -20,7 +20,7 @@ namespace
         /** Runs the message loop until the panel's request has come back. */
         void awaitAnswer()
         {
-            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! rig.chat->awaitingAnswer; }, 30000));
+            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! rig.chat->requests().isAwaitingAnswer(); }, 30000));
             ChatPanelRig::settle();
         }
 
@@ -34,8 +34,8 @@ TEST_F (ChatStemsRequest, PostsThePlainStemsBodyAndShowsTheAnswerAsRateable)
     standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Kick and bass sit well."}}],"tonvo_record":"rec-7"})") });
 
     rig.chat->sendStemsRequest ("S", "", "Techno");
-    EXPECT_TRUE (rig.chat->awaitingAnswer);
-    EXPECT_FALSE (rig.chat->analyzeButton.isEnabled() || rig.chat->sendButton.isEnabled());
+    EXPECT_TRUE (rig.chat->requests().isAwaitingAnswer());
+    EXPECT_FALSE (ChatAccess::analyzeButton (*rig.chat).isEnabled() || ChatAccess::sendButton (*rig.chat).isEnabled());
     awaitAnswer();
 
     const auto requests = standIn.requests();
@@ -46,10 +46,10 @@ TEST_F (ChatStemsRequest, PostsThePlainStemsBodyAndShowsTheAnswerAsRateable)
     EXPECT_EQ (requests[0].header ("X-TONVO-Lang"), "English");
 
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "Kick and bass sit well.", false } }));
-    EXPECT_TRUE (rig.chat->analyzeButton.isEnabled() && rig.chat->sendButton.isEnabled());
-    EXPECT_EQ (rig.chat->analyzeButton.getButtonText(), "Analyze");
-    EXPECT_EQ (rig.chat->rateableRecordId, "rec-7");
-    EXPECT_TRUE (rig.chat->ratingLabel.isVisible());
+    EXPECT_TRUE (ChatAccess::analyzeButton (*rig.chat).isEnabled() && ChatAccess::sendButton (*rig.chat).isEnabled());
+    EXPECT_EQ (ChatAccess::analyzeButton (*rig.chat).getButtonText(), "Analyze");
+    EXPECT_EQ (rig.chat->feedback().rateableRecord(), "rec-7");
+    EXPECT_TRUE (ChatAccess::ratingLabel (*rig.chat).isVisible());
 }
 
 TEST_F (ChatStemsRequest, ReferencesAndTheLanguageSlotsGoInTheirPlaces)
@@ -59,7 +59,7 @@ TEST_F (ChatStemsRequest, ReferencesAndTheLanguageSlotsGoInTheirPlaces)
     rig.chat->setRateableRecord ("earlier");
 
     rig.chat->sendStemsRequest ("STEMS \"A\"\r\n", juce::String::fromUTF8 ("Ref 1: caf\xc3\xa9.wav"), "Drum & Bass");
-    EXPECT_TRUE (rig.chat->rateableRecordId.isEmpty()) << "a new request clears the rating row";
+    EXPECT_TRUE (rig.chat->feedback().rateableRecord().isEmpty()) << "a new request clears the rating row";
     awaitAnswer();
 
     const auto requests = standIn.requests();
@@ -93,8 +93,8 @@ TEST_F (ChatStemsRequest, AFailureIsShownAsItCameAndEndsTheBusyState)
     ASSERT_EQ (rig.messages().size(), 1u);
     EXPECT_FALSE (rig.messages()[0].isUser);
     EXPECT_TRUE (rig.messages()[0].text.isNotEmpty());
-    EXPECT_TRUE (rig.chat->rateableRecordId.isEmpty());
-    EXPECT_TRUE (rig.chat->analyzeButton.isEnabled() && rig.chat->sendButton.isEnabled());
+    EXPECT_TRUE (rig.chat->feedback().rateableRecord().isEmpty());
+    EXPECT_TRUE (ChatAccess::analyzeButton (*rig.chat).isEnabled() && ChatAccess::sendButton (*rig.chat).isEnabled());
 }
 
 TEST_F (ChatStemsRequest, ClosingThePanelWithARequestInFlightCancelsIt)

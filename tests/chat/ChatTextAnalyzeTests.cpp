@@ -20,12 +20,12 @@ namespace
             useAdviceAddress (standIn.url());
             ASSERT_TRUE (tonvo::processor::SettingsStore::writeApiKey ("sk-sandbox"));
             rig.makePanel();
-            ASSERT_EQ (chat().evidenceSession, nullptr);
+            ASSERT_EQ (chat().evidence().session(), nullptr);
         }
 
         void TearDown() override
         {
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); });
             ChatPanelRig::settle();
         }
 
@@ -50,18 +50,17 @@ namespace
         /** The state the capture trigger leaves before it calls a builder. */
         void busyAsTheCaptureTriggerLeavesIt()
         {
-            chat().awaitingAnswer = true;
-            chat().analysisPending = true;
-            chat().phase = 0.5f;
-            chat().analyzeButton.setEnabled (false);
-            chat().sendButton.setEnabled (false);
+            ChatAccess::requests (chat()).markAnalysisAwaited();
+            ChatAccess::setPhase (chat(), 0.5f);
+            ChatAccess::analyzeButton (chat()).setEnabled (false);
+            ChatAccess::sendButton (chat()).setEnabled (false);
         }
 
         bool released()
         {
-            return ! chat().awaitingAnswer && ! chat().analysisPending && chat().phase == 0.0f && ! chat().isTimerRunning()
-                && chat().analyzeButton.isEnabled() && chat().analyzeButton.getButtonText() == "Analyze"
-                && chat().sendButton.isEnabled();
+            return ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending() && chat().phase() == 0.0f && ! chat().isTimerRunning()
+                && ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::analyzeButton (chat()).getButtonText() == "Analyze"
+                && ChatAccess::sendButton (chat()).isEnabled();
         }
 
         ScopedVariable legacy { "TONVO_V2_FORCE_LEGACY", "1" };
@@ -75,24 +74,24 @@ TEST_F (ChatTextAnalyze, AFailedStemRequestKeepsTheAdviceGivenBeforeAndAnAnswerR
 {
     connectMeasuredReader (3, "Kick", -14.0f);
     chat().setMode (ChatMode::stem, 3);
-    chat().prompt.stemAdviceEntries = { { "Kick", "Earlier: cut 2 dB at 60 Hz.", 3 }, { "Bass", "Bass advice.", 5 } };
+    ChatAccess::promptState (chat()).stemAdviceEntries = { { "Kick", "Earlier: cut 2 dB at 60 Hz.", 3 }, { "Bass", "Bass advice.", 5 } };
 
     standIn.script ("/ai", { Reply::json (500, R"({"error":{"message":"down"}})") });
     busyAsTheCaptureTriggerLeavesIt();
     chat().runStemAnalyze (3, "Techno");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
     EXPECT_EQ (standIn.requestCount(), 1);
 
-    auto& entries = chat().prompt.stemAdviceEntries;
+    auto& entries = chat().promptState().stemAdviceEntries;
     ASSERT_EQ (entries.size(), 2u) << "neither erased nor replaced by the prompt";
     EXPECT_EQ (entries[0].adviceText, "Earlier: cut 2 dB at 60 Hz.");
-    EXPECT_EQ (chat().prompt.pendingStemName, "");
-    EXPECT_EQ (chat().prompt.pendingStemChip, -1);
+    EXPECT_EQ (chat().promptState().pendingStemName, "");
+    EXPECT_EQ (chat().promptState().pendingStemChip, -1);
 
     standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Cut 1 dB at 4 kHz."}}]})") });
     busyAsTheCaptureTriggerLeavesIt();
     chat().runStemAnalyze (3, "Techno");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].stemName, "Bass");
@@ -126,14 +125,14 @@ TEST_F (ChatTextAnalyze, AFullMixAnswerIsSplitPerChannel)
     standIn.script ("/ai", { Reply::json (200, R"({"choices":[{"message":{"content":"Kick:\nTighten it.\nBass:\nCut the mud."}}]})") });
     busyAsTheCaptureTriggerLeavesIt();
     chat().runFullMixAnalyze();
-    EXPECT_TRUE (chat().prompt.fullMixSplitPending);
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+    EXPECT_TRUE (chat().promptState().fullMixSplitPending);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
 
     EXPECT_EQ (standIn.requestCount(), 1);
-    EXPECT_FALSE (chat().prompt.fullMixSplitPending);
-    ASSERT_EQ (chat().prompt.stemAdviceEntries.size(), 2u);
-    EXPECT_EQ (chat().prompt.stemAdviceEntries[1].stemName, "Bass");
-    EXPECT_EQ (chat().prompt.stemAdviceEntries[1].chip, 4);
+    EXPECT_FALSE (chat().promptState().fullMixSplitPending);
+    ASSERT_EQ (chat().promptState().stemAdviceEntries.size(), 2u);
+    EXPECT_EQ (chat().promptState().stemAdviceEntries[1].stemName, "Bass");
+    EXPECT_EQ (chat().promptState().stemAdviceEntries[1].chip, 4);
     EXPECT_TRUE (rig.link.processor.snapshots().getFullMixSnapshot().has_value());
     EXPECT_TRUE (rig.link.processor.session().getBaselineFullMix().startsWith ("=== FREQUENCY CLASHES ===\n"));
 }

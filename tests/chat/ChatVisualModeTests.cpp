@@ -18,7 +18,7 @@ namespace
         ChatVisualMode() { useVisualToleranceDocument(); }
 
         ChatComponent& chat() { return *rig.chat; }
-        VisualAdvicePanel& panel() { return chat().visualPanel; }
+        VisualAdvicePanel& panel() { return ChatAccess::visualPanel (chat()); }
 
         /** The panel's 700 ms tick, driven by the test. */
         void tick() { panel().timerCallback(); }
@@ -38,8 +38,8 @@ namespace
             publishRecord (*reader, liveKick(), rig.link.clock.nowMs());
         }
 
-        bool showsPanel() { return panel().isVisible() && ! chat().transcriptViewport.isVisible(); }
-        bool showsTranscript() { return ! panel().isVisible() && chat().transcriptViewport.isVisible(); }
+        bool showsPanel() { return panel().isVisible() && ! ChatAccess::transcriptViewport (chat()).isVisible(); }
+        bool showsTranscript() { return ! panel().isVisible() && ChatAccess::transcriptViewport (chat()).isVisible(); }
 
         ChatPanelRig rig;
     };
@@ -52,12 +52,12 @@ TEST_F (ChatVisualMode, TheModeDecidesWhenThePanelShowsAndTheSettingIsWrittenOnl
     chat().setMode (ChatMode::spectrum, -1);
 
     // The spectrum view keeps the transcript; the switch already shows VISUAL chosen.
-    click (chat().visualButton);
-    EXPECT_TRUE (chat().visualMode);
+    click (ChatAccess::visualButton (chat()));
+    EXPECT_TRUE (chat().visualMode());
     EXPECT_TRUE (SettingsStore::readBool ("visual_mode", false));
     EXPECT_TRUE (showsTranscript());
-    EXPECT_EQ (chat().visualButton.findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
-    EXPECT_EQ (chat().textButton.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
+    EXPECT_EQ (ChatAccess::visualButton (chat()).findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
+    EXPECT_EQ (ChatAccess::textButton (chat()).findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
 
     chat().setMode (ChatMode::stereoPhase, -1);
     tick();
@@ -72,17 +72,17 @@ TEST_F (ChatVisualMode, TheModeDecidesWhenThePanelShowsAndTheSettingIsWrittenOnl
 
     // A second press only refreshes: a value changed behind the panel's back stays.
     ASSERT_TRUE (SettingsStore::write ("visual_mode", false));
-    click (chat().visualButton);
+    click (ChatAccess::visualButton (chat()));
     EXPECT_FALSE (SettingsStore::readBool ("visual_mode", true));
     EXPECT_TRUE (showsPanel());
 
     // Sending with VISUAL on: the transcript comes back and false is stored.
     ASSERT_TRUE (SettingsStore::write ("visual_mode", true));
     chat().leaveVisualModeBeforeSending();
-    EXPECT_FALSE (chat().visualMode);
+    EXPECT_FALSE (chat().visualMode());
     EXPECT_FALSE (SettingsStore::readBool ("visual_mode", true));
     EXPECT_TRUE (showsTranscript());
-    EXPECT_EQ (chat().textButton.findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
+    EXPECT_EQ (ChatAccess::textButton (chat()).findColour (juce::TextButton::buttonColourId), ThemeColours::accentDeep);
 
     // With TEXT on, sending leaves the setting alone.
     ASSERT_TRUE (SettingsStore::write ("visual_mode", true));
@@ -95,7 +95,7 @@ TEST_F (ChatVisualMode, ARestoredChoiceShowsThePictureAtTheFirstTick)
     ASSERT_TRUE (SettingsStore::write ("visual_mode", true));
     rig.makePanel();
 
-    EXPECT_TRUE (chat().visualMode);
+    EXPECT_TRUE (chat().visualMode());
     EXPECT_TRUE (showsTranscript()) << "hidden until the panel's timer first ticks";
     tick();
     EXPECT_TRUE (showsPanel());
@@ -110,8 +110,8 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
     connectKick();
     auto stored = liveKick();
     stored.transientIndexDb = 11.0f;
-    chat().prompt.frozenChannels[3] = stored;
-    chat().captureGenre = "Techno";
+    ChatAccess::promptState (chat()).frozenChannels[3] = stored;
+    ChatAccess::setCaptureGenre (chat(), "Techno");
     chat().setMode (ChatMode::stem, 3);
     chat().setVisualMode (true);
 
@@ -122,14 +122,14 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
     EXPECT_FALSE (panel().modeButton.isVisible());
 
     click (panel().resetButton);
-    EXPECT_TRUE (chat().prompt.channelLive[3]);
+    EXPECT_TRUE (chat().promptState().channelLive[3]);
     EXPECT_EQ (panel().getTitle(), "Kick (kick) vs Techno (live)");
     EXPECT_EQ (panel().getCards()[1].line1, "12.5");
     EXPECT_FALSE (panel().resetButton.isVisible());
     EXPECT_TRUE (panel().modeButton.isVisible());
 
     click (panel().modeButton);
-    EXPECT_TRUE (chat().peakMode);
+    EXPECT_TRUE (chat().peakMode());
     EXPECT_EQ (panel().modeButton.getButtonText(), "PEAK");
     EXPECT_EQ (panel().getCards()[1].line1, "18.4");
     EXPECT_EQ (panel().getCards()[1].line2, "peak / live meter");
@@ -137,7 +137,7 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
 
     // The chat's choice wins over the panel's flag at the next refresh.
     panel().peak = true;
-    chat().peakMode = false;
+    ChatAccess::setPeakMode (chat(), false);
     tick();
     EXPECT_FALSE (panel().peak);
     EXPECT_EQ (panel().modeButton.getButtonText(), "AVG");
@@ -145,8 +145,8 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
     EXPECT_EQ (panel().getCards()[1].line2, "target 10.0 to 16.0");
 
     // The next Stem analysis freezes it again; a frozen channel ignores PEAK.
-    chat().peakMode = true;
-    chat().prompt.channelLive[3] = false;
+    ChatAccess::setPeakMode (chat(), true);
+    ChatAccess::promptState (chat()).channelLive[3] = false;
     tick();
     EXPECT_EQ (panel().getCards()[1].line1, "11.0");
     EXPECT_TRUE (panel().resetButton.isVisible());
@@ -154,9 +154,9 @@ TEST_F (ChatVisualMode, ResetFollowsTheAudioAtOnceAndAvgPeakSwitchesTheLiveValue
 
     // Without a channel RESET changes nothing but the picture.
     chat().setMode (ChatMode::stemsOverview, -1);
-    const auto liveBefore = chat().prompt.channelLive;
+    const auto liveBefore = chat().promptState().channelLive;
     click (panel().resetButton);
-    EXPECT_EQ (chat().prompt.channelLive, liveBefore);
+    EXPECT_EQ (chat().promptState().channelLive, liveBefore);
     EXPECT_EQ (panel().getPlaceholder(), "Select a channel to see its live measurements.");
     EXPECT_FALSE (panel().resetButton.isVisible());
     EXPECT_FALSE (panel().modeButton.isVisible()) << "kept as the frozen picture left it";
@@ -171,10 +171,10 @@ TEST_F (ChatVisualMode, MasteringAndFullMixLeaveTheButtonsAsTheLastChannelPictur
     EXPECT_FALSE (panel().resetButton.isVisible());
     EXPECT_FALSE (panel().modeButton.isVisible());
 
-    chat().prompt.hasMasteringAnalysis = true;
-    chat().prompt.lastMasteringAnalysis.integratedLufs = -9.2f;
-    chat().prompt.lastMasteringAnalysis.validityMask = ValidLoudness;
-    chat().captureGenre = "Techno";
+    ChatAccess::promptState (chat()).hasMasteringAnalysis = true;
+    ChatAccess::promptState (chat()).lastMasteringAnalysis.integratedLufs = -9.2f;
+    ChatAccess::promptState (chat()).lastMasteringAnalysis.validityMask = ValidLoudness;
+    ChatAccess::setCaptureGenre (chat(), "Techno");
     tick();
     EXPECT_EQ (panel().getTitle(), "Master bus vs Techno targets");
     EXPECT_EQ (panel().getCards()[0].line2, "target -14.0 to -10.0  (0.8 out)");
@@ -191,7 +191,7 @@ TEST_F (ChatVisualMode, MasteringAndFullMixLeaveTheButtonsAsTheLastChannelPictur
     EXPECT_TRUE (panel().modeButton.isVisible());
     EXPECT_FALSE (panel().resetButton.isVisible());
 
-    chat().prompt.lastFullMixChannels[3] = liveKick();
+    ChatAccess::promptState (chat()).lastFullMixChannels[3] = liveKick();
     tick();
     EXPECT_EQ (panel().getTitle(), "Full Mix vs Techno hierarchy");
     EXPECT_EQ (panel().getCards()[0].line2, "1 active channels");

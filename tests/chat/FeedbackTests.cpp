@@ -40,7 +40,7 @@ namespace
         }
 
         ChatComponent& panel() { return *rig->chat; }
-        ChatComponent::BugReportOverlay& card() { return panel().bugReportOverlay; }
+        ChatComponent::BugReportOverlay& card() { return ChatAccess::bugReportOverlay (panel()); }
 
         /** Opens the card, types the text and presses SEND REPORT (its click handler
             at once, so the sending state is seen before any result can arrive). */
@@ -57,7 +57,7 @@ namespace
         /** Runs the message loop until every feedback job has ended and its result is in. */
         void awaitPosts()
         {
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return panel().feedbackJobs->runningCount() == 0; }, 30000));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return panel().feedback().jobs()->runningCount() == 0; }, 30000));
             ChatPanelRig::settle();
         }
 
@@ -162,7 +162,7 @@ TEST_F (Feedback, AReportOfBlanksAndLineBreaksSendsNothing)
     EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::idle);
     EXPECT_EQ (card().sendReportButton.getButtonText(), "SEND REPORT");
     EXPECT_TRUE (card().reportEditor.isEnabled());
-    EXPECT_EQ (panel().feedbackJobs->runningCount(), 0u);
+    EXPECT_EQ (panel().feedback().jobs()->runningCount(), 0u);
     EXPECT_EQ (standIn.connectionCount(), 0);
 }
 
@@ -189,7 +189,7 @@ TEST_F (Feedback, EveryFailureSaysTryAgainAndKeepsTheText)
     for (const auto& row : rows)
     {
         standIn.script ("/rate", { row.reply });
-        panel().feedbackConnectionTimeoutMs = row.timeoutMs;
+        ChatAccess::setFeedbackConnectionTimeout (panel(), row.timeoutMs);
 
         send ("it crashed");
         awaitPosts();
@@ -257,12 +257,12 @@ TEST_F (Feedback, OpeningTheCardDropsTheWaitingNotices)
 {
     panel().setMode (tonvo::chat::ChatMode::fullMix, -1);
     panel().setMode (tonvo::chat::ChatMode::mastering, -1);
-    ASSERT_TRUE (panel().systemNotice.isVisible());
-    ASSERT_EQ (panel().systemNotice.queue.size(), 1u);
+    ASSERT_TRUE (ChatAccess::systemNotice (panel()).isVisible());
+    ASSERT_EQ (ChatAccess::systemNotice (panel()).queue.size(), 1u);
 
     panel().showBugReport();
-    EXPECT_FALSE (panel().systemNotice.isVisible());
-    EXPECT_TRUE (panel().systemNotice.queue.empty());
+    EXPECT_FALSE (ChatAccess::systemNotice (panel()).isVisible());
+    EXPECT_TRUE (ChatAccess::systemNotice (panel()).queue.empty());
     EXPECT_EQ (card().getParentComponent(), &rig->window);
     EXPECT_EQ (card().getBounds(), juce::Rectangle<int> (0, 0, 400, 500));
 }
@@ -282,7 +282,7 @@ TEST_F (Feedback, TheDiagnosticsDescribeThisSystemInTwentyMembersAndNeverTheKey)
     processor.beginCaptureGeneration();
     panel().setProficiency ("Expert", true);
     panel().setLanguage ("Deutsch", true);
-    panel().aiModel = "gpt-5-mini";
+    ChatAccess::setAiModel (panel(), "gpt-5-mini");
     chatTextScale = 1.25f;
 
     const auto text = panel().buildDiagnosticsJson();
@@ -376,7 +376,7 @@ TEST_F (Feedback, ARatingSendsTheRecordOnceAndThanksOncePerPanel)
 
     // Nothing to rate: nothing is sent, nobody thanked.
     panel().rateAdvice (true);
-    EXPECT_EQ (panel().feedbackJobs->runningCount(), 0u);
+    EXPECT_EQ (panel().feedback().jobs()->runningCount(), 0u);
     EXPECT_EQ (thanksCount(), 0);
 
     struct Row
@@ -397,8 +397,8 @@ TEST_F (Feedback, ARatingSendsTheRecordOnceAndThanksOncePerPanel)
     for (const auto& row : rows)
     {
         panel().setRateableRecord (row.record);
-        ASSERT_TRUE (panel().yesButton.isVisible());
-        (row.yes ? panel().yesButton : panel().noButton).triggerClick();
+        ASSERT_TRUE (ChatAccess::yesButton (panel()).isVisible());
+        (row.yes ? ChatAccess::yesButton (panel()) : ChatAccess::noButton (panel())).triggerClick();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return standIn.requestCount() == sent + 1; }));
 
         const auto request = standIn.requests()[(size_t) sent++];
@@ -408,8 +408,8 @@ TEST_F (Feedback, ARatingSendsTheRecordOnceAndThanksOncePerPanel)
                                                                      "X-TONVO-Version: 0.8.5" }));
 
         // The row hides at once and stays hidden for the next rating.
-        EXPECT_TRUE (panel().rateableRecordId.isEmpty());
-        EXPECT_FALSE (panel().ratingLabel.isVisible() || panel().yesButton.isVisible() || panel().noButton.isVisible());
+        EXPECT_TRUE (panel().feedback().rateableRecord().isEmpty());
+        EXPECT_FALSE (ChatAccess::ratingLabel (panel()).isVisible() || ChatAccess::yesButton (panel()).isVisible() || ChatAccess::noButton (panel()).isVisible());
     }
 
     EXPECT_EQ (thanksCount(), 1);

@@ -37,7 +37,7 @@ namespace
         /** Runs the message loop until every feedback post has ended and its result is in. */
         void awaitPosts()
         {
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return panel().feedbackJobs->runningCount() == 0; }, 30000));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return panel().feedback().jobs()->runningCount() == 0; }, 30000));
             ChatPanelRig::settle();
         }
 
@@ -61,11 +61,11 @@ namespace
 TEST_F (Onboarding, AFirstStartAsksForConsentStoresItWithItsTimeAndSendsItTwice)
 {
     open();
-    auto& consent = panel().consentOverlay;
+    auto& consent = ChatAccess::consentOverlay (panel());
     ASSERT_TRUE (consent.isVisible());
     EXPECT_EQ (consent.getParentComponent(), &rig->window);
     EXPECT_EQ (consent.getBounds(), juce::Rectangle<int> (0, 0, 400, 500));
-    EXPECT_FALSE (panel().welcomeOverlay.isVisible()) << "consent before anything else";
+    EXPECT_FALSE (ChatAccess::welcomeOverlay (panel()).isVisible()) << "consent before anything else";
     EXPECT_EQ (standIn.connectionCount(), 0);
 
     const auto before = juce::Time::currentTimeMillis();
@@ -89,25 +89,25 @@ TEST_F (Onboarding, AFirstStartAsksForConsentStoresItWithItsTimeAndSendsItTwice)
     EXPECT_TRUE (SettingsStore::readBool (keys::trainingConsentSynced, false));
 
     // Then the welcome card.
-    EXPECT_TRUE (panel().welcomeOverlay.isVisible());
-    EXPECT_EQ (panel().welcomeOverlay.getParentComponent(), &rig->window);
+    EXPECT_TRUE (ChatAccess::welcomeOverlay (panel()).isVisible());
+    EXPECT_EQ (ChatAccess::welcomeOverlay (panel()).getParentComponent(), &rig->window);
 
     // A second window in the same run: nothing sent, nothing shown.
     rig->makePanel();
     awaitPosts();
     EXPECT_EQ (standIn.requestCount(), 2);
-    EXPECT_FALSE (panel().welcomeOverlay.isVisible());
-    EXPECT_FALSE (panel().consentOverlay.isVisible());
+    EXPECT_FALSE (ChatAccess::welcomeOverlay (panel()).isVisible());
+    EXPECT_FALSE (ChatAccess::consentOverlay (panel()).isVisible());
 }
 
 TEST_F (Onboarding, WithoutConsentEveryNewPanelAsksAgainAndNothingIsSent)
 {
     open();
-    ASSERT_TRUE (panel().consentOverlay.isVisible());
+    ASSERT_TRUE (ChatAccess::consentOverlay (panel()).isVisible());
 
     rig->makePanel();
-    EXPECT_TRUE (panel().consentOverlay.isVisible());
-    EXPECT_FALSE (panel().welcomeOverlay.isVisible());
+    EXPECT_TRUE (ChatAccess::consentOverlay (panel()).isVisible());
+    EXPECT_FALSE (ChatAccess::welcomeOverlay (panel()).isVisible());
     EXPECT_EQ (standIn.connectionCount(), 0);
     EXPECT_FALSE (SettingsStore::readBool (keys::trainingConsent, false));
 }
@@ -119,7 +119,7 @@ TEST_F (Onboarding, AConsentNeverDeliveredIsSentOncePerRunAndAFailureLeavesItUnd
 
     open();
     awaitPosts();
-    EXPECT_FALSE (panel().consentOverlay.isVisible());
+    EXPECT_FALSE (ChatAccess::consentOverlay (panel()).isVisible());
     EXPECT_EQ (consentPosts(), 1);
     EXPECT_FALSE (SettingsStore::readBool (keys::trainingConsentSynced, false));
 
@@ -134,25 +134,25 @@ TEST_F (Onboarding, TheWelcomeCardIsDoneForGoodOnlyWhenTicked)
 
     // Dismissed without the tick: nothing is written, so a later run shows it again.
     open();
-    auto* welcome = &panel().welcomeOverlay;
+    auto* welcome = &ChatAccess::welcomeOverlay (panel());
     ASSERT_TRUE (welcome->isVisible());
     welcome->startButton.triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! welcome->isVisible(); }));
     EXPECT_FALSE (SettingsStore::settingsFile().loadFileAsString().contains (keys::shownWelcome));
 
     // The next run (flags clear again), ticked this time.
-    ChatComponent::welcomeCheckedThisRun = false;
+    ChatAccess::setWelcomeCheckedThisRun (false);
     rig->makePanel();
-    welcome = &panel().welcomeOverlay;
+    welcome = &ChatAccess::welcomeOverlay (panel());
     ASSERT_TRUE (welcome->isVisible());
     welcome->dontShowAgain.setToggleState (true, juce::dontSendNotification);
     welcome->dismiss();
     EXPECT_FALSE (welcome->isVisible());
     EXPECT_TRUE (SettingsStore::readBool (keys::shownWelcome, false));
 
-    ChatComponent::welcomeCheckedThisRun = false;
+    ChatAccess::setWelcomeCheckedThisRun (false);
     rig->makePanel();
-    EXPECT_FALSE (panel().welcomeOverlay.isVisible());
+    EXPECT_FALSE (ChatAccess::welcomeOverlay (panel()).isVisible());
     EXPECT_EQ (standIn.connectionCount(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 using tonvo::chat::OpenAIThread;
@@ -155,6 +156,51 @@ TEST (RequestHeaders, NoValueCanStartAHeaderOfItsOwn)
                                            "X-TONVO-Kind: analyze",
                                            "X-TONVO-Version: 0.8.5" }));
     EXPECT_EQ (rig.standIn.requests().back().headerCount ("X-Injected"), 0);
+}
+
+TEST (RequestHeaders, TheWholeHeadIsTheOneTheServiceAlwaysGot)
+{
+    // Line for line as the framework's stream sent it: the library's User-Agent and
+    // Accept, our lines, then the body's length (and for a body over 1 MiB the
+    // library's Expect). The service and whatever stands before it may rely on it.
+    HeaderRig rig;
+    auto& thread = rig.thread;
+    thread.pendingModel = "gpt-5-mini";
+    thread.pendingKind = "analyze";
+    ASSERT_TRUE (SettingsStore::writeApiKey ("sk-test-XYZ"));
+
+    const auto* library = curl_version_info (CURLVERSION_NOW);
+    ASSERT_NE (library, nullptr);
+    const auto host = "127.0.0.1:" + std::to_string (rig.standIn.port());
+
+    const auto head = [&] (Lines end)
+    {
+        Lines lines { "Host: " + host, std::string ("User-Agent: curl/") + library->version, "Accept: */*",
+                      "Content-Type: application/json", "X-TONVO-Model: gpt-5-mini", "X-TONVO-Kind: analyze",
+                      "X-TONVO-Version: 0.8.5", "X-BYOK-Key: sk-test-XYZ", "X-TONVO-Training: off" };
+        lines.insert (lines.end(), end.begin(), end.end());
+        return lines;
+    };
+
+    const auto sentHead = [&] (const juce::String& payload)
+    {
+        EXPECT_TRUE (sendAndWait (thread, payload).ok);
+        const auto request = rig.standIn.requests().back();
+        EXPECT_EQ (request.method, "POST");
+        EXPECT_EQ (request.body, payload.toStdString());
+        Lines lines;
+
+        for (const auto& [name, value] : request.headers)
+            lines.push_back (name + ": " + value);
+
+        return lines;
+    };
+
+    EXPECT_EQ (sentHead ("{}"), head ({ "Content-length: 2" }));
+    EXPECT_EQ (sentHead (""), head ({ "Content-length: 0" })) << "an empty body is posted too";
+
+    const auto large = "{\"a\":\"" + juce::String::repeatedString ("x", 2 * 1024 * 1024) + "\"}";
+    EXPECT_EQ (sentHead (large), head ({ "Content-length: " + std::to_string (large.length()), "Expect: 100-continue" }));
 }
 
 //==============================================================================

@@ -185,7 +185,7 @@ namespace
 
         void TearDown() override
         {
-            pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; });
+            pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); });
             pumpMessagesUntil ([] { return tonvo::platform::BackgroundJobs::shared()->runningCount() == 0; });
             ChatPanelRig::settle();
         }
@@ -197,7 +197,7 @@ namespace
         {
             standIn.script ("/ai", { Reply::answer ("Answered.", members) });
             chat().sendUserMessage ("what should I change first");
-            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
+            ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
         }
 
         /** Hands the announcement to the panel as a reply would, and waits for the refresh to end. */
@@ -207,7 +207,7 @@ namespace
 
             if (wait)
             {
-                ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().toleranceRefreshRunning; }, 30000));
+                ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().announcements().toleranceRefreshRunning(); }, 30000));
             }
         }
 
@@ -243,7 +243,7 @@ TEST_F (ServerAnnouncements, TheNoticeOfAReplyIsShownOnceWithItsAddressAndTheSec
     standIn.script ("/tolerances.dat", { Reply::file (document) });
     answerWith (R"("tonvo_notice":{"text":"Another notice."},)"
                 + toleranceMembers ("t2", documentUrl(), digestOf (document)));
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return documentGets() == 1 && ! chat().toleranceRefreshRunning; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return documentGets() == 1 && ! chat().announcements().toleranceRefreshRunning(); }, 30000));
 
     EXPECT_EQ (rig.lastMessage(), "Answered.") << "the second notice is not shown in the same panel";
     EXPECT_EQ (SettingsStore::readText (keys::toleranceCachedVersion), "t2");
@@ -261,8 +261,8 @@ TEST_F (ServerAnnouncements, AnAnswerWithoutAnnouncementsAddsNothingAndAFailureC
 
     standIn.script ("/ai", { Reply::json (500, R"({"tonvo_notice":{"text":"from an error"}})") });
     chat().sendUserMessage ("what should I change first");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().awaitingAnswer; }));
-    EXPECT_FALSE (chat().serverNoticeShown);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
+    EXPECT_FALSE (chat().announcements().serverNoticeShown());
 }
 
 //==============================================================================
@@ -337,7 +337,7 @@ TEST_F (ServerAnnouncements, NothingIsFetchedOrInstalledForAnIncompleteAnnouncem
                                  toleranceMembers ("", documentUrl(), digestOf (document)) })
     {
         announce (members);
-        EXPECT_FALSE (chat().toleranceRefreshRunning) << members;
+        EXPECT_FALSE (chat().announcements().toleranceRefreshRunning()) << members;
     }
 
     EXPECT_EQ (documentGets(), 0);
@@ -375,7 +375,7 @@ TEST_F (ServerAnnouncements, ADestroyedPanelLeavesTheVersionUnwrittenAndASecondA
     const auto members = toleranceMembers ("t2", documentUrl(), digestOf (document));
 
     announce (members, false);
-    ASSERT_TRUE (chat().toleranceRefreshRunning);
+    ASSERT_TRUE (chat().announcements().toleranceRefreshRunning());
     ASSERT_TRUE (pumpMessagesUntil ([this] { return standIn.heldNow() == 1; }));
 
     announce (members, false);
@@ -397,14 +397,14 @@ TEST (ServerAnnouncementsOnTheEvidencePath, AnEvidenceAnswerHandsOverWhatItsRepl
 {
     ChatPanelRig rig;
     auto& panel = *rig.chat;
-    ASSERT_NE (panel.evidenceSession, nullptr);
+    ASSERT_NE (panel.evidence().session(), nullptr);
 
-    panel.requestThread.lastAnnouncements = announcementsOf (R"("tonvo_notice":{"text":"Evidence notice."})");
-    panel.prompt.v2RequestPending = true;
+    ChatAccess::requestThread (panel).lastAnnouncements = announcementsOf (R"("tonvo_notice":{"text":"Evidence notice."})");
+    ChatAccess::promptState (panel).v2RequestPending = true;
     panel.handleModelResponse (false, "No connection.");
-    EXPECT_FALSE (panel.serverNoticeShown) << "a failed request announces nothing";
+    EXPECT_FALSE (panel.announcements().serverNoticeShown()) << "a failed request announces nothing";
 
-    panel.prompt.v2RequestPending = true;
+    ChatAccess::promptState (panel).v2RequestPending = true;
     panel.handleModelResponse (true, "An answer.");
     EXPECT_EQ (rig.messages().back().text, "Evidence notice.");
 }

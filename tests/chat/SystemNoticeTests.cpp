@@ -12,7 +12,7 @@ namespace
     class SystemNotices : public testing::Test
     {
     protected:
-        SystemNoticeOverlay& notice() { return rig.chat->systemNotice; }
+        SystemNoticeOverlay& notice() { return ChatAccess::systemNotice (*rig.chat); }
 
         void show (const char* key) { rig.chat->showSystemNotice (key, juce::String ("Title ") + key, "Body"); }
 
@@ -120,23 +120,23 @@ TEST_F (SystemNotices, AnyOtherOverlayDropsTheWaitingNotices)
     show ("A");
     show ("B");
 
-    rig.chat->showOverlay (rig.chat->bugReportOverlay);
+    rig.chat->showOverlay (ChatAccess::bugReportOverlay (*rig.chat));
 
     EXPECT_EQ (onScreen(), "-");
     EXPECT_TRUE (notice().queue.empty());
     EXPECT_TRUE (notice().key.isEmpty());
-    EXPECT_TRUE (rig.chat->bugReportOverlay.isVisible());
-    EXPECT_EQ (rig.chat->bugReportOverlay.getParentComponent(), &rig.window);
-    EXPECT_EQ (rig.chat->bugReportOverlay.getBounds(), rig.window.getLocalBounds());
+    EXPECT_TRUE (ChatAccess::bugReportOverlay (*rig.chat).isVisible());
+    EXPECT_EQ (ChatAccess::bugReportOverlay (*rig.chat).getParentComponent(), &rig.window);
+    EXPECT_EQ (ChatAccess::bugReportOverlay (*rig.chat).getBounds(), rig.window.getLocalBounds());
 
     // The panel's layout keeps a card it put up filling its parent.
     rig.window.setSize (640, 480);
     rig.chat->resized();
-    EXPECT_EQ (rig.chat->bugReportOverlay.getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
+    EXPECT_EQ (ChatAccess::bugReportOverlay (*rig.chat).getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
 
     show ("C");
     EXPECT_EQ (onScreen(), "C");
-    EXPECT_TRUE (rig.chat->bugReportOverlay.isVisible()) << "the notice goes over it";
+    EXPECT_TRUE (ChatAccess::bugReportOverlay (*rig.chat).isVisible()) << "the notice goes over it";
     EXPECT_EQ (rig.window.getChildren().getLast(), &notice());
 }
 

@@ -62,7 +62,7 @@ namespace
         }
 
         ChatComponent& chat() { return *rig->chat; }
-        ChatComponent::UpdateOverlay& card() { return chat().updateOverlay; }
+        ChatComponent::UpdateOverlay& card() { return ChatAccess::updateOverlay (chat()); }
 
         chat::UpdateNotice notice (const std::string& installerPath = "/installer") const
         {
@@ -73,7 +73,7 @@ namespace
         /** Offers the notice and presses DOWNLOAD NOW. */
         void offerAndDownload (const chat::UpdateNotice& offered)
         {
-            chat().updateNotice = offered;
+            chat().receiveAnnouncements ({ .update = offered });
             chat().refreshSidePanels();
             ASSERT_TRUE (card().isVisible());
             card().downloadButton.onClick();
@@ -85,7 +85,7 @@ namespace
             ASSERT_TRUE (pumpMessagesUntil ([this]
             {
                 chat().refreshSidePanels();
-                return chat().updateDownloadTask == nullptr;
+                return chat().announcements().downloadTask() == nullptr;
             }, 30000));
         }
 
@@ -99,15 +99,17 @@ namespace
 TEST_F (UpdateOffer, OnlyAnotherVersionIsOfferedWithItsMessageAndCardOncePerPanel)
 {
     // The same version never offers, whatever the step is called.
-    chat().updateNotice = { "0.8.5", "Faster.", "https://example.com/update", {}, {} };
+    chat().receiveAnnouncements ({ .update = chat::UpdateNotice { "0.8.5", "Faster.", "https://example.com/update", {}, {} } });
     chat().refreshSidePanels();
     chat().refreshSidePanels();
-    EXPECT_FALSE (chat().updateNoticeShown);
+    EXPECT_FALSE (chat().announcements().updateNoticeShown());
     EXPECT_FALSE (card().isVisible());
     EXPECT_TRUE (rig->messages().empty());
 
     // An older one does: there is no ordering of versions.
-    chat().updateNotice.version = "0.8.4";
+    auto older = chat().announcements().updateNotice();
+    older.version = "0.8.4";
+    chat().receiveAnnouncements ({ .update = older });
     chat().refreshSidePanels();
     EXPECT_TRUE (card().isVisible());
     EXPECT_EQ (card().title, "TONVO 0.8.4 is ready. You have 0.8.5.");
@@ -115,7 +117,7 @@ TEST_F (UpdateOffer, OnlyAnotherVersionIsOfferedWithItsMessageAndCardOncePerPane
     // The conversation is the processor's: a new panel shows the old offer again.
     rig->makePanel();
     const auto before = rig->messages().size();
-    chat().updateNotice = notice ({});
+    chat().receiveAnnouncements ({ .update = notice ({}) });
     chat().refreshSidePanels();
 
     const auto messages = rig->messages();
@@ -137,7 +139,7 @@ TEST_F (UpdateOffer, OnlyAnotherVersionIsOfferedWithItsMessageAndCardOncePerPane
     EXPECT_FALSE (card().isVisible());
     auto later = notice();
     later.version = "1.0.0";
-    chat().updateNotice = later;
+    chat().receiveAnnouncements ({ .update = later });
     chat().refreshSidePanels();
     EXPECT_EQ (rig->messages().size(), before + 1);
     EXPECT_FALSE (card().isVisible());
@@ -145,7 +147,7 @@ TEST_F (UpdateOffer, OnlyAnotherVersionIsOfferedWithItsMessageAndCardOncePerPane
     // A new panel offers again, with its installer this time; no notes, no notes line.
     rig->makePanel();
     later.notes = {};
-    chat().updateNotice = later;
+    chat().receiveAnnouncements ({ .update = later });
     chat().refreshSidePanels();
     EXPECT_EQ (rig->messages().back().text, "A new TONVO version is available: 1.0.0 (you have 0.8.5).\n"
                                        "Download: https://example.com/update\nClose your DAW before running the installer.");
@@ -299,7 +301,7 @@ TEST_F (UpdateOffer, TheStepShowsProgressOnlyWithALengthAndNeverWaitsForTheTrans
         {
             chat().refreshSidePanels();
 
-            if (chat().updateDownloadTask == nullptr)
+            if (chat().announcements().downloadTask() == nullptr)
                 return true;
 
             EXPECT_EQ (card().state, State::downloading);
@@ -324,7 +326,7 @@ TEST_F (UpdateOffer, TheStepShowsProgressOnlyWithALengthAndNeverWaitsForTheTrans
     // A GET the stand-in holds: neither the button nor the step waits for it.
     rig->makePanel();
     standIn.script ("/installer", { Reply::held (Reply::file (bytes)) });
-    chat().updateNotice = notice();
+    chat().receiveAnnouncements ({ .update = notice() });
     chat().refreshSidePanels();
     EXPECT_LT (millisecondsOf ([&] { card().downloadButton.onClick(); }), 250.0);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return standIn.heldNow() == 1; }));
@@ -366,7 +368,7 @@ TEST_F (UpdateOffer, AHiddenCardStillFinishesAndAPanelDestroyedMidDownloadLeaves
     ASSERT_TRUE (pumpMessagesUntil ([&]
     {
         const auto names = namesIn (downloads);
-        return chat().updateDownloadTask->bytesReceived() > 0 && names.size() == 1 && names[0].rfind (".TONVO_Setup-", 0) == 0;
+        return chat().announcements().downloadTask()->bytesReceived() > 0 && names.size() == 1 && names[0].rfind (".TONVO_Setup-", 0) == 0;
     }, 30000));
 
     struct stat info {};
@@ -449,7 +451,7 @@ TEST_F (RecordedOpener, ThePageGoesAsOneArgumentWithItsQuotesAndShellSignsIntact
     const std::string page = R"(https://example.com/update?a="b";c=$(touch pwned)&d='e'`id`)";
     auto offered = notice ({});
     offered.pageUrl = page;
-    chat().updateNotice = offered;
+    chat().receiveAnnouncements ({ .update = offered });
     chat().refreshSidePanels();
 
     card().downloadButton.onClick();
@@ -469,7 +471,7 @@ TEST_F (RecordedOpener, PagesThatAreNotHttpsAreNotOpened)
         rig->makePanel();
         auto offered = notice ({});
         offered.pageUrl = page;
-        chat().updateNotice = offered;
+        chat().receiveAnnouncements ({ .update = offered });
         chat().refreshSidePanels();
         card().downloadButton.onClick();
         chat().showUpdateFileOrPage();
@@ -477,7 +479,7 @@ TEST_F (RecordedOpener, PagesThatAreNotHttpsAreNotOpened)
 
     // One that is, last: once its call is in, every earlier one would be too.
     rig->makePanel();
-    chat().updateNotice = notice ({});
+    chat().receiveAnnouncements ({ .update = notice ({}) });
     chat().refreshSidePanels();
     chat().showUpdateFileOrPage();
     ASSERT_TRUE (awaitCalls (1));

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace tonvo::test;
 
@@ -77,6 +79,31 @@ TEST (InstrumentCatalogue, IdsArePrettifiedOneCharacterAtATimeWithoutTheLocale)
 
     for (const auto& [id, shown] : cases)
         EXPECT_EQ (prettifyInstrumentId (juce::String::fromUTF8 (id)), juce::String::fromUTF8 (shown)) << id;
+}
+
+TEST (InstrumentCatalogue, HoldsTheFixedTableInMenuOrder)
+{
+    const std::vector<std::pair<juce::String, juce::StringArray>> expected {
+        { "Percussion", { "conga", "bongo", "shaker", "tambourine", "cowbell", "timbale", "cabasa", "guiro", "woodblock",
+                          "triangle", "djembe", "tabla", "clap", "snap", "rimshot", "tom" } },
+        { "Cymbals", { "ride", "crash", "china", "splash" } },
+        { "Brass & Winds", { "saxophone", "trumpet", "trombone", "french_horn", "flute", "clarinet", "harmonica", "whistle" } },
+        { "Strings", { "violin", "viola", "cello", "double_bass", "banjo", "mandolin", "ukulele", "sitar" } },
+        { "Keys", { "electric_piano", "rhodes", "clavinet", "accordion" } },
+        { "Mallets & Bells", { "marimba", "xylophone", "vibraphone", "glockenspiel", "kalimba", "steel_drum", "bell",
+                               "chimes", "gong" } },
+        { "Vocals", { "vocal_chop", "adlib" } },
+        { "FX & Transitions", { "noise", "riser", "downlifter", "impact", "foley" } },
+    };
+
+    const auto catalogue = instrumentCatalogue();
+    ASSERT_EQ (catalogue.size(), expected.size());
+
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (catalogue[i].name, expected[i].first) << i;
+        EXPECT_EQ (catalogue[i].instrumentIds, expected[i].second) << expected[i].first;
+    }
 }
 
 TEST (InstrumentCatalogue, TheMoreInstrumentsMenuLeavesOutTheCommonIdsAndEmptyCategories)

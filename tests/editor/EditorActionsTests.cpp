@@ -4,6 +4,7 @@
 #include "evidence/tolerances/GenreToleranceStore.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/ChipRig.h"
 #include "tests/editor/GatedTolerances.h"
 #include "tests/editor/PluginEditorRig.h"
@@ -104,7 +105,7 @@ TEST (EditorStemsTab, WithALiveReaderItIsTheChatsAnalyze)
 
     clickTab (editor, EditorTab::stems);
 
-    const auto messages = editor.chatPanel().transcript.getMessages();
+    const auto messages = editor.chatPanel().conversations().messages();
     ASSERT_FALSE (messages.empty());
     EXPECT_EQ (messages.back().text, "Select your channel (Kick), then click Analyze.");
     EXPECT_FALSE (editor.stemsReport().isRunning());
@@ -149,7 +150,7 @@ namespace
             gate.open();
 
             if (rig.editor != nullptr)
-                pumpMessagesUntil ([this] { return ! rig.editor->chatPanel().awaitingAnswer; }, 30000);
+                pumpMessagesUntil ([this] { return ! rig.editor->chatPanel().requests().isAwaitingAnswer(); }, 30000);
         }
 
         /** Waits until no report runs any more and its messages have arrived. */
@@ -182,7 +183,7 @@ TEST_F (EditorStemsReport, TwoQuickClicksMakeOneReportWhoseRequestReachesTheServ
 
     EXPECT_TRUE (editor.header().resultDot (EditorTab::stems));
     EXPECT_FALSE (editor.stemsReport().isRunning());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chatPanel().awaitingAnswer; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor.chatPanel().requests().isAwaitingAnswer(); }, 30000));
 
     const auto requests = adviceRequests (standIn);
     ASSERT_EQ (requests.size(), 1u);
@@ -327,8 +328,8 @@ TEST (EditorSettings, ReportABugAndTheCloseButtonTurnTheButtonOffWithoutItsClick
     PluginEditorRig::settle();
     EXPECT_FALSE (editor.header().settingsButton().getToggleState());
     EXPECT_FALSE (editor.settingsPanel().isVisible());
-    EXPECT_TRUE (editor.chatPanel().bugReportOverlay.isVisible());
-    EXPECT_EQ (editor.chatPanel().bugReportOpenings, 1);
+    EXPECT_TRUE (ChatAccess::bugReportOverlay (editor.chatPanel()).isVisible());
+    EXPECT_EQ (editor.chatPanel().feedback().bugReportOpenings(), 1);
     EXPECT_EQ (buttonClicks, 0);
 
     editor.header().settingsButton().triggerClick();
@@ -366,8 +367,8 @@ TEST (EditorSettings, AColourSchemeIsAppliedStoredAndRepaintsWindowAndChatEvenWh
         EXPECT_GT (chatRepaints.count(), 0);
 
         // The chat's own widgets follow the scheme through the look-and-feel change.
-        EXPECT_EQ (editor.chatPanel().input.findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
-        EXPECT_EQ (editor.chatPanel().lookAndFeel.findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
+        EXPECT_EQ (ChatAccess::input (editor.chatPanel()).findColour (juce::TextEditor::backgroundColourId), ThemeColours::surface);
+        EXPECT_EQ (ChatAccess::lookAndFeel (editor.chatPanel()).findColour (juce::TextButton::buttonColourId), ThemeColours::surface);
     }
 
     editor.colourSchemeChanged (TonvoColourScheme::dark);
@@ -401,18 +402,18 @@ TEST (EditorResultDots, TheChatsResultsSetAndClearTheTabsDots)
         return juce::Point<int> (cell.getRight() - 11, cell.getY() + 11);
     };
 
-    editor.chatPanel().onStemsResult();
+    ChatAccess::onStemsResult (editor.chatPanel())();
     auto image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, 326 + 3, 72 + 3), ThemeColours::signal.getARGB()) << "the Stems dot at (326, 72)";
     EXPECT_EQ (dotCentre (EditorTab::stems), juce::Point<int> (329, 75));
 
-    editor.chatPanel().onFullMixResult (true);
-    editor.chatPanel().onMasteringResult (true);
+    ChatAccess::onFullMixResult (editor.chatPanel()) (true);
+    ChatAccess::onMasteringResult (editor.chatPanel()) (true);
     image = ownLayer (editor);
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::fullMix).x, dotCentre (EditorTab::fullMix).y), ThemeColours::signal.getARGB());
     EXPECT_EQ (argbAt (image, dotCentre (EditorTab::mastering).x, dotCentre (EditorTab::mastering).y), ThemeColours::signal.getARGB());
 
-    editor.chatPanel().onFullMixResult (false);
+    ChatAccess::onFullMixResult (editor.chatPanel()) (false);
     image = ownLayer (editor);
     EXPECT_FALSE (editor.header().resultDot (EditorTab::fullMix));
     EXPECT_EQ (countColour (image, { 680 - 14, 72, 6, 6 }, ThemeColours::signal, 40), 0) << "the Full Mix dot is gone";
@@ -483,16 +484,16 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     rig.liveReader (1, "Kick");
     rig.tick();
     editor.selectTab (EditorTab::mastering);
-    const auto messagesBefore = editor.chatPanel().transcript.getMessages().size();
+    const auto messagesBefore = editor.chatPanel().conversations().messages().size();
 
     editor.startWalkthrough();
     editor.tour().currentStep = 3;
     editor.tour().goToStep();
 
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chips().viewport().isVisible()) << "laid out for Stems";
-    EXPECT_EQ (editor.chatPanel().transcript.getMessages().size(), messagesBefore) << "the chat's Analyze did not run";
+    EXPECT_EQ (editor.chatPanel().conversations().messages().size(), messagesBefore) << "the chat's Analyze did not run";
     EXPECT_FALSE (editor.noticeCard().isVisible());
 
     // Step 4 keeps a single channel's conversation; other steps change no tab.
@@ -501,7 +502,7 @@ TEST (EditorTour, StepThreeFromMasteringShowsTheStemsTabWithoutItsAction)
     editor.tour().currentStep = 4;
     editor.tour().goToStep();
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::stem);
 
     editor.selectTab (EditorTab::mastering);
 
@@ -532,8 +533,8 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
         { 1, editor.header().genreButton().getBounds() },
         { 2, { 0, 64, 1020, 40 } },
         { 3, { -4, 132, 347, 104 } },
-        { 4, inWindow (chat.analyzeButton) },
-        { 5, inWindow (chat.textButton).getUnion (inWindow (chat.visualButton)) },
+        { 4, inWindow (ChatAccess::analyzeButton (chat)) },
+        { 5, inWindow (ChatAccess::textButton (chat)).getUnion (inWindow (ChatAccess::visualButton (chat))) },
         { 6, { 0, 644, 339, 36 } },
         { 7, editor.header().spectrumButton().getBounds() },
         { 8, editor.header().spectrumButton().getBounds() },
@@ -549,7 +550,8 @@ TEST (EditorTour, SpotlightsInTheWindowsCoordinates)
 
     EXPECT_FALSE (editor.getWalkthroughTarget (4).isEmpty());
     EXPECT_EQ (editor.getWalkthroughTarget (4).getPosition(),
-               chat.getPosition() + chat.getLocalArea (&chat.analyzeButton, chat.analyzeButton.getLocalBounds()).getPosition());
+               chat.getPosition() + chat.getLocalArea (&ChatAccess::analyzeButton (chat),
+                                                       ChatAccess::analyzeButton (chat).getLocalBounds()).getPosition());
 
     editor.selectTab (EditorTab::mastering);
     EXPECT_EQ (editor.getWalkthroughTarget (6), Bounds (0, 104, 600, 36)) << "the row under the tabs";

@@ -22,7 +22,7 @@ namespace
 
     juce::String lastMessage (TonvoPluginEditor& editor)
     {
-        const auto messages = editor.chatPanel().transcript.getMessages();
+        const auto messages = editor.chatPanel().conversations().messages();
         return messages.empty() ? juce::String() : messages.back().text;
     }
 
@@ -48,7 +48,7 @@ TEST (EditorReferenceFiles, ADroppedFileIsNamedAnnouncedAnalysedInTheBackgroundA
     EXPECT_TRUE (rig.refChip (1).loaded);
     EXPECT_EQ (rig.refChip (1).name, "My Song.final") << "at once, before a tick";
     EXPECT_GT (repaints.count(), 0);
-    EXPECT_EQ (editor.chatPanel().referenceNoteSlot, 1) << "the chat asks for a note on it";
+    EXPECT_EQ (editor.chatPanel().referenceNoteSlot(), 1) << "the chat asks for a note on it";
     EXPECT_TRUE (lastMessage (editor).startsWith ("Reference 2 loaded - My Song.final.")) << lastMessage (editor);
 
     // The analysis runs on its own thread; its end, posted back, repaints the chip.
@@ -72,7 +72,7 @@ TEST (EditorReferenceFiles, AFileThatCannotBeLoadedIsSaidInTheChatAndLeavesTheCh
     EXPECT_EQ (lastMessage (editor), "Reference 1: dropped file could not be loaded. Supported formats are WAV, MP3, AIFF.");
     EXPECT_FALSE (rig.refChip (0).loaded);
     EXPECT_EQ (rig.refChip (0).name, "");
-    EXPECT_EQ (editor.chatPanel().referenceNoteSlot, -1);
+    EXPECT_EQ (editor.chatPanel().referenceNoteSlot(), -1);
     EXPECT_EQ (rig.processor.runningSourceJobs(), 0u);
 
     // A loaded reference stays as it was when another file fails.
@@ -132,22 +132,22 @@ TEST (EditorReferenceMenu, ViewingTheAnalysisNeedsAnAnalysedReference)
     EXPECT_EQ (lastMessage (editor), "Reference 2 analysis:\n\n" + text);
 
     // Dismissed, or an id the menu does not have: nothing.
-    const auto count = editor.chatPanel().transcript.getMessages().size();
+    const auto count = editor.chatPanel().conversations().messages().size();
     editor.referenceMenuChosen (0, 1);
     editor.referenceMenuChosen (4, 1);
     editor.referenceMenuChosen (1, 3);
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.chatPanel().transcript.getMessages().size(), count);
+    EXPECT_EQ (editor.chatPanel().conversations().messages().size(), count);
     EXPECT_EQ (editor.files().openChooser(), nullptr);
 }
 
 TEST (EditorReferenceMenu, AnEmptyAnalysisTextOrAGoneWindowShowsNothing)
 {
     PluginEditorRig rig;
-    const auto count = rig.editor->chatPanel().transcript.getMessages().size();
+    const auto count = rig.editor->chatPanel().conversations().messages().size();
     TonvoPluginEditor::showReferenceAnalysis (rig.editor.get(), 0, {});
     TonvoPluginEditor::showReferenceAnalysis (nullptr, 0, "text");
-    EXPECT_EQ (rig.editor->chatPanel().transcript.getMessages().size(), count);
+    EXPECT_EQ (rig.editor->chatPanel().conversations().messages().size(), count);
 }
 
 TEST (EditorReferenceMenu, ClearEmptiesTheSlotAndItsChipAtOnce)
@@ -181,20 +181,20 @@ TEST (EditorChannelChips, ALiveChannelGetsTheChatAStaleOneIsIgnoredAStemIsSelect
 
     rig.chip (2).onClick (2);
     EXPECT_EQ (editor.chips().selectedChannel(), 2);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stem);
-    EXPECT_EQ (editor.chatPanel().chip, 2);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().chip(), 2);
     rig.tick();
     EXPECT_TRUE (rig.chip (2).selected);
 
     rig.chip (5).onClick (5);
     EXPECT_EQ (editor.chips().selectedChannel(), 2) << "stale: nothing";
-    EXPECT_EQ (editor.chatPanel().chip, 2);
+    EXPECT_EQ (editor.chatPanel().chip(), 2);
     EXPECT_EQ (editor.files().openChooser(), nullptr);
 
     editor.selectTab (EditorTab::fullMix);
     rig.chip (7).onClick (7);
     EXPECT_EQ (editor.chips().selectedChannel(), 7);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::fullMix) << "a stem keeps the chat's mode";
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::fullMix) << "a stem keeps the chat's mode";
     EXPECT_EQ (editor.files().openChooser(), nullptr);
 
     editor.channelChipClicked (32);

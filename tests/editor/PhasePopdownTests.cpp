@@ -356,3 +356,45 @@ TEST (PhasePopdown, TheCloseButtonCallsItsHandlerOrHidesTheView)
     v.view->closeButton.onClick();
     EXPECT_FALSE (v.view->isVisible());
 }
+
+TEST (PhasePopdown, EveryFrameFadesTheEarlierOnesUnderTheBackgroundAt33Of255)
+{
+    View v;
+
+    // A point planted in the image's corner, where no cloud reaches: a handle to the
+    // view's own pixels.
+    auto goniometer = v.view->getGoniometer();
+    goniometer.setPixelAt (2, 2, juce::Colours::white);
+    const auto wash = ThemeColours::background.withAlpha ((juce::uint8) 33);
+    auto expected = juce::Colours::white;
+
+    for (int frame = 1; frame <= 12; ++frame)
+    {
+        v.view->drawGoniometerCloud (1.0f, 0.5f, 0.0f); // mono: the cloud stays on the vertical axis
+        expected = over (expected, wash);
+        EXPECT_EQ (argbAt (v.view->getGoniometer(), 2, 2), expected.getARGB()) << "frame " << frame;
+    }
+}
+
+TEST (PhasePopdown, TheCrosshairIsThePanelBrightenedBy015)
+{
+    View v;
+    const auto image = renderComponent (*v.view);
+
+    // The two 0.6 px lines alone over the goniometer's background, where neither the
+    // live points nor a label reach: (150, 26) to (150, 178) and (74, 102) to (226, 102).
+    juce::Image expected (juce::Image::ARGB, 300, 340, true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (ThemeColours::background);
+        g.setColour (ThemeColours::panel.brighter (0.15f));
+        g.drawLine (150.0f, 26.0f, 150.0f, 178.0f, 0.6f);
+        g.drawLine (74.0f, 102.0f, 226.0f, 102.0f, 0.6f);
+    }
+
+    for (const auto& [x, y] : { std::pair { 149, 40 }, { 150, 40 }, { 150, 160 }, { 90, 101 }, { 90, 102 }, { 210, 102 } })
+    {
+        EXPECT_NE (argbAt (expected, x, y), ThemeColours::background.getARGB()) << x << ", " << y << ": on a line";
+        EXPECT_EQ (argbAt (image, x, y), argbAt (expected, x, y)) << x << ", " << y;
+    }
+}

@@ -371,8 +371,8 @@ TEST (PluginEditor, ClickingATabSwitchesTheChatsMode)
     // Full Mix without a live Reader says so.
     editor.mouseDown (pressAt (editor, { 340, 64 }));
     EXPECT_EQ (editor.header().currentTab(), EditorTab::fullMix);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::fullMix);
-    EXPECT_EQ (editor.chatPanel().chip, -1);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::fullMix);
+    EXPECT_EQ (editor.chatPanel().chip(), -1);
     EXPECT_TRUE (editor.noticeCard().isVisible());
     EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
     EXPECT_EQ (editor.noticeCard().getBody(), noChannelsBody);
@@ -380,7 +380,7 @@ TEST (PluginEditor, ClickingATabSwitchesTheChatsMode)
 
     editor.mouseDown (pressAt (editor, { 1019, 103 }));
     EXPECT_EQ (editor.header().currentTab(), EditorTab::mastering);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::mastering);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::mastering);
 
     // Outside the tabs nothing changes.
     editor.mouseDown (pressAt (editor, { 500, 20 }));
@@ -390,7 +390,7 @@ TEST (PluginEditor, ClickingATabSwitchesTheChatsMode)
     // Stems runs its action after the switch: without Reader or stem, the same card.
     editor.mouseDown (pressAt (editor, { 339, 64 }));
     EXPECT_EQ (editor.header().currentTab(), EditorTab::stems);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::stemsOverview);
     EXPECT_TRUE (editor.noticeCard().isVisible());
     editor.noticeCard().setVisible (false);
 
@@ -408,14 +408,14 @@ TEST (PluginEditor, TheStemsTabKeepsASingleChannelsConversation)
     editor.chatPanel().setMode (ChatMode::stem, 4);
     editor.chatPanel().addMessage ("about the kick", true);
     editor.selectTab (EditorTab::stems);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stem);
-    EXPECT_EQ (editor.chatPanel().chip, 4);
-    ASSERT_EQ (editor.chatPanel().transcript.getMessages().size(), 1u);
-    EXPECT_EQ (editor.chatPanel().transcript.getMessages()[0].text, "about the kick");
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().chip(), 4);
+    ASSERT_EQ (editor.chatPanel().conversations().messages().size(), 1u);
+    EXPECT_EQ (editor.chatPanel().conversations().messages()[0].text, "about the kick");
 
     editor.selectTab (EditorTab::mastering);
     editor.selectTab (EditorTab::stems);
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::stemsOverview);
 }
 
 //==============================================================================

@@ -118,8 +118,9 @@ TEST (SettingsPopdown, RowsFollowTheOwnKeyAtEachLayout)
 
         EXPECT_EQ (p.panel.aiModelButton.isVisible(), c.captions.size() == 7);
         EXPECT_EQ (p.panel.closeButton.getBounds(), juce::Rectangle<int> (218, 2, 18, 14));
+        // The footer's left half: its right half holds the way to the key card.
         EXPECT_TRUE (showsText (image, { 10, c.height - 18, 220, 12 }, "TONVO v0.8.5", footerFont(), ThemeColours::border,
-                                ThemeColours::panel));
+                                ThemeColours::panel, juce::Justification::centredLeft, 2, { 10, c.height - 18, 110, 12 }));
         EXPECT_EQ (argbAt (image, 0, 100), ThemeColours::divider.getARGB()) << "the outline";
     }
 

@@ -89,6 +89,35 @@ namespace
     }
 
     juce::Font legendFont() { return juce::Font (12.0f, juce::Font::plain); }
+
+    /** The topmost row of the FFT plot holding a pixel near a colour: where a curve drawn
+        in it peaks. Negative when there is none. */
+    int peakRow (const juce::Image& image, juce::Colour colour, int tolerance)
+    {
+        for (int y = 22; y < 312; ++y)
+            for (int x = 12; x < 440; ++x)
+                if (isCloseTo (image.getPixelAt (x, y), colour, tolerance))
+                    return y;
+
+        return -1;
+    }
+
+    /** The brightest row of the Bands plot at x: where the master's mark lies when no
+        bar, finding or reference is drawn there. */
+    int brightestRow (const juce::Image& image, int x)
+    {
+        int row = -1;
+        float most = -1.0f;
+
+        for (int y = 71; y < 290; ++y)
+            if (const auto brightness = image.getPixelAt (x, y).getPerceivedBrightness(); brightness > most)
+            {
+                most = brightness;
+                row = y;
+            }
+
+        return row;
+    }
 }
 
 //==============================================================================
@@ -188,6 +217,56 @@ TEST (SpectrumPopdown, WithoutReadersTheMasterBusRecordMakesNoRowAndTheHintShows
     EXPECT_TRUE (isCloseTo (image.getPixelAt (160, 200), over (column, juce::Colour (0x22ffe050)), 1));
     EXPECT_TRUE (showsText (image, { 150, 58, 45, 13 }, "hot", juce::Font (9.0f, juce::Font::plain), juce::Colour (0xffffe070),
                             image.getPixelAt (150, 64), juce::Justification::centred, 2, { 150, 58, 45, 12 }));
+}
+
+TEST (SpectrumPopdown, TheMasterMarksFollowTheStandalonesMasterAndStayFlatForAStoppedHost)
+{
+    // The standalone app is handed a play head that never reports playing; a VST3 host
+    // whose play head reports stopped stops the measurement. Both hear a kick-like
+    // 60 Hz tone with some 3 kHz above it.
+    struct Case
+    {
+        const char* name;
+        juce::AudioProcessor::WrapperType wrapper;
+        bool marksMove;
+    };
+
+    for (const auto& c : { Case { "standalone", juce::AudioProcessor::wrapperType_Standalone, true },
+                           Case { "stopped-vst3-host", juce::AudioProcessor::wrapperType_VST3, false } })
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig (48000.0, 512, true, c.wrapper);
+        rig.run (120, 96000, false, [] (long i, int)
+        {
+            const double t = (double) i / 48000.0;
+            return (float) (0.5 * std::sin (2.0 * M_PI * 60.0 * t) + 0.1 * std::sin (2.0 * M_PI * 3000.0 * t));
+        });
+
+        TonvoLookAndFeel lookAndFeel;
+        SpectrumPopdown view (*rig.processor);
+        view.setLookAndFeel (&lookAndFeel);
+        view.setSize (480, 340);
+        view.timerCallback();
+        writeArtefact (renderComponent (view), juce::String ("spectrum-bands-master-") + c.name);
+        view.setLookAndFeel (nullptr);
+
+        // The master plays loud enough for the view's gate either way: only the take
+        // the marks are drawn from differs.
+        const auto& state = view.getState();
+        EXPECT_FALSE (state.masterSilent);
+
+        if (c.marksMove)
+        {
+            EXPECT_EQ (std::max_element (state.masterBandShares.begin(), state.masterBandShares.end())
+                           - state.masterBandShares.begin(), 0) << "Sub, at full height";
+            EXPECT_GT (state.masterBandShares[0], 0.9f);
+            EXPECT_GT (state.masterBandShares[4], 0.0f) << "Presence";
+        }
+        else
+        {
+            EXPECT_EQ (state.masterBandShares, Shares {});
+        }
+    }
 }
 
 TEST (SpectrumPopdown, AnActionableMaskingFindingStacksItsSegmentsAndTag)
@@ -334,6 +413,53 @@ TEST (SpectrumPopdown, ASineThroughTheProcessorPeaksAtItsFrequency)
     v.rig.playMaster (8, 0.0, 0.0);
     const auto silent = v.tick (SpectrumPopdown::View::fft);
     EXPECT_EQ (countColour (silent, { 12, 22, 428, 290 }, ThemeColours::info, 40), 0);
+}
+
+TEST (SpectrumPopdown, AReferenceCurveIsShownAtTheMastersLoudness)
+{
+    View v;
+    ASSERT_TRUE (v.rig.loadReference (0, "quiet.wav", 187.5, 0.05));
+    const auto stroke = referenceStroke (0xffe8b84a);
+
+    // A silent master has no loudness to match: the curve at its own level.
+    const int ownPeak = peakRow (v.tick (SpectrumPopdown::View::fft), stroke, 20);
+
+    // A master 20 dB louder at 1 kHz lifts the curve by the loudness difference, 290 px
+    // of plot for 72 dB.
+    v.rig.playMaster (200, 1000.0, 0.5);
+    const auto image = v.tick (SpectrumPopdown::View::fft);
+    writeArtefact (image, "spectrum-fft-reference-at-master-loudness");
+    const float gainDb = v.view.getState().masterIntegratedLufs - v.view.getState().referenceLoudness[0];
+    ASSERT_GT (v.view.getState().referenceLoudness[0], -69.0f);
+    ASSERT_GT (gainDb, 10.0f);
+    ASSERT_GT (ownPeak - gainDb * 290.0f / 72.0f, 26.0f) << "the lifted peak stays below the plot's top";
+    EXPECT_NEAR ((float) (ownPeak - peakRow (image, stroke, 20)), gainDb * 290.0f / 72.0f, 1.5f);
+}
+
+TEST (SpectrumPopdown, TheMasterMarksStandAtTheSquareRootOfTheirShareOfTheStrongest)
+{
+    View v;
+
+    // A strong 1 kHz (Mid) and a weaker 6.5 kHz (Harsh) through the master.
+    auto& rig = v.rig.link.rig;
+    rig.run (60, rig.samplesProcessed, true, [&rig] (long i, int)
+    {
+        const double t = (double) i / rig.sampleRate;
+        return (float) (0.5 * std::sin (2.0 * M_PI * 1000.0 * t) + 0.25 * std::sin (2.0 * M_PI * 6500.0 * t));
+    });
+    const auto image = v.tick();
+    writeArtefact (image, "spectrum-bands-master-marks");
+
+    const auto& shares = v.view.getState().masterBandShares;
+    const float strongest = *std::max_element (shares.begin(), shares.end());
+    const float harsh = shares[5];
+    ASSERT_GT (harsh, 0.05f);
+    ASSERT_LT (harsh, 0.35f) << "no hot mark in the Harsh column";
+    ASSERT_LT (harsh / strongest, 0.5f);
+
+    // Harsh is column 5 of 65.1 px from x 12: the mark fills 2 px from bottom - 236 m - 1.
+    const float expected = 290.0f - 236.0f * std::sqrt (harsh / strongest) - 1.0f;
+    EXPECT_NEAR ((float) brightestRow (image, 12 + (int) (5.5f * 456.0f / 7.0f)), expected, 1.5f);
 }
 
 TEST (SpectrumPopdown, ReferenceButtonsSwitchOnlyTheFftCurves)

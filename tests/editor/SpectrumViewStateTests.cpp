@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -68,6 +69,70 @@ TEST (GenreMaskingThresholds, FamiliesOverwriteTheirCellsAndNamesMatchExactly)
     for (const auto* genre : { "rock", "Unknown", "", "Rock " })
         for (int band = 0; band < 7; ++band)
             EXPECT_EQ (column (genreMaskingThresholds (genre), band), defaults) << "'" << genre << "' band " << band;
+}
+
+TEST (GenreMaskingThresholds, EveryGenreOfTheListGetsItsFamilysCellsAndOnlyThose)
+{
+    enum { sub, mud, box, mid, presence, harsh, air };
+
+    struct Cell
+    {
+        int band;
+        Thresholds values;
+    };
+
+    struct Family
+    {
+        std::vector<const char*> genres;
+        std::vector<Cell> cells;
+    };
+
+    // Cells given with one value overwrite the first threshold only.
+    const auto firstOnly = [] (float t0) { return Thresholds { t0, defaults[1], defaults[2], defaults[3] }; };
+
+    const std::vector<Family> families {
+        { { "Hip-Hop", "R&B" }, { { sub, { 0.55f, 0.65f, 0.80f, 0.92f } }, { mud, { 0.42f, 0.56f, 0.72f, 0.87f } } } },
+        { { "Tech House", "Techno", "Minimal", "Club" },
+          { { sub, { 0.52f, 0.63f, 0.78f, 0.90f } }, { mud, { 0.40f, 0.53f, 0.68f, 0.83f } } } },
+        { { "Melodic", "Afro House" }, { { sub, { 0.48f, 0.60f, 0.76f, 0.88f } }, { mud, { 0.38f, 0.51f, 0.66f, 0.82f } } } },
+        { { "Pop" }, { { sub, { 0.42f, 0.56f, 0.70f, 0.85f } }, { presence, { 0.40f, 0.53f, 0.67f, 0.82f } } } },
+        { { "Rock" },
+          { { sub, { 0.28f, 0.40f, 0.55f, 0.70f } }, { mud, { 0.42f, 0.55f, 0.70f, 0.85f } },
+            { box, { 0.40f, 0.53f, 0.68f, 0.83f } }, { harsh, { 0.40f, 0.53f, 0.68f, 0.83f } } } },
+        { { "Jazz" }, { { sub, { 0.25f, 0.37f, 0.50f, 0.65f } }, { box, firstOnly (0.38f) }, { harsh, { 0.26f, 0.38f, 0.52f, 0.67f } } } },
+        { { "Classical" },
+          { { sub, { 0.22f, 0.33f, 0.47f, 0.60f } }, { mud, { 0.26f, 0.38f, 0.52f, 0.68f } },
+            { box, { 0.26f, 0.38f, 0.52f, 0.68f } }, { harsh, { 0.24f, 0.36f, 0.50f, 0.65f } } } },
+        { { "Ambient" },
+          { { sub, { 0.52f, 0.65f, 0.80f, 0.92f } }, { air, { 0.50f, 0.63f, 0.78f, 0.90f } }, { mid, firstOnly (0.32f) },
+            { presence, firstOnly (0.32f) } } },
+        // The genres of the list that belong to no family keep the defaults everywhere.
+        { { "EDM", "Drum & Bass", "Dubstep", "Trap", "Lo-Fi" }, {} },
+    };
+
+    int genres = 0;
+
+    for (const auto& family : families)
+    {
+        for (const auto* genre : family.genres)
+        {
+            ++genres;
+            const auto t = genreMaskingThresholds (genre);
+
+            for (int band = 0; band < 7; ++band)
+            {
+                auto wanted = defaults;
+
+                for (const auto& cell : family.cells)
+                    if (cell.band == band)
+                        wanted = cell.values;
+
+                EXPECT_EQ (column (t, band), wanted) << genre << " band " << band;
+            }
+        }
+    }
+
+    EXPECT_EQ (genres, 18) << "every genre of the list";
 }
 
 TEST (SpectrumViewState, HeldSharesFallByAFactorPerTickAndRiseAtOnce)

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace tonvo::test;
 
@@ -238,6 +240,62 @@ TEST (WalkthroughOverlay, StepsRunForwardAndBackAndEveryEndCountsAsFinished)
     EXPECT_FALSE (t.tour.isVisible());
 }
 
+TEST (WalkthroughOverlay, TheTwelveStepsSayWhatTheTourSays)
+{
+    const std::vector<std::pair<juce::String, juce::String>> expected {
+        { "Welcome to TONVO",
+          "TONVO gives you genre-aware mixing and mastering advice right inside your DAW. This quick tour takes about a "
+          "minute, and you can replay it anytime with the ? button at the top." },
+        { "Pick your genre",
+          "Start here. Your genre sets the targets TONVO compares your track against, so Tech House is judged "
+          "differently from Lo-Fi. Choose the closest match before you analyze." },
+        { "Three ways to look at your track",
+          "TONVO has three modes. Stems looks at one channel, Full Mix looks at how your channels work together, and "
+          "Mastering looks at your final master bus." },
+        { "Stems and the Reader",
+          "Place the TONVO Reader on each channel you want analyzed. It has no controls; it just streams that channel "
+          "to TONVO. You know it is connected when the channel shows up in this Stems list. Click a channel for advice "
+          "on just that sound." },
+        { "How to analyze",
+          "Gain-stage first: keep every channel peaking under -6 dB; that is TONVO's calibrated sweet spot. Then press "
+          "Analyze and play in your DAW. For Stems and Full Mix, play the loudest, busiest part of your track, from the "
+          "same spot each time for consistency." },
+        { "Text or visuals",
+          "Two ways to read your results. TEXT is the full written advice. VISUAL shows your measurements as bars "
+          "against the genre targets: green sits in range, red needs your attention. Switch anytime. Both views come "
+          "from the same analysis." },
+        { "Reference tracks",
+          "Drop up to three tracks you want to sound closer to. TONVO steers its advice toward that target sound. "
+          "References are a guide, not an exact copy." },
+        { "Spectrum: two views of your sound",
+          "The Spectrum button opens a live analysis window. Bands shows your energy across seven frequency zones; FFT "
+          "shows the full curve. Your reference tracks appear as dashed lines you can toggle with R1, R2, R3." },
+        { "Masking radar",
+          "In the Bands view TONVO watches where your channels compete for the same frequencies. Each band gets a "
+          "severity rating, from natural overlap to severe masking, with a concrete fix hint. Ask TONVO about anything "
+          "you see there." },
+        { "Phase and stereo image",
+          "Beside the spectrum sits the goniometer: your stereo field drawn live, with phase correlation and width "
+          "meters below it. If your mix has mono problems, you see them here before your listeners hear them." },
+        { "Your setup",
+          "In the menu you set your proficiency level (beginner explains everything, expert gives just the fix) plus "
+          "language and theme. The ? button next to it replays this tour." },
+        { "You're ready",
+          "A good first run: pick your genre, place Readers on the channels you care about, then analyze your loudest "
+          "section. One thing to remember: TONVO tells you what is technically off. How far you follow it is your call. "
+          "In range is correct; where you land in it is your sound." },
+    };
+
+    const WalkthroughOverlay tour;
+    ASSERT_EQ (tour.steps.size(), expected.size());
+
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (tour.steps[i].title, expected[i].first) << "step " << i;
+        EXPECT_EQ (tour.steps[i].body, expected[i].second) << "step " << i;
+    }
+}
+
 TEST (WalkthroughOverlay, TheAnimationRunsOnlyOnItsStepsAndContinuesWhereItWas)
 {
     Tour t (1020, 680);
@@ -245,6 +303,7 @@ TEST (WalkthroughOverlay, TheAnimationRunsOnlyOnItsStepsAndContinuesWhereItWas)
 
     t.goTo (9);
     ASSERT_TRUE (t.tour.isAnimating());
+    EXPECT_EQ (t.tour.getTimerInterval(), 33);
 
     for (int i = 0; i < 6; ++i)
         t.tour.timerCallback();

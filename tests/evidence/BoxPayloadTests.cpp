@@ -185,6 +185,43 @@ TEST (BoxPayload, FieldsHeldOutsideTheSlotsAreWrittenFromTheirOwnMembers)
                                  R"("transport_start_sample":-1,"transport_end_sample":-1},"validity_mask":)"));
 }
 
+TEST (BoxPayload, ANamelessSourceShowsItsKeyAndAgesKeepSixSignificantDigits)
+{
+    BoxBuilder builder;
+    builder.master();
+
+    struct Chip
+    {
+        int number;
+        const char* name;
+        double ageMs;
+        const char* written;
+    };
+
+    const Chip chips[] {
+        { 3, "", 1234.5678, R"("display_name":"chip:3","is_master":false,"chip_number":3,)" },
+        { 4, "Pad", 1234567.0, R"("display_name":"Pad",)" },
+        { 5, "Lead", 0.0000125, R"("display_name":"Lead",)" },
+    };
+
+    for (const auto& c : chips)
+    {
+        auto lease = readerLease (true);
+        lease.ageMs = c.ageMs;
+        builder.chipFrom (c.number, chipWire (c.number, 7), c.name, lease);
+    }
+
+    const auto box = builder.sealed();
+
+    for (const auto& c : chips)
+        EXPECT_TRUE (contains (sourceJson (box, "chip:" + std::to_string (c.number)), c.written)) << c.number;
+
+    // The stream's default form, as "%g" writes it.
+    EXPECT_TRUE (contains (sourceJson (box, "chip:3"), R"("age_ms":1234.57,)")) << sourceJson (box, "chip:3");
+    EXPECT_TRUE (contains (sourceJson (box, "chip:4"), R"("age_ms":1.23457e+06,)"));
+    EXPECT_TRUE (contains (sourceJson (box, "chip:5"), R"("age_ms":1.25e-05,)"));
+}
+
 TEST (BoxPayload, NumbersThatAreNotFiniteAreWrittenNull)
 {
     const auto json = sealBoxPayload (nonFiniteBox()).json;

@@ -65,6 +65,15 @@ TEST (BoxWarnings, EachConditionGivesItsLinesInAuditOrder)
           [] { return BoxBuilder (9).fullMix().masking ({ maskingBetween (1, 2) }, 0).sealed(); },
           { "relationships were computed for capture generation 0 but the box is generation 9 -- masking and "
             "buildup are refused as evidence" } },
+        { "a master spectrum without a generation in a box of generation 9",
+          [] { return BoxBuilder (9).fullMix().masterErb (true, 0).sealed(); },
+          { "the master ERB spectrum was measured for capture generation 0 -- it is refused as evidence" } },
+        { "a master spectrum of generation 5 in a box without one: the bare values differ",
+          [] { auto b = BoxBuilder (0); b.chip (1, { .generation = 4 }).masterErb (true, 5); return b.sealed(); },
+          { "master: NO measurement ingested. Either the capture has not run or the seqlock read could not obtain a "
+            "consistent snapshot. Mastering has no ground truth and buildup has nothing to compare against -- do "
+            "not proceed to a verdict",
+            "the master ERB spectrum was measured for capture generation 5 -- it is refused as evidence" } },
         { "no family ingested, whatever the relationship generation",
           [] { auto b = BoxBuilder (9).master().masterErb(); b.box().relationships.generation = 3; return b.sealed(); },
           {} },

@@ -310,3 +310,50 @@ TEST (EvidenceSession, TracedMeasurementsLogTheirEvidenceHopWhileTheRingIsOn)
     EXPECT_EQ (result.payloadHops, 5);
     EXPECT_EQ (drained, 10);
 }
+
+TEST (EvidenceSession, TheWireSpeaksOfThePlannedRouteAndItsSupportingChips)
+{
+    SessionRig rig;
+
+    // A spectral question on the Full Mix tab is planned as a Spectrum follow-up: the
+    // document names the route it was planned as, not the tab's.
+    const auto spectral = rig.session->followUp (contextFor (EvidenceRoute::FULLMIX_FOLLOWUP, 0, "what do the erb bands say?"));
+    ASSERT_TRUE (spectral.ok) << (spectral.messages.empty() ? "" : spectral.messages.front());
+    EXPECT_EQ (spectral.route, EvidenceRoute::SPECTRUM_FOLLOWUP);
+    EXPECT_NE (spectral.evidenceJson.find (R"("context":"SPECTRUM","intent":"FOLLOW_UP",)"), std::string::npos);
+    EXPECT_NE (spectral.evidenceJson.find (R"("route":"SPECTRUM_FOLLOWUP","client_version":"0.8.5")"), std::string::npos)
+        << spectral.evidenceJson;
+    EXPECT_NE (spectral.evidenceJson.find (R"("supporting_chips":[],"counts":)"), std::string::npos);
+
+    // A Mastering question naming the Kick (chip 1) brings it along: declared, carried
+    // as a supporting subject and listed on the wire.
+    const auto named = rig.session->followUp (contextFor (EvidenceRoute::MASTERING_FOLLOWUP, 0, "is the kick too loud?"));
+    ASSERT_TRUE (named.ok) << (named.messages.empty() ? "" : named.messages.front());
+    EXPECT_EQ (named.contract.declaredSources, (std::vector<std::string> { "master", "chip:1" }));
+    EXPECT_EQ (named.contract.expected.size(), 16u);
+    ASSERT_EQ (named.package.subjects.size(), 2u);
+    EXPECT_TRUE (named.package.subjects[1].supporting);
+    EXPECT_NE (named.evidenceJson.find (R"("route":"MASTERING_FOLLOWUP",)"), std::string::npos);
+    EXPECT_NE (named.evidenceJson.find (R"("supporting_chips":[1],"counts":)"), std::string::npos) << named.evidenceJson;
+}
+
+TEST (EvidenceSession, AMasteringAnalyzeCarriesNoRelationshipLanes)
+{
+    // The capture found buildup under the Bass (chip 2) and masking of it by the Kick.
+    BoxBuilder builder (7, 70);
+    builder.fullMix().buildup ({ tonvo::test::buildupIn (2) });
+    SessionRig rig;
+    rig.source.setCapture (7, 70, builder.box(), { { 1, "Kick" }, { 2, "Bass" } });
+
+    const auto mastering = rig.session->analyze (contextFor (EvidenceRoute::MASTERING_ANALYZE));
+    ASSERT_TRUE (mastering.ok) << (mastering.messages.empty() ? "" : mastering.messages.front());
+    EXPECT_TRUE (mastering.package.buildup.empty());
+    EXPECT_TRUE (mastering.package.masking.empty());
+    EXPECT_NE (mastering.evidenceJson.find (R"("relationships":{"masking":[],"buildup":[]})"), std::string::npos);
+
+    // The Full Mix Analyze of the same capture carries both.
+    const auto fullMix = rig.session->analyze (contextFor (EvidenceRoute::FULLMIX_ANALYZE));
+    ASSERT_TRUE (fullMix.ok);
+    EXPECT_EQ (fullMix.package.buildup.size(), 1u);
+    EXPECT_EQ (fullMix.package.masking.size(), 1u);
+}

@@ -272,6 +272,39 @@ TEST (PackageAssembly, AJudgedMeasurementCopiesTheRangeAndTheVerdict)
     EXPECT_TRUE (contains (package.blockers, "lra: " + lra->reason));
 }
 
+TEST (PackageAssembly, AVerdictRoundsToTheDecimalsTheProviderGivesItsKey)
+{
+    // Decay and pitch are judged in whole numbers, stereo correlation with two decimals.
+    auto wire = tonvo::test::chipWire (1, 7, tonvo::test::measuredBits | ValidDecay | ValidPitch);
+    wire.decay_time_ms = 123.6f;
+    wire.pitch_hz = 220.4f;
+    wire.stereo_correlation = 0.456f;
+    BoxBuilder builder;
+    builder.master().chipFrom (1, wire, "Kick");
+    const auto box = builder.sealed();
+    ScriptedTolerances tolerances;
+    tolerances.everyKey().stemTypeOf ("Kick", "kick");
+
+    const auto package = EvidenceAssembler (box, tolerances).assemble (stemRequest (1));
+
+    struct Case
+    {
+        BoxSlot slot;
+        std::int32_t decimals;
+        double rounded;
+    };
+
+    for (const auto& c : { Case { slotDecayTimeMs, 0, 124.0 }, Case { slotPitchHz, 0, 220.0 },
+                           Case { slotStereoCorrelation, 2, 0.46 } })
+    {
+        const auto* m = package.findMeasurement ((std::uint32_t) c.slot, "chip:1");
+        ASSERT_NE (m, nullptr) << slotName (c.slot);
+        ASSERT_TRUE (m->hasVerdict) << slotName (c.slot);
+        EXPECT_EQ (m->verdict.decimals, c.decimals) << slotName (c.slot);
+        EXPECT_NEAR (m->verdict.value, c.rounded, 1e-9) << slotName (c.slot);
+    }
+}
+
 TEST (PackageAssembly, EverySlotLeavesAMeasurementOrARefusal)
 {
     BoxBuilder builder;

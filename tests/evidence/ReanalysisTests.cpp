@@ -219,6 +219,48 @@ TEST (Reanalysis, AMasteringFollowUpWithSupportingChipsIsNotCompared)
                "reanalysis: captures are not comparable -- expected exactly one subject on each side, got 1 and 3");
     EXPECT_TRUE (package.changes.empty());
     EXPECT_TRUE (package.sealed);
+
+    // The other way round: the previous package had the supporting chips.
+    const auto afterFollowUp = assembler.assembleReanalysis (requestFor (RouteFamily::MASTERING), package);
+    EXPECT_EQ (afterFollowUp.subjects.size(), 1u);
+    EXPECT_FALSE (afterFollowUp.reanalysisComparable);
+    EXPECT_EQ (afterFollowUp.reanalysisReason, "expected exactly one subject on each side, got 3 and 1");
+    EXPECT_TRUE (afterFollowUp.changes.empty());
+}
+
+TEST (Reanalysis, OnlyTheSameRoundedValueInTheSamePositionIsUnchanged)
+{
+    ScriptedTolerances tolerances;
+    tolerances.range ("master", "lufs_integrated", -14.0, -10.0, -12.0);
+
+    BoxBuilder before;
+    before.master();
+    const auto beforeBox = before.sealed();
+    const auto request = requestFor (RouteFamily::MASTERING);
+    const auto previous = EvidenceAssembler (beforeBox, tolerances).assembleSealed (request);
+
+    struct Case
+    {
+        float lufs;
+        ChangeStatus status;
+    };
+
+    // -11.25 shows as -11.3 before; every move of the shown value inside the range is a change.
+    for (const auto& c : { Case { -11.26f, ChangeStatus::UNCHANGED }, Case { -11.0f, ChangeStatus::CHANGED_IN_SPEC },
+                           Case { -11.5f, ChangeStatus::CHANGED_IN_SPEC } })
+    {
+        auto record = tonvo::test::masterRecord (8);
+        record.integratedLufs = c.lufs;
+        BoxBuilder after (8);
+        after.masterFrom (record);
+        const auto afterBox = after.sealed();
+        const auto package = EvidenceAssembler (afterBox, tolerances).assembleReanalysis (request, previous);
+
+        ASSERT_TRUE (package.reanalysisComparable) << package.reanalysisReason;
+        ASSERT_EQ (package.changes.size(), 1u) << c.lufs;
+        EXPECT_EQ (package.changes[0].metric, "integrated_lufs");
+        EXPECT_EQ (package.changes[0].status, c.status) << c.lufs;
+    }
 }
 
 TEST (Reanalysis, TheSideHoldsOnlyTheFieldsItCompares)

@@ -1,11 +1,99 @@
 #include "analyzer/spectral/ErbBands.h"
 #include "tests/processor/ProcessorTestRig.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 using tonvo::test::ProcessorRig;
+
+namespace
+{
+    /** An audio device that only says how it runs: JUCE's player reads it as it starts. */
+    class StereoDevice : public juce::AudioIODevice
+    {
+    public:
+        StereoDevice() : juce::AudioIODevice ("stereo", "test") {}
+
+        juce::StringArray getOutputChannelNames() override             { return { "L", "R" }; }
+        juce::StringArray getInputChannelNames() override              { return { "L", "R" }; }
+        juce::Array<double> getAvailableSampleRates() override         { return { 48000.0 }; }
+        juce::Array<int> getAvailableBufferSizes() override            { return { 512 }; }
+        int getDefaultBufferSize() override                            { return 512; }
+        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+        void close() override                                          {}
+        bool isOpen() override                                         { return true; }
+        void start (juce::AudioIODeviceCallback*) override             {}
+        void stop() override                                           {}
+        bool isPlaying() override                                      { return true; }
+        juce::String getLastError() override                           { return {}; }
+        int getCurrentBufferSizeSamples() override                     { return 512; }
+        double getCurrentSampleRate() override                         { return 48000.0; }
+        int getCurrentBitDepth() override                              { return 32; }
+        juce::BigInteger getActiveOutputChannels() const override      { return 3; }
+        juce::BigInteger getActiveInputChannels() const override       { return 3; }
+        int getOutputLatencyInSamples() override                       { return 0; }
+        int getInputLatencyInSamples() override                        { return 0; }
+    };
+
+    /** How the blocks of a case reach the processor. */
+    enum class Transport
+    {
+        hostStopped,      ///< a host's play head: stopped at one place
+        hostPlaying,      ///< a host's play head: playing, moving by the block
+        noPlayHead,       ///< no play head at all
+        standalonePlayer  ///< JUCE's standalone player in front of the processor, with its own play head
+    };
+
+    /** Plays `blocks` blocks of 512 samples of a 440 Hz tone (peak 0.5) into the rig's
+        processor the case's way. */
+    void play (ProcessorRig& rig, Transport transport, int blocks)
+    {
+        const auto tone = rig.sine (440.0, 0.5);
+
+        if (transport == Transport::standalonePlayer)
+        {
+            // The player puts its own play head in place, as the app does: the samples
+            // since the device started, and nothing about playing.
+            rig.processor->setPlayHead (nullptr);
+            StereoDevice device;
+            juce::AudioProcessorPlayer player;
+            player.audioDeviceAboutToStart (&device);
+            player.setProcessor (rig.processor.get());
+
+            juce::AudioBuffer<float> input (2, rig.blockSize), output (2, rig.blockSize);
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < rig.blockSize; ++i)
+                        input.setSample (ch, i, tone (rig.samplesProcessed + i, ch));
+
+                player.audioDeviceIOCallbackWithContext (input.getArrayOfReadPointers(), 2, output.getArrayOfWritePointers(), 2,
+                                                         rig.blockSize, {});
+                rig.samplesProcessed += rig.blockSize;
+            }
+
+            player.setProcessor (nullptr);
+            player.audioDeviceStopped();
+            return;
+        }
+
+        if (transport == Transport::noPlayHead)
+        {
+            rig.processor->setPlayHead (nullptr);
+
+            for (int b = 0; b < blocks; ++b)
+                rig.processOneBlock (tone);
+
+            return;
+        }
+
+        rig.run (blocks, 480000, transport == Transport::hostPlaying, tone);
+    }
+}
 
 TEST (MasterPlayHead, WithoutAPlayHeadEveryBlockIsMeasuredAtPositionZero)
 {
@@ -128,4 +216,80 @@ TEST (MasterPlayHead, TheErbRingIsFedOnlyWhilePlaying)
 
     EXPECT_EQ (std::max_element (levels, levels + 34) - levels, toneBand);
     EXPECT_GT (levels[toneBand], levels[33] + 30.0f);
+}
+
+TEST (MasterPlayHead, TheStandaloneAppMeasuresWhatItHearsAndAHostsStoppedTransportStillStops)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+
+    struct Case
+    {
+        const char* name;
+        Wrapper wrapper;
+        Transport transport;
+        bool measured;       // the engine takes the blocks in
+        bool onTimeline;     // its frames carry a host position, beside the Readers'
+    };
+
+    const Case cases[] = {
+        { "a VST3 host whose play head reports stopped", Wrapper::wrapperType_VST3, Transport::hostStopped, false, false },
+        { "a VST3 host whose play head reports playing", Wrapper::wrapperType_VST3, Transport::hostPlaying, true, true },
+        { "a VST3 host without a play head", Wrapper::wrapperType_VST3, Transport::noPlayHead, true, false },
+        { "the standalone app under JUCE's player", Wrapper::wrapperType_Standalone, Transport::standalonePlayer, true, false },
+        { "the standalone app handed a stopped play head", Wrapper::wrapperType_Standalone, Transport::hostStopped, true, false },
+    };
+
+    constexpr int blocks = 120;   // 1.28 s: some 14 spectral frames and three 400 ms steps
+    constexpr int box = 2;        // 440 Hz lies in the Box band, 300-600 Hz
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorRig rig (48000.0, 512, true, c.wrapper);
+        play (rig, c.transport, blocks);
+
+        const auto& master = rig.processor->master();
+        const auto analysis = rig.processor->getMasterAnalysis();
+        EXPECT_EQ (master.isTransportPlaying(), c.measured);
+        EXPECT_EQ (rig.snapshot().sampleCount, c.measured ? (std::uint64_t) (blocks * 512) : 0u);
+
+        // The master measurement (what the Bands view, Analyze and the questions read)
+        // moves only with the blocks the engine took in.
+        if (c.measured)
+        {
+            EXPECT_GT (analysis.bandFraction[box], 0.9f);
+            EXPECT_NEAR (analysis.momentaryLufs, -6.7f, 0.5f);   // -0.691 + 10 log10 (2 x 0.125), nearly unweighted at 440 Hz
+        }
+        else
+        {
+            EXPECT_EQ (analysis.bandFraction, (std::array<float, 7> {}));
+            EXPECT_LE (analysis.integratedLufs, -70.0f);
+        }
+
+        // The master meters run on every block, as they always did.
+        EXPECT_GT (master.meters().samplePeakDb.load(), -7.0f);
+
+        // Only a host's moving position puts the master's frames on a timeline; the
+        // standalone's count of samples since its device started is no song position.
+        EXPECT_EQ (master.masterErbRing().writeCount() > 0, c.onTimeline);
+        EXPECT_EQ (rig.processor->getMasterTransportEpoch(), 0);
+
+        if (! c.onTimeline && c.transport != Transport::hostStopped)
+        {
+            EXPECT_EQ (master.getTransportPosition(), 0);
+        }
+    }
+}
+
+TEST (MasterPlayHead, OnlyTheStandaloneWrapperRunsWithoutATransport)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    using tonvo::processor::TransportSource;
+
+    for (const auto wrapper : { Wrapper::wrapperType_Undefined, Wrapper::wrapperType_VST, Wrapper::wrapperType_VST3,
+                                Wrapper::wrapperType_AudioUnit, Wrapper::wrapperType_AudioUnitv3, Wrapper::wrapperType_AAX,
+                                Wrapper::wrapperType_LV2, Wrapper::wrapperType_Unity })
+        EXPECT_EQ (TonvoAudioProcessor::transportSourceFor (wrapper), TransportSource::hostPlayHead) << (int) wrapper;
+
+    EXPECT_EQ (TonvoAudioProcessor::transportSourceFor (Wrapper::wrapperType_Standalone), TransportSource::none);
 }

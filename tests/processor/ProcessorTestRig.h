@@ -7,20 +7,35 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tonvo::test
 {
 
 //==============================================================================
+/** A main processor made as a plug-in wrapper of the given kind makes it: JUCE tells a
+    processor under construction which wrapper it runs in. */
+inline std::unique_ptr<TonvoAudioProcessor> makeProcessorAs (juce::AudioProcessor::WrapperType wrapper,
+                                                             const std::string& sharedBlockName)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto processor = std::make_unique<TonvoAudioProcessor> (sharedBlockName);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+//==============================================================================
 /** A main processor on a shared-block name of its own, driven block by block with a
-    fixed block size and a play head the test moves (or none at all). */
+    fixed block size and a play head the test moves (or none at all); made as the given
+    wrapper makes it (none named by default, as a host of the plug-in class would). */
 struct ProcessorRig
 {
-    explicit ProcessorRig (double rate = 48000.0, int block = 512, bool withPlayHead = true)
+    explicit ProcessorRig (double rate = 48000.0, int block = 512, bool withPlayHead = true,
+                           juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined)
         : sampleRate (rate), blockSize (block)
     {
         ensureJuceInitialised();
-        processor = std::make_unique<TonvoAudioProcessor> (blockName.get());
+        processor = makeProcessorAs (wrapper, blockName.get());
 
         if (withPlayHead)
             processor->setPlayHead (&playHead);

@@ -87,6 +87,9 @@ TEST (StemChanges, BandLinesAreGradedByTheSizeOfTheMove)
           "was intentional]\n" },
         { -25.0f, -26.0f, range (-10.0f, -2.0f),
           "  Sub (20-80 Hz): -25.0 dBFS (10%) -> -26.0 dBFS (10%)  [CHANGED -- band cut -1.0 dB]\n" },
+        { -25.0f, -19.5f, range (-10.0f, -2.0f),
+          "  Sub (20-80 Hz): -25.0 dBFS (10%) -> -19.5 dBFS (10%)  [CHANGED_LARGE -- band shifted +5.5 dB -- confirm this "
+          "was intentional]\n" },
     };
 
     for (const auto& c : cases)
@@ -110,6 +113,12 @@ TEST (StemChanges, BandLinesAreGradedByTheSizeOfTheMove)
     pair.current.bandDb[2] = -29.51f;
     EXPECT_EQ (pair.block(), heading + "  Mud (80-300 Hz): -80.0 dBFS (12%) -> -70.0 dBFS (99%)  [CHANGED_EXTREME -- band "
                                        "shifted +10.0 dB -- confirm this large a move was intentional]\n");
+
+    // -2.0 to -1.51 dBFS is a move of 0.49 dB in single precision too: still no line.
+    Pair small;
+    small.previous.bandDb[3] = -2.0f;
+    small.current.bandDb[3] = -1.51f;
+    EXPECT_EQ (small.block(), heading + noChanges);
 }
 
 TEST (StemChanges, LevelAndPeakTagsFollowTheUnroundedChange)
@@ -121,6 +130,9 @@ TEST (StemChanges, LevelAndPeakTagsFollowTheUnroundedChange)
                          "  [HIGHER_EXTREME -- +10.0 dB -- MUST flag]" },
         { 9.96f, "10.0", "  [LOUDER_LARGE -- +10.0 dB -- flag clearly, likely a large boost was applied]",
                          "  [HIGHER_LARGE -- +10.0 dB -- flag clearly]" },
+        { 6.0f, "6.0", "  [LOUDER_LARGE -- +6.0 dB -- flag clearly, likely a large boost was applied]",
+                       "  [HIGHER_LARGE -- +6.0 dB -- flag clearly]" },
+        { 5.9f, "5.9", "  [LOUDER_SIGNIFICANT -- +5.9 dB]", "  [HIGHER -- +5.9 dB]" },
         { 3.0f, "3.0", "  [LOUDER_SIGNIFICANT -- +3.0 dB]", "  [HIGHER -- +3.0 dB]" },
         { 1.0f, "1.0", "  [LOUDER -- +1.0 dB]", "  [HIGHER -- +1.0 dB]" },
         { 0.5f, "0.5", "  [LOUDER -- +0.5 dB (sub-dB tweak)]", "  [HIGHER -- +0.5 dB (sub-dB tweak)]" },
@@ -237,18 +249,23 @@ TEST (StemChanges, TransientWidthAndTailLines)
     transient.current.transientIndexDb = -3.0f;
     EXPECT_EQ (transient.block(), heading + "  TransientIndex: 0.0 -> -3.0  [CHANGED -- envelope duty-cycle descriptor, NOT "
                                             "CALIBRATED; this is not evidence about attack or punch]\n");
+    transient.current.transientIndexDb = 2.9f;
+    EXPECT_EQ (transient.block(), heading + noChanges) << "a transient move needs 3";
 
     struct Case { float width; std::string line; };
 
     const Case widths[] {
         { 0.6f, "  StereoWidth: 0.00 -> 0.60  [MUCH_WIDER_EXTREME -- +0.60 -- MUST check mono compatibility; correlation "
                 "may have collapsed]\n" },
+        { 0.59f, "  StereoWidth: 0.00 -> 0.59  [MUCH_WIDER_LARGE -- +0.59 -- verify correlation stays above 0.3]\n" },
         { 0.3f, "  StereoWidth: 0.00 -> 0.30  [MUCH_WIDER_LARGE -- +0.30 -- verify correlation stays above 0.3]\n" },
         { 0.15f, "  StereoWidth: 0.00 -> 0.15  [WIDER]\n" },
         { 0.14f, "  No significant changes detected since last analyze.\n" },
         { -0.15f, "  StereoWidth: 0.00 -> -0.15  [NARROWER]\n" },
         { -0.3f, "  StereoWidth: 0.00 -> -0.30  [MUCH_NARROWER_LARGE -- -0.30 -- verify the narrowing suits the "
                  "instrument]\n" },
+        { -0.59f, "  StereoWidth: 0.00 -> -0.59  [MUCH_NARROWER_LARGE -- -0.59 -- verify the narrowing suits the "
+                  "instrument]\n" },
         { -0.6f, "  StereoWidth: 0.00 -> -0.60  [MUCH_NARROWER_EXTREME -- -0.60 -- MUST check if stereo image has been "
                  "collapsed too far]\n" },
     };

@@ -205,6 +205,11 @@ TEST (ChannelQuestion, PreviousAnalysisWithTheSpectralSnapshot)
                       "  Peak 1: 250.5 Hz  +8.2 dB, Q 4.0  [narrow peak -- candidate for surgical bell cut]\n"
                       "  Peak 2: 900 Hz  +6.0 dB, Q 0.0  [narrow peak -- candidate for surgical bell cut]\n\n"));
 
+    r.resonance1Db = 6.0f;
+    EXPECT_TRUE (has (contentOf (rig, "how is the sub"),
+                      "[RESONANCES]\n"
+                      "  Peak 1: 250.5 Hz  +6.0 dB, Q 4.0  [narrow peak -- candidate for surgical bell cut]\n"));
+
     r.validityMask &= ~(std::uint64_t) ValidBands;
     EXPECT_TRUE (has (contentOf (rig, "how is the sub"), "  Sub (20-80 Hz):      NOT_MEASURED%  NOT_MEASURED dBFS\n"));
 }

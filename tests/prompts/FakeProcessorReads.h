@@ -37,7 +37,7 @@ struct FakeProcessorReads final : prompts::ProcessorReads
         return "REF@" + juce::String (platform::NumberText::fixed (loudnessAnchor, 1));
     }
 
-    juce::String loadApiKey() const override                                { return apiKey; }
+    bool hasApiKey() const override                                         { return apiKey.isNotEmpty(); }
     void countLegacyPrompt() override                                       { ++legacyPrompts; }
     juce::String getBaselineMaster() const override                         { return baselineMaster; }
 

@@ -549,3 +549,81 @@ TEST (FullMixAnalyze, ClippingChannelsAndTheCleanFlagFollowTheRows)
     EXPECT_TRUE (clean.chat.state.fullMixAllClear);
     EXPECT_EQ (clean.slot ("clipping"), "");
 }
+
+TEST (FullMixAnalyze, TheAllClearNeedsEveryChannelWithinItsBounds)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change) (ChannelMeasurement&);
+        bool clear;
+    };
+
+    const Case cases[] {
+        { "a band share of exactly 0.38", [] (ChannelMeasurement& r) { r.bandFraction[0] = 0.38f; }, true },
+        { "a band share of 0.39", [] (ChannelMeasurement& r) { r.bandFraction[0] = 0.39f; }, false },
+        { "a correlation of exactly 0.2", [] (ChannelMeasurement& r) { r.stereoCorrelation = 0.2f; }, true },
+        { "a correlation of 0.19", [] (ChannelMeasurement& r) { r.stereoCorrelation = 0.19f; }, false },
+        { "a flatness of exactly 0.5", [] (ChannelMeasurement& r) { r.spectralFlatness = 0.5f; }, true },
+        { "a flatness of 0.51", [] (ChannelMeasurement& r) { r.spectralFlatness = 0.51f; }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        FullMixRig rig;
+        auto lead = channel ("Lead", -12.0f);
+        c.change (lead);
+        rig.processor.live (0, channel ("Kick", -8.0f)).live (1, lead);
+        rig.run();
+        EXPECT_EQ (rig.chat.state.fullMixAllClear, c.clear) << c.what;
+    }
+}
+
+TEST (FullMixAnalyze, AHeldLowNoteAndAPhaseRiskStartAboveAndBelowTheirBounds)
+{
+    // Sub and Mud at 0.52 together: not more than 0.55, so the body is classed as usual.
+    FullMixRig rig;
+    auto bass = channel ("Bass", -12.0f);
+    bass.bandFraction = { 0.3f, 0.22f, 0.1f, 0.1f, 0.1f, 0.1f, 0.08f };
+    bass.dynamicRangeVariance = 1.5f;
+    bass.decayTimeMs = 1234.5f;
+    // A correlation of exactly 0.3 is no risk yet.
+    auto lead = channel ("Lead", -12.0f);
+    lead.stereoCorrelation = 0.3f;
+    rig.processor.live (0, bass).live (1, lead);
+
+    const auto report = rig.report();
+    EXPECT_NE (report.find ("  |  BodyDecay 1234.5 ms (very long / sustained)\n"), std::string::npos) << report;
+    EXPECT_TRUE (hasLine (report, "  Lead: Width 0.30  Corr 0.30 <Techno|vocal|stereo_correlation|0.3|2>"));
+    EXPECT_EQ (report.find ("ONE OR MORE CHANNELS HAVE MONO COMPATIBILITY OR PHASE ISSUES"), std::string::npos);
+}
+
+TEST (FullMixAnalyze, ABodyDecayChangeNeedsTheDecayBitOnBothSides)
+{
+    FullMixRig rig;
+    auto kick = channel ("Kick", -10.0f);
+    rig.processor.live (0, kick);
+    rig.run();
+
+    struct Step
+    {
+        float decayMs;
+        bool valid;
+        const char* delta;
+    };
+
+    const Step steps[] {
+        { 260.0f, false, "\n\nCHANGES SINCE LAST ANALYZE: No significant measurement changes detected on any channel.\n" },
+        { 270.0f, true, "\n\nCHANGES SINCE LAST ANALYZE: No significant measurement changes detected on any channel.\n" },
+        { 280.0f, true, "\n\nCHANGES SINCE LAST ANALYZE:\nKick:\n  BodyDecay: 270.0 -> 280.0 ms (+10.0)\n" },
+    };
+
+    for (const auto& step : steps)
+    {
+        kick.decayTimeMs = step.decayMs;
+        kick.validityMask = step.valid ? measured : measured & ~ValidDecay;
+        rig.processor.live (0, kick);
+        rig.run();
+        EXPECT_EQ (rig.slot ("delta"), step.delta) << step.decayMs;
+    }
+}

@@ -220,6 +220,11 @@ TEST (MasterReadings, BandLinesNeedTheirBitAndTheVerdictsAlsoNeedTheLevel)
     EXPECT_EQ (bandsOnly.find ("<band balance"), std::string::npos);
     EXPECT_NE (bandsOnly.find ("dBFS)\n  Spectral centroid (DERIVED from valid bands): 7025 Hz\n"), std::string::npos);
 
+    // 3/8 at 50 Hz and 5/8 at 14 kHz: 18.75 + 8750, truncated.
+    m.bandFraction = { 0.375f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.625f };
+    EXPECT_NE (appendMasterReadings (m, masterRanges()).find ("  Spectral centroid (DERIVED from valid bands): 8768 Hz\n"),
+               std::string::npos);
+
     // Shares that add up to nothing leave the derived centroid out.
     m.bandFraction = {};
     EXPECT_TRUE (linesStartingWith (appendMasterReadings (m, masterRanges()), "  Spectral centroid").empty());

@@ -378,6 +378,31 @@ TEST (MasterReanalysis, PlainLinesNeedTheirBitOnBothSidesAndBandsTheirRange)
         << "no stereo or band lines without the bits on both sides";
 }
 
+TEST (MasterReanalysis, APlainLineFromItsThresholdOnAndABandLineAboveAFifthOfADecibel)
+{
+    // -0.4 to -0.2 dBFS moves by exactly 0.2 in single precision: at least the threshold.
+    auto before = changedCapture();
+    before.validityMask = ValidLevel;
+    before.samplePeakDb = -0.4f;
+    auto after = capture();
+    after.validityMask = ValidLevel;
+    after.samplePeakDb = -0.2f;
+    EchoPromptTolerances tolerances;
+    EXPECT_EQ (reanalysis (before, after, tolerances),
+               changedOpening + "  Peak: -0.40 -> -0.20 dBFS | CHANGED (no automatic better/worse inference)\n" + rule);
+
+    // Sub 14.2 dB below the RMS, then 13.9: a move of 0.3 inside the range.
+    tolerances.bands.bands[0] = ToleranceRange { -16.0f, -12.0f, -14.0f, true };
+    before.validityMask = after.validityMask = ValidLevel | ValidBands;
+    before.samplePeakDb = after.samplePeakDb;
+    before.bandDb.fill (-30.0f);
+    after.bandDb.fill (-30.0f);
+    before.bandDb[0] = -31.2f;
+    after.bandDb[0] = -30.9f;
+    EXPECT_EQ (reanalysis (before, after, tolerances),
+               changedOpening + "  Sub balance (dB below RMS): -14.2 -> -13.9 | CHANGED_IN_SPEC\n" + rule);
+}
+
 TEST (MasterCaptureResult, CarriesWhatTheComparisonReads)
 {
     auto m = capture();

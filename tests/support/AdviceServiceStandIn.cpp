@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -222,6 +223,30 @@ AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::notHttp()
     return reply;
 }
 
+AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::endless (std::size_t chunkBytes, int pauseMs)
+{
+    Reply reply;
+    reply.kind = Kind::endless;
+    reply.headers = { { "Content-Type", "application/json" } };
+    reply.chunkBytes = std::max<std::size_t> (1, chunkBytes);
+    reply.chunkPauseMs = pauseMs;
+    return reply;
+}
+
+AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::huge (std::size_t bytes)
+{
+    Reply reply;
+    reply.headers = { { "Content-Type", "application/json" } };
+    reply.generatedBytes = bytes;
+    return reply;
+}
+
+AdviceServiceStandIn::Reply AdviceServiceStandIn::Reply::cutShort (Reply then, std::size_t announcedBytes)
+{
+    then.announcedBytes = announcedBytes;
+    return then;
+}
+
 std::string AdviceServiceStandIn::Request::header (const std::string& name) const
 {
     for (const auto& [key, value] : headers)
@@ -355,23 +380,83 @@ int AdviceServiceStandIn::heldNow() const
     return holding;
 }
 
+bool AdviceServiceStandIn::refuseConnections (bool refuse)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    refusing = refuse;
+    const auto asked = ++listeningChangesAsked;
+
+    // The acceptor owns the listening sockets: it makes the change and says so.
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
+
+    listeningChanged.wait (guard, [&]
+                           { return stopping || listeningChangesMade >= asked; });
+    return ! listeningFailed;
+}
+
+void AdviceServiceStandIn::applyListening()
+{
+    // With the lock held, on the acceptor.
+    listeningFailed = false;
+
+    if (refusing)
+    {
+        for (const int socket : listeners)
+            ::close (socket);
+
+        listeners.clear();
+    }
+    else if (listeners.empty())
+    {
+        if (const int v4 = listenOn (AF_INET, listeningPort); v4 >= 0)
+            listeners.push_back (v4);
+        else
+            listeningFailed = true;
+
+        if (servesV6)
+            if (const int v6 = listenOn (AF_INET6, listeningPort); v6 >= 0)
+                listeners.push_back (v6);
+    }
+
+    listeningChangesMade = listeningChangesAsked;
+    listeningChanged.notify_all();
+}
+
 //==============================================================================
 void AdviceServiceStandIn::acceptLoop()
 {
-    std::vector<pollfd> watched;
-
-    for (const int socket : listeners)
-        watched.push_back ({ socket, POLLIN, 0 });
-
-    watched.push_back ({ wakePipe[0], POLLIN, 0 });
-
     for (;;)
     {
+        std::vector<pollfd> watched;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+
+            for (const int socket : listeners)
+                watched.push_back ({ socket, POLLIN, 0 });
+        }
+
+        watched.push_back ({ wakePipe[0], POLLIN, 0 });
+
         if (::poll (watched.data(), watched.size(), -1) < 0 && errno != EINTR)
             return;
 
         if (watched.back().revents != 0)
-            return;
+        {
+            char bytes[16];
+            [[maybe_unused]] const auto read = ::read (wakePipe[0], bytes, sizeof (bytes));
+            const std::lock_guard<std::mutex> guard (lock);
+
+            if (stopping)
+            {
+                listeningChanged.notify_all();
+                return;
+            }
+
+            applyListening();
+            continue;
+        }
 
         for (std::size_t i = 0; i + 1 < watched.size(); ++i)
         {
@@ -563,6 +648,7 @@ void AdviceServiceStandIn::serve (int socket, int connectionNumber)
 
             case Reply::Kind::normal:
             case Reply::Kind::withoutLength:
+            case Reply::Kind::endless:
                 break;
         }
 
@@ -571,13 +657,48 @@ void AdviceServiceStandIn::serve (int socket, int connectionNumber)
         for (const auto& [name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
 
-        if (reply.kind != Reply::Kind::withoutLength)
-            head += "Content-Length: " + std::to_string (reply.body.size()) + "\r\n";
+        const auto bodyBytes = reply.generatedBytes > 0 ? reply.generatedBytes : reply.body.size();
+
+        if (reply.kind == Reply::Kind::endless)
+            head += "Transfer-Encoding: chunked\r\n";
+        else if (reply.kind != Reply::Kind::withoutLength)
+            head += "Content-Length: " + std::to_string (reply.announcedBytes > 0 ? reply.announcedBytes : bodyBytes) + "\r\n";
 
         head += "Connection: close\r\n\r\n";
 
         if (! sendAll (socket, head))
             return;
+
+        const auto pauseUnlessStopping = [this] (int pauseMs)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            return ! released.wait_for (guard, std::chrono::milliseconds (pauseMs), [this]
+                                        { return stopping; });
+        };
+
+        if (reply.kind == Reply::Kind::endless)
+        {
+            // Until the client goes away (a send then fails) or the stand-in stops.
+            const std::string piece (reply.chunkBytes, 'x');
+            char size[32];
+            std::snprintf (size, sizeof (size), "%zx\r\n", reply.chunkBytes);
+
+            while (sendAll (socket, size + piece + "\r\n") && pauseUnlessStopping (reply.chunkPauseMs))
+            {}
+
+            return;
+        }
+
+        if (reply.generatedBytes > 0)
+        {
+            const std::string piece (64 * 1024, 'a');
+
+            for (std::size_t sent = 0; sent < reply.generatedBytes; sent += piece.size())
+                if (! sendAll (socket, piece.substr (0, std::min (piece.size(), reply.generatedBytes - sent))))
+                    return;
+
+            return;
+        }
 
         if (reply.chunkPauseMs <= 0)
         {
@@ -586,15 +707,8 @@ void AdviceServiceStandIn::serve (int socket, int connectionNumber)
         }
 
         for (std::size_t sent = 0; sent < reply.body.size(); sent += reply.chunkBytes)
-        {
-            if (! sendAll (socket, reply.body.substr (sent, reply.chunkBytes)))
+            if (! sendAll (socket, reply.body.substr (sent, reply.chunkBytes)) || ! pauseUnlessStopping (reply.chunkPauseMs))
                 return;
-
-            std::unique_lock<std::mutex> guard (lock);
-
-            if (released.wait_for (guard, std::chrono::milliseconds (reply.chunkPauseMs), [this] { return stopping; }))
-                return;
-        }
     }();
 
     {

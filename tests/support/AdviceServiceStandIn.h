@@ -25,6 +25,12 @@ namespace tonvo::test
     Replies are scripted per path ("/ai", "/rate", anything a GET asks for): the
     scripted list is answered in order and its last entry repeats; a path without a
     script gets 404. A request with "Expect: 100-continue" gets its interim answer.
+
+    The misbehaving services a client must survive are scripted too: one that accepts
+    and never answers (held, never released), answers late (delayMs), trickles its
+    body (trickled), sends a chunked body for ever (endless), a body of any size
+    without holding it (huge), less than its Content-Length (cutShort), and, for the
+    whole stand-in, refuses every connection (refuseConnections).
 */
 class AdviceServiceStandIn
 {
@@ -34,11 +40,12 @@ public:
     {
         enum class Kind
         {
-            normal,             ///< status line, headers, Content-Length, body
-            withoutLength,      ///< no Content-Length: the body ends when the connection closes
-            hold,               ///< answered (as normal) only once release() is called
-            drop,               ///< the connection is closed without an answer
-            malformed           ///< bytes that are not HTTP
+            normal,        ///< status line, headers, Content-Length, body
+            withoutLength, ///< no Content-Length: the body ends when the connection closes
+            hold,          ///< answered (as normal) only once release() is called
+            drop,          ///< the connection is closed without an answer
+            malformed,     ///< bytes that are not HTTP
+            endless        ///< a chunked body of chunkBytes every chunkPauseMs, for ever
         };
 
         Kind kind = Kind::normal;
@@ -48,6 +55,8 @@ public:
         int delayMs = 0;        ///< waited before answering
         std::size_t chunkBytes = 0;   ///< with chunkPauseMs: the body goes out in pieces this large
         int chunkPauseMs = 0;         ///< waited between the pieces
+        std::size_t generatedBytes = 0; ///< not 0: the body is this many bytes made while sending
+        std::size_t announcedBytes = 0; ///< not 0: the Content-Length sent, whatever the body is
 
         static Reply json (int status, std::string body);
         static Reply bytes (std::string body);
@@ -63,6 +72,14 @@ public:
         static Reply trickled (Reply then, std::size_t chunkBytes, int pauseMs);
         static Reply dropped();
         static Reply notHttp();
+        /** Status 200 and a chunked body that never ends: `chunkBytes` every `pauseMs`. */
+        static Reply endless (std::size_t chunkBytes, int pauseMs);
+        /** Status 200 with a Content-Length of `bytes` and that many bytes, made as they
+            are sent (an answer too large to keep, without the stand-in keeping it). */
+        static Reply huge (std::size_t bytes);
+        /** The reply with a Content-Length of `announcedBytes`, more than it sends; the
+            connection closes after its body. */
+        static Reply cutShort (Reply then, std::size_t announcedBytes);
     };
 
     /** One request as it arrived. */
@@ -106,6 +123,11 @@ public:
     /** Lets every held reply go. */
     void release();
 
+    /** Stops listening (every connection is refused, as by a port nobody serves) or
+        listens again on the same port; returns once that holds. Connections already
+        accepted go on. False when the port could not be had again. */
+    bool refuseConnections (bool refuse);
+
     //==============================================================================
     std::vector<Request> requests() const;
     int requestCount() const;
@@ -119,6 +141,7 @@ private:
     struct Connection;
 
     void acceptLoop();
+    void applyListening();
     void serve (int socket, int connectionNumber);
     Reply replyFor (const Request& request);
     bool waitForRelease (int socket);
@@ -134,8 +157,13 @@ private:
     std::uint64_t releaseCount = 0;
     bool stopping = false;
 
-    std::vector<int> listeners;
+    std::vector<int> listeners; // changed by the acceptor only, once it runs
     std::vector<int> openSockets;
+    bool refusing = false;
+    std::uint64_t listeningChangesAsked = 0;
+    std::uint64_t listeningChangesMade = 0;
+    bool listeningFailed = false;
+    std::condition_variable listeningChanged;
     int wakePipe[2] = { -1, -1 };
     int listeningPort = 0;
     bool servesV6 = false;

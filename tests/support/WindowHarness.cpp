@@ -8,23 +8,23 @@
 namespace tonvo::test
 {
 
+juce::Image imageOf (const CapturedPixels& pixels)
+{
+    if (pixels.width <= 0 || pixels.height <= 0)
+        return {};
+
+    juce::Image image (juce::Image::ARGB, pixels.width, pixels.height, false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels.at (x, y)));
+
+    return image;
+}
+
 namespace
 {
-    juce::Image imageOf (const CapturedPixels& pixels)
-    {
-        if (pixels.width <= 0 || pixels.height <= 0)
-            return {};
-
-        juce::Image image (juce::Image::ARGB, pixels.width, pixels.height, false);
-        const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-
-        for (int y = 0; y < pixels.height; ++y)
-            for (int x = 0; x < pixels.width; ++x)
-                data.setPixelColour (x, y, juce::Colour (pixels.at (x, y)));
-
-        return image;
-    }
-
     juce::MouseInputSource mouse()
     {
         return juce::Desktop::getInstance().getMainMouseSource();

@@ -31,6 +31,9 @@ bool hasTestDisplay();
     waits until the X server has it. */
 void flushPaints();
 
+/** Pixels read back from the server as an image (empty without a size). */
+juce::Image imageOf (const CapturedPixels& pixels);
+
 /** What the X server shows in a rectangle of the screen, after flushPaints. */
 juce::Image captureScreen (juce::Rectangle<int> screenArea);
 

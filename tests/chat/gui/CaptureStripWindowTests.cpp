@@ -37,10 +37,10 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     // The cards over the window go; the animation stands still at the phase set here.
     const auto showStill = [&] (float phase)
     {
-        chat.systemNotice.queue.clear();
-        chat.systemNotice.dismiss();
+        ChatAccess::systemNotice (chat).queue.clear();
+        ChatAccess::systemNotice (chat).dismiss();
         chat.stopTimer();
-        chat.phase = phase;
+        ChatAccess::setPhase (chat, phase);
         chat.repaint();
     };
 
@@ -67,7 +67,7 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     rig.setPlaying (true);
     rig.tick();
     rig.tickFor (7500, 500);
-    ASSERT_EQ (chat.recordingMs, 7500);
+    ASSERT_EQ (chat.capture().statistics().recordingMs, 7500);
     showStill (0.0f);
     const auto recording = window.capture();
     writeArtefact (recording, "capture-strip-recording-half");
@@ -95,7 +95,7 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     // Awaiting the answer: the accent track and the sweeping segment, 0.22 W wide.
     rig.tickFor (7500, 500);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return standIn.heldNow() == 1; }));
-    ASSERT_TRUE (chat.awaitingAnswer);
+    ASSERT_TRUE (chat.requests().isAwaitingAnswer());
     showStill (0.5f);
     const auto awaiting = window.capture();
     writeArtefact (awaiting, "capture-strip-awaiting");
@@ -110,5 +110,5 @@ TEST (CaptureStripWindow, WaitingRecordingAndAwaitingTheAnswer)
     EXPECT_TRUE (isCloseTo (pixel (awaiting, 250, stripRow), accentTrack, 1));
 
     standIn.release();
-    pumpMessagesUntil ([&] { return ! chat.awaitingAnswer; });
+    pumpMessagesUntil ([&] { return ! chat.requests().isAwaitingAnswer(); });
 }

@@ -75,7 +75,7 @@ TEST_F (ChatPanelWindow, TheNoticeCardCoversTheWholeWindowAndGotItClosesIt)
     const auto before = window.capture();
 
     chat().setMode (ChatMode::fullMix, -1);
-    ASSERT_TRUE (chat().systemNotice.isVisible());
+    ASSERT_TRUE (ChatAccess::systemNotice (chat()).isVisible());
     const auto shown = window.capture();
     writeArtefact (shown, "chat-panel-notice-card");
 
@@ -87,7 +87,7 @@ TEST_F (ChatPanelWindow, TheNoticeCardCoversTheWholeWindowAndGotItClosesIt)
                             blendedOver (before.getPixelAt (panelX + 150, panelY + 10), backdrop), 1));
 
     // The card: 376 px wide at x 12, an accent strip of 3 px on its top, panel below.
-    const auto cardArea = chat().systemNotice.layoutCard();
+    const auto cardArea = ChatAccess::systemNotice (chat()).layoutCard();
     const auto card = cardArea.toNearestInt();
     EXPECT_EQ (cardArea.getX(), 12.0f);
     EXPECT_EQ (cardArea.getWidth(), 376.0f);
@@ -100,10 +100,10 @@ TEST_F (ChatPanelWindow, TheNoticeCardCoversTheWholeWindowAndGotItClosesIt)
     EXPECT_GT (countColour (shown, card.reduced (20), ThemeColours::text, 40), 20) << "the title in text colour";
 
     // "Don't show again" and GOT IT, clicked by the pointer.
-    window.click (chat().systemNotice.dontShowToggle.getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return chat().systemNotice.dontShowToggle.getToggleState(); }));
-    window.click (chat().systemNotice.gotItButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! chat().systemNotice.isVisible(); }));
+    window.click (ChatAccess::systemNotice (chat()).dontShowToggle.getBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ChatAccess::systemNotice (chat()).dontShowToggle.getToggleState(); }));
+    window.click (ChatAccess::systemNotice (chat()).gotItButton.getBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! ChatAccess::systemNotice (chat()).isVisible(); }));
     EXPECT_TRUE (tonvo::processor::SettingsStore::readBool ("notice_off_mode_full_mix", false));
 
     const auto closed = window.capture();
@@ -112,31 +112,31 @@ TEST_F (ChatPanelWindow, TheNoticeCardCoversTheWholeWindowAndGotItClosesIt)
 
     // Suppressed now: the empty Full Mix conversation comes back without its card.
     chat().setMode (ChatMode::mastering, -1);
-    chat().systemNotice.dismiss();
+    ChatAccess::systemNotice (chat()).dismiss();
     chat().setMode (ChatMode::fullMix, -1);
-    EXPECT_FALSE (chat().systemNotice.isVisible());
+    EXPECT_FALSE (ChatAccess::systemNotice (chat()).isVisible());
 }
 
 TEST_F (ChatPanelWindow, KeysTypedAfterTheTextSizeChangeAreLarger)
 {
     TestWindow window (rig.window, { 30, 30, 400, 500 });
     window.click ({ panelX + 100, panelY + 378 });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return chat().input.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ChatAccess::input (chat()).hasKeyboardFocus (false); }));
 
     typeText ("HH");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return chat().input.getText() == "HH"; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ChatAccess::input (chat()).getText() == "HH"; }));
     chatTextScale = 1.5f;
     rig.window.sendLookAndFeelChange();
     typeText ("HH");
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return chat().input.getText() == "HHHH"; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ChatAccess::input (chat()).getText() == "HHHH"; }));
 
     const auto image = window.capture();
     writeArtefact (image, "chat-panel-input-text-size");
 
     const auto inkHeight = [&] (juce::Range<int> characters)
     {
-        const auto columns = chat().input.getTextBounds (characters).getBounds()
-                             + chat().input.getPosition() + juce::Point<int> (panelX, panelY);
+        const auto columns = ChatAccess::input (chat()).getTextBounds (characters).getBounds()
+                             + ChatAccess::input (chat()).getPosition() + juce::Point<int> (panelX, panelY);
         const auto ink = boundsOfColour (image, columns.withY (panelY + 362).withHeight (32), ThemeColours::text, 90);
         return ink.getHeight();
     };
@@ -144,5 +144,5 @@ TEST_F (ChatPanelWindow, KeysTypedAfterTheTextSizeChangeAreLarger)
     const int before = inkHeight ({ 0, 2 });
     const int after = inkHeight ({ 2, 4 });
     EXPECT_NEAR ((double) after / (double) before, 1.5, 0.17) << before << " and " << after;
-    EXPECT_FLOAT_EQ (chat().input.getFont().getHeight(), 22.5f);
+    EXPECT_FLOAT_EQ (ChatAccess::input (chat()).getFont().getHeight(), 22.5f);
 }

@@ -75,7 +75,7 @@ TEST_F (FeedbackCardWindow, TheBugReportCardDimsTheWindowWithoutAShadowAndSendsW
 {
     rig.emplace();
     TestWindow window (rig->window, { 30, 30, 400, 500 });
-    auto& card = chat().bugReportOverlay;
+    auto& card = ChatAccess::bugReportOverlay (chat());
 
     const auto before = window.capture();
     chat().showBugReport();
@@ -122,7 +122,7 @@ TEST_F (FeedbackCardWindow, TheConsentCardNarrowsInANarrowWindowWithItsShadowAnd
 {
     rig.emplace (FirstRun::fresh);
     TestWindow window (rig->window, { 30, 30, 400, 500 });
-    auto& consent = chat().consentOverlay;
+    auto& consent = ChatAccess::consentOverlay (chat());
     ASSERT_TRUE (consent.isVisible());
 
     const auto [before, shown] = captureWithout (consent, window);
@@ -153,7 +153,7 @@ TEST_F (FeedbackCardWindow, TheConsentCardNarrowsInANarrowWindowWithItsShadowAnd
     window.click (consent.agreeButton.getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! consent.isVisible(); }));
     EXPECT_TRUE (SettingsStore::readBool (keys::trainingConsent, false));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return chat().feedbackJobs->runningCount() == 0; }, 30000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return chat().feedback().jobs()->runningCount() == 0; }, 30000));
 }
 
 TEST_F (FeedbackCardWindow, TheWelcomeCardShowsTheLogoOverItsShadowAndOnlyTheBackdropDismissesIt)
@@ -164,7 +164,7 @@ TEST_F (FeedbackCardWindow, TheWelcomeCardShowsTheLogoOverItsShadowAndOnlyTheBac
     chat().resized();
     TestWindow window (rig->window, { 30, 30, 640, 560 });
 
-    auto& welcome = chat().welcomeOverlay;
+    auto& welcome = ChatAccess::welcomeOverlay (chat());
     ASSERT_TRUE (welcome.isVisible());
     ASSERT_EQ (welcome.getBounds(), juce::Rectangle<int> (0, 0, 640, 560));
 

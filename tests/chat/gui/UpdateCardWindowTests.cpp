@@ -41,8 +41,8 @@ namespace
 
         void offer()
         {
-            chat().updateNotice = { "0.9.0", "Faster.", "https://example.com/update",
-                                    juce::String (standIn.url() + "/installer"), {} };
+            chat().receiveAnnouncements ({ .update = tonvo::chat::UpdateNotice { "0.9.0", "Faster.", "https://example.com/update",
+                                    juce::String (standIn.url() + "/installer"), {} } });
             chat().refreshSidePanels();
         }
 
@@ -67,7 +67,7 @@ TEST_F (UpdateCardWindow, TheOfferCardSitsCentredWithItsButtonsAndADownloadEndsR
     standIn.script ("/installer", { Reply::file (AdviceServiceStandIn::installerBytes (2 * 1000 * 1000, "MZ")) });
     rig.emplace();
     TestWindow window (rig->window, { 30, 30, 400, 500 });
-    auto& card = chat().updateOverlay;
+    auto& card = ChatAccess::updateOverlay (chat());
 
     const auto before = window.capture();
     offer();

@@ -46,7 +46,7 @@ TEST (VisualAdviceWindow, ALiveChannelPictureShowsItsStatusColoursInPlaceOfTheTr
 
     ChatPanelRig rig;
     auto& chat = *rig.chat;
-    auto& panel = chat.visualPanel;
+    auto& panel = ChatAccess::visualPanel (chat);
     chat.addMessage ("How is my kick?", true);
 
     auto kick = liveKick();
@@ -55,15 +55,15 @@ TEST (VisualAdviceWindow, ALiveChannelPictureShowsItsStatusColoursInPlaceOfTheTr
     reader.claim (103, rig.link.clock.nowMs());
     publishRecord (reader, kick, rig.link.clock.nowMs());
 
-    chat.captureGenre = "Techno";
+    ChatAccess::setCaptureGenre (chat, "Techno");
     chat.setMode (ChatMode::stem, 3);
-    chat.systemNotice.dismiss();
-    chat.visualMode = true;   // as restored from the settings: the tick brings the picture
+    ChatAccess::systemNotice (chat).dismiss();
+    ChatAccess::setVisualModeFlag (chat, true);   // as restored from the settings: the tick brings the picture
 
     TestWindow window (rig.window, { 30, 30, 400, 500 });
     panel.timerCallback();
     ASSERT_TRUE (panel.isVisible());
-    ASSERT_FALSE (chat.transcriptViewport.isVisible());
+    ASSERT_FALSE (ChatAccess::transcriptViewport (chat).isVisible());
     ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (2, 34, 296, 322));
 
     const auto image = window.capture();

@@ -95,3 +95,44 @@ TEST (FeedbackPostLifecycle, TheLastHolderEndsAHeldPostAtOnceAndNothingIsDeliver
     deliverPostedMessages();
     EXPECT_EQ (report.calls, 0);
 }
+
+TEST (FeedbackPostLifecycle, AMisbehavingServiceEndsThePostUnstoredByItsTimeOut)
+{
+    // The post's connection time-out bounds the whole post: a service that never
+    // answers, answers for ever or too slowly is given up then, and only a reply that
+    // arrived whole counts, so a cut "stored" never passes for a stored report.
+    constexpr int timeoutMs = 600;
+    constexpr double slackMs = 4000.0; // a busy machine; every row takes 10 s and more without the time-out
+
+    const std::string stored = R"({"stored":true})";
+    Reply late = Reply::json (200, stored);
+    late.delayMs = 20 * timeoutMs;
+
+    const std::pair<const char*, Reply> rows[] = {
+        { "never answers", Reply::held (Reply::json (200, stored)) },
+        { "answers late", late },
+        { "trickles", Reply::trickled (Reply::json (200, R"({"stored":true,"padding":")" + std::string (100, 'p') + "\"}"), 1, 100) },
+        { "sends a chunked body for ever", Reply::endless (16, 5) },
+        { "sends less than its Content-Length", Reply::cutShort (Reply::json (200, stored), 100) },
+        { "answers 40 MB", Reply::huge (40u * 1000u * 1000u) },
+    };
+
+    for (const auto& [what, reply] : rows)
+    {
+        PostRig rig;
+        rig.endpoint.connectionTimeoutMs = timeoutMs;
+        rig.standIn.script ("/rate", { reply });
+
+        Deliveries deliveries;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE (rig.launchReport (deliveries));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return deliveries.calls == 1; },
+                                60000))
+            << what;
+
+        EXPECT_FALSE (deliveries.stored) << what;
+        EXPECT_LT (msSince (start), timeoutMs + slackMs) << what;
+        EXPECT_EQ (rig.standIn.requestCount(), 1) << what;
+    }
+}

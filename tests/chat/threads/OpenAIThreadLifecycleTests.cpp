@@ -128,34 +128,76 @@ TEST (OpenAIThreadLifecycle, AnAnswerQueuedWhenTheThreadIsDestroyedFindsNoThread
 
 TEST (OpenAIThreadLifecycle, AnUnreachableServiceIsTriedTwiceOnePauseApart)
 {
+    // Refused: nothing of the request can have reached the service, so it is tried
+    // once more after the pause (which a refused connection shows as the time taken).
     constexpr int pauseMs = 150;
     LifecycleRig rig ({ pauseMs, 5000 });
-    rig.standIn.script ("/ai", { Reply::dropped() });
+    ASSERT_TRUE (rig.standIn.refuseConnections (true));
 
+    const auto start = std::chrono::steady_clock::now();
     const auto outcome = sendAndWait (*rig.thread, "{}");
+    EXPECT_GE (msSince (start), pauseMs);
     EXPECT_FALSE (outcome.ok);
     EXPECT_EQ (outcome.text, "Could not connect to OpenAI after a retry.  Likely causes:\n"
                              "  - Internet connection is down (check the rest of your network).\n"
                              "  - A firewall, VPN, or DNS filter is blocking api.openai.com.\n"
                              "  - OpenAI is having an outage (check https://status.openai.com).\n"
                              "Wait a moment and click Analyze again.");
+    EXPECT_EQ (rig.standIn.connectionCount(), 0);
+}
 
-    deliverPostedMessages();
+TEST (OpenAIThreadLifecycle, AServiceThatReceivedTheRequestIsNeverAskedAgain)
+{
+    // Taken and dropped without an answer: the service may be working on it.
+    LifecycleRig rig ({ 10, 5000 });
+    rig.standIn.script ("/ai", { Reply::dropped() });
+
+    const auto outcome = sendAndWait (*rig.thread, "{\"n\":1}");
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_EQ (outcome.text, "The connection to the TONVO server broke off before its answer was complete. "
+                             "Check your internet connection and try again.");
+
+    rig.thread.reset();
+    EXPECT_EQ (rig.standIn.requestCount(), 1);
+    EXPECT_EQ (rig.standIn.connectionCount(), 1);
+}
+
+TEST (OpenAIThreadLifecycle, TheRetrySendsWhatTheFirstAttemptWouldHaveSent)
+{
+    LifecycleRig rig ({ 1500, 5000 });
+    rig.settings.setKey ("sk-test-retry");
+    rig.thread->pendingKind = "analyze";
+    rig.standIn.script ("/ai", { Reply::json (200, answerJson ("first")), Reply::json (200, answerJson ("retried")) });
+    ASSERT_TRUE (sendAndWait (*rig.thread, "{\"n\":1}").ok);
+
+    // Refused first, listened again during the pause.
+    ASSERT_TRUE (rig.standIn.refuseConnections (true));
+    Outcome outcome;
+    rig.thread->startRequest ("{\"n\":1}", outcome.recorder());
+    const auto start = std::chrono::steady_clock::now();
+    pumpUntil ([&]
+               { return msSince (start) > 500; });
+    ASSERT_TRUE (rig.standIn.refuseConnections (false));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return outcome.calls == 1; }));
+    EXPECT_EQ (outcome.text, "retried");
+
     const auto requests = rig.standIn.requests();
-    ASSERT_EQ (requests.size(), 2u) << "one retry, never a second";
-    EXPECT_EQ (rig.standIn.connectionCount(), 2);
-    EXPECT_GE (requests[1].arrivedMs - requests[0].arrivedMs, pauseMs);
+    ASSERT_EQ (requests.size(), 2u);
     EXPECT_EQ (requests[1].headers, requests[0].headers) << "the retry sends the same headers";
+    EXPECT_EQ (requests[1].body, requests[0].body);
 }
 
 TEST (OpenAIThreadLifecycle, AStopDuringTheRetryPauseEndsItAtOnceAndDeliversNothing)
 {
     LifecycleRig rig ({ 60000, 5000 });
-    rig.standIn.script ("/ai", { Reply::dropped() });
+    ASSERT_TRUE (rig.standIn.refuseConnections (true));
 
     Outcome outcome;
     rig.thread->startRequest ("{}", outcome.recorder());
-    ASSERT_TRUE (pumpUntil ([&] { return rig.standIn.requestCount() == 1; }));
+
+    // A refused connection ends within a millisecond or so: the worker is pausing now.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
 
     const auto start = std::chrono::steady_clock::now();
     rig.thread.reset();
@@ -163,7 +205,7 @@ TEST (OpenAIThreadLifecycle, AStopDuringTheRetryPauseEndsItAtOnceAndDeliversNoth
 
     deliverPostedMessages();
     EXPECT_EQ (outcome.calls, 0);
-    EXPECT_EQ (rig.standIn.connectionCount(), 1);
+    EXPECT_EQ (rig.standIn.connectionCount(), 0);
 }
 
 TEST (OpenAIThreadLifecycle, AnAnswerPostedBeforeTheMessageLoopFirstRunsStillArrives)

@@ -100,8 +100,8 @@ namespace
             ASSERT_NE (e.analysis().window(), nullptr);
             EXPECT_FALSE (e.analysis().window()->isVisible());
             EXPECT_FALSE (xServer().isViewable (analysisXWindow()));
-            EXPECT_EQ (e.chatPanel().mode, tabMode);
-            EXPECT_EQ (e.chatPanel().chip, -1);
+            EXPECT_EQ (e.chatPanel().mode(), tabMode);
+            EXPECT_EQ (e.chatPanel().chip(), -1);
 
             // Only the window hides: the views keep their own visibility and place.
             EXPECT_TRUE (e.analysis().spectrumView().isVisible());
@@ -124,8 +124,8 @@ namespace
             const int phaseW = std::min (std::max (300, place.getWidth() / 3), place.getWidth());
             EXPECT_EQ (e.analysis().spectrumView().getBounds(), Bounds (0, 0, place.getWidth() - phaseW, place.getHeight()));
             EXPECT_EQ (e.analysis().phaseView().getBounds(), Bounds (place.getWidth() - phaseW, 0, phaseW, place.getHeight()));
-            EXPECT_EQ (e.chatPanel().mode, ChatMode::spectrum);
-            EXPECT_EQ (e.chatPanel().chip, -1);
+            EXPECT_EQ (e.chatPanel().mode(), ChatMode::spectrum);
+            EXPECT_EQ (e.chatPanel().chip(), -1);
         }
 
         std::unique_ptr<PluginEditorRig> rig;
@@ -278,12 +278,12 @@ TEST_F (AnalysisWindow, ClosingGivesTheChatTheModeOfTheCurrentTab)
         if (c.channelChosenBefore >= 0)
         {
             e.chatPanel().setMode (ChatMode::stem, c.channelChosenBefore);
-            ASSERT_EQ (e.chatPanel().chip, c.channelChosenBefore);
+            ASSERT_EQ (e.chatPanel().chip(), c.channelChosenBefore);
         }
 
         clickSpectrum();
-        EXPECT_EQ (e.chatPanel().mode, ChatMode::spectrum);
-        EXPECT_EQ (e.chatPanel().chip, -1);
+        EXPECT_EQ (e.chatPanel().mode(), ChatMode::spectrum);
+        EXPECT_EQ (e.chatPanel().chip(), -1);
 
         clickSpectrum();
         expectClosed (c.expected);

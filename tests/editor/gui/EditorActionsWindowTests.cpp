@@ -2,6 +2,7 @@
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
@@ -132,10 +133,10 @@ TEST (EditorActionsWindow, TheSettingsPanelOverTheWindowAndItsWaysOut)
 
     // "Report a bug": the panel goes, the button follows, the chat's card shows.
     window.click (panel.reportBugButton.getBounds().getCentre() + panel.getPosition());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chatPanel().bugReportOverlay.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ChatAccess::bugReportOverlay (editor.chatPanel()).isShowing(); }));
     EXPECT_FALSE (panel.isVisible());
     EXPECT_FALSE (editor.header().settingsButton().getToggleState());
-    editor.chatPanel().bugReportOverlay.setVisible (false);
+    ChatAccess::bugReportOverlay (editor.chatPanel()).setVisible (false);
 
     window.click (editor.header().settingsButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return panel.isShowing(); }));
@@ -164,7 +165,7 @@ TEST (EditorActionsWindow, ChoosingLightTurnsWindowAndChatLight)
 
     window.click (panel.closeButton.getBounds().getCentre() + panel.getPosition());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! panel.isVisible(); }));
-    editor.chatPanel().systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chatPanel()).dismiss();
     PluginEditorRig::settle();
 
     const auto image = window.capture();
@@ -190,7 +191,7 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
     TestWindow window (*rig.editor, windowPlace);
     auto& editor = *rig.editor;
     editor.selectTab (EditorTab::mastering);
-    editor.chatPanel().systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chatPanel()).dismiss();
 
     window.click (editor.header().helpButton().getBounds().getCentre());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.tour().isShowing(); }));
@@ -208,7 +209,7 @@ TEST (EditorActionsWindow, TheHelpButtonStartsTheTourWithFocusAndStepThreeShowsT
     EXPECT_EQ (editor.getWalkthroughTarget (3), Bounds (-4, 132, 347, 104));
 
     // The spotlight leaves the two chips undimmed: the chip's own fill shows there.
-    editor.chatPanel().systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chatPanel()).dismiss();
     PluginEditorRig::settle();
     const auto image = window.capture();
     const auto chip = editor.getLocalArea (&rig.chip (1), rig.chip (1).getLocalBounds());

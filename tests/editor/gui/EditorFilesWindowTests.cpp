@@ -1,6 +1,7 @@
 #include "editor/TonvoPluginEditor.h"
 #include "editor/shared/ThemeColours.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
@@ -29,7 +30,7 @@ namespace
 
     juce::String lastMessage (TonvoPluginEditor& editor)
     {
-        const auto messages = editor.chatPanel().transcript.getMessages();
+        const auto messages = editor.chatPanel().conversations().messages();
         return messages.empty() ? juce::String() : messages.back().text;
     }
 
@@ -182,7 +183,7 @@ TEST (EditorFilesWindow, DroppedReferencesAreNamedOrRefusedInTheChat)
     ASSERT_TRUE (dropFiles ({ song.getFullPathName() }, rig.refChip (1).getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.refChip (1).loaded; }));
     EXPECT_EQ (rig.refChip (1).name, "My Song.final");
-    EXPECT_EQ (editor.chatPanel().referenceNoteSlot, 1);
+    EXPECT_EQ (editor.chatPanel().referenceNoteSlot(), 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor.sources().getReferenceDisplay (1).analysed; }, 30000));
 
     const auto chip = rig.refChip (1).getBounds();
@@ -244,7 +245,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     EXPECT_EQ (lastMessage (editor), "Reference 2 analysis:\n\n" + text);
 
     // "Replace file...": the dialog in the music folder; cancelled, nothing changes.
-    const auto messages = editor.chatPanel().transcript.getMessages().size();
+    const auto messages = editor.chatPanel().conversations().messages().size();
     clickAt (onChip);
     ASSERT_TRUE (clickPopupMenuItem ("Replace file..."));
     const auto replace = awaitDialog ("Replace reference...");
@@ -253,7 +254,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     EXPECT_EQ (replace.listed(), (std::set<juce::String> { "KICK.WAV", "take.aiff" }));
     ASSERT_TRUE (replace.press ("Cancel"));
     PluginEditorRig::settle();
-    EXPECT_EQ (editor.chatPanel().transcript.getMessages().size(), messages);
+    EXPECT_EQ (editor.chatPanel().conversations().messages().size(), messages);
     EXPECT_TRUE (rig.processor.sources().getReferenceDisplay (1).filePath.endsWith ("My Song.final.wav"));
 
     // "Clear": the chip invites a drop at once, and its next click opens the dialog.
@@ -272,7 +273,7 @@ TEST (EditorFilesWindow, TheReferenceMenuViewsReplacesAndClears)
     ASSERT_TRUE (load.press ("Open"));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.refChip (1).loaded; }));
     EXPECT_EQ (rig.refChip (1).name, "take");
-    EXPECT_EQ (editor.chatPanel().referenceNoteSlot, 1);
+    EXPECT_EQ (editor.chatPanel().referenceNoteSlot(), 1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor.runningSourceJobs() == 0; }, 30000));
 }
 
@@ -317,6 +318,19 @@ TEST (EditorFilesWindow, DialogsListTheMusicFoldersAudioFilesAndLoadTheChoice)
     ASSERT_TRUE (reference.press ("Open"));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return lastMessage (editor).startsWith ("Reference 1:"); }));
     EXPECT_EQ (lastMessage (editor), "Reference 1: couldn't access the selected file. Try a different location.");
+    EXPECT_FALSE (rig.processor.sources().getReferenceDisplay (0).loaded);
+    EXPECT_FALSE (rig.refChip (0).loaded);
+
+    // A chosen file that does not decode: said so, nothing loaded.
+    ASSERT_TRUE (music.folder.getChildFile ("broken.wav").replaceWithText ("not audio"));
+    clickAt (rig.refChip (0).getScreenBounds().getCentre());
+    const auto broken = awaitDialog ("Load reference...");
+    ASSERT_NE (broken.dialog, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return broken.listed().count ("broken.wav") == 1; }));
+    ASSERT_TRUE (broken.clickFile ("broken.wav"));
+    ASSERT_TRUE (broken.press ("Open"));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return lastMessage (editor).contains ("file could not be loaded"); }));
+    EXPECT_EQ (lastMessage (editor), "Reference 1: file could not be loaded. Supported formats are WAV, MP3, AIFF.");
     EXPECT_FALSE (rig.processor.sources().getReferenceDisplay (0).loaded);
     EXPECT_FALSE (rig.refChip (0).loaded);
 }
@@ -399,13 +413,13 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
 
     clickAt (besideLabel (0));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chips().selectedChannel() == 0; }));
-    EXPECT_EQ (editor.chatPanel().mode, tonvo::chat::ChatMode::stem);
-    EXPECT_EQ (editor.chatPanel().chip, 0);
+    EXPECT_EQ (editor.chatPanel().mode(), tonvo::chat::ChatMode::stem);
+    EXPECT_EQ (editor.chatPanel().chip(), 0);
 
     // The channel's first visit shows the chat's card over the window; put it away.
-    editor.chatPanel().systemNotice.dismiss();
+    ChatAccess::systemNotice (editor.chatPanel()).dismiss();
     PluginEditorRig::settle();
-    ASSERT_FALSE (editor.chatPanel().systemNotice.isVisible());
+    ASSERT_FALSE (ChatAccess::systemNotice (editor.chatPanel()).isVisible());
 
     clickAt (besideLabel (1));
     PluginEditorRig::settle();
@@ -413,6 +427,6 @@ TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
 
     clickAt (besideLabel (3));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.chips().selectedChannel() == 3; }));
-    EXPECT_EQ (editor.chatPanel().chip, 0) << "the stem keeps the chat where it was";
+    EXPECT_EQ (editor.chatPanel().chip(), 0) << "the stem keeps the chat where it was";
     EXPECT_EQ (editor.files().openChooser(), nullptr);
 }

@@ -2,6 +2,7 @@
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/ChipRig.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/editor/TextPixels.h"
@@ -28,7 +29,7 @@ namespace
         /** Puts away the cards the chat shows on a mode's first visit. */
         void dismissChatNotices()
         {
-            rig.editor->chatPanel().systemNotice.dismiss();
+            ChatAccess::systemNotice (rig.editor->chatPanel()).dismiss();
             PluginEditorRig::settle();
         }
 
@@ -125,7 +126,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 510, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::fullMix; }));
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::fullMix);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::fullMix);
     ASSERT_TRUE (editor.noticeCard().isVisible());
     EXPECT_EQ (editor.noticeCard().getTitle(), "No channels detected");
     writeArtefact (shown.capture(), "editor-window-full-mix-no-channels");
@@ -137,7 +138,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 850, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::mastering; }));
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::mastering);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::mastering);
     EXPECT_FALSE (editor.chips().viewport().isVisible());
     shown.dismissChatNotices();
 
@@ -148,7 +149,7 @@ TEST (PluginEditorWindow, TabsAreChosenByClicks)
 
     shown.window.click ({ 170, 84 });
     ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.header().currentTab() == EditorTab::stems; }));
-    EXPECT_EQ (editor.chatPanel().mode, ChatMode::stemsOverview);
+    EXPECT_EQ (editor.chatPanel().mode(), ChatMode::stemsOverview);
     EXPECT_TRUE (editor.chips().viewport().isVisible());
 }
 

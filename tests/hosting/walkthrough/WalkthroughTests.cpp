@@ -16,6 +16,7 @@
 
 #include "chat/ChatHistoryComponent.h"
 
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
@@ -218,8 +219,8 @@ namespace
                 // the editor.
                 juce::Button* gotIt = nullptr;
 
-                if (twin->chatPanel().systemNotice.isVisible())
-                    gotIt = &twin->chatPanel().systemNotice.gotItButton;
+                if (ChatAccess::systemNotice (twin->chatPanel()).isVisible())
+                    gotIt = &ChatAccess::systemNotice (twin->chatPanel()).gotItButton;
                 else if (twin->noticeCard().isVisible())
                     gotIt = &twin->noticeCard().gotItButton;
                 else
@@ -483,15 +484,15 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     twinFrame.setSize (twin->getWidth(), twin->getHeight());
     twinFrame.addAndMakeVisible (*twin);
     ASSERT_EQ (twin->getBounds(), Bounds (0, 0, editor->getWidth(), editor->getHeight()));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour().isVisible() && twin->chatPanel().consentOverlay.isVisible(); }))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return twin->tour().isVisible() && ChatAccess::consentOverlay (twin->chatPanel()).isVisible(); }))
         << "a first run shows the tour and asks for consent";
 
     // First run: the consent card over the tour, answered by its button.
-    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&twin->chatPanel().consentOverlay.agreeButton,
-                                                   twin->chatPanel().consentOverlay.agreeButton.getLocalBounds()).expanded (40)));
+    ASSERT_TRUE (showsAsTwin (twin->getLocalArea (&ChatAccess::consentOverlay (twin->chatPanel()).agreeButton,
+                                                   ChatAccess::consentOverlay (twin->chatPanel()).agreeButton.getLocalBounds()).expanded (40)));
     writeArtefact (hosted(), "walkthrough-01-consent");
-    clickHosted (twin->chatPanel().consentOverlay.agreeButton);
-    twin->chatPanel().consentOverlay.agreeButton.onClick();
+    clickHosted (ChatAccess::consentOverlay (twin->chatPanel()).agreeButton);
+    ChatAccess::consentOverlay (twin->chatPanel()).agreeButton.onClick();
     ASSERT_TRUE (pumpMessagesUntil ([] { return tonvo::processor::SettingsStore::readBool (keys::trainingConsent, false); }))
         << "the consent was not stored";
 
@@ -677,14 +678,7 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // A question typed into the chat and sent (the service answers nothing here): its
     // badge joins the answers'. Then the window judged by hand.
     {
-        juce::TextEditor* input = nullptr;
-
-        for (auto* found : twin->chatPanel().getChildren())
-            if (auto* editorBox = dynamic_cast<juce::TextEditor*> (found); editorBox != nullptr && editorBox->isVisible())
-                input = editorBox;
-
-        ASSERT_NE (input, nullptr);
-        clickHosted (*input);
+        clickHosted (ChatAccess::input (twin->chatPanel()));
         typeText ("How is my bass?");
         pressKey (XK_Return);
         twin->chatPanel().addMessage ("How is my bass?", true);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "chat/ChatCards.h"
+#include "chat/client/FeedbackPosts.h"
+#include "platform/BackgroundJobs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tonvo::test { struct ChatFeedbackTestAccess; }
+
+namespace tonvo::chat
+{
+
+//==============================================================================
+/**
+    The chat's feedback to the advice service: the bug report sent from its card, the
+    rating of the last answer and the delivery of the training consent, each a post to
+    "/rate" on a job of the module's list, never on the request thread and never
+    blocking the message thread. It keeps which answer the rating row rates, whether
+    this panel has thanked for a rating, and which opening of the bug report card a
+    post's result belongs to.
+
+    Threads: message thread, but for the posts themselves (the jobs' threads), which own
+    copies of what they send. Ownership: the jobs belong to the module's list, which the
+    processor holds too, so a post outlives the panel that started it, never the
+    module; a result returns to the message thread and reaches the card only while the
+    panel exists and the card holds the report it was for. The cards are the panel's and
+    outlive this part.
+*/
+class ChatFeedback
+{
+public:
+    /** Feedback for the panel (whose lifetime guards the results) and its cards. */
+    ChatFeedback (juce::Component& panelToUse, ChatCards& cardsToUse);
+
+    /** Opens the bug report card afresh; its SEND REPORT hands the text to `onSend`. */
+    void openBugReport (std::function<void (const juce::String&)> onSend);
+
+    /** Sends the report with the diagnostics as a job; the card of this opening hears
+        whether the service stored it, or at once that it failed when no job starts. */
+    void submitBugReport (const juce::String& text, const juce::String& diagnostics);
+
+    /** The record id of the answer the rating row rates (empty: none). */
+    void setRateableRecord (juce::String id)                     { rateableRecordId = std::move (id); }
+    const juce::String& rateableRecord() const noexcept          { return rateableRecordId; }
+
+    /** Sends a rating of the rateable answer; false when there is none (nothing sent).
+        The caller then clears the record. */
+    bool rate (bool up);
+
+    /** The first rating of this panel: true once, when it should thank. */
+    bool takeFirstRatingThanks() noexcept;
+
+    /** Sends the training consent; its success marks it delivered in the settings. */
+    void syncTrainingConsent();
+
+    /** The module's job list the chat starts its background work on (none: jobs
+        cannot start). */
+    tonvo::platform::BackgroundJobs* jobs() const noexcept       { return feedbackJobs.get(); }
+
+    /** showBugReport calls so far: a result belongs to its opening. */
+    int bugReportOpenings() const noexcept                        { return openings; }
+
+private:
+    friend struct tonvo::test::ChatFeedbackTestAccess;
+
+    /** The configured address's feedback endpoint (empty without a usable address). */
+    FeedbackEndpoint endpoint() const;
+    /** Starts a job on the list; false when it could not start. */
+    bool launch (tonvo::platform::BackgroundJobs::Body job);
+
+    juce::Component& panel;
+    ChatCards& cards;
+
+    std::shared_ptr<tonvo::platform::BackgroundJobs> feedbackJobs { tonvo::platform::BackgroundJobs::shared() };
+    int connectionTimeoutMs = 10000;
+    int openings = 0;
+    juce::String rateableRecordId;
+    bool ratingThanksShown = false;
+};
+
+/** Marks the consent as delivered in the settings ("training_consent_synced_v4").
+    Message thread; touches nothing but the settings, so it may run after every panel
+    has gone. */
+void markTrainingConsentSynced();
+
+} // namespace tonvo::chat
