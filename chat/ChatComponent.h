@@ -328,8 +328,8 @@ public:
         visual view shows, rebuilds its picture for the chat mode. */
     void refreshSidePanels();
 
-    /** The record id of the answer the rating row rates; the row shows exactly while it
-        is not empty. */
+    /** The record id of the answer the rating row rates, an answer of the conversation
+        on screen; the row shows while it is not empty and that conversation shows. */
     void setRateableRecord (juce::String id);
 
     //==============================================================================
