@@ -68,6 +68,11 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : chatConversations.hasCapture();
     context.includeDiagnostics = false;
 
+    // The topics dismissed on either path, saved with the project, travel with the
+    // requests of their subject.
+    for (const auto& entry : processorAccess.readDismissedAdvice())
+        context.dismissedAdvice.push_back (entry.toStdString());
+
     const auto result = evidencePath.request (context, isAnalyze);
 
     // The capture is kept and the channel frozen whether or not the request can go.
@@ -100,6 +105,11 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
     if (result.dismissed)
     {
+        // Kept as the text path keeps its dismissals: with the processor's dismissed
+        // advice, whose "DIS|" lines the confirmation's save writes.
+        if (! result.dismissedAdviceEntry.empty())
+            processorAccess.addDismissedTopic (fromUtf8 (result.dismissedAdviceEntry));
+
         addMessage (texts::topicDismissed, false);
         dispatcher.clearAwaiting();
         analyzeButton.setEnabled (true);
