@@ -226,3 +226,47 @@ TEST_F (ChatTextAnalyze, ARepeatedFullMixHeadingIsNeverFiledUnderTheMasterBusSta
     ASSERT_EQ (standIn.requestCount(), 3);
     EXPECT_NE (standIn.requests().back().body.find ("Cut 2 dB at 60 Hz."), std::string::npos);
 }
+
+//==============================================================================
+TEST_F (ChatTextAnalyze, AMasteringAnswerIsTheNextMasteringAnalyzesPreviousOneAndGetsTheMasterBusNote)
+{
+    rig.connectPlayingReader (3, "Kick", -14.0f, -3.0f); // the capture peaks above -6 dBFS
+    standIn.script ("/ai", { answer ("Master answer one."), answer ("Master answer two.") });
+
+    analyzeMastering();
+    ASSERT_EQ (standIn.requestCount(), 1);
+    EXPECT_FALSE (slotsOfLastRequest().hasProperty ("prev")) << "nothing answered before";
+
+    // The answer, then the hot note for the master bus.
+    const auto messages = rig.messages();
+    ASSERT_GE (messages.size(), 2u);
+    EXPECT_EQ (messages[messages.size() - 2].text, "Master answer one.");
+    EXPECT_EQ (messages.back().text,
+               normaliseDashes ("Gain staging (practice guidance, not a measurement verdict): this capture peaked at "
+                                "~-3.0 dBFS. It is common practice to keep the master bus under about -6 dB peak; the "
+                                "headroom keeps the summing clean. TONVO has no calibrated range for this -- it is a "
+                                "working convention, not something measured against."));
+
+    analyzeMastering();
+    ASSERT_EQ (standIn.requestCount(), 2);
+    EXPECT_EQ (slotsOfLastRequest()["prev"].toString(),
+               "\n\nPREVIOUS MASTERING ANALYSIS (what TONVO told the engineer last time -- this is a NEW pass after "
+               "they made master-bus changes):\nMaster answer one.");
+}
+
+TEST_F (ChatTextAnalyze, ASplitFullMixAnswerIsTheNextFullMixAnalyzesPreviousOne)
+{
+    connectMeasuredReader (1, "Kick", -14.0f);
+    standIn.script ("/ai", { answer ("Kick:\nTighten it."), answer ("Tighter.") });
+
+    analyzeFullMix();
+    ASSERT_EQ (standIn.requestCount(), 1);
+    EXPECT_FALSE (slotsOfLastRequest().hasProperty ("prev"));
+    ASSERT_EQ (chat().promptState().stemAdviceEntries.size(), 1u) << "the answer was split";
+
+    analyzeFullMix();
+    ASSERT_EQ (standIn.requestCount(), 2);
+    EXPECT_EQ (slotsOfLastRequest()["prev"].toString(),
+               "\n\nPREVIOUS FULL MIX ANALYSIS (what TONVO told the engineer last time -- this is a NEW pass after "
+               "they made changes):\nKick:\nTighten it.");
+}
