@@ -64,37 +64,20 @@ namespace
                 && ChatAccess::sendButton (chat()).isEnabled();
         }
 
-        /** The master bus plays a sine for that many blocks of the processor. */
-        void playMaster (int blocks) { rig.link.rig.run (blocks, 0, true, rig.link.rig.sine (440.0, 0.25)); }
-
-        /** The panel's request was answered (or ended otherwise). */
-        bool answered()
-        {
-            return pumpMessagesUntil ([this]
-                                      { return ! chat().requests().isAwaitingAnswer(); });
-        }
-
         /** One Full Mix Analyze through a whole capture, answered. */
         void analyzeFullMix()
         {
             chat().setMode (ChatMode::fullMix, -1);
-            rig.armAndStartPlaying();
-            rig.tickFor (15000, 1000);
-            ASSERT_TRUE (answered());
+            rig.captureFixedWindow();
+            ASSERT_TRUE (rig.answered());
         }
 
-        /** One Mastering Analyze: armed, the master played, then the transport stopped
-            (after the 5 s a Mastering capture runs at least), answered. */
+        /** One Mastering Analyze ended by the transport's stop, answered. */
         void analyzeMastering()
         {
-            chat().setMode (ChatMode::mastering, -1);
-            rig.armAndStartPlaying();
-            playMaster (250);
-            rig.tickFor (6000, 100);
-            rig.setPlaying (false);
-            rig.tickFor (400, 50);
+            rig.captureMasteringUntilStop();
             ASSERT_EQ (chat().capture().triggerText(), "transport_stop");
-            ASSERT_TRUE (answered());
+            ASSERT_TRUE (rig.answered());
         }
 
         /** The slots of the last request the service received. */
@@ -194,7 +177,7 @@ TEST_F (ChatTextAnalyze, AFullMixAnswerIsSplitPerChannel)
 TEST_F (ChatTextAnalyze, ARepeatedFullMixHeadingIsNeverFiledUnderTheMasterBusStandIn)
 {
     // Slot 0 has no Reader: once the master was measured it reads as the master bus.
-    playMaster (40);
+    rig.playMaster (40);
     ASSERT_TRUE (rig.processor().getChannelMeasurement (0).present);
     ASSERT_FALSE (rig.processor().isChannelLive (0));
     connectMeasuredReader (1, "Kick", -14.0f);
@@ -214,7 +197,7 @@ TEST_F (ChatTextAnalyze, ARepeatedFullMixHeadingIsNeverFiledUnderTheMasterBusSta
     // question does.
     chat().setMode (ChatMode::stem, 0);
     chat().sendUserMessage ("how does the master sound?");
-    ASSERT_TRUE (answered());
+    ASSERT_TRUE (rig.answered());
     ASSERT_EQ (standIn.requestCount(), 2);
     const auto master = standIn.requests().back().body;
     EXPECT_EQ (master.find ("Shorten the tail."), std::string::npos) << master;
@@ -222,7 +205,7 @@ TEST_F (ChatTextAnalyze, ARepeatedFullMixHeadingIsNeverFiledUnderTheMasterBusSta
 
     chat().setMode (ChatMode::stem, 1);
     chat().sendUserMessage ("how does the kick sound?");
-    ASSERT_TRUE (answered());
+    ASSERT_TRUE (rig.answered());
     ASSERT_EQ (standIn.requestCount(), 3);
     EXPECT_NE (standIn.requests().back().body.find ("Cut 2 dB at 60 Hz."), std::string::npos);
 }
