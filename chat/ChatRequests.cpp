@@ -10,6 +10,8 @@
 #include "editor/shared/ThemeColours.h"
 #include "evidence/session/EvidenceSession.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "prompts/FullMixAnalyze.h"
+#include "prompts/MasteringAnalyze.h"
 
 #include <algorithm>
 #include <string>
@@ -131,6 +133,13 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
         if (requestMode == ChatMode::fullMix)
             processor.storeFullMixSnapshot();
+
+        // The visual view's Mastering and Full Mix pictures show this capture, read as
+        // the text path's Analyze reads it.
+        if (requestMode == ChatMode::mastering)
+            answers.keepMasteringAnalysis (tonvo::prompts::masteringCaptureAnalysis (promptReads));
+        else if (requestMode == ChatMode::fullMix)
+            answers.keepFullMixChannels (tonvo::prompts::readFullMixChannels (promptReads));
     }
 
     lockForRequest();
