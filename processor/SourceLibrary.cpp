@@ -332,7 +332,7 @@ SlotChipReadings SourceLibrary::getChipReadings() const
     const juce::ScopedLock lock (sourceLock);
 
     for (size_t i = 0; i < stemSlots.size(); ++i)
-        readings.stems[i] = { stemSlots[i].displayName, stemSlots[i].loaded, stemSlots[i].analysed };
+        readings.stems[i] = { stemSlots[i].displayName, stemSlots[i].loaded, stemSlots[i].analysed, stemSlots[i].filePath };
 
     for (size_t i = 0; i < referenceSlots.size(); ++i)
         readings.references[i] = { referenceSlots[i].filePath, referenceSlots[i].note, referenceSlots[i].loaded };

@@ -75,6 +75,7 @@ struct SlotChipReadings
         juce::String displayName;   ///< the slot's display name
         bool loaded = false;        ///< a stem file is decoded into the slot
         bool analysed = false;      ///< its analysis is there
+        juce::String filePath;      ///< the file in the slot; empty: none
     };
 
     struct Reference

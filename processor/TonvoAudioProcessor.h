@@ -214,9 +214,9 @@ public:
     //==============================================================================
     /** The record of Reader slot 0..31 (see ReaderChannels::getChannelMeasurement). */
     ChannelMeasurement getChannelMeasurement (int slot);
-    /** Number of slots with a valid summary and a fresh heartbeat. */
+    /** Number of live slots: a valid summary, a fresh heartbeat and the Reader's audio running. */
     int countLiveChannels();
-    /** Slot 0..31 has a valid summary and a fresh heartbeat. */
+    /** Slot 0..31 has a valid summary, a fresh heartbeat and its Reader's audio runs. */
     bool isChannelLive (int slot);
     /** The same test as isChannelLive (the name the editor and the chat call it by). */
     bool isChannelConnected (int slot)                              { return isChannelLive (slot); }

@@ -202,6 +202,23 @@ TEST (EditorChannelChips, ALiveChannelGetsTheChatAStaleOneIsIgnoredAStemIsSelect
     EXPECT_EQ (editor.chips().selectedChannel(), 7);
 }
 
+TEST (EditorFileDialogs, TheyStartInTheMusicFolderOrTheHomeFolderNeverTheWorkingOne)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    const auto working = home.getChildFile ("host's working folder");
+    ASSERT_TRUE (working.createDirectory());
+    ASSERT_TRUE (working.setAsCurrentWorkingDirectory());
+
+    tonvo::editor::EditorFileDialogs dialogs;
+    EXPECT_EQ (dialogs.startFolder(), home) << "without a music folder";
+
+    const auto music = home.getChildFile ("Music");
+    ASSERT_TRUE (music.createDirectory());
+    EXPECT_EQ (dialogs.startFolder(), music);
+    previous.setAsCurrentWorkingDirectory();
+}
+
 TEST (EditorFileDialogs, TheyStartInTheMusicFolderWhenThereIsOne)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
