@@ -48,13 +48,17 @@ protected:
     ChatComponent& chat() { return editor().chatPanel(); }
     bool busy() { return chat().requests().isAwaitingAnswer() || chat().requests().isAnalysisPending(); }
 
-    /** The clock moves by `ms` (the Readers stay live), then one tick of the chat. */
+    /** The clock moves by `ms` (the Readers stay live: a heartbeat and a fresh block's
+        summary, as a running Reader gives both), then one tick of the chat. */
     void tick (double ms = 100.0)
     {
         rig.link.clock.advanceMs (ms);
 
         for (auto* reader : live)
+        {
             reader->heartbeat (rig.link.clock.nowMs());
+            reader->rewriteSummary();
+        }
 
         chat().timerCallback();
     }
