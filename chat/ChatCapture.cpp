@@ -62,8 +62,6 @@ void ChatComponent::analyzeClicked()
     if (dispatcher.isBusy())
         return;
 
-    answers.resetCapturePeak();
-
     if (mode() == ChatMode::stemsOverview)
     {
         showTasteReminderIfDue();
@@ -130,6 +128,8 @@ void ChatComponent::armCapture()
 {
     // Armed for this conversation; a Mastering capture ends on silence, a stop or a press.
     analyzeCapture.arm ({ static_cast<int> (mode()), chip() }, mode() == ChatMode::mastering);
+    // The take's peak starts with the take: a press that ends one keeps what it heard.
+    answers.resetCapturePeak();
     animationPhase = 0.0f;
 
     processor.editorTickStats() = {};
