@@ -75,7 +75,7 @@ private:
     ChatCards& cards;
 
     std::shared_ptr<tonvo::platform::BackgroundJobs> feedbackJobs { tonvo::platform::BackgroundJobs::shared() };
-    int connectionTimeoutMs = 10000;
+    int connectionTimeoutMs = texts::feedbackConnectionTimeoutMs;
     int openings = 0;
     juce::String rateableRecordId;
     bool ratingThanksShown = false;
