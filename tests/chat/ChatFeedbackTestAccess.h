@@ -11,6 +11,7 @@ namespace tonvo::test
 struct ChatFeedbackTestAccess
 {
     static void setConnectionTimeout (chat::ChatFeedback& feedback, int ms) { feedback.connectionTimeoutMs = ms; }
+    static int connectionTimeout (const chat::ChatFeedback& feedback)      { return feedback.connectionTimeoutMs; }
 };
 
 } // namespace tonvo::test
