@@ -360,10 +360,7 @@ void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String refer
 {
     namespace wire = tonvo::evidence;
 
-    dispatcher.markAwaiting();
-    analyzeButton.setEnabled (false);
-    sendButton.setEnabled (false);
-    repaint();
+    lockForRequest();
 
     auto content = texts::stemsOpening + stemsText;
 

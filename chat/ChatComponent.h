@@ -416,7 +416,8 @@ private:
     /** Back to idle after a request that will not be answered by the service: the busy
         flags, the animation and the timer stopped, Analyze and Send enabled. */
     void endBusyState();
-    /** Marks a request as outstanding: Analyze and Send disabled. */
+    /** Marks a request as outstanding: Analyze and Send disabled, Analyze saying
+        "Asking...", and the tick running so that the wait shows until its outcome. */
     void lockForRequest();
     /** The text path of a typed question. */
     void sendQuestionByTextPath (const juce::String& text);

@@ -101,10 +101,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     if (result.dismissed)
     {
         addMessage (texts::topicDismissed, false);
-        dispatcher.clearAwaiting();
-        analyzeButton.setEnabled (true);
-        sendButton.setEnabled (true);
-        repaint();
+        endBusyState();
         return true;
     }
 
@@ -200,10 +197,7 @@ void ChatComponent::sendUserMessage (juce::String text)
     if (std::count (loaded.begin(), loaded.end(), true) == 1 && tonvo::chat::asksForAnotherReference (text))
     {
         addMessage (texts::oneReferenceHint, false);
-        dispatcher.clearAwaiting();
-        analyzeButton.setEnabled (true);
-        sendButton.setEnabled (true);
-        repaint();
+        endBusyState();
         return;
     }
 
