@@ -144,11 +144,15 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse, tonvo::chat::
 
     createV2Pipeline();
 
-    // The first-run cards come once the window is up; a panel gone by then is skipped.
+    // The first-run cards, and the word on a damaged settings file, come once the
+    // window is up; a panel gone by then is skipped.
     juce::MessageManager::callAsync ([chat = juce::Component::SafePointer<ChatComponent> (this)]
     {
         if (chat != nullptr)
+        {
             chat->advanceOnboarding();
+            chat->tellSettingsDamage();
+        }
     });
 }
 

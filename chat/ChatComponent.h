@@ -380,6 +380,11 @@ public:
         goes on with the next step. */
     void consentAccepted();
 
+    /** Says in the conversation on screen, once in the process (the first panel to
+        ask), that the settings file was damaged, where it was kept and which settings
+        were read back from it. */
+    void tellSettingsDamage();
+
     //==============================================================================
     /** Writes every conversation and the dismissed topics into the processor. */
     void saveChatHistory();

@@ -128,6 +128,25 @@ void ChatComponent::advanceOnboarding()
         });
 }
 
+void ChatComponent::tellSettingsDamage()
+{
+    // A message of the conversation, not a card: the first-run cards that may open
+    // over the panel close every card waiting.
+    const auto damage = SettingsStore::takeDamage();
+
+    if (! damage)
+        return;
+
+    auto text = texts::settingsDamagedStart + damage->keptAs.getFullPathName();
+
+    if (damage->salvagedKeys.isEmpty())
+        text += texts::settingsDamagedNoneKept;
+    else
+        text += texts::settingsDamagedKept + damage->salvagedKeys.joinIntoString (", ") + texts::settingsDamagedKeptEnd;
+
+    addMessage (text, false);
+}
+
 void ChatComponent::consentAccepted()
 {
     SettingsStore::writeAll ({ { settings::trainingConsent, true },

@@ -270,8 +270,10 @@ int ChatHistoryComponent::renderMessage (juce::Graphics& g, const TranscriptEntr
 
     if (user)
     {
+        // The badge takes the scheme's divider (0xff1e2130 in Dark): a fixed dark navy
+        // made the textDim letter unreadable in Light (dark on dark).
         const juce::Rectangle<float> badge ((float) width - 16.0f, (float) y + 1.0f, 26.0f, 26.0f);
-        g.setColour (juce::Colour (0xff1e2130));
+        g.setColour (ThemeColours::divider);
         g.fillRoundedRectangle (badge, 7.0f);
         g.setColour (ThemeColours::textDim);
         g.setFont (badgeFont);

@@ -203,4 +203,13 @@ inline constexpr const char* updateOpenPage = "OPEN UPDATE PAGE";
 // The service's notice: its text, then, with an address, this and the address.
 inline constexpr const char* serverNoticeUpdateHere = "\n\nUpdate here: ";
 
+//==============================================================================
+// A settings file that could not be read whole, said once: the start, the path of the
+// damaged file as kept, then either the kept keys (joined by ", ") between the next
+// two texts, or the last one when none could be read back.
+inline constexpr const char* settingsDamagedStart = "Your settings file was damaged and could not be read whole. It was kept as ";
+inline constexpr const char* settingsDamagedKept = ". These settings were read back from it: ";
+inline constexpr const char* settingsDamagedKeptEnd = ". Every other setting is back at its default.";
+inline constexpr const char* settingsDamagedNoneKept = ". None of its settings could be read back: every setting is back at its default.";
+
 } // namespace tonvo::chat::texts

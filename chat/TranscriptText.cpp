@@ -144,6 +144,28 @@ namespace
 
     /** The words of a text cut at every space, empty ones included. */
     juce::StringArray wordsOf (const juce::String& text) { return piecesOf (text, ' '); }
+
+    /** One of the system's value words: upper-case letters joined by underscores
+        ("NOT_MEASURED", "IN_SPEC", "OUT_HIGH"). */
+    bool isValueWord (const juce::String& word)
+    {
+        return word.containsChar ('_') && hasLetter (word) && ! hasLower (word)
+               && all (word, [] (juce::juce_wchar c)
+                       { return c == '_' || isLetter (c); });
+    }
+
+    /** A label with a reading after it ("LRA: 6.2 LU", "TRUE PEAK: NOT_MEASURED",
+        "BPM: --"): a line of values, not a title, whatever its case. */
+    bool isLabelledReading (const juce::String& text)
+    {
+        const int label = labelPrefixLength (text);
+
+        if (label == 0)
+            return false;
+
+        const auto value = text.substring (label).trim();
+        return any (value, isDigit) || value == "--" || isValueWord (value);
+    }
 }
 
 //==============================================================================
@@ -181,6 +203,14 @@ juce::String normaliseDashes (const juce::String& text)
 
         while (! out.empty() && out.back() == ' ')
             out.pop_back();
+
+        // A dash in a value's place after a label ("BPM: --  |  Key", "Attack: --")
+        // says that there is no value: it stays, and so does what follows it.
+        if (! out.empty() && out.back() == ':' && (i + 1 >= length || source[(size_t) i + 1] == ' ' || source[(size_t) i + 1] == '\n'))
+        {
+            append (" --");
+            continue;
+        }
 
         const bool atLineStart = out.empty() || out.back() == '\n';
         const bool atLineEnd = n >= length || source[(size_t) n] == '\n';
@@ -274,6 +304,9 @@ bool isHeadingText (const juce::String& text)
 
     if (bracketTagLength (text) > 0 || isNumberedHeading (text))
         return true;
+
+    if (isLabelledReading (text))
+        return false;
 
     const int length = text.length();
     return length >= 3 && length <= 42 && ! hasLower (text) && hasLetter (text);

@@ -52,7 +52,8 @@ TranscriptLine parseTranscriptLine (const juce::String& line, bool assistantCard
 std::vector<juce::String> splitAnswerIntoSections (const juce::String& text);
 
 /** Dashes as an answer means them: "5–10 Hz" becomes "5 to 10 Hz", "Kick — boomy"
-    "Kick, boomy", a dash that starts a line goes, one that ends a line too. */
+    "Kick, boomy", a dash that starts a line goes, one that ends a line too; one in a
+    value's place after a label ("BPM: --  |  Key") stays, as "--". */
 juce::String normaliseDashes (const juce::String& text);
 
 /** The line cut into plain words and highlighted numbers with units ("-14.2 LUFS",
@@ -70,7 +71,8 @@ bool findArrowVerdictColour (const std::vector<TranscriptSpan>& spans, juce::Col
 /** True for a line that starts a new section card of an answer. */
 bool isCardHeading (const juce::String& line);
 /** A bracket tag, a numbered heading, or 3 to 42 characters with a letter and no lower
-    case; never a section label. */
+    case; never a section label, nor a label with a reading after it ("LRA: 0.0 LU",
+    "TRUE PEAK: NOT_MEASURED", "BPM: --"), which is a line of values. */
 bool isHeadingText (const juce::String& text);
 /** The length of a leading tag such as "[LOW END]" (brackets included), else 0. */
 int bracketTagLength (const juce::String& text);

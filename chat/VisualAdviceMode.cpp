@@ -87,6 +87,13 @@ namespace
         return name.isNotEmpty() ? name : texts::unnamedChannelPrefix + juce::String (channel + 1);
     }
 
+    /** The genre a title names: the capture's, or before any capture (no genre yet)
+        the one whose ranges the lookups fall back to, so the title never has a gap. */
+    juce::String titleGenre (const juce::String& genre, const GenreToleranceStore& store)
+    {
+        return genre.isNotEmpty() ? genre : store.effectiveGenre (genre);
+    }
+
     VisualPicture placeholderPicture (const char* message)
     {
         VisualPicture picture;
@@ -356,7 +363,7 @@ VisualPicture buildMasterBusPicture (const tonvo::prompts::ChatPromptState& stat
         picture.bars.push_back (std::move (bar));
     }
 
-    picture.title = texts::masterTitlePrefix + genre + texts::masterTitleSuffix;
+    picture.title = texts::masterTitlePrefix + titleGenre (genre, store) + texts::masterTitleSuffix;
     picture.sectionTitle = texts::masterSection;
     picture.footer = texts::masterFooter;
     return picture;
@@ -440,7 +447,7 @@ VisualPicture buildLevelHierarchyPicture (const std::map<int, ChannelMeasurement
         picture.bars.push_back (std::move (bar));
     }
 
-    picture.title = texts::fullMixTitlePrefix + genre + texts::fullMixTitleSuffix;
+    picture.title = texts::fullMixTitlePrefix + titleGenre (genre, store) + texts::fullMixTitleSuffix;
     picture.sectionTitle = texts::fullMixSection;
     picture.footer = texts::fullMixFooter;
     return picture;
@@ -486,7 +493,7 @@ VisualPicture buildChannelPicture (int channel, const tonvo::prompts::ChatPrompt
     if (stemType.isNotEmpty())
         picture.title += texts::stemTypeOpen + stemType + texts::stemTypeClose;
 
-    picture.title += texts::versus + genre;
+    picture.title += texts::versus + titleGenre (genre, store);
 
     if (! frozen)
         picture.title += texts::liveSuffix;

@@ -63,6 +63,7 @@ namespace
             channel.stemLoaded = stem.loaded;
             channel.stemAnalysed = stem.analysed;
             channel.stemName = stem.displayName;
+            channel.stemFilePath = stem.filePath;
             channel.manualInstrument = processor.getStemTypeOverride (i);
         }
 
@@ -163,8 +164,12 @@ bool ChipStrip::refresh (TonvoAudioProcessor& processor, bool onStemsTab)
 {
     auto& store = GenreToleranceStore::instance();
     StoreNames names (store);
-    const auto next = ChipStripView::describe (readInputs (processor, selected), names);
-    const auto changes = shown.changesTo (next);
+    const auto described = ChipStripView::describe (readInputs (processor, selected), names);
+    const auto changes = shown.changesTo (described);
+
+    // A chip that is not painted again keeps the level on screen, so the next tick
+    // compares with what the user sees, not with what the last tick read.
+    const auto next = shown.shownAfter (described, changes);
 
     for (int i = 0; i < (int) channels.size(); ++i)
     {

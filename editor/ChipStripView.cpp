@@ -58,7 +58,13 @@ ChipStripView ChipStripView::describe (const Inputs& inputs, InstrumentNames& in
         chip.analysed = in.stemAnalysed;
         chip.selected = i == inputs.selectedChannel;
 
-        chip.name = chip.live || chip.stale ? in.readerName : in.stemName;
+        // A loaded stem is named after its file, which is what the user looks for.
+        if (chip.live || chip.stale)
+            chip.name = in.readerName;
+        else if (in.stemLoaded && in.stemFilePath.isNotEmpty())
+            chip.name = referenceBaseName (in.stemFilePath);
+        else
+            chip.name = in.stemName;
 
         if (chip.stale && chip.name.isEmpty())
             chip.name = texts::staleChannelPrefix + juce::String (i + 1);
@@ -99,6 +105,17 @@ ChipStripView::Changes ChipStripView::changesTo (const ChipStripView& next) cons
     }
 
     return changes;
+}
+
+ChipStripView ChipStripView::shownAfter (const ChipStripView& next, const Changes& changes) const
+{
+    auto onScreen = next;
+
+    for (size_t i = 0; i < (size_t) channelCount; ++i)
+        if (! changes.repaint[i])
+            onScreen.channels[i].levelLufs = channels[i].levelLufs;
+
+    return onScreen;
 }
 
 } // namespace tonvo::editor

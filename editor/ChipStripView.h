@@ -35,6 +35,7 @@ struct ChipStripView
         bool stemLoaded = false;                 ///< a stem file is decoded into the slot
         bool stemAnalysed = false;               ///< its analysis is there
         juce::String stemName;                   ///< the stem slot's display name
+        juce::String stemFilePath;               ///< the file loaded into the stem slot; empty: none
         juce::String manualInstrument;           ///< the slot's chosen instrument; empty: automatic
     };
 
@@ -75,7 +76,7 @@ struct ChipStripView
         bool inUse = false;                 ///< a stem file, or a live or stale Reader, holds the slot
         bool analysed = false;              ///< the slot's stem file is analysed
         bool selected = false;              ///< the window's selected channel
-        juce::String name;                  ///< the Reader's name, "Ch n" for a stale one without, or the stem's
+        juce::String name;                  ///< the Reader's name, "Ch n" for a stale one without, or the stem file's base name
         bool live = false;                  ///< the Reader's heartbeat is fresh
         bool stale = false;                 ///< the Reader went quiet
         juce::String manualInstrument;      ///< the user's instrument id; empty: automatic
@@ -117,6 +118,12 @@ struct ChipStripView
         when any field it draws differs (strings by content, the level only by more
         than 0.1 LU), and shows or hides when its visibility differs. */
     Changes changesTo (const ChipStripView& next) const;
+
+    /** The view on screen once `next` replaced this one with `changes`: `next`, except
+        that a channel chip that is not painted again keeps the level it shows. The next
+        tick compares with that level, so one that creeps by less than 0.1 LU a tick is
+        painted again as soon as it has moved more than 0.1 LU from the one on screen. */
+    ChipStripView shownAfter (const ChipStripView& next, const Changes& changes) const;
 };
 
 } // namespace tonvo::editor

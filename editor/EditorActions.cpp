@@ -214,8 +214,9 @@ void TonvoPluginEditor::stemFileDropped (int channel, juce::File file)
     if (channel < 0 || channel >= tonvo::editor::ChipStripView::channelCount)
         return;
 
-    // A failure is seen as the chip staying empty at the next tick.
-    processor.loadStemFile (channel, file.getFullPathName());
+    // Decoded on one of the processor's jobs, never on the message thread; a failure is
+    // seen as the chip staying empty at the next tick.
+    processor.loadStemFileInBackground (channel, file.getFullPathName());
 }
 
 void TonvoPluginEditor::stemFileChosen (int channel, const juce::FileChooser& chooser)

@@ -10,7 +10,14 @@ EditorFileDialogs::~EditorFileDialogs() = default;
 
 juce::File EditorFileDialogs::startFolder() const
 {
-    return userMusicFolder();
+    if (lastChosenFolder.isDirectory())
+        return lastChosenFolder;
+
+    // A dialog without a folder would open in the host's working folder.
+    if (const auto music = userMusicFolder(); music != juce::File())
+        return music;
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void EditorFileDialogs::open (Kind kind, std::function<void (const juce::FileChooser&)> chosen)
@@ -22,11 +29,14 @@ void EditorFileDialogs::open (Kind kind, std::function<void (const juce::FileCho
         case Kind::replaceReference: chooser = makeReplaceReferenceChooser (startFolder(), desktopDialogs); break;
     }
 
-    // The window owns the dialog, so its result never arrives after the window went.
-    chooser->launchAsync (audioFileChooserFlags(), [chosen = std::move (chosen)] (const juce::FileChooser& done)
-    {
-        chosen (done);
-    });
+    // The window owns the dialog, so its result never arrives after the window (and
+    // this part) went.
+    chooser->launchAsync (audioFileChooserFlags(), [this, chosen = std::move (chosen)] (const juce::FileChooser& done)
+                          {
+        if (const auto file = done.getResult(); file != juce::File())
+            lastChosenFolder = file.getParentDirectory();
+
+        chosen (done); });
 }
 
 } // namespace tonvo::editor

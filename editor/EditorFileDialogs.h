@@ -13,8 +13,8 @@ namespace tonvo::editor
     The window's file dialogs for stems and references ("Load stem...", "Load
     reference...", "Replace reference..."): at most one is open, and opening another
     replaces and closes it. Each opens asynchronously for one audio file, in the folder
-    that startFolder gives, and hands the finished dialog to the handler it was opened
-    with.
+    that startFolder gives (never the process's working folder, which is the host's),
+    and hands the finished dialog to the handler it was opened with.
 
     Threads and ownership: message thread only. The part is a member of the window and
     owns the open dialog, so a dialog's result never arrives after the window went:
@@ -41,7 +41,9 @@ public:
     /** The open (or last finished) dialog; null before the first. */
     const juce::FileChooser* openChooser() const noexcept       { return chooser.get(); }
 
-    /** Where a dialog starts: the user's music folder when there is one, else none. */
+    /** Where a dialog starts: the folder of the last file chosen in one of them while
+        it still exists, else the user's music folder when there is one, else the home
+        folder. */
     juce::File startFolder() const;
 
     /** Whether the desktop's own dialog program is used where one is installed (true at
@@ -52,6 +54,7 @@ public:
 
 private:
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::File lastChosenFolder;
     bool desktopDialogs = true;
 
     JUCE_DECLARE_NON_COPYABLE (EditorFileDialogs)

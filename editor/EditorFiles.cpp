@@ -122,13 +122,7 @@ void TonvoPluginEditor::referenceFileDropped (int slot, juce::File file)
     if (! isReferenceSlot (slot))
         return;
 
-    if (! processor.loadReferenceFile (slot, file.getFullPathName()))
-    {
-        chat.addMessage (referenceNumber (slot) + texts::referenceDropFailed, false);
-        return;
-    }
-
-    referenceFileLoaded (slot, file);
+    loadReferenceFile (slot, file, texts::referenceDropFailed);
 }
 
 void TonvoPluginEditor::referenceFileChosen (int slot, const juce::FileChooser& chooser)
@@ -151,13 +145,26 @@ void TonvoPluginEditor::referenceFileChosen (int slot, const juce::FileChooser& 
         return;
     }
 
-    if (! processor.loadReferenceFile (slot, path))
-    {
-        chat.addMessage (referenceNumber (slot) + texts::referenceLoadFailed, false);
-        return;
-    }
+    loadReferenceFile (slot, *file, texts::referenceLoadFailed);
+}
 
-    referenceFileLoaded (slot, *file);
+void TonvoPluginEditor::loadReferenceFile (int slot, const juce::File& file, const char* failure)
+{
+    // Decoded on one of the processor's jobs: the window never waits on the file. The
+    // result comes back on the message thread, to this window only while it exists.
+    const auto loaded = [editor = EditorPointer (this), slot, file, failure] (bool inSlot)
+    {
+        if (auto* window = editor.getComponent())
+        {
+            if (inSlot)
+                window->referenceFileLoaded (slot, file);
+            else
+                window->chat.addMessage (referenceNumber (slot) + failure, false);
+        }
+    };
+
+    if (! processor.loadReferenceFileInBackground (slot, file.getFullPathName(), loaded))
+        chat.addMessage (referenceNumber (slot) + failure, false);
 }
 
 void TonvoPluginEditor::referenceFileLoaded (int slot, const juce::File& file)

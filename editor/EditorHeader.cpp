@@ -1,8 +1,10 @@
 #include "editor/EditorHeader.h"
 
 #include "editor/EditorTexts.h"
+#include "editor/RefChip.h"
 #include "editor/shared/ThemeColours.h"
 #include "editor/shared/ThemeSettings.h"
+#include "evidence/tolerances/GenreNames.h"
 #include "processor/TonvoAudioProcessor.h"
 
 namespace texts = tonvo::editor::texts;
@@ -19,6 +21,31 @@ namespace
     }
 
     int truncated (float value) { return (int) value; }
+
+    /** Kept free at the header's right end, so that the last button never meets the
+        window's edge (px). */
+    int rightMargin (float scale) { return juce::jmax (4, truncated (6.0f * scale)); }
+
+    /** The narrowest width from `least` up at which the button's label is drawn whole,
+        at its natural width, in a button `height` high. The framework's button text
+        sits between two indents of up to 0.6 of the font's height, which shrink with a
+        narrow button's corners; a label that does not fit is squeezed, then cut short
+        ("Spect..."). */
+    int widthForLabel (juce::TextButton& button, const juce::String& label, int height, int least)
+    {
+        const auto font = button.getLookAndFeel().getTextButtonFont (button, height);
+        const float textWidth = font.getStringWidthFloat (label);
+        const int fontIndent = juce::roundToInt (font.getHeight() * 0.6f);
+
+        for (int w = juce::jmax (least, 0);; ++w)
+        {
+            const int corner = juce::jmin (height, w) / 2;
+            const int indent = juce::jmin (fontIndent, 2 + corner / 2);
+
+            if ((float) (w - 2 * indent) >= textWidth)
+                return w;
+        }
+    }
 }
 
 //==============================================================================
@@ -44,8 +71,9 @@ void EditorHeader::attachTo (juce::Component& window, TonvoAudioProcessor& proce
     window.addAndMakeVisible (spectrumWindowButton);
     spectrumWindowButton.setButtonText (texts::spectrumButton);
     spectrumWindowButton.setTooltip (juce::String::fromUTF8 (texts::spectrumTooltip));
-    spectrumWindowButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff14161fu));
-    spectrumWindowButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff6a728au));
+    // Its colours are the look-and-feel's (surface and textDim, which the Dark scheme
+    // gives as 0xff14161f and 0xff6a728a): colours of its own would stay dark navy in
+    // the Light scheme.
     spectrumWindowButton.setClickingTogglesState (false);
 
     window.addAndMakeVisible (settingsPanelButton);
@@ -73,16 +101,33 @@ void EditorHeader::layOutHeader (int W, int H, float chatTextScale)
     headerRow = juce::jmax (truncated (52.0f * g), truncated (64.0f * s));
     tabRow = juce::jmax (truncated (28.0f * g), truncated (40.0f * s));
 
-    // Logo, genre, then help, settings and Spectrum from the right end.
+    // Logo, genre, then help, settings and Spectrum from the right end, less a margin.
+    // Each button is at least as wide as its label needs: the window's own share of
+    // the width is too narrow for them in a small window (and for "Spectrum" even at
+    // the default size), and the row has room to spare between the genre and Spectrum.
     const int hh = juce::jmin ((int) headerRow, H);
     const int logoW = juce::jmin (truncated (95.0f * s), W);
-    const int gw = juce::jmin (truncated (140.0f * s), W - logoW);
+
+    int genreWidth = truncated (140.0f * s);
+
+    const auto genreLabelWidth = [&] (const juce::String& label)
+    {
+        return widthForLabel (genreMenuButton, label, hh - 8, 0) + 8;
+    };
+
+    for (const auto* name : genreNames)
+        genreWidth = juce::jmax (genreWidth, genreLabelWidth (name + juce::String (texts::menuMark)));
+
+    genreWidth = juce::jmax (genreWidth, genreLabelWidth (genreMenuButton.getButtonText()));
+
+    const int gw = juce::jmin (genreWidth, W - logoW);
     place (genreMenuButton, logoW + 4, 4, gw - 8, hh - 8);
 
     const int x0 = logoW + gw;
-    int r = W - logoW - gw;
+    int r = juce::jmax (0, W - logoW - gw - rightMargin (s));
 
-    const int hw = juce::jmin (truncated (30.0f * s), r);
+    const int helpWidth = widthForLabel (tourButton, tourButton.getButtonText(), hh - 4, truncated (30.0f * s) - 4) + 4;
+    const int hw = juce::jmin (helpWidth, r);
     place (tourButton, x0 + r - hw + 2, 2, hw - 4, hh - 4);
     r -= hw;
 
@@ -90,7 +135,9 @@ void EditorHeader::layOutHeader (int W, int H, float chatTextScale)
     place (settingsPanelButton, x0 + r - sw + 2, 2, sw - 4, hh - 4);
     r -= sw;
 
-    const int pw = juce::jmin (truncated (92.0f * s), r);
+    const auto& spectrumLabel = spectrumWindowButton.getButtonText();
+    const int spectrumWidth = widthForLabel (spectrumWindowButton, spectrumLabel, hh - 8, truncated (92.0f * s) - 8) + 8;
+    const int pw = juce::jmin (spectrumWidth, r);
     place (spectrumWindowButton, x0 + r - pw + 4, 4, pw - 8, hh - 8);
 }
 
@@ -107,7 +154,8 @@ EditorHeader::Body EditorHeader::layOutTabs (int W, int H, float chatTextScale)
     tabCells[2] = { 2 * third, hh, juce::jmax (0, W - 2 * third), juce::jmax (0, th) };
 
     Body body;
-    body.chipRow = juce::jmax (truncated (24.0f * g), truncated (36.0f * scale));
+    // Never lower than a reference chip's caption and name line.
+    body.chipRow = juce::jmax (juce::jmax (truncated (24.0f * g), truncated (36.0f * scale)), RefChip::contentHeight);
     body.top = hh + th;
     body.height = H - hh - th;
     body.referenceRow = juce::jmin (body.chipRow, body.height);

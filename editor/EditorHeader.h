@@ -53,10 +53,12 @@ public:
     //==============================================================================
     /** The layout scale and the header's and tab row's heights for a window of the size
         at the chat text size, and the header's buttons placed: logo area, genre, then
-        help, settings and Spectrum from the right end. */
+        help, settings and Spectrum from the right end less a margin, each at least as
+        wide as its label needs (the genre button for the longest genre). */
     void layOutHeader (int width, int height, float chatTextScale);
     /** The three tab cells under the header (the division's remainder goes to
-        Mastering), and the body that they leave. Run after layOutHeader. */
+        Mastering), and the body that they leave, with a reference row no lower than a
+        reference chip's content. Run after layOutHeader. */
     Body layOutTabs (int width, int height, float chatTextScale);
 
     /** The window's own layer: background, header with logo and dividers, tab row and

@@ -111,6 +111,7 @@ PhaseMeterState::Goniometer PhaseMeterState::tick (const PhaseMeterReading& read
     {
         quietTicks = 0;
         noSignal = false;
+        signalHeard = true;
         return Goniometer::draw;
     }
 

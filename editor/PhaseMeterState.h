@@ -52,7 +52,9 @@ juce::uint32 stereoWidthFillColour (float width) noexcept;
 
     The gate: a tick with the master sample peak above -60 dBFS has signal; 45 ticks in
     a row without (2.25 s at 50 ms) switch to no signal and clear the goniometer once;
-    the first tick with signal switches back. A reading that is not finite (the host's
+    the first tick with signal switches back. Until the first tick with signal there is
+    no reading at all, so the view shows no signal from its start (a silent master is
+    not a correlation of 0, which would read as a phase problem). A reading that is not finite (the host's
     audio is outside input) leaves the smoothed values as they are for that tick.
     Smoothing is one-pole (correlation, mid and side by 0.1 a tick, width by 0.05) and
     lands exactly on a steady reading once within a millionth of it.
@@ -81,12 +83,17 @@ public:
     /** The held spread back to 0, as a cleared goniometer has it. */
     void clearSpread() noexcept   { heldSpread = 0.0f; }
 
+    /** What the view shows: no signal while the gate says so, and before the first tick
+        with signal. */
+    bool showsNoSignal() const noexcept { return noSignal || ! signalHeard; }
+
     float smoothedCorrelation = 0.0f;
     float smoothedWidth = 1.0f;
     float smoothedMid = 0.0f;
     float smoothedSide = 0.0f;
     std::int32_t quietTicks = 0;
     bool noSignal = false;
+    bool signalHeard = false; ///< a tick with signal came since construction
     float heldSpread = 0.0f;
     std::int32_t spreadHoldTicks = 0;
 };

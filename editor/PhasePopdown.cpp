@@ -116,7 +116,7 @@ void PhasePopdown::paint (juce::Graphics& g)
     const int W = getWidth();
     const float rho = state.smoothedCorrelation;
     const float w = state.smoothedWidth;
-    const bool noSignal = state.noSignal;
+    const bool noSignal = state.showsNoSignal();
 
     g.fillAll (ThemeColours::panel);
     g.setColour (ThemeColours::divider);

@@ -15,6 +15,9 @@ class RefChip : public juce::Component,
                 public juce::FileDragAndDropTarget
 {
 public:
+    /** The height the chip's caption and name line need (the name line ends at 29). */
+    static constexpr int contentHeight = 30;
+
     /** The chip of reference slot `referenceSlot` (0..2), empty. */
     explicit RefChip (int referenceSlot);
     ~RefChip() override;

@@ -78,12 +78,7 @@ SpectrumPopdown::SpectrumPopdown (TonvoAudioProcessor& processorToFollow)
     {
         auto& button = referenceButtons[k];
         button.setButtonText (texts::referenceButtons[k]);
-        button.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
-        button.setColour (juce::TextButton::textColourOffId, ThemeColours::textDim);
-        button.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
-        button.setColour (juce::TextButton::textColourOnId, ThemeColours::text);
         button.setClickingTogglesState (true);
-        button.setToggleState (true, juce::dontSendNotification);
         button.onClick = [this, k]
         {
             referenceVisible[k] = referenceButtons[k].getToggleState();
@@ -92,6 +87,7 @@ SpectrumPopdown::SpectrumPopdown (TonvoAudioProcessor& processorToFollow)
         addAndMakeVisible (button);
     }
 
+    showReferenceButtons();
     startTimer (tickIntervalMs);
 }
 
@@ -102,10 +98,8 @@ SpectrumPopdown::~SpectrumPopdown()
 
 void SpectrumPopdown::styleButton (juce::TextButton& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
-    button.setColour (juce::TextButton::textColourOffId, ThemeColours::textDim);
-    button.setColour (juce::TextButton::buttonOnColourId, ThemeColours::accent);
-    button.setColour (juce::TextButton::textColourOnId, ThemeColours::text);
+    // The look-and-feel gives buttons surface, textDim, accent and text as the scheme
+    // has them now; colours copied into the button would keep the scheme it was built in.
     addAndMakeVisible (button);
 }
 
@@ -114,7 +108,25 @@ void SpectrumPopdown::timerCallback()
 {
     readSpectrumReadings (processor, state, *readings);
     state.tick (*readings);
+    showReferenceButtons();
     repaint();
+}
+
+void SpectrumPopdown::showReferenceButtons()
+{
+    // A button is lit only while its slot has a reference curve to show; the user's
+    // choice waits in referenceVisible for the next reference loaded there.
+    for (std::size_t k = 0; k < referenceButtons.size(); ++k)
+    {
+        auto& button = referenceButtons[k];
+        const bool there = state.referenceCopied[k];
+
+        if (button.isEnabled() != there)
+            button.setEnabled (there);
+
+        if (const bool lit = there && referenceVisible[k]; button.getToggleState() != lit)
+            button.setToggleState (lit, juce::dontSendNotification);
+    }
 }
 
 void SpectrumPopdown::resized()

@@ -38,8 +38,8 @@ public:
         fft = 1
     };
 
-    /** The Bands view, everything held at 0, the three reference buttons on, the timer
-        running. */
+    /** The Bands view, everything held at 0, the three reference buttons chosen on (lit
+        once their references are there), the timer running. */
     explicit SpectrumPopdown (TonvoAudioProcessor& processor);
     /** Stops the timer. */
     ~SpectrumPopdown() override;
@@ -50,10 +50,10 @@ public:
     juce::TextButton closeButton;                     ///< "x"
     juce::TextButton bandsButton;                     ///< "Bands"
     juce::TextButton fftButton;                       ///< "FFT"
-    std::array<juce::TextButton, 3> referenceButtons; ///< "R1".."R3", toggles, on at first
+    std::array<juce::TextButton, 3> referenceButtons; ///< "R1".."R3", toggles, lit while their reference shows
 
     View view = View::bands;                          ///< the view shown
-    std::array<bool, 3> referenceVisible { true, true, true };  ///< the R buttons' states
+    std::array<bool, 3> referenceVisible { true, true, true }; ///< the user's choice per R button (on at first)
 
     const SpectrumViewState& getState() const noexcept   { return state; }
 
@@ -67,6 +67,9 @@ public:
 
 private:
     void styleButton (juce::TextButton& button);
+    /** Each R button enabled while its slot has a reference curve, and lit while that
+        curve shows. */
+    void showReferenceButtons();
     void paintBands (juce::Graphics& g);
     void paintFft (juce::Graphics& g);
 

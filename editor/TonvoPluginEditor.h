@@ -226,6 +226,10 @@ private:
     /** A reference file loaded into slot 0..2: named on its chip, announced to the chat
         and analysed in the background. */
     void referenceFileLoaded (int slot, const juce::File& file);
+    /** Loads a reference file into slot 0..2 off the message thread; once it is in,
+        referenceFileLoaded, else the failure text after the reference's number in the
+        chat. */
+    void loadReferenceFile (int slot, const juce::File& file, const char* failure);
     /** A component's bounds in the window's coordinates, through every parent between. */
     juce::Rectangle<int> boundsInWindow (const juce::Component& component) const;
 

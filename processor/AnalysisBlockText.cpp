@@ -1,5 +1,7 @@
 #include "processor/AnalysisBlockText.h"
 
+#include "analyzer/MeasurementTexts.h"
+
 #include "processor/ReportNumbers.h"
 #include "processor/ReportTexts.h"
 
@@ -252,7 +254,9 @@ juce::String formatAnalysisBlock (const AudioAnalysis& analysis, const juce::Str
         w.text += texts::qualityWarningOpening + utf8 (analysis.confidenceNote) + "\n" + texts::qualityWarningClosing;
 
     w.line ("=== " + utf8 (title) + " ===");
-    w.line ("BPM: " + (bpm > 0.0f ? truncated (bpm) : std::string ("--")) + "  |  Key: " + utf8 (key));
+    // A key not found, or not saved with an older project, reads as unknown.
+    w.line ("BPM: " + (bpm > 0.0f ? truncated (bpm) : std::string ("--")) + "  |  Key: "
+            + (key.isEmpty() ? std::string (tonvo::analyzer::texts::unknownKey) : utf8 (key)));
     w.line ("Analysis window: " + fixed (analysis.durationSec, 1) + "s"
             + "  |  Spectral frames: " + std::to_string (analysis.spectralFrames)
             + "  |  Silence: " + truncated (analysis.silenceRatio * 100.0f) + "%");

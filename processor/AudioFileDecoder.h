@@ -1,73 +1,88 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "processor/SourceAudio.h"
+
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace tonvo::processor
 {
 
 //==============================================================================
 /**
-    Decodes a whole stem or reference file into memory, keeping every channel of the
-    file and at most 345,600,000 samples per channel (2 hours at 48 kHz). WAV, AIFF,
-    FLAC and Ogg Vorbis are read by the framework's readers; MP3 by libmpg123, a
-    decoder kept under fuzzing, in place of the framework's own.
+    Loads a stem or reference file: opens and screens it, reads it through once in
+    blocks, and returns the means to read it again (SourceAudio), never its samples.
+    WAV, AIFF and FLAC are decoded by libsndfile, Ogg Vorbis by libvorbisfile and MP3 by
+    libmpg123: all are made for untrusted files and kept under fuzzing, where the
+    framework's readers trusted chunk sizes and enumeration values they read.
 
-    The file is untrusted. Only a regular file (or a link to one) is opened, and
-    without blocking, so a pipe named like an audio file cannot stall the caller. The
-    buffer grows as samples arrive, within the memory the system can give, instead of
-    trusting the length a header claims: a header that claims more audio than the file
-    can hold is refused, and a file whose samples stop well before its claimed length
-    has ended early and fails.
+    The file is untrusted. Only a regular file (or a link to one) is opened, and without
+    blocking, so a pipe named like an audio file cannot stall the caller; the container
+    is told by its first bytes, never by the file's name. A file whose header claims
+    more audio than the file holds is refused, as is one outside the limits below, and
+    one that ends well before its header's length has failed. The read-through counts
+    the samples (compressed headers are not believed) and the samples that no audio can
+    hold, which every later reading gives as silence.
 
-    Decoding blocks the calling thread for the time of the read and takes no lock;
-    several decodes may run at once on different decoders.
+    The file stays open while its SourceAudio lives, so a report reads the bytes that
+    were loaded even when the file is renamed or replaced on disk meanwhile; a reading
+    of a file that changed in place fails.
+
+    Loading blocks the calling thread for the time of one read-through (a job's, never
+    the message thread's) and takes no lock; several loads may run at once.
 */
 class AudioFileDecoder
 {
 public:
-    /** Samples per channel kept at most. */
+    /** Samples per channel at most: two hours at 48 kHz. */
     static constexpr std::int64_t maximumSamplesPerChannel = 345'600'000;
+    /** Seconds at most, at any rate (the work lists of the analyses grow with them). */
+    static constexpr double maximumSeconds = 7200.0;
+    /** The rates a file may have, Hz: no real file has another, and the analyses size
+        their buffers from the rate. */
+    static constexpr double lowestSampleRate = 8000.0;
+    static constexpr double highestSampleRate = 768000.0;
+    /** Channels at most (the analyses use the first two). */
+    static constexpr int maximumChannels = 8;
 
-    /** Silent samples per channel a decoder may still hand out after the whole file has
-        been read (what its buffers can hold of highly compressed silence). Past that,
-        the samples the header claims are not in the file: it ended early. */
-    static constexpr std::int64_t maximumSamplesAfterTheFileEnds = 1 << 24;
+    /** Larger samples are no audio a file can mean: sixty decibels above full scale,
+        where a float file's damage reaches far beyond (1e38, whose square overflows
+        every sum of the analysis, or a million times full scale, whose peak and DC
+        offset would be printed as if they were real). */
+    static constexpr float largestMeasurableSample = 1000.0f;
 
-    /** Larger samples are no audio a file can mean (a float file's damage reaches
-        1e38, whose square overflows every sum of the analysis). */
-    static constexpr float largestMeasurableSample = 1.0e6f;
-
-    /** How a decode ended. */
+    /** How a load ended. */
     enum class Outcome
     {
-        decoded,    ///< audio holds the file
-        refused,    ///< not opened (missing, a folder, a pipe, unknown or broken format,
-                    ///< empty, implausible header, no memory): nothing was decoded
-        failed      ///< the format's reader gave up part way through the decode, or the
-                    ///< file ended early
+        decoded, ///< audio reads the file
+        refused, ///< not loaded (missing, a folder, a pipe, unknown or broken format,
+                 ///< empty, a header that lies, outside the limits, stopped): the slot
+                 ///< stays as it was
+        failed   ///< the decoder gave up part way through, or the file ended well
+                 ///< before its header's length
     };
 
-    /** A decode's result. */
+    /** A load's result. */
     struct Result
     {
         Outcome outcome = Outcome::refused;   ///< see Outcome
-        juce::AudioBuffer<float> audio;       ///< the file's channels and samples when decoded
-        double sampleRate = 0.0;              ///< the file's rate, Hz, when decoded
-        /** Samples that were not finite or beyond +-largestMeasurableSample: held as
-            silence, as the engine measures such samples from a host. */
-        std::int64_t unmeasurableSamples = 0;
+        SharedSourceAudio audio;              ///< the file, when decoded
     };
 
-    /** A decoder with the formats above. */
-    AudioFileDecoder();
+    /** Asked between reads; true ends the load as refused (the processor is going). */
+    using StopCheck = std::function<bool()>;
 
-    /** Decodes the file from its first sample. */
-    Result decode (const juce::File& file);
+    /** Loads the file (see the class description). */
+    static Result load (const juce::File& file, const StopCheck& shouldStop = {});
 
-private:
-    juce::AudioFormatManager formatManager;
+    /** The most samples per channel a file at this rate may hold: two hours, and never
+        more than maximumSamplesPerChannel. */
+    static std::int64_t maximumSamplesAt (double sampleRate) noexcept;
+
+    /** Whether a file of this many channels at this rate may be loaded. */
+    static bool admitsFormat (int numChannels, double sampleRate) noexcept;
 };
 
 } // namespace tonvo::processor

@@ -75,4 +75,67 @@ void DisplaySpectrum::copyTo (float* destination) const noexcept
         std::memcpy (destination, magnitudes.data(), sizeof (magnitudes));
 }
 
+//==============================================================================
+DisplaySpectrum::Averaged::Averaged()
+    : window (makeHannWindow())
+    , frame ((size_t) fftSize)
+    , work (2 * (size_t) fftSize)
+    , sum ((size_t) numBins, 0.0)
+{
+}
+
+void DisplaySpectrum::Averaged::push (const float* const* channels, int numChannels, int numSamples)
+{
+    if (channels == nullptr || numChannels < 1)
+        return;
+
+    const float channelScale = numChannels > 1 ? 1.0f / (float) numChannels : 1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float mono = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            mono += channels[ch][i];
+
+        frame[(size_t) gathered] = mono * channelScale;
+
+        if (++gathered == fftSize)
+        {
+            addFrame();
+
+            // Frames overlap by half: the second half starts the next one.
+            std::copy (frame.begin() + fftSize / 2, frame.end(), frame.begin());
+            gathered = fftSize / 2;
+        }
+    }
+}
+
+void DisplaySpectrum::Averaged::addFrame()
+{
+    for (int k = 0; k < fftSize; ++k)
+        work[(size_t) k] = frame[(size_t) k] * window[(size_t) k];
+
+    std::fill (work.begin() + fftSize, work.end(), 0.0f);
+    transform.performFrequencyOnlyForwardTransform (work.data(), true);
+
+    for (int bin = 0; bin < numBins; ++bin)
+        sum[(size_t) bin] += work[(size_t) bin] * (1.0f / (float) fftSize);
+
+    ++frames;
+}
+
+std::optional<DisplaySpectrum::Magnitudes> DisplaySpectrum::Averaged::result() const
+{
+    if (frames == 0)
+        return std::nullopt;
+
+    Magnitudes average;
+
+    for (int bin = 0; bin < numBins; ++bin)
+        average[(size_t) bin] = (float) (sum[(size_t) bin] / (double) frames);
+
+    return average;
+}
+
 } // namespace tonvo::processor

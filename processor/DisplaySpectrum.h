@@ -6,6 +6,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tonvo::processor
@@ -46,6 +48,35 @@ public:
     /** Copies the latest spectrum into 1024 floats. Leaves the destination untouched
         when no consistent copy could be taken (a spectrum was being written throughout). */
     void copyTo (float* destination) const noexcept;
+
+    //==============================================================================
+    /** The averaged spectrum of a whole stream (what a reference's views show): its
+        channels mixed to mono (their mean), a frame of 2048 Hann-windowed samples every
+        1024 samples, each frame's magnitudes scaled by 1/2048, averaged over the frames.
+        Fed block by block, it holds one frame of samples, whatever the stream's length.
+        Not for the audio thread (it allocates when made). */
+    class Averaged
+    {
+    public:
+        Averaged();
+
+        /** The stream's next samples, in every one of its channels. */
+        void push (const float* const* channels, int numChannels, int numSamples);
+
+        /** The average so far; nothing before the first 2048 samples. */
+        std::optional<Magnitudes> result() const;
+
+    private:
+        void addFrame();
+
+        juce::dsp::FFT transform { 11 };
+        std::vector<float> window;
+        std::vector<float> frame; // the mono samples of the frame being gathered
+        int gathered = 0;
+        std::vector<float> work;
+        std::vector<double> sum;
+        std::int64_t frames = 0;
+    };
 
 private:
     void publishSpectrum() noexcept;

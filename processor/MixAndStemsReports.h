@@ -34,13 +34,6 @@ class SourceLibrary;
 */
 struct MixAndStemsReports
 {
-    /** One stem's decoded audio and rate, as copied out of its slot. */
-    struct StemAudio
-    {
-        SharedAudioBuffer audio;
-        double sampleRate = 0.0;
-    };
-
     /** What the texts read: the slots, the session (whose genre and skill the analyses
         are made for), where the host is and the tolerances. */
     struct Sources
@@ -69,11 +62,13 @@ struct MixAndStemsReports
     /** The cross-stem report over the slots' stored analyses. */
     static juce::String crossStemReport (const SourceLibrary& sources);
 
-    /** The stems summed into a stereo buffer at the highest of their rates, each stem
+    /** The stems summed into one stereo source at the highest of their rates, each stem
         resampled to it by linear interpolation (a mono stem feeds both channels), with no
-        gain; `mixRate` receives that rate. An empty buffer (and rate 0) without a usable
-        stem. Throws std::bad_alloc when the mix does not fit in memory. */
-    static juce::AudioBuffer<float> mixStems (const std::vector<StemAudio>& stems, double& mixRate);
+        gain, for as long as the longest stem lasts at that rate. Read block by block
+        like the stems themselves, so a mix of long stems needs no memory for its
+        samples. Without a stem that has samples, channels and a rate: a source of no
+        samples at rate 0. The reading fails when a stem's does. */
+    static SharedSourceAudio mixStems (const std::vector<SharedSourceAudio>& stems);
 
     /** A host timeline position (samples at the host's rate) as samples at another rate;
         a position before the timeline's start counts as its start. */

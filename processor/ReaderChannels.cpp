@@ -28,7 +28,7 @@ ChannelMeasurement ReaderChannels::getChannelMeasurement (int slot)
     ReaderWireSnapshot summary;
     tonvo::NonFiniteRefusal refused;
 
-    if (readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now()) && readerLink.readSummary (slot, summary, nullptr, &refused))
+    if (readerLink.state (slot, now()) == ChannelSlotState::live && readerLink.readSummary (slot, summary, nullptr, &refused))
     {
         auto measurement = makeChannelMeasurement (summary, readerLink.currentName (slot));
 
@@ -75,7 +75,7 @@ int ReaderChannels::countLiveChannels()
     int live = 0;
 
     for (int slot = 0; slot < ChannelSlotBlock::slotCount; ++slot)
-        live += readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, time) ? 1 : 0;
+        live += readerLink.state (slot, time) == ChannelSlotState::live ? 1 : 0;
 
     return live;
 }
@@ -83,7 +83,7 @@ int ReaderChannels::countLiveChannels()
 bool ReaderChannels::isChannelLive (int slot)
 {
     openIfClosed();
-    return readerLink.isSummaryValid (slot) && readerLink.isFresh (slot, now());
+    return readerLink.state (slot, now()) == ChannelSlotState::live;
 }
 
 bool ReaderChannels::isChannelPublishing (int slot) const

@@ -35,9 +35,10 @@ public:
         be read; else, for slot 0, the "Master Bus" channel measured here, and for any
         other slot a default record (not present). Opens the view. */
     ChannelMeasurement getChannelMeasurement (int slot);
-    /** Number of slots with a valid summary and a fresh heartbeat. Opens the view. */
+    /** Number of live slots (see ChannelSlotState). Opens the view. */
     int countLiveChannels();
-    /** Slot 0..31 has a valid summary and a fresh heartbeat. Opens the view. */
+    /** Slot 0..31 is live: a valid summary, a fresh heartbeat and its audio running.
+        Opens the view. */
     bool isChannelLive (int slot);
     /** Slot 0..31 is fresh and published within the last 2000 ms (whatever its summary
         says). */

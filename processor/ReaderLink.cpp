@@ -150,6 +150,23 @@ bool ReaderLink::isPublishing (int slot, double nowMs) const noexcept
         && isWithin (s->last_publication_ms.load (std::memory_order_acquire), nowMs, publishingMs);
 }
 
+bool ReaderLink::isRunning (int slot, double nowMs) const noexcept
+{
+    const auto* s = memory.slot (slot);
+
+    if (s == nullptr || ! isFresh (slot, nowMs))
+        return false;
+
+    auto& watch = watches[(size_t) slot];
+    const auto owner = s->owner_id.load (std::memory_order_acquire);
+    const auto sequence = s->summary_seq.load (std::memory_order_acquire);
+
+    if (! watch.seen || watch.owner != owner || watch.sequence != sequence || nowMs < watch.changedMs)
+        watch = { true, owner, sequence, nowMs };
+
+    return nowMs - watch.changedMs <= runningMs;
+}
+
 double ReaderLink::publicationAgeMs (int slot, double nowMs) const noexcept
 {
     const auto* s = memory.slot (slot);
@@ -166,8 +183,10 @@ ChannelSlotState ReaderLink::state (int slot, double nowMs) const noexcept
     if (! isSummaryValid (slot))
         return ChannelSlotState::gone;
 
+    // A Reader whose host stopped running it still holds its slot: its last reading
+    // is no longer current, but it is not gone either.
     if (isFresh (slot, nowMs))
-        return ChannelSlotState::live;
+        return isRunning (slot, nowMs) ? ChannelSlotState::live : ChannelSlotState::stale;
 
     const double age = publicationAgeMs (slot, nowMs);
     return age < 0.0 || age <= staleMs ? ChannelSlotState::stale : ChannelSlotState::gone;

@@ -5,9 +5,11 @@
 #include "analyzer/crosschannel/ErbRing.h"
 #include "reader/ChannelSlotMemory.h"
 #include "reader/SlotRing.h"
+#include "reader/SlotSummary.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,9 +18,9 @@
 /** A Reader slot as the main plug-in sees it. */
 enum class ChannelSlotState : std::int32_t
 {
-    gone  = 0,   ///< no block, no valid summary, or silent for too long
-    live  = 1,   ///< the Reader's heartbeat is fresh
-    stale = 2    ///< it published, its heartbeat stopped, and not long ago
+    gone = 0, ///< no block, no valid summary, or silent for too long
+    live = 1, ///< the Reader's heartbeat is fresh and its audio runs
+    stale = 2 ///< it published, and its heartbeat stopped not long ago or its host stopped running it
 };
 
 /** The diagnostic status of one Reader slot. */
@@ -61,6 +63,9 @@ public:
     static constexpr double publishingMs = 2000.0;
     /** Publication age up to which a Reader that is no longer fresh counts as stale, ms. */
     static constexpr double staleMs = 30000.0;
+    /** Time up to which a Reader's summary may stand unwritten while its audio runs, ms:
+        a running Reader rewrites it with every block, playing or stopped. */
+    static constexpr double runningMs = tonvo::reader::summaryRunningLimitMs;
     /** Attempts at a consistent summary copy. */
     static constexpr int summaryReadAttempts = 4;
 
@@ -91,12 +96,20 @@ public:
     /** Fresh, and 0 <= now - last publication <= 2000 ms. */
     bool isPublishing (int slot, double nowMs) const noexcept;
 
+    /** Fresh, and its summary was rewritten at most 3000 ms ago as this link saw it: the
+        host runs the Reader's audio. A Reader its host switched off or bypasses keeps
+        its heartbeat (its timer still runs) but writes nothing. The summary's sequence
+        word is watched from one question to the next: the first question about an
+        owner counts as a change. */
+    bool isRunning (int slot, double nowMs) const noexcept;
+
     /** now - last publication, ms; -1 without a view, for a slot outside 0..31, a free
         slot or one that never published. */
     double publicationAgeMs (int slot, double nowMs) const noexcept;
 
-    /** Live when the summary is valid and fresh; stale when valid, not fresh and its
-        publication age is unknown or at most 30000 ms; gone otherwise. */
+    /** Live when the summary is valid, fresh and running; stale when valid and fresh but
+        no longer running, or valid, not fresh and its publication age is unknown or at
+        most 30000 ms; gone otherwise. */
     ChannelSlotState state (int slot, double nowMs) const noexcept;
 
     /** The slot's diagnostic status; the defaults without a view or for a slot outside 0..31. */
@@ -128,7 +141,19 @@ public:
                          std::uint64_t captureId, std::uint32_t generation, std::uint32_t epoch) const noexcept;
 
 private:
+    /** What isRunning last saw of a slot's summary. */
+    struct SummaryWatch
+    {
+        bool seen = false;
+        std::uint64_t owner = 0;
+        std::uint32_t sequence = 0;
+        double changedMs = 0.0; ///< when the word was last seen to change
+    };
+
     ChannelSlotMemory memory;
+
+    // Written by the questions themselves (message thread only, as every question is).
+    mutable std::array<SummaryWatch, ChannelSlotBlock::slotCount> watches {};
 };
 
 } // namespace tonvo::processor

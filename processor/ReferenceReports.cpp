@@ -8,8 +8,6 @@
 #include "processor/OfflineAnalysis.h"
 #include "processor/SourceLibrary.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <cmath>
 
 namespace
@@ -17,8 +15,7 @@ namespace
     namespace texts = tonvo::processor::texts;
     using tonvo::processor::DisplaySpectrum;
 
-    constexpr int frameLength = DisplaySpectrum::fftSize;      // 2048
-    constexpr int hopLength = frameLength / 2;                  // 1024
+    constexpr int frameLength = DisplaySpectrum::fftSize;       // 2048
     constexpr int numBins = DisplaySpectrum::numBins;           // 1024
 
     /** Readings at or below this are the unmeasured -70 LUFS default, never shifted. */
@@ -36,10 +33,8 @@ namespace
     struct ReferenceCopy
     {
         bool loaded = false;
-        SharedAudioBuffer audio;
-        double sampleRate = 0.0;
+        SharedSourceAudio audio;
         juce::String note;
-        std::int64_t unmeasurableSamples = 0;
         bool analysed = false;
         bool spectrumValid = false;
         ReferenceResults results;
@@ -54,9 +49,7 @@ namespace
         // until then it is not loaded and has no text.
         copy.loaded = slot.loaded && slot.audio != nullptr;
         copy.audio = slot.audio;
-        copy.sampleRate = slot.sampleRate;
         copy.note = slot.note;
-        copy.unmeasurableSamples = slot.unmeasurableSamples;
         copy.analysed = slot.analysed;
         copy.spectrumValid = slot.spectrumValid;
 
@@ -66,22 +59,47 @@ namespace
         return copy;
     }
 
-    /** Tempo, key, the offline analysis of the whole file and the retained measurement,
-        stored while the slot still holds the audio they were measured from. */
-    ReferenceResults analyseAndStore (tonvo::processor::SourceLibrary& sources, const tonvo::processor::SessionState& session,
-                                      int index, const ReferenceCopy& copy)
+    /** One reading of the reference's file: tempo, key, the offline analysis of the
+        whole file and the retained measurement unless it is analysed already, and the
+        display spectrum when asked for; stored while the slot still holds the audio they
+        were measured from. Nothing when the file can no longer be read: the slot is then
+        marked not loaded, as a failed decode leaves it. */
+    std::optional<ReferenceResults> measureAndStore (tonvo::processor::SourceLibrary& sources,
+                                                     const tonvo::processor::SessionState& session, int index,
+                                                     const ReferenceCopy& copy, bool withSpectrum)
     {
         using tonvo::processor::OfflineAnalysis;
-        const auto& audio = *copy.audio;
-        ReferenceResults results;
-        results.bpm = OfflineAnalysis::detectTempoBpm (audio, copy.sampleRate);
-        results.key = OfflineAnalysis::detectMusicalKey (audio, copy.sampleRate);
+        OfflineAnalysis::SourceRequest request;
+        request.tempoAndKey = request.analysis = ! copy.analysed;
+        request.sourceKind = SourceKind::referenceFile;
+        request.sourceId = "ref:" + std::to_string (index + 1);
+        request.startSample = -1;
+        request.displaySpectrum = withSpectrum;
 
-        MeasurementCoreV2::Snapshot snapshot;
-        results.analysis = OfflineAnalysis::analyzeBuffer (audio, copy.sampleRate, snapshot, SourceKind::referenceFile,
-                                                           "ref:" + juce::String (index + 1), -1, session.getGenreAndSkill());
+        auto measured = OfflineAnalysis::measureSource (*copy.audio, request, session.getGenreAndSkill());
 
-        sources.storeReferenceResults (index, copy.audio, { results.analysis, results.bpm, results.key, std::move (snapshot) });
+        if (measured.readFailed)
+        {
+            sources.markUnreadable (true, index, copy.audio);
+            return std::nullopt;
+        }
+
+        auto results = copy.results;
+
+        if (! copy.analysed)
+        {
+            results = { measured.analysis, measured.bpm, measured.keyName };
+            sources.storeReferenceResults (index, copy.audio, { results.analysis, results.bpm, results.key, std::move (measured.snapshot) });
+        }
+
+        // A file shorter than one frame keeps the offline analysis' band shares.
+        if (measured.spectrum)
+        {
+            const auto shares = tonvo::processor::ReferenceReports::bandShares (*measured.spectrum, copy.audio->getSampleRate());
+            results.analysis.bandFraction = shares;
+            sources.storeReferenceSpectrum (index, copy.audio, *measured.spectrum, shares);
+        }
+
         return results;
     }
 
@@ -93,7 +111,7 @@ namespace
                                           ReferenceReports::title (index + 1, copy.note), results.bpm, results.key,
                                           texts::masterStemType, tolerances);
 
-        if (copy.unmeasurableSamples > 0)
+        if (copy.audio != nullptr && copy.audio->getUnmeasurableSamples() > 0)
             block += texts::unmeasurableSamplesNote;
 
         return block;
@@ -123,48 +141,9 @@ namespace tonvo::processor
 
 std::optional<ReferenceSpectrum> ReferenceReports::displaySpectrum (const juce::AudioBuffer<float>& audio)
 {
-    const int length = audio.getNumSamples();
-    const int channels = audio.getNumChannels();
-
-    if (length < frameLength || channels < 1)
-        return std::nullopt;
-
-    const auto window = DisplaySpectrum::makeHannWindow();
-    juce::dsp::FFT fft (11);
-    std::vector<float> work (2 * (size_t) frameLength);
-    std::vector<double> sum ((size_t) numBins, 0.0);
-    const float channelScale = channels > 1 ? 1.0f / (float) channels : 1.0f;
-    const float* const* channelData = audio.getArrayOfReadPointers();
-    int frames = 0;
-
-    // The mono mix is made frame by frame, so a long reference needs no second copy.
-    for (int start = 0; start + frameLength <= length; start += hopLength)
-    {
-        for (int k = 0; k < frameLength; ++k)
-        {
-            float mono = 0.0f;
-
-            for (int ch = 0; ch < channels; ++ch)
-                mono += channelData[ch][start + k];
-
-            work[(size_t) k] = mono * channelScale * window[(size_t) k];
-        }
-
-        std::fill (work.begin() + frameLength, work.end(), 0.0f);
-        fft.performFrequencyOnlyForwardTransform (work.data(), true);
-
-        for (int bin = 0; bin < numBins; ++bin)
-            sum[(size_t) bin] += work[(size_t) bin] * (1.0f / (float) frameLength);
-
-        ++frames;
-    }
-
-    ReferenceSpectrum spectrum;
-
-    for (int bin = 0; bin < numBins; ++bin)
-        spectrum[(size_t) bin] = (float) (sum[(size_t) bin] / frames);
-
-    return spectrum;
+    DisplaySpectrum::Averaged spectrum;
+    spectrum.push (audio.getArrayOfReadPointers(), audio.getNumChannels(), audio.getNumSamples());
+    return spectrum.result();
 }
 
 std::array<float, 7> ReferenceReports::bandShares (const ReferenceSpectrum& spectrum, double sampleRate)
@@ -238,17 +217,16 @@ juce::String ReferenceReports::analyzeReference (SourceLibrary& sources, const S
     if (! copy.loaded)
         return {};
 
-    auto results = copy.analysed ? copy.results : analyseAndStore (sources, session, index, copy);
+    auto results = copy.results;
 
     if (! (copy.analysed && copy.spectrumValid))
     {
-        // A file shorter than one frame keeps the offline analysis' band shares.
-        if (const auto spectrum = displaySpectrum (*copy.audio))
-        {
-            const auto shares = bandShares (*spectrum, copy.sampleRate);
-            results.analysis.bandFraction = shares;
-            sources.storeReferenceSpectrum (index, copy.audio, *spectrum, shares);
-        }
+        const auto measured = measureAndStore (sources, session, index, copy, true);
+
+        if (! measured)
+            return {};
+
+        results = *measured;
     }
 
     return referenceBlock (results, index, copy, tolerances);
@@ -266,8 +244,10 @@ juce::String ReferenceReports::buildReferenceTracksSection (SourceLibrary& sourc
         if (! copy.loaded)
             continue;
 
-        const auto results = copy.analysed ? copy.results : analyseAndStore (sources, session, index, copy);
-        blocks += reports::utf8 (referenceBlock (results, index, copy, tolerances, loudnessAnchor)) + "\n\n";
+        const auto results = copy.analysed ? std::optional (copy.results) : measureAndStore (sources, session, index, copy, false);
+
+        if (results)
+            blocks += reports::utf8 (referenceBlock (*results, index, copy, tolerances, loudnessAnchor)) + "\n\n";
     }
 
     if (blocks.empty())

@@ -2,8 +2,6 @@
 
 #include "processor/SourceLibrary.h"
 
-#include <juce_events/juce_events.h>
-
 #include <vector>
 
 namespace tonvo::processor
@@ -11,39 +9,25 @@ namespace tonvo::processor
 
 //==============================================================================
 /**
-    Decodes the restored reference files again on the message thread, so that a
-    reopened project shows its earlier analyses at once (see
-    SourceLibrary::reloadReferences). Posted from whichever thread restores the state;
-    does nothing when the source library (and so its processor) is gone by then.
+    The reload of the files a restored state names, so that a reopened project shows
+    its earlier analyses at once: run as one of the processor's jobs, never on the
+    message thread, which a host's window shares. Each named file that exists is
+    decoded in turn, the references first, and its result posted to the message
+    thread, where it goes into its slot with the saved analysis put back (see
+    SourceLibrary::finishReferenceReload) while the library is still there and no later
+    load of the slot was asked for.
 */
-class ReferenceReloadJob : public juce::CallbackMessage
+struct ReloadJob
 {
-public:
-    /** A job for the library's reference slots 0..2, in the records' order. */
-    ReferenceReloadJob (SourceLibrary& library, std::vector<PendingReferenceReload> pending);
+    std::vector<PendingReferenceReload> references; ///< in slot order
+    std::vector<PendingStemReload> stems;           ///< in slot order
 
-    /** Runs the job (message thread). */
-    void messageCallback() override;
+    /** True when the restore named no file to reload. */
+    bool isEmpty() const;
 
-private:
-    juce::WeakReference<SourceLibrary> library;
-    std::vector<PendingReferenceReload> pending;
-};
-
-//==============================================================================
-/** The same for the stem files (see SourceLibrary::reloadStems). */
-class StemReloadJob : public juce::CallbackMessage
-{
-public:
-    /** A job for the library's stem slots 0..31, in the records' order. */
-    StemReloadJob (SourceLibrary& library, std::vector<PendingStemReload> pending);
-
-    /** Runs the job (message thread). */
-    void messageCallback() override;
-
-private:
-    juce::WeakReference<SourceLibrary> library;
-    std::vector<PendingStemReload> pending;
+    /** Decodes the files and posts their results (a job's thread); `shouldStop` ends
+        it at the next read (the processor is going). */
+    void run (SourceLibrary& library, const AudioFileDecoder::StopCheck& shouldStop) const;
 };
 
 } // namespace tonvo::processor

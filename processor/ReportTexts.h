@@ -24,7 +24,7 @@ inline constexpr const char* qualityWarningClosing =
     "Ask the engineer to load more audio or play through more content before analyzing.\n\n";
 
 /** Follows the block of a file that held samples no audio can hold (not finite, or
-    beyond +-1e6: damage, or bytes that are not audio), which were measured as silence. */
+    beyond +-1000: damage, or bytes that are not audio), which were measured as silence. */
 inline constexpr const char* unmeasurableSamplesNote =
     "[FILE NOTE] This file held samples that are not finite or far beyond full scale (damaged or "
     "non-audio data); they were measured as silence, so the readings above cover the rest of the file only.\n";
@@ -200,8 +200,6 @@ inline constexpr const char* referenceTitlePrefix = "Ref ";
 inline constexpr const char* fullMixHeading = "FULL MIX ANALYSIS\n=================\n\n";
 inline constexpr const char* stemsHeading = "STEMS ANALYSIS\n==============\n\n";
 inline constexpr const char* noStemsLoaded = "No stems loaded.";
-/** In place of the full-mix text when the stems' mix would not fit in memory. */
-inline constexpr const char* stemsTooLargeToMix = "The stems are too long to mix in the memory available.";
 inline constexpr const char* fullMixTitle = "Full Mix";
 
 /** The stem type of a block judged as a whole master (references and the full mix). */

@@ -2,7 +2,6 @@
 
 #include "platform/NumberText.h"
 #include "platform/xml/OutsideXml.h"
-#include "processor/ReloadJobs.h"
 #include "processor/SavedStateKeys.h"
 #include "processor/SourceLibrary.h"
 #include "processor/state/SessionState.h"
@@ -26,33 +25,16 @@ namespace
     constexpr int numStems = SourceLibrary::numStems;
     constexpr int numReferences = SourceLibrary::numReferences;
 
-    /** The most attributes the writer appends (5 session, 32 + 2 baselines, 32
-        overrides, 53 per reference, 54 per stem) is 1958; a block with several times as
-        many is not a state this processor wrote, and restoring it would only cost time. */
-    constexpr std::size_t maximumAttributes = 8192;
-
-    /** Attribute assignments in the bytes: '=' then '"'. The writer escapes every '"'
-        inside a value, so in a state it wrote each one starts an attribute. */
-    std::size_t countAttributeAssignments (const void* data, int sizeInBytes)
-    {
-        const std::string_view bytes (static_cast<const char*> (data), (std::size_t) std::max (0, sizeInBytes));
-        std::size_t count = 0;
-
-        for (auto at = bytes.find ("=\""); at != std::string_view::npos; at = bytes.find ("=\"", at + 2))
-            ++count;
-
-        return count;
-    }
-
     juce::String numbered (const char* key, int index)                        { return key + juce::String (index); }
     juce::String metricName (const char* prefix, const char* suffix, int index) { return prefix + juce::String (suffix) + juce::String (index); }
 
     //==============================================================================
     /** The restored element's attributes by name. JUCE keeps them in a list searched
-        from the front for every lookup, so a state padded with tens of thousands of
-        attributes would cost seconds over the few thousand names read here. Taking the
+        from the front for every lookup, so a state padded with thousands of attributes
+        would cost a walk of them for each of the few thousand names read here. Taking the
         front attribute and removing it is constant time, so the list is emptied into a
-        table once. The first of two attributes of one name wins, as JUCE's lookup has it. */
+        table once, and every name read here is one lookup in it. The first of two
+        attributes of one name wins, as JUCE's lookup has it. */
     class StateAttributes
     {
     public:
@@ -421,29 +403,27 @@ void SavedState::write (SessionState& session, const SourceLibrary& sources, juc
     juce::AudioProcessor::copyXmlToBinary (xml, destination);
 }
 
-void SavedState::restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes)
+ReloadJob SavedState::restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes)
 {
-    const auto xml = data != nullptr && countAttributeAssignments (data, sizeInBytes) <= maximumAttributes
-                         ? readFramedXml (data, sizeInBytes) : nullptr;
+    // A block with more attributes than the writer ever appends (1958) is refused
+    // before it is parsed, however its values are quoted.
+    const auto xml = readFramedXml (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (keys::rootTag))
     {
         session.ensureSessionId();
-        return;
+        return {};
     }
 
     const StateAttributes element (*xml);
     session.restore (readSession (element));
 
-    auto references = sources.restoreReferences (readReferences (element), [&element] (int k, AudioAnalysis& analysis)
-                                                 { readMetrics (element, keys::refMetricPrefix, k, analysis); });
-    auto stems = sources.restoreStems (readStems (element), [&element] (int i, AudioAnalysis& analysis)
-                                       { readMetrics (element, keys::stemMetricPrefix, i, analysis); });
-
-    // Posted from whichever thread restores; both run on the message thread, the
-    // references first.
-    (new ReferenceReloadJob (sources, std::move (references)))->post();
-    (new StemReloadJob (sources, std::move (stems)))->post();
+    ReloadJob reload;
+    reload.references = sources.restoreReferences (readReferences (element), [&element] (int k, AudioAnalysis& analysis)
+                                                   { readMetrics (element, keys::refMetricPrefix, k, analysis); });
+    reload.stems = sources.restoreStems (readStems (element), [&element] (int i, AudioAnalysis& analysis)
+                                         { readMetrics (element, keys::stemMetricPrefix, i, analysis); });
+    return reload;
 }
 
 std::unique_ptr<juce::XmlElement> SavedState::readFramedXml (const void* data, int sizeInBytes)

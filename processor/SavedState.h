@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ReloadJobs.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -16,8 +18,8 @@ class SourceLibrary;
     attributes only (the session strings, the chat lines and dismissed topics, the
     baselines, the stem-type choices, and each reference's and stem's path, texts and
     last analysis), in the framework's binary XML framing. Audio is never saved: a
-    restore posts jobs that decode the files again on the message thread
-    (ReferenceReloadJob, StemReloadJob).
+    restore gives back the reload of the files it names (ReloadJob), which the
+    processor runs as one of its jobs.
 
     The bytes a host hands back are untrusted. Only a well-framed "TONVOState" element
     is restored; anything else changes nothing but a missing session id, and a slot
@@ -33,9 +35,9 @@ struct SavedState
         slots (the session makes its id first when it has none). */
     static void write (SessionState& session, const SourceLibrary& sources, juce::MemoryBlock& destination);
 
-    /** Restores the session and the slots from framed state bytes and posts the
-        reload jobs. */
-    static void restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes);
+    /** Restores the session and the slots from framed state bytes; returns the reload of
+        the files the state names (empty when the bytes held no state of ours). */
+    static ReloadJob restore (SessionState& session, SourceLibrary& sources, const void* data, int sizeInBytes);
 
     /** The element framed in the bytes ("VC2!", the little-endian text length, the
         UTF-8 XML): what the framework's getXmlFromBinary gives, but through the one way

@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tonvo::processor
@@ -28,23 +32,32 @@ namespace
     constexpr const char* valueAttribute = "val";
 
     /** The file's bytes, at most one more than the settings limit (so that a longer
-        file is refused, not cut); nothing when it cannot be read. */
-    std::optional<std::string> readSettingsBytes (const juce::File& file)
+        file is refused, not cut), and which file they are; nothing when it cannot be
+        read. */
+    struct SettingsBytes
+    {
+        std::string bytes;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    std::optional<SettingsBytes> readSettingsBytes (const juce::File& file)
     {
         // Opened non-blocking and kept only when it is a regular file: a pipe planted at
         // the path must not stall every access to the settings.
         platform::FileDescriptor in (platform::openRegularFile (file.getFullPathName().toStdString(), O_RDONLY));
+        struct stat info {};
 
-        if (! in.isOpen())
+        if (! in.isOpen() || ::fstat (in.get(), &info) != 0)
             return std::nullopt;
 
         const auto limit = platform::OutsideXml::settingsFile.maximumBytes + 1;
-        std::string bytes;
+        SettingsBytes read { {}, info.st_dev, info.st_ino };
         char buffer[16384];
 
-        while (bytes.size() < limit)
+        while (read.bytes.size() < limit)
         {
-            const auto wanted = std::min (sizeof (buffer), limit - bytes.size());
+            const auto wanted = std::min (sizeof (buffer), limit - read.bytes.size());
             const auto got = ::read (in.get(), buffer, wanted);
 
             if (got < 0 && errno == EINTR)
@@ -53,10 +66,77 @@ namespace
             if (got <= 0)
                 break;
 
-            bytes.append (buffer, (std::size_t) got);
+            read.bytes.append (buffer, (std::size_t) got);
         }
 
-        return bytes;
+        return read;
+    }
+
+    //==============================================================================
+    // The damage found and not yet told, process-wide.
+    std::mutex damageLock;
+    std::optional<SettingsStore::Damage> untoldDamage; // guarded by damageLock
+
+    /** Moves the damaged file aside under its kept name, whole, but only while the
+        settings path still names the file that was read (another instance may have
+        put a mended file there meanwhile); false when it could not be kept. */
+    bool keepDamagedFile (const juce::File& file, const SettingsBytes& read)
+    {
+        struct stat now {};
+        const auto path = file.getFullPathName().toStdString();
+
+        if (::lstat (path.c_str(), &now) != 0 || ! S_ISREG (now.st_mode) || now.st_dev != read.device || now.st_ino != read.inode)
+            return false;
+
+        const auto kept = SettingsStore::damagedFile().getFullPathName().toStdString();
+
+        if (std::rename (path.c_str(), kept.c_str()) != 0)
+            return false;
+
+        platform::makePrivateFile (kept);
+        return true;
+    }
+
+    /** Every "VALUE" entry of a damaged file that screens on its own as the writer
+        writes one (a name and a value), in file order; the text between and around
+        them is not read. The scan goes on after each entry it took, and reads the text
+        a bounded number of times over however the damage falls (an entry is at most
+        a megabyte: no value the product stores comes near). */
+    template <typename Found>
+    void salvageEntries (std::string_view text, Found&& found)
+    {
+        constexpr std::string_view open = "<VALUE", close = "</VALUE>";
+        constexpr std::size_t largestEntry = 1024 * 1024;
+        auto budget = 4 * text.size() + largestEntry;
+        std::size_t nextClose = 0;
+
+        for (auto start = text.find (open); start != std::string_view::npos; start = text.find (open, start + 1))
+        {
+            const auto tagEnd = text.find ('>', start);
+
+            if (tagEnd == std::string_view::npos)
+                return;
+
+            // An empty entry ends its own tag; any other ends at the next close tag.
+            const bool empty = text[tagEnd - 1] == '/';
+
+            if (! empty && nextClose != std::string_view::npos && nextClose < tagEnd)
+                nextClose = text.find (close, tagEnd);
+
+            if (! empty && nextClose == std::string_view::npos)
+                continue;
+
+            const auto length = (empty ? tagEnd + 1 : nextClose + close.size()) - start;
+
+            if (length > largestEntry || length > budget)
+                continue;
+
+            budget -= length;
+
+            if (auto entry = platform::OutsideXml::parse (text.substr (start, length), platform::OutsideXml::settingsFile))
+                if (found (*entry))
+                    start += length - 1;
+        }
     }
 
     /** The key set of one access. The framework's properties file cannot be used for
@@ -68,40 +148,75 @@ namespace
         KeySet() : juce::PropertySet (false) {}
 
         /** Reads the file through the one way in for outside XML. A file that is not
-            a settings document of that format reads as empty, so every key then reads
-            as its default (and the next save replaces it). */
+            a settings document of that format is damaged: it is kept aside, what of it
+            still screens is salvaged (and saved at the end of the access), and the
+            damage is recorded for the chat. */
         void load (const juce::File& file)
         {
             if (file == juce::File() || ! file.existsAsFile())
                 return;
 
-            const auto bytes = readSettingsBytes (file);
+            const auto read = readSettingsBytes (file);
 
-            if (! bytes)
+            if (! read)
                 return;
 
-            const auto document = platform::OutsideXml::parse (*bytes, platform::OutsideXml::settingsFile);
+            const auto document = platform::OutsideXml::parse (read->bytes, platform::OutsideXml::settingsFile);
 
-            if (document == nullptr || ! document->hasTagName (fileTag))
-                return;
-
-            auto& stored = getAllProperties();
-
-            for (auto* entry : document->getChildWithTagNameIterator (valueTag))
+            if (document != nullptr && document->hasTagName (fileTag))
             {
-                const auto name = entry->getStringAttribute (nameAttribute);
-                const auto* child = entry->getFirstChildElement();
+                for (auto* entry : document->getChildWithTagNameIterator (valueTag))
+                    take (*entry);
 
-                // An entry that carries no value (the writer always gives one, empty or
-                // not) is damage: the key reads its default rather than an empty text.
-                if (name.isEmpty() || (child == nullptr && ! entry->hasAttribute (valueAttribute)))
-                    continue;
-
-                // A value that was itself XML is stored as the entry's child element.
-                stored.set (name, child != nullptr
-                                          ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                          : entry->getStringAttribute (valueAttribute));
+                return;
             }
+
+            // An empty file is no settings at all, not damage.
+            if (read->bytes.find_first_not_of (" \t\r\n") == std::string::npos)
+                return;
+
+            SettingsStore::Damage damage;
+            const std::string_view text (read->bytes.data(), std::min (read->bytes.size(), platform::OutsideXml::settingsFile.maximumBytes));
+
+            salvageEntries (text, [&] (const juce::XmlElement& entry)
+            {
+                if (! entry.hasTagName (valueTag) || ! take (entry))
+                    return false;
+
+                damage.salvagedKeys.addIfNotAlreadyThere (entry.getStringAttribute (nameAttribute));
+                return true;
+            });
+
+            // Without a kept copy the damaged file is left as it is: the salvage is
+            // read, but nothing replaces the file until a later access keeps it.
+            if (! keepDamagedFile (file, *read))
+                return;
+
+            damage.keptAs = SettingsStore::damagedFile();
+            changed = true;
+
+            const std::scoped_lock held (damageLock);
+
+            if (! untoldDamage)
+                untoldDamage = std::move (damage);
+        }
+
+        /** Stores one entry that carries a name and a value; false for any other. */
+        bool take (const juce::XmlElement& entry)
+        {
+            const auto name = entry.getStringAttribute (nameAttribute);
+            const auto* child = entry.getFirstChildElement();
+
+            // An entry that carries no value (the writer always gives one, empty or
+            // not) is damage: the key reads its default rather than an empty text.
+            if (name.isEmpty() || (child == nullptr && ! entry.hasAttribute (valueAttribute)))
+                return false;
+
+            // A value that was itself XML is stored as the entry's child element.
+            getAllProperties().set (name, child != nullptr
+                                              ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                              : entry.getStringAttribute (valueAttribute));
+            return true;
         }
 
         /** The document the framework's properties file would write for these keys. */
@@ -190,6 +305,20 @@ namespace
 }
 
 //==============================================================================
+std::optional<SettingsStore::Damage> SettingsStore::takeDamage()
+{
+    const std::scoped_lock lock (damageLock);
+    auto damage = std::move (untoldDamage);
+    untoldDamage.reset();
+    return damage;
+}
+
+juce::File SettingsStore::damagedFile()
+{
+    const auto file = settingsFile();
+    return file == juce::File() ? juce::File() : file.getSiblingFile (file.getFileName() + ".damaged");
+}
+
 juce::File SettingsStore::settingsFile()
 {
     const auto folder = platform::UserFolders::applicationData();

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace tonvo::platform
@@ -41,9 +42,11 @@ namespace tonvo::processor
 
     The file keeps the framework's XML properties-file format, but is read through the
     one way in for outside XML (platform::OutsideXml), never by the framework's own
-    unguarded parse: a file cut short or damaged reads as empty (an entry that carries
-    no value reads as absent), so every key reads its default and the next save
-    replaces the file.
+    unguarded parse. A file that cannot be read whole (cut short, damaged, too long) is
+    not simply replaced: it is kept beside the new one as "TONVO.settings.damaged"
+    (0600), every entry of it that still screens as one is salvaged into the new file,
+    and the damage is recorded once for the chat to tell the user (takeDamage). An
+    entry that carries no value reads as absent.
 
     The key "api_key" never goes into this file: reads and writes of it go to the
     protected store (ApiKeyStore), and a plain value left there by an older version is
@@ -52,6 +55,20 @@ namespace tonvo::processor
 class SettingsStore
 {
 public:
+    /** What an access found when the settings file could not be read whole. */
+    struct Damage
+    {
+        juce::File keptAs;              ///< where the damaged file was kept
+        juce::StringArray salvagedKeys; ///< the keys read back from it, in file order
+    };
+
+    /** The damage an access found that no call has returned yet (the first one found),
+        then nothing until an access finds a damaged file again. Any thread. */
+    static std::optional<Damage> takeDamage();
+
+    /** The name the damaged file is kept under, beside the settings file. */
+    static juce::File damagedFile();
+
     /** The settings file; an invalid file when no home folder can be found (then every
         key reads as its default and nothing is saved). */
     static juce::File settingsFile();

@@ -27,15 +27,6 @@ namespace
         return juce::String (start, end);
     }
 
-    /** A saved path that names an existing regular file (or a link to one: not a
-        folder, and not a pipe, whose opening would wait for a writer); relative paths,
-        which would follow the host's working folder, never do. */
-    bool namesExistingFile (const juce::String& path)
-    {
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
-               && platform::isRegularFileOrAbsent (path.toStdString(), true);
-    }
-
     /** A slot restored with another file than the one it holds forgets that file's
         audio and results, which would otherwise be shown under the new name when the
         new file cannot be reloaded. */
@@ -45,7 +36,6 @@ namespace
         if (slot.filePath != path)
         {
             slot.audio.reset();
-            slot.unmeasurableSamples = 0;
             slot.loaded = false;
             dropResults (slot);
         }
@@ -123,83 +113,122 @@ SourceLibrary::~SourceLibrary()
 }
 
 //==============================================================================
-template <typename Slot>
-bool SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate,
-                                  std::int64_t unmeasurableSamples)
+bool SourceLibrary::namesExistingFile (const juce::String& path)
 {
-    // The buffer that is replaced is let go after the lock is released (and freed once
-    // no report holds it).
-    SharedAudioBuffer replaced;
-    const juce::ScopedLock lock (sourceLock);
+    // Not a folder, and not a pipe, whose opening would wait for a writer; relative
+    // paths, which would follow the host's working folder, never do.
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+           && platform::isRegularFileOrAbsent (path.toStdString(), true);
+}
 
+template <typename Slot>
+void SourceLibrary::swapIntoSlot (Slot& slot, const juce::String& filePath, SharedSourceAudio audio, SharedSourceAudio& replaced)
+{
     replaced = std::move (slot.audio);
+    slot.sampleRate = audio->getSampleRate();
     slot.audio = std::move (audio);
-    slot.unmeasurableSamples = unmeasurableSamples;
-    slot.sampleRate = sampleRate;
     slot.filePath = filePath;
     slot.loaded = true;
     dropResults (slot);
 
     if constexpr (std::is_same_v<Slot, ReferenceSlot>)
         ++slot.loadCount;
-
-    return true;
 }
 
-template <typename Slot>
-bool SourceLibrary::decodeIntoSlot (Slot& slot, const juce::String& filePath)
+std::optional<SourceLibrary::SlotLoad> SourceLibrary::beginLoad (bool reference, int slot, const juce::String& filePath)
+{
+    if (! juce::isPositiveAndBelow (slot, reference ? numReferences : numStems))
+        return std::nullopt;
+
+    const juce::ScopedLock lock (sourceLock);
+    auto& newest = reference ? referenceLoadTickets[(size_t) slot] : stemLoadTickets[(size_t) slot];
+    newest = ++lastTicket;
+    return SlotLoad { reference, slot, filePath, newest };
+}
+
+AudioFileDecoder::Result SourceLibrary::decodeFile (const juce::String& filePath, const AudioFileDecoder::StopCheck& shouldStop)
 {
     // A relative path would resolve against the host's working folder.
     if (filePath.isEmpty() || ! juce::File::isAbsolutePath (filePath))
-        return false;
+        return {};
 
-    auto decoded = fileDecoder.decode (juce::File (filePath));
+    return AudioFileDecoder::load (juce::File (filePath), shouldStop);
+}
 
-    if (decoded.outcome == AudioFileDecoder::Outcome::refused)
-        return false;
+template <typename Slot, typename PutBack>
+SourceLibrary::LoadOutcome SourceLibrary::finishLoadOf (Slot& slot, std::uint64_t& newestTicket, std::uint64_t ticket,
+                                                        const juce::String& filePath, const AudioFileDecoder::Result& decoded,
+                                                        PutBack&& putBack)
+{
+    using Outcome = AudioFileDecoder::Outcome;
 
-    if (decoded.outcome != AudioFileDecoder::Outcome::decoded)
+    // The audio that is replaced is let go after the lock is released (and its file
+    // closed once no report reads it).
+    SharedSourceAudio replaced;
+    const juce::ScopedLock lock (sourceLock);
+
+    if (ticket != newestTicket)
+        return LoadOutcome::superseded;
+
+    if (decoded.outcome == Outcome::refused || (decoded.outcome == Outcome::decoded && decoded.audio == nullptr))
+        return LoadOutcome::notLoaded;
+
+    if (decoded.outcome != Outcome::decoded)
     {
-        const juce::ScopedLock lock (sourceLock);
         slot.loaded = false;
         dropResults (slot);
-        return false;
+        return LoadOutcome::notLoaded;
     }
 
-    auto audio = std::make_shared<const juce::AudioBuffer<float>> (std::move (decoded.audio));
-    return swapIntoSlot (slot, filePath, std::move (audio), decoded.sampleRate, decoded.unmeasurableSamples);
+    putBack (slot, [&]
+             { swapIntoSlot (slot, filePath, decoded.audio, replaced); });
+    return LoadOutcome::loaded;
 }
 
-bool SourceLibrary::loadStemFile (int slot, const juce::String& filePath)
+SourceLibrary::LoadOutcome SourceLibrary::finishLoad (const SlotLoad& load, const AudioFileDecoder::Result& decoded)
 {
-    if (! juce::isPositiveAndBelow (slot, numStems))
-        return false;
+    const auto swapOnly = [] (auto&, auto&& swap)
+    { swap(); };
 
-    return decodeIntoSlot (stemSlots[(size_t) slot], filePath);
+    if (load.reference)
+    {
+        if (! juce::isPositiveAndBelow (load.slot, numReferences))
+            return LoadOutcome::notLoaded;
+
+        return finishLoadOf (referenceSlots[(size_t) load.slot], referenceLoadTickets[(size_t) load.slot], load.ticket,
+                             load.path, decoded, swapOnly);
+    }
+
+    if (! juce::isPositiveAndBelow (load.slot, numStems))
+        return LoadOutcome::notLoaded;
+
+    return finishLoadOf (stemSlots[(size_t) load.slot], stemLoadTickets[(size_t) load.slot], load.ticket, load.path,
+                         decoded, swapOnly);
 }
 
-bool SourceLibrary::loadReferenceFile (int slot, const juce::String& filePath)
+bool SourceLibrary::load (bool reference, int slot, const juce::String& filePath)
 {
-    if (! juce::isPositiveAndBelow (slot, numReferences))
+    const auto started = beginLoad (reference, slot, filePath);
+
+    if (! started)
         return false;
 
-    return decodeIntoSlot (referenceSlots[(size_t) slot], filePath);
+    return finishLoad (*started, decodeFile (filePath)) == LoadOutcome::loaded;
 }
 
-bool SourceLibrary::putStemAudio (int slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate)
-{
-    if (! juce::isPositiveAndBelow (slot, numStems) || audio == nullptr || ! juce::File::isAbsolutePath (filePath))
-        return false;
+bool SourceLibrary::loadStemFile (int slot, const juce::String& filePath) { return load (false, slot, filePath); }
+bool SourceLibrary::loadReferenceFile (int slot, const juce::String& filePath) { return load (true, slot, filePath); }
 
-    return swapIntoSlot (stemSlots[(size_t) slot], filePath, std::move (audio), sampleRate);
+bool SourceLibrary::putStemAudio (int slot, const juce::String& filePath, SharedSourceAudio audio)
+{
+    const auto started = audio != nullptr && juce::File::isAbsolutePath (filePath) ? beginLoad (false, slot, filePath) : std::nullopt;
+    return started && finishLoad (*started, { AudioFileDecoder::Outcome::decoded, std::move (audio) }) == LoadOutcome::loaded;
 }
 
-bool SourceLibrary::putReferenceAudio (int slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate)
+bool SourceLibrary::putReferenceAudio (int slot, const juce::String& filePath, SharedSourceAudio audio)
 {
-    if (! juce::isPositiveAndBelow (slot, numReferences) || audio == nullptr || ! juce::File::isAbsolutePath (filePath))
-        return false;
-
-    return swapIntoSlot (referenceSlots[(size_t) slot], filePath, std::move (audio), sampleRate);
+    const auto started = audio != nullptr && juce::File::isAbsolutePath (filePath) ? beginLoad (true, slot, filePath) : std::nullopt;
+    return started && finishLoad (*started, { AudioFileDecoder::Outcome::decoded, std::move (audio) }) == LoadOutcome::loaded;
 }
 
 void SourceLibrary::clearReference (int slot)
@@ -207,12 +236,14 @@ void SourceLibrary::clearReference (int slot)
     if (! juce::isPositiveAndBelow (slot, numReferences))
         return;
 
-    SharedAudioBuffer released;
+    SharedSourceAudio released;
     const juce::ScopedLock lock (sourceLock);
     auto& reference = referenceSlots[(size_t) slot];
 
+    // A load of the slot still under way must not bring the file back.
+    referenceLoadTickets[(size_t) slot] = ++lastTicket;
+
     released = std::move (reference.audio);
-    reference.unmeasurableSamples = 0;
     reference.loaded = false;
     dropResults (reference);
 
@@ -332,7 +363,7 @@ SlotChipReadings SourceLibrary::getChipReadings() const
     const juce::ScopedLock lock (sourceLock);
 
     for (size_t i = 0; i < stemSlots.size(); ++i)
-        readings.stems[i] = { stemSlots[i].displayName, stemSlots[i].loaded, stemSlots[i].analysed };
+        readings.stems[i] = { stemSlots[i].displayName, stemSlots[i].loaded, stemSlots[i].analysed, stemSlots[i].filePath };
 
     for (size_t i = 0; i < referenceSlots.size(); ++i)
         readings.references[i] = { referenceSlots[i].filePath, referenceSlots[i].note, referenceSlots[i].loaded };
@@ -351,7 +382,7 @@ std::vector<LoadedStem> SourceLibrary::copyLoadedStems() const
         const auto& stem = stemSlots[(size_t) slot];
 
         if (stem.loaded && stem.audio != nullptr)
-            stems.push_back ({ slot, stem.displayName, stem.audio, stem.sampleRate, stem.unmeasurableSamples });
+            stems.push_back ({ slot, stem.displayName, stem.audio, stem.sampleRate });
     }
 
     return stems;
@@ -369,7 +400,7 @@ std::vector<StemBandRow> SourceLibrary::copyAnalysedStemBands() const
     return rows;
 }
 
-bool SourceLibrary::storeStemAnalysis (int slot, const SharedAudioBuffer& measuredFrom, const AudioAnalysis& analysis)
+bool SourceLibrary::storeStemAnalysis (int slot, const SharedSourceAudio& measuredFrom, const AudioAnalysis& analysis)
 {
     if (! juce::isPositiveAndBelow (slot, numStems))
         return false;
@@ -385,7 +416,7 @@ bool SourceLibrary::storeStemAnalysis (int slot, const SharedAudioBuffer& measur
     return true;
 }
 
-bool SourceLibrary::storeReferenceResults (int slot, const SharedAudioBuffer& measuredFrom, ReferenceResults results)
+bool SourceLibrary::storeReferenceResults (int slot, const SharedSourceAudio& measuredFrom, ReferenceResults results)
 {
     if (! juce::isPositiveAndBelow (slot, numReferences))
         return false;
@@ -405,7 +436,7 @@ bool SourceLibrary::storeReferenceResults (int slot, const SharedAudioBuffer& me
     return true;
 }
 
-bool SourceLibrary::storeReferenceSpectrum (int slot, const SharedAudioBuffer& measuredFrom,
+bool SourceLibrary::storeReferenceSpectrum (int slot, const SharedSourceAudio& measuredFrom,
                                             const std::array<float, 1024>& spectrum, const std::array<float, 7>& bandShares)
 {
     if (! juce::isPositiveAndBelow (slot, numReferences))
@@ -423,6 +454,27 @@ bool SourceLibrary::storeReferenceSpectrum (int slot, const SharedAudioBuffer& m
     return true;
 }
 
+void SourceLibrary::markUnreadable (bool reference, int slot, const SharedSourceAudio& readFrom)
+{
+    if (! juce::isPositiveAndBelow (slot, reference ? numReferences : numStems))
+        return;
+
+    const juce::ScopedLock lock (sourceLock);
+    const auto markIn = [&readFrom] (auto& target)
+    {
+        if (target.audio == readFrom)
+        {
+            target.loaded = false;
+            dropResults (target);
+        }
+    };
+
+    if (reference)
+        markIn (referenceSlots[(size_t) slot]);
+    else
+        markIn (stemSlots[(size_t) slot]);
+}
+
 //==============================================================================
 std::vector<PendingReferenceReload> SourceLibrary::restoreReferences (const std::array<SavedReference, numReferences>& saved,
                                                                       const SavedAnalysisReader& readAnalysis)
@@ -438,6 +490,7 @@ std::vector<PendingReferenceReload> SourceLibrary::restoreReferences (const std:
         if (record.path.isEmpty())
             continue;
 
+        pending.back().ticket = referenceLoadTickets[(size_t) k] = ++lastTicket;
         auto& reference = referenceSlots[(size_t) k];
         adoptPath (reference, record.path);
         reference.note = record.note;
@@ -468,6 +521,7 @@ std::vector<PendingStemReload> SourceLibrary::restoreStems (const std::array<Sav
         if (record.path.isEmpty())
             continue;
 
+        pending.back().ticket = stemLoadTickets[(size_t) i] = ++lastTicket;
         auto& stem = stemSlots[(size_t) i];
         adoptPath (stem, record.path);
         stem.displayName = record.displayName;
@@ -484,48 +538,36 @@ std::vector<PendingStemReload> SourceLibrary::restoreStems (const std::array<Sav
 }
 
 //==============================================================================
-namespace
+SourceLibrary::LoadOutcome SourceLibrary::finishReferenceReload (int k, const PendingReferenceReload& record,
+                                                                 const AudioFileDecoder::Result& decoded)
 {
-    /** For each record with an existing file, in slot order: keeps the slot's saved
-        results under the lock, loads the file without it, and after a successful load
-        puts the results back under it. */
-    template <typename Kept, typename Slot, std::size_t numSlots, typename Record, typename Load>
-    void reloadEach (juce::CriticalSection& lockToTake, std::array<Slot, numSlots>& slots,
-                     const std::vector<Record>& pending, Load&& load)
-    {
-        const auto count = std::min (pending.size(), numSlots);
+    if (! juce::isPositiveAndBelow (k, numReferences) || record.path.isEmpty())
+        return LoadOutcome::notLoaded;
 
-        for (std::size_t index = 0; index < count; ++index)
-        {
-            const auto& record = pending[index];
-
-            if (! namesExistingFile (record.path))
-                continue;
-
-            const auto kept = [&] {
-                const juce::ScopedLock lock (lockToTake);
-                return Kept (slots[index]);
-            }();
-
-            if (! load ((int) index, record.path))
-                continue;
-
-            const juce::ScopedLock lock (lockToTake);
-            kept.putBack (slots[index], record);
-        }
-    }
+    // What the load drops is kept first and put back once the file is in, in one hold
+    // of the lock, so that nobody sees the slot without its saved results between.
+    return finishLoadOf (referenceSlots[(size_t) k], referenceLoadTickets[(size_t) k], record.ticket, record.path, decoded,
+                         [&record] (ReferenceSlot& slot, auto&& swap)
+                         {
+                             const KeptReference kept (slot);
+                             swap();
+                             kept.putBack (slot, record);
+                         });
 }
 
-void SourceLibrary::reloadReferences (const std::vector<PendingReferenceReload>& pending)
+SourceLibrary::LoadOutcome SourceLibrary::finishStemReload (int i, const PendingStemReload& record,
+                                                            const AudioFileDecoder::Result& decoded)
 {
-    reloadEach<KeptReference> (sourceLock, referenceSlots, pending,
-                               [this] (int slot, const juce::String& path) { return loadReferenceFile (slot, path); });
-}
+    if (! juce::isPositiveAndBelow (i, numStems) || record.path.isEmpty())
+        return LoadOutcome::notLoaded;
 
-void SourceLibrary::reloadStems (const std::vector<PendingStemReload>& pending)
-{
-    reloadEach<KeptStem> (sourceLock, stemSlots, pending,
-                          [this] (int slot, const juce::String& path) { return loadStemFile (slot, path); });
+    return finishLoadOf (stemSlots[(size_t) i], stemLoadTickets[(size_t) i], record.ticket, record.path, decoded,
+                         [&record] (StemSlot& slot, auto&& swap)
+                         {
+                             const KeptStem kept (slot);
+                             swap();
+                             kept.putBack (slot, record);
+                         });
 }
 
 } // namespace tonvo::processor

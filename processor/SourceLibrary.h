@@ -22,15 +22,17 @@ namespace tonvo::processor
     empty path for a reference slot the state did not name). */
 struct PendingReferenceReload
 {
-    juce::String path;      ///< the saved file path
-    juce::String note;      ///< the saved note
+    juce::String path;        ///< the saved file path
+    juce::String note;        ///< the saved note
+    std::uint64_t ticket = 0; ///< the restore's load of the slot (see SourceLibrary::SlotLoad)
 };
 
 /** A stem file to decode again after a restore (an empty path for a stem slot the
     state did not name). */
 struct PendingStemReload
 {
-    juce::String path;      ///< the saved file path
+    juce::String path;        ///< the saved file path
+    std::uint64_t ticket = 0; ///< the restore's load of the slot
 };
 
 /** What a saved state says of one reference slot. */
@@ -75,6 +77,7 @@ struct SlotChipReadings
         juce::String displayName;   ///< the slot's display name
         bool loaded = false;        ///< a stem file is decoded into the slot
         bool analysed = false;      ///< its analysis is there
+        juce::String filePath;      ///< the file in the slot; empty: none
     };
 
     struct Reference
@@ -93,9 +96,8 @@ struct LoadedStem
 {
     int slot = 0;               ///< 0..31
     juce::String name;          ///< the slot's display name
-    SharedAudioBuffer audio;    ///< never null
+    SharedSourceAudio audio;    ///< never null
     double sampleRate = 0.0;    ///< the file's rate, Hz
-    std::int64_t unmeasurableSamples = 0;   ///< samples of the file held as silence
 };
 
 //==============================================================================
@@ -105,13 +107,18 @@ struct LoadedStem
 
     Every slot is guarded by the source lock, which only this class takes, only to
     copy a slot in or out, to swap decoded audio in or to store a result back; no
-    other lock is taken while it is held. Files are decoded on the caller's thread
-    outside the lock. A result measured from a slot's audio is stored only while the
-    slot still holds that audio, so that a file loaded meanwhile never receives
-    another file's analysis.
+    other lock is taken while it is held. Files are decoded outside the lock, on the
+    thread of whoever asked (a job of the processor's, never the message thread). A
+    result measured from a slot's audio is stored only while the slot still holds that
+    audio, so that a file loaded meanwhile never receives another file's analysis.
 
-    Threads: loads, clears, notes and reloads on the message thread; copies and stores
-    on any thread (the report texts run on background jobs).
+    Loads run in two steps, a decode and a swap, and several may be under way for one
+    slot (a restore's, the user's drops): each takes a ticket when it is asked for, and
+    only the slot's newest load swaps its file in. The others end superseded, changing
+    nothing.
+
+    Threads: the two steps of a load on any thread; clears and notes on the message
+    thread; copies and stores on any thread (the report texts run on background jobs).
 */
 class SourceLibrary
 {
@@ -127,25 +134,54 @@ public:
     SourceLibrary& operator= (const SourceLibrary&) = delete;
 
     //==============================================================================
-    /** Decodes the file into stem slot 0..31 and drops the slot's analysis (its name
-        stays); false when it cannot be decoded, leaving the slot as it was unless the
-        decode failed part way (then not loaded and not analysed). */
+    /** Decodes the file into stem slot 0..31 on the calling thread and drops the slot's
+        analysis (its name stays); false when it cannot be decoded, leaving the slot as
+        it was unless the decode failed part way (then not loaded and not analysed), or
+        when a later load of the slot was asked for meanwhile. */
     bool loadStemFile (int slot, const juce::String& filePath);
     /** The same for reference slot 0..2, also dropping its spectrum, tempo, key and
         kept measurement (its note stays). */
     bool loadReferenceFile (int slot, const juce::String& filePath);
+
+    /** A load asked for and not finished yet. */
+    struct SlotLoad
+    {
+        bool reference = false;   ///< a reference slot, else a stem slot
+        int slot = 0;             ///< 0..31 or 0..2
+        juce::String path;        ///< the file
+        std::uint64_t ticket = 0; ///< its place among the slot's loads
+    };
+
+    /** How a load ended. */
+    enum class LoadOutcome
+    {
+        loaded,    ///< the file is in its slot
+        notLoaded, ///< it could not be decoded (see loadStemFile for what changed)
+        superseded ///< a later load of the slot was asked for: nothing changed
+    };
+
+    /** The first step of a load of stem slot 0..31 or reference slot 0..2: its ticket,
+        which makes every earlier load of the slot that has not finished lose. Nothing
+        for another slot. Any thread. */
+    std::optional<SlotLoad> beginLoad (bool reference, int slot, const juce::String& filePath);
+    /** The decode of a load's file (a relative path is refused: it would follow the
+        host's working folder); takes no lock. Any thread. */
+    static AudioFileDecoder::Result decodeFile (const juce::String& filePath, const AudioFileDecoder::StopCheck& shouldStop = {});
+    /** The second step: the decoded file swapped into its slot, or a failed decode
+        marked there, while the load is still the slot's newest. Any thread. */
+    LoadOutcome finishLoad (const SlotLoad& load, const AudioFileDecoder::Result& decoded);
     /** Empties reference slot 0..2: audio, analysis, results, and also its path and
         note, so that a removed reference is not saved and reloaded with the project. */
     void clearReference (int slot);
     /** Replaces the note of reference slot 0..2 with the text, white space trimmed. */
     void setReferenceNote (int slot, const juce::String& text);
 
-    /** Swaps decoded audio into stem slot 0..31 as a load does once the file is
-        decoded: the file's path, rate and audio, loaded, the analysis dropped. False
-        (nothing changed) for another slot, a null buffer or a relative path. */
-    bool putStemAudio (int slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate);
+    /** Swaps audio into stem slot 0..31 as a load does once the file is decoded: the
+        file's path, the audio and its rate, loaded, the analysis dropped. False
+        (nothing changed) for another slot, no audio or a relative path. */
+    bool putStemAudio (int slot, const juce::String& filePath, SharedSourceAudio audio);
     /** The same for reference slot 0..2. */
-    bool putReferenceAudio (int slot, const juce::String& filePath, SharedAudioBuffer audio, double sampleRate);
+    bool putReferenceAudio (int slot, const juce::String& filePath, SharedSourceAudio audio);
 
     //==============================================================================
     /** A copy of stem slot 0..31; a default slot for any other index. */
@@ -180,7 +216,7 @@ public:
     /** The band levels of every loaded stem analysed with valid bands, in slot order. */
     std::vector<StemBandRow> copyAnalysedStemBands() const;
     /** Stores a stem's fresh analysis, while the slot still holds `measuredFrom`. */
-    bool storeStemAnalysis (int slot, const SharedAudioBuffer& measuredFrom, const AudioAnalysis& analysis);
+    bool storeStemAnalysis (int slot, const SharedSourceAudio& measuredFrom, const AudioAnalysis& analysis);
 
     /** A reference's offline results. */
     struct ReferenceResults
@@ -192,11 +228,16 @@ public:
     };
     /** Stores a reference's results (analysed, with its kept measurement), while the
         slot still holds `measuredFrom`. */
-    bool storeReferenceResults (int slot, const SharedAudioBuffer& measuredFrom, ReferenceResults results);
+    bool storeReferenceResults (int slot, const SharedSourceAudio& measuredFrom, ReferenceResults results);
     /** Stores a reference's display spectrum and the band shares taken from it, while
         the slot still holds `measuredFrom`. */
-    bool storeReferenceSpectrum (int slot, const SharedAudioBuffer& measuredFrom,
+    bool storeReferenceSpectrum (int slot, const SharedSourceAudio& measuredFrom,
                                  const std::array<float, 1024>& spectrum, const std::array<float, 7>& bandShares);
+
+    /** A slot whose file can no longer be read (it changed on disk since it was
+        loaded): not loaded and not analysed any more, as a failed decode leaves it,
+        while the slot still holds `readFrom`. */
+    void markUnreadable (bool reference, int slot, const SharedSourceAudio& readFrom);
 
     //==============================================================================
     // For the saved state.
@@ -205,7 +246,8 @@ public:
     using SavedAnalysisReader = std::function<void (int, AudioAnalysis&)>;
 
     /** Restores what the state says of each reference slot and returns the files to
-        decode again, in slot order. A slot named with another file than the one it
+        decode again, in slot order, each with the ticket of its load (a load asked for
+        before the restore loses to it). A slot named with another file than the one it
         holds forgets that file's audio and results; a slot the state does not name is
         left as it is. `readAnalysis` runs under the source lock and must take no lock. */
     std::vector<PendingReferenceReload> restoreReferences (const std::array<SavedReference, numReferences>& saved,
@@ -214,14 +256,19 @@ public:
     std::vector<PendingStemReload> restoreStems (const std::array<SavedStem, numStems>& saved,
                                                  const SavedAnalysisReader& readAnalysis);
 
-    /** Decodes the restored reference files one after the other and puts each one's
-        saved analysis, tempo and key (and its non-empty note) back after its load. A
-        file that is missing or a folder is skipped: its slot keeps what the restore
-        gave it, without audio. Message thread. */
-    void reloadReferences (const std::vector<PendingReferenceReload>& pending);
-    /** The same for the stem files: after each successful load the saved display name
-        (when not empty) and, for an analysed stem, the saved analysis go back. */
-    void reloadStems (const std::vector<PendingStemReload>& pending);
+    /** Whether a restored file is to be decoded again: a path naming an existing
+        regular file. A file that is missing or a folder is skipped, and its slot keeps
+        what the restore gave it, without audio. */
+    static bool namesExistingFile (const juce::String& path);
+
+    /** Finishes the reload of reference slot k (the record's place in the restore's
+        list) with its decode: the file swapped in, and the saved analysis, tempo and key
+        (and the non-empty saved note) put back, while the restore's load is the slot's
+        newest. A failed decode leaves the slot not loaded and not analysed. */
+    LoadOutcome finishReferenceReload (int k, const PendingReferenceReload& record, const AudioFileDecoder::Result& decoded);
+    /** The same for stem slot i: after a successful load the saved display name (when
+        not empty) and, for an analysed stem, the saved analysis go back. */
+    LoadOutcome finishStemReload (int i, const PendingStemReload& record, const AudioFileDecoder::Result& decoded);
 
 private:
     //==============================================================================
@@ -235,16 +282,22 @@ private:
         edit (stemSlots, referenceSlots);
     }
 
-    template <typename Slot> bool decodeIntoSlot (Slot& slot, const juce::String& filePath);
-    template <typename Slot> bool swapIntoSlot (Slot& slot, const juce::String& filePath,
-                                                SharedAudioBuffer audio, double sampleRate,
-                                                std::int64_t unmeasurableSamples = 0);
+    template <typename Slot>
+    static void swapIntoSlot (Slot& slot, const juce::String& filePath, SharedSourceAudio audio,
+                              SharedSourceAudio& replaced);
+    template <typename Slot, typename PutBack>
+    LoadOutcome finishLoadOf (Slot& slot, std::uint64_t& newestTicket, std::uint64_t ticket, const juce::String& filePath,
+                              const AudioFileDecoder::Result& decoded, PutBack&& putBack);
+    bool load (bool reference, int slot, const juce::String& filePath);
 
     mutable juce::CriticalSection sourceLock;
     std::array<StemSlot, numStems> stemSlots;
     std::array<ReferenceSlot, numReferences> referenceSlots;
 
-    AudioFileDecoder fileDecoder;   // message thread (loads)
+    // The ticket of the newest load asked for each slot, and the last one given out.
+    std::array<std::uint64_t, numStems> stemLoadTickets {};
+    std::array<std::uint64_t, numReferences> referenceLoadTickets {};
+    std::uint64_t lastTicket = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SourceLibrary)
 };

@@ -74,6 +74,11 @@ bool TonvoAudioProcessor::launchSourceJob (std::function<void()> work)
     return sourceJobs.launch ([body = std::move (work)] (tonvo::platform::BackgroundJobs::Job&) { body(); });
 }
 
+bool TonvoAudioProcessor::launchJob (tonvo::platform::BackgroundJobs::Body body)
+{
+    return body && sourceJobs.launch (std::move (body));
+}
+
 std::size_t TonvoAudioProcessor::runningSourceJobs() const
 {
     return sourceJobs.runningCount();
@@ -331,6 +336,51 @@ bool TonvoAudioProcessor::copyReferenceSpectrum (int index, float* destination) 
 
 bool TonvoAudioProcessor::loadStemFile (int slot, const juce::String& filePath)      { return sourceLibrary.loadStemFile (slot, filePath); }
 bool TonvoAudioProcessor::loadReferenceFile (int slot, const juce::String& filePath) { return sourceLibrary.loadReferenceFile (slot, filePath); }
+
+bool TonvoAudioProcessor::loadStemFileInBackground (int slot, const juce::String& filePath, std::function<void (bool)> whenDone)
+{
+    return loadInBackground (false, slot, filePath, std::move (whenDone));
+}
+
+bool TonvoAudioProcessor::loadReferenceFileInBackground (int slot, const juce::String& filePath, std::function<void (bool)> whenDone)
+{
+    return loadInBackground (true, slot, filePath, std::move (whenDone));
+}
+
+bool TonvoAudioProcessor::loadInBackground (bool reference, int slot, const juce::String& filePath,
+                                            std::function<void (bool)> whenDone)
+{
+    // The ticket is taken now, so that the load asked for last wins whichever decode
+    // ends first.
+    const auto load = sourceLibrary.beginLoad (reference, slot, filePath);
+
+    if (! load)
+        return false;
+
+    return launchJob ([this, load = *load, whenDone = std::move (whenDone)] (const tonvo::platform::BackgroundJobs::Job& job)
+    {
+        auto decoded = tonvo::processor::SourceLibrary::decodeFile (load.path, [&job] { return job.shouldStop(); });
+
+        if (job.shouldStop())
+            return;
+
+        // The swap is posted with a weak reference: the processor may be gone by then.
+        juce::MessageManager::callAsync ([processor = juce::WeakReference<TonvoAudioProcessor> (this), load,
+                                          decoded = std::move (decoded), whenDone]
+        {
+            auto* owner = processor.get();
+
+            if (owner == nullptr)
+                return;
+
+            const auto outcome = owner->sourceLibrary.finishLoad (load, decoded);
+
+            if (outcome != tonvo::processor::SourceLibrary::LoadOutcome::superseded && whenDone)
+                whenDone (outcome == tonvo::processor::SourceLibrary::LoadOutcome::loaded);
+        });
+    });
+}
+
 void TonvoAudioProcessor::clearReference (int slot)                                  { sourceLibrary.clearReference (slot); }
 void TonvoAudioProcessor::setReferenceNote (int slot, const juce::String& text)      { sourceLibrary.setReferenceNote (slot, text); }
 

@@ -118,8 +118,9 @@ public:
     /** Saves the session, the slots' paths, texts and analyses (never audio) as the
         framed "TONVOState" element; any thread. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** Restores what the bytes validly carry and posts the jobs that decode the saved
-        files again on the message thread; any thread. */
+    /** Restores what the bytes validly carry and starts the job that decodes the saved
+        files again (one of the processor's, never the message thread), which posts each
+        file to its slot; any thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
@@ -214,9 +215,9 @@ public:
     //==============================================================================
     /** The record of Reader slot 0..31 (see ReaderChannels::getChannelMeasurement). */
     ChannelMeasurement getChannelMeasurement (int slot);
-    /** Number of slots with a valid summary and a fresh heartbeat. */
+    /** Number of live slots: a valid summary, a fresh heartbeat and the Reader's audio running. */
     int countLiveChannels();
-    /** Slot 0..31 has a valid summary and a fresh heartbeat. */
+    /** Slot 0..31 has a valid summary, a fresh heartbeat and its Reader's audio runs. */
     bool isChannelLive (int slot);
     /** The same test as isChannelLive (the name the editor and the chat call it by). */
     bool isChannelConnected (int slot)                              { return isChannelLive (slot); }
@@ -283,13 +284,26 @@ public:
     bool copyReferenceSpectrum (int index, float* destination) const;
 
     //==============================================================================
-    // Stem and reference files: loaded, cleared and noted on the message thread; each
-    // file is decoded outside the source lock and swapped into its slot under it.
+    // Stem and reference files: cleared and noted on the message thread; each file is
+    // decoded outside the source lock, off the message thread, and swapped into its
+    // slot under it.
 
-    /** Decodes the file into stem slot 0..31 (see SourceLibrary::loadStemFile). */
+    /** Decodes the file into stem slot 0..31 on the calling thread (see
+        SourceLibrary::loadStemFile); never on the message thread. */
     bool loadStemFile (int slot, const juce::String& filePath);
-    /** Decodes the file into reference slot 0..2 (see SourceLibrary::loadReferenceFile). */
+    /** Decodes the file into reference slot 0..2 on the calling thread (see
+        SourceLibrary::loadReferenceFile); never on the message thread. */
     bool loadReferenceFile (int slot, const juce::String& filePath);
+
+    /** Loads the file into stem slot 0..31 on one of the processor's jobs, so that the
+        caller never waits on the file. `whenDone` is then called on the message thread
+        with true when the file is in the slot and false when it could not be decoded;
+        not at all when a later load of the slot took its place or the processor went
+        first. False, starting nothing, for another slot or when no job could start.
+        Any thread. */
+    bool loadStemFileInBackground (int slot, const juce::String& filePath, std::function<void (bool)> whenDone = {});
+    /** The same for reference slot 0..2. */
+    bool loadReferenceFileInBackground (int slot, const juce::String& filePath, std::function<void (bool)> whenDone = {});
     /** Empties reference slot 0..2, its path and note included. */
     void clearReference (int slot);
     /** Replaces the note of reference slot 0..2 with the text, white space trimmed. */
@@ -303,7 +317,8 @@ public:
         thread could be started or the processor is being destroyed. Any thread but a
         job's own. */
     bool launchSourceJob (std::function<void()> work);
-    /** Jobs started by launchSourceJob whose work has not returned yet. */
+    /** Jobs of the processor's (launchSourceJob's, the loads in the background, a
+        restore's reload) whose work has not returned yet. */
     std::size_t runningSourceJobs() const;
 
     /** Offline analysis of a decoded buffer (see OfflineAnalysis::analyzeBuffer), made
@@ -393,6 +408,11 @@ private:
     };
 
     const tonvo::processor::ReportTolerances& reportTolerancesInUse() const noexcept;
+
+    /** Runs the body as one of the processor's jobs (see launchSourceJob); the body is
+        told when the processor is going, so that a long decode ends at its next read. */
+    bool launchJob (tonvo::platform::BackgroundJobs::Body body);
+    bool loadInBackground (bool reference, int slot, const juce::String& filePath, std::function<void (bool)> whenDone);
     static tonvo::processor::CrossChannelPump::GenreLimits genreMasterLimits (const juce::String& genre);
 
     //==============================================================================

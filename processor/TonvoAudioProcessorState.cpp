@@ -12,5 +12,15 @@ void TonvoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TonvoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    tonvo::processor::SavedState::restore (sessionState, sourceLibrary, data, sizeInBytes);
+    auto reload = tonvo::processor::SavedState::restore (sessionState, sourceLibrary, data, sizeInBytes);
+
+    if (reload.isEmpty())
+        return;
+
+    // Decoded on a job of the processor's (the destructor stops it at its next read),
+    // so that a project naming huge files never holds up the host's window.
+    launchJob ([this, reload = std::move (reload)] (const tonvo::platform::BackgroundJobs::Job& job)
+    {
+        reload.run (sourceLibrary, [&job] { return job.shouldStop(); });
+    });
 }

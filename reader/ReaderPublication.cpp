@@ -4,11 +4,12 @@
 #include "reader/SlotRing.h"
 #include "reader/SlotSummary.h"
 
-#include "platform/trace/ChainTraceSwitch.h"
-#include "platform/trace/TracedMetrics.h"
+#include "analyzer/core/LevelMath.h"
 #include "platform/Environment.h"
 #include "platform/MonotonicClock.h"
 #include "platform/NumberText.h"
+#include "platform/trace/ChainTraceSwitch.h"
+#include "platform/trace/TracedMetrics.h"
 
 #include <algorithm>
 #include <cstring>
@@ -148,6 +149,9 @@ void ReaderPublication::publish (const float* const* channels, int numChannels, 
     if (! isPrepared())
         return;
 
+    // A clock read is the one system call the audio thread may make.
+    lastBlockMs.store (platform::MonotonicClock::nowMs(), std::memory_order_relaxed);
+
     const auto headerGeneration = memory.captureGeneration();
 
     if (headerGeneration != generation || newTakeRequested.exchange (false, std::memory_order_acq_rel))
@@ -193,8 +197,11 @@ void ReaderPublication::publish (const float* const* channels, int numChannels, 
         fed = used > 0 && numSamples > 0;
     }
 
-    levelDb.exchange (live.validityFlags.validLoudness != 0 ? live.integratedLufs : live.momentaryLufs, std::memory_order_relaxed);
-    peakDb.exchange (live.samplePeakDb, std::memory_order_relaxed);
+    // The engine's floor (-120) stands for no sample or silence: not a reading to show.
+    const float loudness = live.validityFlags.validLoudness != 0 ? live.integratedLufs : live.momentaryLufs;
+    const bool measuredPeak = live.sampleCount > 0 && live.samplePeakDb > (float) tonvo::analyzer::levelFloorDb;
+    levelDb.exchange (loudness > noMeasurementDb ? loudness : noMeasurementDb, std::memory_order_relaxed);
+    peakDb.exchange (measuredPeak ? live.samplePeakDb : noMeasurementDb, std::memory_order_relaxed);
 
     const auto* current = memory.slot (slotIndex);
     const auto sequence = current != nullptr ? nextPublicationSequence (*current) : 0u;
@@ -240,6 +247,13 @@ void ReaderPublication::publish (const float* const* channels, int numChannels, 
         slot->publication_count.store (0, std::memory_order_release);
         slot->last_publication_ms.store (0, std::memory_order_release);
     }
+}
+
+//==============================================================================
+bool ReaderPublication::isRunning (double nowMs) const noexcept
+{
+    const auto last = lastBlockMs.load (std::memory_order_relaxed);
+    return last != 0 && nowMs - (double) last <= summaryRunningLimitMs;
 }
 
 //==============================================================================

@@ -91,11 +91,22 @@ public:
     /** The name the publication copies into the slot; set it from the message thread. */
     PublishName& publishName() noexcept   { return name; }
 
-    /** Integrated loudness once valid, else momentary loudness, of the last block (-70 before any). */
+    /** What "nothing measured" reads as in level() and peak(). */
+    static constexpr float noMeasurementDb = -70.0f;
+
+    /** Integrated loudness once valid, else momentary loudness, of the last block; -70
+        when there is none to show: before any block, before any sample of the take (a
+        stopped transport after a prepare) and for silence (below the loudness gate). */
     float level() const noexcept          { return levelDb.load (std::memory_order_relaxed); }
 
-    /** Sample peak of the take so far (-70 before any block). */
+    /** Sample peak of the take so far; -70 before any sample and for digital silence
+        (the engine's floor). */
     float peak() const noexcept           { return peakDb.load (std::memory_order_relaxed); }
+
+    /** Message thread: the host ran a block within summaryRunningLimitMs before `nowMs`
+        (false before the first). A Reader its host switched off or bypasses gets no
+        blocks while its timer, and so its heartbeat, runs on. */
+    bool isRunning (double nowMs) const noexcept;
 
     /** True once a prepare found tracing switched on; it stays on. */
     bool isTracing() const noexcept       { return tracing.load (std::memory_order_acquire); }
@@ -164,8 +175,9 @@ private:
     std::atomic<bool> newTakeRequested { false };
     std::atomic<bool> tracing { false };
     std::atomic<bool> probeOn { false };
-    std::atomic<float> levelDb { -70.0f };
-    std::atomic<float> peakDb { -70.0f };
+    std::atomic<float> levelDb { noMeasurementDb };
+    std::atomic<float> peakDb { noMeasurementDb };
+    std::atomic<std::uint64_t> lastBlockMs { 0 }; ///< clock at the last block; 0 none
 
     tonvo::platform::SeqLockedCopy<ProbeFields> probeCopy;
 };

@@ -24,9 +24,12 @@ ReaderStatus ReaderStatus::describe (const Inputs& inputs)
 {
     const bool mapped = inputs.memory != nullptr && inputs.memory->isMapped();
 
+    const bool held = mapped && inputs.slot >= 0;
+
     ReaderStatus card;
-    card.connected = mapped && inputs.slot >= 0;
-    card.status = card.connected ? "Connected" : "Not connected";
+    card.connected = held && inputs.audioRunning;
+    card.status = card.connected ? "Connected" : held ? "No audio from the host"
+                                                      : "Not connected";
     card.statusTone = card.connected ? Tone::good : Tone::accent;
 
     Row slot { "Slot", {}, Tone::accent };
@@ -34,6 +37,12 @@ ReaderStatus ReaderStatus::describe (const Inputs& inputs)
     if (card.connected)
     {
         slot = { "Slot", "Sending on slot " + wholeNumber (inputs.slot + 1), Tone::value };
+    }
+    else if (held)
+    {
+        // The slot is kept for when the host runs the Reader again; the main plug-in
+        // shows the channel as lost meanwhile.
+        slot.value = "Holding slot " + wholeNumber (inputs.slot + 1) + ", sending nothing";
     }
     else if (mapped)
     {
@@ -56,6 +65,7 @@ ReaderStatus ReaderStatus::describe (const Inputs& inputs)
     } };
 
     card.footer = card.connected ? "Leave this here. Your channel now appears in the Stems list of TONVO on your master bus."
+                  : held         ? "The host is not running this plugin. Switch it on (or un-bypass it) to send this channel again."
                                  : "Open TONVO on your master bus, then reload this plugin.";
     return card;
 }

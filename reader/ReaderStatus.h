@@ -14,8 +14,10 @@ namespace tonvo::reader
     on which slot, what it measures right now, and what to do when it does not. Built
     afresh for every paint from the processor's state; the card only draws it.
 
-    Connected means the block is mapped and a slot is held. Without a slot the card
-    tells a full block from one holding slots whose Readers stopped heartbeating.
+    Connected means the block is mapped, a slot is held and the host runs the Reader's
+    audio. Without a slot the card tells a full block from one holding slots whose
+    Readers stopped heartbeating; with one whose audio the host does not run (the
+    plug-in switched off or bypassed), it says that nothing is sent.
 */
 struct ReaderStatus
 {
@@ -48,9 +50,10 @@ struct ReaderStatus
         float level = -70.0f;                      ///< loudness, LUFS
         float peak = -70.0f;                       ///< sample peak, dBFS
         double nowMs = 0.0;                        ///< the clock, for the age of other slots' heartbeats
+        bool audioRunning = true;                  ///< the host ran the Reader's audio within the last 3000 ms
     };
 
-    bool connected = false;            ///< mapped with a slot
+    bool connected = false;            ///< mapped with a slot, and the audio runs
     std::string_view status;           ///< "Connected" or "Not connected"
     Tone statusTone = Tone::accent;    ///< its colour
     std::array<Row, 4> rows;           ///< Channel, Slot, Level, Peak

@@ -10,6 +10,11 @@
 namespace tonvo::reader
 {
 
+/** How long a Reader whose host runs its audio may leave its summary unwritten, ms:
+    every block rewrites it, playing or stopped. Past that, its host has switched it off
+    or bypasses it, whatever the heartbeat of its timer says. */
+inline constexpr double summaryRunningLimitMs = 3000.0;
+
 //==============================================================================
 /** One publication of a slot summary by its owner, under the slot's writer lock and
     sequence lock.

@@ -45,15 +45,13 @@ namespace
     constexpr int highestNote = 95;                 // B6
     constexpr double weakestKey = 0.15;
 
-    /** A second-order Butterworth low- or high-pass (Audio EQ Cookbook, Q = 1/sqrt 2) in
-        transposed direct form II. */
-    struct BandFilter
+    /** The coefficients of a second-order Butterworth low- or high-pass (Audio EQ
+        Cookbook, Q = 1/sqrt 2), run in transposed direct form II. */
+    struct BandCoefficients
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, s1 = 0.0, s2 = 0.0;
+        double b0, b1, b2, a1, a2;
 
-        BandFilter() = default;
-
-        BandFilter (double hz, double sampleRate, bool highPass)
+        BandCoefficients (double hz, double sampleRate, bool highPass)
         {
             const double w0 = 2.0 * std::numbers::pi * std::min (hz, 0.45 * sampleRate) / sampleRate;
             const double alpha = std::sin (w0) / std::numbers::sqrt2;
@@ -64,14 +62,6 @@ namespace
             b2 = b0;
             a1 = -2.0 * c / a0;
             a2 = (1.0 - alpha) / a0;
-        }
-
-        double process (double x) noexcept
-        {
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
         }
     };
 
@@ -238,56 +228,84 @@ double keyProfileCorrelation (const std::array<double, 12>& a, const std::array<
     return cross / std::sqrt (squaresA * squaresB);
 }
 
-TempoEstimate estimateTempo (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+//==============================================================================
+double tonvo::analyzer::TempoEstimator::Stage::process (double x) noexcept
 {
-    using namespace tonvo::analyzer;
+    const double y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+}
 
-    if (channels == nullptr || numChannels < 1 || numSamples <= 0 || ! (sampleRate > 0.0))
-        return {};
+namespace tonvo::analyzer
+{
 
-    const int hop = std::max (1, toIntSaturated (std::round (onsetFrameSeconds * sampleRate)));
-    const int frames = numSamples / hop;
+TempoEstimator::TempoEstimator (double rate, std::int64_t expectedSamples)
+    : sampleRate (rate)
+{
+    static_assert (numBands == numOnsetBands);
 
-    if (frames < minimumTempoFrames)
-        return {};
+    if (! (sampleRate > 0.0))
+        return;
 
-    // Each band's energy per 5-ms hop, from the mono signal split at the band edges.
-    std::vector<double> hopEnergy ((std::size_t) frames * numOnsetBands, 0.0);
+    hop = std::max (1, toIntSaturated (std::round (onsetFrameSeconds * sampleRate)));
+
+    for (int b = 0; b < numBands - 1; ++b)
     {
-        BandFilter lowPass[numOnsetBands - 1], highPass[numOnsetBands - 1];
-
-        for (int b = 0; b < numOnsetBands - 1; ++b)
+        for (const bool high : { false, true })
         {
-            lowPass[b] = BandFilter (onsetBandEdgesHz[b], sampleRate, false);
-            highPass[b] = BandFilter (onsetBandEdgesHz[b], sampleRate, true);
-        }
-
-        for (int f = 0; f < frames; ++f)
-        {
-            double* energy = hopEnergy.data() + (std::size_t) f * numOnsetBands;
-
-            for (int i = 0; i < hop; ++i)
-            {
-                // A sample that is not a number would stay in the filters for good.
-                double x = monoSample (channels, numChannels, f * hop + i);
-                x = std::isfinite (x) ? x : 0.0;
-
-                // Band b is what passes the high-pass at its lower edge and the low-pass at its upper one.
-                for (int b = 0; b < numOnsetBands; ++b)
-                {
-                    double y = x;
-
-                    if (b > 0)
-                        y = highPass[b - 1].process (y);
-
-                    if (b < numOnsetBands - 1)
-                        y = lowPass[b].process (y);
-
-                    energy[b] += y * y;
-                }
-            }
+            const BandCoefficients c (onsetBandEdgesHz[b], sampleRate, high);
+            auto& stage = high ? highPass[(std::size_t) b] : lowPass[(std::size_t) b];
+            stage = { c.b0, c.b1, c.b2, c.a1, c.a2, 0.0, 0.0 };
         }
     }
+
+    if (expectedSamples > 0)
+        energies.reserve ((std::size_t) (expectedSamples / hop) * numBands);
+}
+
+void TempoEstimator::push (const float* const* channels, int numChannels, int numSamples)
+{
+    if (channels == nullptr || numChannels < 1 || numSamples <= 0 || ! (sampleRate > 0.0))
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // A sample that is not a number would stay in the filters for good.
+        double x = monoSample (channels, numChannels, i);
+        x = std::isfinite (x) ? x : 0.0;
+
+        // Band b is what passes the high-pass at its lower edge and the low-pass at its upper one.
+        for (int b = 0; b < numBands; ++b)
+        {
+            double y = x;
+
+            if (b > 0)
+                y = highPass[(std::size_t) b - 1].process (y);
+
+            if (b < numBands - 1)
+                y = lowPass[(std::size_t) b].process (y);
+
+            hopEnergy[(std::size_t) b] += y * y;
+        }
+
+        if (++samplesInHop == hop)
+        {
+            energies.insert (energies.end(), hopEnergy.begin(), hopEnergy.end());
+            hopEnergy.fill (0.0);
+            samplesInHop = 0;
+        }
+    }
+}
+
+TempoEstimate TempoEstimator::estimate() const
+{
+    // Each band's energy per 5-ms hop, from the mono signal split at the band edges
+    // (a last hop that is not complete does not count).
+    const int frames = (int) std::min (energies.size() / numBands, (std::size_t) std::numeric_limits<int>::max());
+
+    if (! (sampleRate > 0.0) || frames < minimumTempoFrames)
+        return {};
 
     // Onset curve: the rise of each band's log level from one hop to the next, summed.
     std::vector<double> window (onsetWindowHops);
@@ -311,7 +329,7 @@ TempoEstimate estimateTempo (const float* const* channels, int numChannels, int 
             for (int j = 0; j < onsetWindowHops; ++j)
             {
                 const int source = std::clamp (f + j - onsetWindowHops / 2, 0, frames - 1);
-                energy += window[(std::size_t) j] * hopEnergy[(std::size_t) source * numOnsetBands + (std::size_t) b];
+                energy += window[(std::size_t) j] * energies[(std::size_t) source * numOnsetBands + (std::size_t) b];
             }
 
             level[(std::size_t) f] = std::log (1.0 + 1000.0 * std::sqrt (energy / (windowSum * hop)));
@@ -375,24 +393,80 @@ TempoEstimate estimateTempo (const float* const* channels, int numChannels, int 
     return tempoFromAutocorrelation (autocorrelation, minLag, maxLag, frameSeconds);
 }
 
-KeyEstimate estimateKey (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+} // namespace tonvo::analyzer
+
+TempoEstimate estimateTempo (const float* const* channels, int numChannels, int numSamples, double sampleRate)
 {
-    using namespace tonvo::analyzer;
-
-    if (channels == nullptr || numChannels < 1 || ! (sampleRate > 0.0))
+    if (channels == nullptr || numChannels < 1 || numSamples <= 0 || ! (sampleRate > 0.0))
         return {};
 
-    const int keyFrameLength = std::max (16, toIntSaturated (std::round (keyFrameSeconds * sampleRate)));
-    const int keyFrameStep = keyFrameLength / 2;
-    const auto frameLimit = (std::int64_t) std::clamp<std::int64_t> (keyFrameBudget / keyFrameLength, 1, maxKeyFrames);
+    tonvo::analyzer::TempoEstimator estimator (sampleRate, numSamples);
+    estimator.push (channels, numChannels, numSamples);
+    return estimator.estimate();
+}
 
-    if (numSamples < keyFrameLength)
+namespace tonvo::analyzer
+{
+
+KeyEstimator::KeyEstimator (double rate, std::int64_t totalSamples)
+    : sampleRate (rate)
+{
+    if (! (sampleRate > 0.0))
+        return;
+
+    frameLength = std::max (16, toIntSaturated (std::round (keyFrameSeconds * sampleRate)));
+    const int keyFrameStep = frameLength / 2;
+    const auto frameLimit = (std::int64_t) std::clamp<std::int64_t> (keyFrameBudget / frameLength, 1, maxKeyFrames);
+
+    if (totalSamples < frameLength)
+        return;
+
+    // Frames spread evenly from the start to the end of the stream, whatever its length;
+    // positions in 64 bits, as (samples - 4096) x frame passes 2^31 beyond 17 M samples.
+    const std::int64_t span = totalSamples - frameLength;
+    const std::int64_t steps = span / keyFrameStep;
+    const int frameCount = (int) std::min<std::int64_t> (steps + 1, frameLimit);
+    const std::int64_t divisor = std::min<std::int64_t> (steps, frameLimit - 1);
+
+    for (int j = 0; j < frameCount; ++j)
+        frameStarts.push_back (divisor == 0 ? 0 : (std::int64_t) std::llround ((double) span * j / (double) divisor));
+
+    frameSamples.assign (frameStarts.size() * (std::size_t) frameLength, 0.0f);
+}
+
+void KeyEstimator::push (const float* const* channels, int numChannels, int numSamples)
+{
+    if (channels == nullptr || numChannels < 1 || numSamples <= 0)
+        return;
+
+    const auto blockEnd = position + numSamples;
+
+    for (auto j = firstOpenFrame; j < frameStarts.size() && frameStarts[j] < blockEnd; ++j)
+    {
+        const auto frameStart = frameStarts[j];
+        const auto from = std::max (frameStart, position);
+        const auto to = std::min (frameStart + frameLength, blockEnd);
+        float* frame = frameSamples.data() + j * (std::size_t) frameLength;
+
+        for (auto p = from; p < to; ++p)
+            frame[p - frameStart] = monoSample (channels, numChannels, (int) (p - position));
+    }
+
+    while (firstOpenFrame < frameStarts.size() && frameStarts[firstOpenFrame] + frameLength <= blockEnd)
+        ++firstOpenFrame;
+
+    position = blockEnd;
+}
+
+KeyEstimate KeyEstimator::estimate() const
+{
+    if (frameStarts.empty())
         return {};
 
-    std::vector<double> window ((std::size_t) keyFrameLength);
+    std::vector<double> window ((std::size_t) frameLength);
 
-    for (int i = 0; i < keyFrameLength; ++i)
-        window[(std::size_t) i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / (keyFrameLength - 1));
+    for (int i = 0; i < frameLength; ++i)
+        window[(std::size_t) i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * i / (frameLength - 1));
 
     struct Note { int pitchClass; double coefficient; double weight; };
     std::vector<Note> notes;
@@ -409,22 +483,15 @@ KeyEstimate estimateKey (const float* const* channels, int numChannels, int numS
                            1.0 / std::sqrt (std::max (1.0, f / 130.81278265)) });
     }
 
-    // Frames spread evenly from the start to the end of the buffer, whatever its length;
-    // positions in 64 bits, as (samples - 4096) x frame passes 2^31 beyond 17 M samples.
-    const std::int64_t span = (std::int64_t) numSamples - keyFrameLength;
-    const std::int64_t steps = span / keyFrameStep;
-    const int frameCount = (int) std::min<std::int64_t> (steps + 1, frameLimit);
-    const std::int64_t divisor = std::min<std::int64_t> (steps, frameLimit - 1);
-
     std::array<double, 12> chroma {};
-    std::vector<double> frame ((std::size_t) keyFrameLength);
+    std::vector<double> frame ((std::size_t) frameLength);
 
-    for (int j = 0; j < frameCount; ++j)
+    for (std::size_t j = 0; j < frameStarts.size(); ++j)
     {
-        const std::int64_t start = divisor == 0 ? 0 : (std::int64_t) std::llround ((double) span * j / (double) divisor);
+        const float* mono = frameSamples.data() + j * (std::size_t) frameLength;
 
-        for (int i = 0; i < keyFrameLength; ++i)
-            frame[(std::size_t) i] = monoSample (channels, numChannels, (int) (start + i)) * window[(std::size_t) i];
+        for (int i = 0; i < frameLength; ++i)
+            frame[(std::size_t) i] = mono[i] * window[(std::size_t) i];
 
         for (const auto& note : notes)
         {
@@ -443,4 +510,16 @@ KeyEstimate estimateKey (const float* const* channels, int numChannels, int numS
     }
 
     return keyFromChroma (chroma);
+}
+
+} // namespace tonvo::analyzer
+
+KeyEstimate estimateKey (const float* const* channels, int numChannels, int numSamples, double sampleRate)
+{
+    if (channels == nullptr || numChannels < 1 || ! (sampleRate > 0.0))
+        return {};
+
+    tonvo::analyzer::KeyEstimator estimator (sampleRate, numSamples);
+    estimator.push (channels, numChannels, numSamples);
+    return estimator.estimate();
 }

@@ -3,6 +3,7 @@
 #include "analyzer/MeasurementTexts.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,70 @@ float monoSample (const float* const* channels, int numChannels, int index) noex
 
 namespace tonvo::analyzer
 {
+
+//==============================================================================
+/** estimateTempo over a stream, fed block by block in order: a long file is measured
+    while it is decoded, keeping only its 5-ms onset energies (about 80 MB for two
+    hours of audio), never its samples. The estimate is exactly estimateTempo's of the
+    samples pushed, wherever the blocks were cut.
+    For background threads (it allocates as the stream grows). */
+class TempoEstimator
+{
+public:
+    /** A stream at the rate; `expectedSamples` (0 when unknown) sizes its list ahead. */
+    explicit TempoEstimator (double sampleRate, std::int64_t expectedSamples = 0);
+
+    /** The next samples of the first two of the given channels (as estimateTempo reads
+        them). */
+    void push (const float* const* channels, int numChannels, int numSamples);
+
+    /** The tempo of everything pushed so far. */
+    TempoEstimate estimate() const;
+
+private:
+    /** One stage of the band split (the same filter estimateTempo runs). */
+    struct Stage
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0, s1 = 0.0, s2 = 0.0;
+        double process (double x) noexcept;
+    };
+
+    static constexpr int numBands = 4;
+
+    double sampleRate;
+    int hop = 1;
+    std::array<Stage, numBands - 1> lowPass, highPass;
+    std::array<double, numBands> hopEnergy {};
+    int samplesInHop = 0;
+    std::vector<double> energies; // numBands per complete hop
+};
+
+/** estimateKey over a stream whose length is known before it starts (its frames are
+    spread over the whole of it), fed block by block in order: only the mono samples of
+    its key frames are kept (at most 524,288 of them at any rate). The estimate is
+    exactly estimateKey's of the same samples; a stream that ends early leaves the
+    frames it never reached silent.
+    For background threads. */
+class KeyEstimator
+{
+public:
+    /** A stream of `totalSamples` at the rate. */
+    KeyEstimator (double sampleRate, std::int64_t totalSamples);
+
+    /** The next samples of the first two of the given channels. */
+    void push (const float* const* channels, int numChannels, int numSamples);
+
+    /** The key of the whole stream. */
+    KeyEstimate estimate() const;
+
+private:
+    double sampleRate;
+    int frameLength = 0;
+    std::vector<std::int64_t> frameStarts; // ascending
+    std::vector<float> frameSamples;       // frameLength mono samples per frame
+    std::size_t firstOpenFrame = 0;        // frames before it are complete
+    std::int64_t position = 0;
+};
 
 //==============================================================================
 /** The tempo decision on an onset autocorrelation, apart from the audio: `autocorrelation`

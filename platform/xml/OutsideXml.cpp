@@ -39,7 +39,11 @@ namespace
     class Screen
     {
     public:
-        Screen (std::string_view textToCheck, int depthLimit) : text (textToCheck), maximumDepth (depthLimit) {}
+        Screen (std::string_view textToCheck, int depthLimit, std::size_t attributeLimit)
+            : text (textToCheck)
+            , maximumDepth (depthLimit)
+            , maximumAttributes (attributeLimit)
+        {}
 
         bool accepts()
         {
@@ -249,7 +253,7 @@ namespace
 
                 std::string_view attributeName;
 
-                if (! spaced || ! name (attributeName))
+                if (! spaced || ! name (attributeName) || ++attributes > maximumAttributes)
                     return false;
 
                 skipSpace();
@@ -358,6 +362,8 @@ namespace
 
         std::string_view text;
         int maximumDepth;
+        std::size_t maximumAttributes;
+        std::size_t attributes = 0;
         std::size_t position = 0;
     };
 }
@@ -378,7 +384,7 @@ std::optional<std::string> OutsideXml::screened (std::string_view bytes, Limits 
 
     auto text = Utf8Text::isValid (bytes) ? std::string (bytes) : Utf8Text::sanitised (bytes);
 
-    if (! Screen (text, limits.maximumDepth).accepts())
+    if (! Screen (text, limits.maximumDepth, limits.maximumAttributes).accepts())
         return std::nullopt;
 
     return text;

@@ -29,7 +29,8 @@ namespace tonvo::platform
       optional XML declaration at the start; no document type declaration, no other
       processing instruction, no entity other than the five predefined ones and
       character references, no raw control characters, every tag closed by its own
-      name, elements nested at most Limits::maximumDepth deep.
+      name, elements nested at most Limits::maximumDepth deep, at most
+      Limits::maximumAttributes attributes in the whole text, however they are quoted.
 
     Text that passes is parsed by the framework in time linear in its length. Anything
     else yields nothing, as a file that is not XML would. Any thread; no state.
@@ -41,15 +42,20 @@ struct OutsideXml
     {
         std::size_t maximumBytes;   ///< longer texts are refused unread
         int maximumDepth;           ///< the root element is depth 1
+        /** The framework pools every attribute name it parses, at a cost that grows
+            with the square of the distinct names: a text with more attributes than any
+            of ours holds is refused before it is parsed. */
+        std::size_t maximumAttributes = 8192;
     };
 
     /** A plug-in's saved state: one element of attributes (the chat lines make it
-        long, never this long). */
-    static constexpr Limits savedState { 64u * 1024u * 1024u, 8 };
+        long, never this long). The main plug-in writes at most 1958 attributes, the
+        Reader two. */
+    static constexpr Limits savedState { 64u * 1024u * 1024u, 8, 8192 };
 
     /** The settings file: a list of values, each of which may itself be a small XML
-        element. */
-    static constexpr Limits settingsFile { 8u * 1024u * 1024u, 64 };
+        element (two attributes an entry, a few dozen entries). */
+    static constexpr Limits settingsFile { 8u * 1024u * 1024u, 64, 8192 };
 
     /** The text the parser may be given: the bytes (up to a zero byte) repaired, or
         nothing when they break a rule above. */

@@ -4,6 +4,7 @@
 #include "reader/ReaderProbe.h"
 #include "reader/plugin/ReaderAudioProcessorEditor.h"
 
+#include "platform/MonotonicClock.h"
 #include "platform/NumberText.h"
 #include "platform/xml/OutsideXml.h"
 
@@ -151,6 +152,12 @@ void ReaderAudioProcessor::drainChainTrace()
 {
     if (publication.isTracing())
         traceDrain.drainToFile (traceRing());
+}
+
+tonvo::reader::ReaderStatus::Inputs ReaderAudioProcessor::statusInputs() const
+{
+    const auto now = tonvo::platform::MonotonicClock::nowMsPrecise();
+    return { &memory, lease.slot(), getChannelName().toStdString(), getLevel(), getPeak(), now, publication.isRunning (now) };
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "reader/ChainTraceDrain.h"
 #include "reader/ChannelSlotMemory.h"
 #include "reader/ReaderPublication.h"
+#include "reader/ReaderStatus.h"
 #include "reader/SlotLease.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -120,6 +121,9 @@ public:
     float getPeak() const noexcept                               { return publication.peak(); }
     /** The measurement and publication of the channel. */
     const tonvo::reader::ReaderPublication& getPublication() const noexcept { return publication; }
+
+    /** What the status card shows of this Reader now (message thread). */
+    tonvo::reader::ReaderStatus::Inputs statusInputs() const;
 
 private:
     //==============================================================================

@@ -2,8 +2,6 @@
 
 #include "reader/plugin/ReaderAudioProcessor.h"
 
-#include "platform/MonotonicClock.h"
-
 namespace
 {
     using Tone = tonvo::reader::ReaderStatus::Tone;
@@ -54,10 +52,7 @@ void ReaderAudioProcessorEditor::timerCallback()
 
 tonvo::reader::ReaderStatus ReaderAudioProcessorEditor::currentStatus() const
 {
-    return tonvo::reader::ReaderStatus::describe ({ &reader.getSharedBlock(), reader.getSlot(),
-                                                    reader.getChannelName().toStdString(),
-                                                    reader.getLevel(), reader.getPeak(),
-                                                    tonvo::platform::MonotonicClock::nowMsPrecise() });
+    return tonvo::reader::ReaderStatus::describe (reader.statusInputs());
 }
 
 //==============================================================================

@@ -422,3 +422,56 @@ TEST (KeyEstimation, OneFrameIsFourThousandNinetySixSamplesAtFortyEightKilohertz
         EXPECT_EQ (estimateKey (channels, 1, frame - 1, sampleRate).keyName, "Unknown");
     }
 }
+
+//==============================================================================
+TEST (KeyTempoStreams, BlocksOfAnySizeGiveTheWholeBuffersEstimates)
+{
+    // A long file is measured while it is decoded, block by block: the estimates must
+    // be those of the whole buffer, bit for bit, wherever the blocks are cut.
+    for (const double sampleRate : { 44100.0, 96000.0 })
+    {
+        const auto clicks = clickTrack (124.0, 20.0, sampleRate);
+        std::vector<float> left (clicks.size()), right (clicks.size());
+
+        for (std::size_t i = 0; i < clicks.size(); ++i)
+        {
+            const double t = (double) i / sampleRate;
+            left[i] = clicks[i] + (float) (0.2 * std::sin (2.0 * std::numbers::pi * noteHz (57) * t));
+            right[i] = clicks[i] + (float) (0.2 * std::sin (2.0 * std::numbers::pi * noteHz (64) * t));
+        }
+
+        const float* channels[] = { left.data(), right.data() };
+        const int length = (int) left.size();
+        const auto tempo = estimateTempo (channels, 2, length, sampleRate);
+        const auto key = estimateKey (channels, 2, length, sampleRate);
+        ASSERT_TRUE (tempo.valid);
+        ASSERT_TRUE (key.valid);
+
+        for (const int blockSize : { 1, 241, 4095, 65536, length })
+        {
+            SCOPED_TRACE (std::to_string (blockSize) + " at " + std::to_string (sampleRate));
+            tonvo::analyzer::TempoEstimator tempoStream (sampleRate);
+            tonvo::analyzer::KeyEstimator keyStream (sampleRate, length);
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const float* block[] = { left.data() + start, right.data() + start };
+                const int n = std::min (blockSize, length - start);
+                tempoStream.push (block, 2, n);
+                keyStream.push (block, 2, n);
+            }
+
+            EXPECT_EQ (tempoStream.estimate().bpm, tempo.bpm);
+            EXPECT_EQ (tempoStream.estimate().confidence, tempo.confidence);
+            EXPECT_EQ (keyStream.estimate().keyName, key.keyName);
+            EXPECT_EQ (keyStream.estimate().confidence, key.confidence);
+        }
+
+        // A stream that ends before its announced length leaves the frames it never
+        // reached silent: a key still comes from what was heard, and nothing is read
+        // beyond it.
+        tonvo::analyzer::KeyEstimator cut (sampleRate, 4 * (std::int64_t) length);
+        cut.push (channels, 2, length);
+        EXPECT_EQ (cut.estimate().keyName, key.keyName);
+    }
+}

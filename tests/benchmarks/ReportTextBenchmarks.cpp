@@ -59,7 +59,7 @@ namespace
             {
                 const double rate = i % 2 == 0 ? 48000.0 : 44100.0;
                 processor.sources().putStemAudio (i, "/stems/" + juce::String (names[i]) + ".wav",
-                                                  std::make_shared<const juce::AudioBuffer<float>> (makeStem (i, rate)), rate);
+                                                  std::make_shared<const tonvo::processor::BufferSourceAudio> (makeStem (i, rate), rate));
                 tonvo::test::ProcessorTestAccess::editStem (processor.sources(), i, [&] (StemSlot& stem) { stem.displayName = names[i]; });
             }
         }

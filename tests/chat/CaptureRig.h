@@ -31,13 +31,17 @@ struct CaptureRig : ChatPanelRig
     void setPlaying (bool playing) { ProcessorTestAccess::setTransportPlaying (processor(), playing); }
     void setMasterPeak (float peakDb) { ProcessorTestAccess::setMasterSamplePeak (processor(), peakDb); }
 
-    /** Moves the clock by `ms` (the Readers beat with it), then one tick. */
+    /** Moves the clock by `ms` (the Readers beat with it and their blocks rewrite their
+        summaries), then one tick. */
     void tick (double ms = 30.0)
     {
         link.clock.advanceMs (ms);
 
         for (auto& reader : readers)
+        {
             reader->heartbeat (link.clock.nowMs());
+            reader->rewriteSummary();
+        }
 
         chat->timerCallback();
     }

@@ -68,7 +68,7 @@ TEST_F (ChatVisualMode, TheModeDecidesWhenThePanelShowsAndTheSettingIsWrittenOnl
     EXPECT_TRUE (showsTranscript());
     tick();
     ASSERT_TRUE (showsPanel());
-    EXPECT_EQ (panel().getTitle(), "Kick (kick) vs  (live)");
+    EXPECT_EQ (panel().getTitle(), "Kick (kick) vs Techno (live)") << "before a capture: the default genre's ranges";
 
     // A second press only refreshes: a value changed behind the panel's back stays.
     ASSERT_TRUE (SettingsStore::write ("visual_mode", false));
@@ -202,7 +202,7 @@ TEST_F (ChatVisualMode, ChannelZeroWithoutAReaderShowsTheMasterBusAndAnotherChan
     rig.link.rig.run (4, 0, true, rig.link.rig.sine (997.0, 0.1));
     chat().setMode (ChatMode::stem, 0);
     chat().setVisualMode (true);
-    EXPECT_EQ (panel().getTitle(), "Master Bus vs  (live)");
+    EXPECT_EQ (panel().getTitle(), "Master Bus vs Techno (live)");
     EXPECT_TRUE (panel().getPlaceholder().isEmpty());
 
     chat().setMode (ChatMode::stem, 5);

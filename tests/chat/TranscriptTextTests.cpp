@@ -2,6 +2,9 @@
 #include "chat/TranscriptText.h"
 #include "editor/shared/ThemeColours.h"
 
+#include "tests/processor/HandWrittenReaders.h"
+#include "tests/processor/ReportSlots.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -45,6 +48,75 @@ TEST (TranscriptText, DashesReadAsTheAnswerMeantThem)
 
     for (const auto& [text, expected] : cases)
         EXPECT_EQ (normaliseDashes (utf8 (text)), utf8 (expected)) << text;
+}
+
+TEST (TranscriptText, ADashThatStandsForNoValueAfterALabelIsKept)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "BPM: --  |  Key: Unknown", "BPM: --  |  Key: Unknown" },
+        { "Attack: --", "Attack: --" },
+        { "Attack: --\nTail: 120 ms", "Attack: --\nTail: 120 ms" },
+        { "BPM: \xe2\x80\x94", "BPM: --" },
+        // Not a value's place: normalised as before.
+        { "Level: 3 dB -- too loud", "Level: 3 dB, too loud" },
+        { "-- Level: 3 dB", "Level: 3 dB" },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (normaliseDashes (utf8 (text)), utf8 (expected)) << text;
+}
+
+TEST (TranscriptText, AReadingAfterALabelIsNoHeading)
+{
+    for (const char* text : { "LRA:              0.0 LU", "LRA:              NOT_MEASURED", "TRUE PEAK: --", "LUFS: -14",
+                              "SUB: OUT_HIGH" })
+    {
+        EXPECT_FALSE (isHeadingText (text)) << text;
+        EXPECT_FALSE (isCardHeading (juce::String ("  ") + text)) << text;
+        EXPECT_GT (labelPrefixLength (text), 0) << "drawn as a label line: " << text;
+    }
+
+    for (const char* text : { "LOW END: TOO MUCH", "MIX NOTES", "MIX 2", "[SUB] 40 HZ", "2. Low end:" })
+        EXPECT_TRUE (isHeadingText (text)) << text;
+
+    EXPECT_EQ (splitAnswerIntoSections ("Reference 1 analysis:\n\nExtended:\n  LRA:              0.0 LU\n"
+                                        "  LUFS short max:   -20.0 LUFS")
+                   .size(),
+               1u);
+}
+
+TEST (TranscriptText, AReferenceAnalysisIsOneCardThatSaysWhatIsUnknown)
+{
+    // A steady sine analysed by a real processor: no tempo, no loudness range.
+    tonvo::test::LinkRig link;
+    auto& processor = link.processor;
+    tonvo::test::ReportSlots::putReference (processor, 0, tonvo::test::AudioFileFixtures::sine (2, 3 * 48000, 48000.0, 1000.0, 0.1),
+                                            48000.0);
+    // One restored from a project saved without its key.
+    AudioAnalysis restored;
+    restored.validityMask = ValidLra | ValidLoudness;
+    restored.lra = 0.0f;
+    restored.integratedLufs = -20.0f;
+    tonvo::test::ReportSlots::putAnalysedReference (processor, 1, restored, 0.0f, "");
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        const auto block = processor.analyzeReference (slot);
+        ASSERT_TRUE (block.contains ("\nBPM: --  |  Key: ")) << block;
+
+        // As the window puts it into the chat.
+        ChatHistoryComponent transcript;
+        transcript.addMessage ("Reference " + juce::String (slot + 1) + " analysis:\n\n" + block, false);
+        const auto shown = transcript.getMessages().front().text;
+
+        EXPECT_TRUE (shown.contains ("\nBPM: --  |  Key: ")) << "the tempo's dashes stay: " << shown;
+        EXPECT_TRUE (shown.contains ("\nExtended:\n  LRA:              ")) << shown;
+        EXPECT_EQ (splitAnswerIntoSections (shown).size(), 1u) << "one card, not cut at the loudness range";
+    }
+
+    EXPECT_TRUE (processor.analyzeReference (1).contains ("\nBPM: --  |  Key: Unknown\n")) << "a key not known reads Unknown";
+    EXPECT_TRUE (processor.analyzeReference (1).contains ("\n  LRA:              0.0 LU\n"));
 }
 
 TEST (TranscriptText, AnswersAreStoredNormalisedAndQuestionsAsTyped)

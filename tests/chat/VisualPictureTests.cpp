@@ -446,9 +446,10 @@ TEST_F (VisualPictures, BandSharesReadAgainstTheirTargetsAndTheBandFurthestOverS
 
 TEST_F (VisualPictures, TitlesAndFootersNameTheStemTypeAndTheCaptureGenre)
 {
-    // Before the first capture the genre is empty; the ranges still come from the default genre.
+    // Before the first capture the genre is empty; the ranges come from the default
+    // genre, which the title names rather than leaving a gap.
     const auto beforeCapture = liveChannel (liveKick(), false, {});
-    EXPECT_EQ (beforeCapture.title, "Kick (kick) vs  (live)");
+    EXPECT_EQ (beforeCapture.title, "Kick (kick) vs Techno (live)");
     EXPECT_EQ (beforeCapture.cards[0].line2, "target -12.0 to -8.0");
 
     auto pad = liveKick();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -129,6 +130,39 @@ TEST (ChipStripView, EachChannelShowsByItsReaderOrItsStem)
     liveReader (both, 3, "", -20.0f).stemLoaded = true;
     EXPECT_EQ (describe (both).channels[3].name, "");
     EXPECT_TRUE (describe (both).channels[3].live);
+}
+
+TEST (ChipStripView, ALoadedStemIsNamedAfterItsFile)
+{
+    auto inputs = emptyInputs();
+    const std::pair<const char*, const char*> files[] = {
+        { "/home/u/Music/Bass Line.take 2.wav", "Bass Line.take 2" },
+        { "C:\\mix\\KICK.WAV", "KICK" },
+        { "/home/u/noext", "noext" },
+        { "/home/u/.hidden", ".hidden" },
+    };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        inputs.channels[(size_t) i].stemLoaded = true;
+        inputs.channels[(size_t) i].stemFilePath = files[i].first;
+    }
+
+    inputs.channels[4].stemLoaded = true;                 // a slot restored without its path
+    inputs.channels[5].stemFilePath = "/home/u/gone.wav"; // a path left by a file no longer loaded
+    liveReader (inputs, 6, "Vox", -14.0f).stemFilePath = "/home/u/vox.wav";
+
+    TableNames names;
+    names.table["Bass Line.take 2"] = "bass";
+    const auto view = ChipStripView::describe (inputs, names);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (view.channels[(size_t) i].name, files[i].second) << files[i].first;
+
+    EXPECT_EQ (view.channels[0].detectedInstrument, "bass") << "found for the file's name";
+    EXPECT_EQ (view.channels[4].name, "Stem 5") << "the slot's own name without a file";
+    EXPECT_EQ (view.channels[5].name, "Stem 6");
+    EXPECT_EQ (view.channels[6].name, "Vox") << "a Reader over a stem shows the Reader";
 }
 
 TEST (ChipStripView, ALevelThatIsNoNumberShowsAsSilence)
@@ -270,4 +304,41 @@ TEST (ChipStripViewChanges, OnlyTheChipWhoseDrawnFieldChangedRepaints)
         EXPECT_EQ (changes.visibleSetChanged, c.visibleSetChanged) << c.what;
         EXPECT_EQ (slotsOf (changes.visibility), c.visibleSetChanged ? c.repainted : std::vector<int>()) << c.what;
     }
+}
+
+TEST (ChipStripViewChanges, ALevelThatCreepsIsComparedWithTheOnePainted)
+{
+    // -20.0 LUFS, then 25 ticks of -0.09 LU: every other tick the live level is more
+    // than 0.1 LU from the one on screen.
+    auto inputs = emptyInputs();
+    liveReader (inputs, 9, "Pad", -20.0f);
+    auto onScreen = describe (inputs);
+    std::vector<int> repaintedAt;
+
+    for (int tick = 1; tick <= 25; ++tick)
+    {
+        inputs.channels[9].momentaryLufs -= 0.09f;
+        const auto next = describe (inputs);
+        const auto changes = onScreen.changesTo (next);
+
+        if (changes.repaint[9])
+            repaintedAt.push_back (tick);
+
+        onScreen = onScreen.shownAfter (next, changes);
+        ASSERT_LE (std::abs (onScreen.channels[9].levelLufs - inputs.channels[9].momentaryLufs), 0.1001f) << tick;
+    }
+
+    EXPECT_EQ (repaintedAt, (std::vector<int> { 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24 }));
+    EXPECT_NEAR (onScreen.channels[9].levelLufs, -22.16f, 1.0e-4f) << "as painted at tick 24";
+    EXPECT_NEAR (inputs.channels[9].momentaryLufs, -22.25f, 1.0e-4f);
+
+    // Everything else on screen is the new view's: a renamed chip repaints with its
+    // new level at once.
+    inputs.channels[9].readerName = "Pad 2";
+    const auto renamed = describe (inputs);
+    const auto changes = onScreen.changesTo (renamed);
+    EXPECT_TRUE (changes.repaint[9]);
+    onScreen = onScreen.shownAfter (renamed, changes);
+    EXPECT_EQ (onScreen.channels[9].name, "Pad 2");
+    EXPECT_FLOAT_EQ (onScreen.channels[9].levelLufs, inputs.channels[9].momentaryLufs);
 }

@@ -467,6 +467,10 @@ TEST (EditorStemFiles, ADroppedStemIsLoadedIntoItsSlotAndShownAtTheNextTick)
 
     rig.chip (6).onStemFileDropped (6, text);
     rig.chip (7).onStemFileDropped (7, stem);
+
+    // Decoded on the processor's jobs, never on the message thread.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.processor.runningSourceJobs() == 0; }, 30000));
+    PluginEditorRig::settle();
     EXPECT_FALSE (rig.processor.sources().getChipReadings().stems[6].loaded);
     EXPECT_TRUE (rig.processor.sources().getChipReadings().stems[7].loaded);
     EXPECT_FALSE (rig.chip (7).isVisible()) << "until the tick";

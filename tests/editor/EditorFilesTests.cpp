@@ -44,9 +44,11 @@ TEST (EditorReferenceFiles, ADroppedFileIsNamedAnnouncedAnalysedInTheBackgroundA
     const auto file = audioFile ("My Song.final.wav");
     ScopedRepaintCounter repaints (rig.refChip (1));
 
+    // The file is decoded on a job, never on the message thread; the chip shows it as
+    // soon as the load comes back, before a tick.
     rig.refChip (1).onFileDropped (1, file);
-    EXPECT_TRUE (rig.refChip (1).loaded);
-    EXPECT_EQ (rig.refChip (1).name, "My Song.final") << "at once, before a tick";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return rig.refChip (1).loaded; }, 30000));
+    EXPECT_EQ (rig.refChip (1).name, "My Song.final") << "before a tick";
     EXPECT_GT (repaints.count(), 0);
     EXPECT_EQ (editor.chatPanel().referenceNoteSlot(), 1) << "the chat asks for a note on it";
     EXPECT_TRUE (lastMessage (editor).startsWith ("Reference 2 loaded - My Song.final.")) << lastMessage (editor);
@@ -69,32 +71,46 @@ TEST (EditorReferenceFiles, AFileThatCannotBeLoadedIsSaidInTheChatAndLeavesTheCh
     ASSERT_TRUE (text.replaceWithText ("not audio"));
 
     rig.refChip (0).onFileDropped (0, text);
+    awaitJobsEnded (rig);
     EXPECT_EQ (lastMessage (editor), "Reference 1: dropped file could not be loaded. Supported formats are WAV, MP3, AIFF.");
     EXPECT_FALSE (rig.refChip (0).loaded);
     EXPECT_EQ (rig.refChip (0).name, "");
     EXPECT_EQ (editor.chatPanel().referenceNoteSlot(), -1);
-    EXPECT_EQ (rig.processor.runningSourceJobs(), 0u);
+    EXPECT_FALSE (analysed (rig, 0)) << "no analysis was started";
 
     // A loaded reference stays as it was when another file fails.
     rig.refChip (2).onFileDropped (2, audioFile ("keep.wav"));
     awaitJobsEnded (rig);
     rig.refChip (2).onFileDropped (2, text);
+    awaitJobsEnded (rig);
     EXPECT_EQ (lastMessage (editor), "Reference 3: dropped file could not be loaded. Supported formats are WAV, MP3, AIFF.");
     EXPECT_EQ (rig.refChip (2).name, "keep");
     rig.tick();
     EXPECT_EQ (rig.refChip (2).name, "keep");
 }
 
-TEST (EditorReferenceFiles, AJobThatCannotStartLeavesTheReferenceUnanalysed)
+TEST (EditorReferenceFiles, AJobThatCannotStartLeavesTheReferenceUnloadedAndSaysSo)
 {
+    // The load itself is a job now: without one, nothing is decoded on the message
+    // thread instead.
     PluginEditorRig rig;
     ProcessorTestAccess::refuseSourceJobs (rig.processor);
 
     rig.refChip (0).onFileDropped (0, audioFile ("ref.wav"));
     PluginEditorRig::settle();
-    EXPECT_TRUE (rig.refChip (0).loaded);
-    EXPECT_EQ (rig.refChip (0).name, "ref");
+    EXPECT_FALSE (rig.refChip (0).loaded);
+    EXPECT_EQ (lastMessage (*rig.editor), "Reference 1: dropped file could not be loaded. Supported formats are WAV, MP3, AIFF.");
+    EXPECT_FALSE (rig.processor.sources().getReferenceDisplay (0).loaded);
     EXPECT_FALSE (analysed (rig, 0));
+}
+
+TEST (EditorReferenceFiles, AWindowClosedWhileItsReferenceLoadsIsNotTouched)
+{
+    PluginEditorRig rig;
+    rig.refChip (0).onFileDropped (0, audioFile ("ref.wav"));
+    rig.editor.reset();
+    awaitJobsEnded (rig);
+    EXPECT_TRUE (rig.processor.sources().getReferenceDisplay (0).loaded) << "the load still put the file into its slot";
 }
 
 TEST (EditorReferenceFiles, AWindowClosedWhileItsReferenceIsAnalysedIsNotTouched)
@@ -200,6 +216,23 @@ TEST (EditorChannelChips, ALiveChannelGetsTheChatAStaleOneIsIgnoredAStemIsSelect
     editor.channelChipClicked (32);
     editor.channelChipClicked (-1);
     EXPECT_EQ (editor.chips().selectedChannel(), 7);
+}
+
+TEST (EditorFileDialogs, TheyStartInTheMusicFolderOrTheHomeFolderNeverTheWorkingOne)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    const auto working = home.getChildFile ("host's working folder");
+    ASSERT_TRUE (working.createDirectory());
+    ASSERT_TRUE (working.setAsCurrentWorkingDirectory());
+
+    tonvo::editor::EditorFileDialogs dialogs;
+    EXPECT_EQ (dialogs.startFolder(), home) << "without a music folder";
+
+    const auto music = home.getChildFile ("Music");
+    ASSERT_TRUE (music.createDirectory());
+    EXPECT_EQ (dialogs.startFolder(), music);
+    previous.setAsCurrentWorkingDirectory();
 }
 
 TEST (EditorFileDialogs, TheyStartInTheMusicFolderWhenThereIsOne)

@@ -96,6 +96,35 @@ TEST (PhaseMeterState, FortyFiveQuietTicksSwitchToNoSignalAndClearOnce)
     EXPECT_FALSE (state.noSignal);
 }
 
+TEST (PhaseMeterState, NothingHeardYetShowsAsNoSignal)
+{
+    // The gate counts from the start as before, but what the view shows has no
+    // reading until a tick with signal: silence is not a correlation of 0.
+    PhaseMeterState state;
+    EXPECT_TRUE (state.showsNoSignal()) << "before any tick";
+
+    for (int tick = 1; tick <= 44; ++tick)
+    {
+        state.tick (quiet());
+        ASSERT_FALSE (state.noSignal) << tick;
+        ASSERT_TRUE (state.showsNoSignal()) << tick;
+    }
+
+    state.tick (loud (0.5f, 0.1f, 0.9f));
+    EXPECT_FALSE (state.showsNoSignal());
+
+    // Heard once, a short silence keeps the reading until the gate closes.
+    for (int tick = 1; tick <= 44; ++tick)
+    {
+        state.tick (quiet());
+        ASSERT_FALSE (state.showsNoSignal()) << tick;
+    }
+
+    state.tick (quiet());
+    EXPECT_TRUE (state.noSignal);
+    EXPECT_TRUE (state.showsNoSignal());
+}
+
 TEST (PhaseMeterState, TheHeldSpreadWaitsNinetyFramesBeforeItFalls)
 {
     PhaseMeterState state;

@@ -66,6 +66,13 @@ namespace
         return { 0.0f, 0.0f };
     }
 
+    /** A pulse on the left on even samples and on the right on odd ones: a correlation
+        of exactly 0, and as much side as mid (width 1). */
+    std::pair<float, float> uncorrelated (double t)
+    {
+        return std::llround (t * 48000.0) % 2 == 0 ? std::pair { 0.5f, 0.0f } : std::pair { 0.0f, 0.5f };
+    }
+
     juce::Colour over (juce::Colour below, juce::Colour fill)
     {
         return blendedOver (below, fill);
@@ -130,6 +137,7 @@ namespace
 TEST (PhasePopdown, LaysOutGoniometerMetersAndVerdictAt300By340)
 {
     View v;
+    v.play (1, uncorrelated);
     const auto image = renderComponent (*v.view);
     const auto panel = ThemeColours::panel;
 
@@ -298,6 +306,39 @@ TEST (PhasePopdown, NoSignalFromThe45thSilentTickUntilTheFirstLouderOne)
         EXPECT_FALSE (showsNoSignal (image));
         cloudBounds (v.view->getGoniometer(), count);
         EXPECT_GT (count, 0) << "drawing again";
+    }
+}
+
+TEST (PhasePopdown, ASilentMasterIsNoSignalFromTheStartNotAPhaseProblem)
+{
+    for (const auto& [scheme, name] : { std::pair { 0, "dark" }, { 1, "high-contrast" }, { 2, "light" }, { 3, "color-blind" } })
+    {
+        SCOPED_TRACE (name);
+        View v (scheme);
+
+        // Before any tick, and on every silent tick up to and past the gate's 45th.
+        for (int tick = 0; tick <= 50; ++tick)
+        {
+            if (tick > 0)
+                v.play (1, silence);
+
+            const auto image = renderComponent (*v.view);
+            ASSERT_TRUE (showsVerdict (image, "NO SIGNAL", ThemeColours::border)) << "tick " << tick;
+            ASSERT_TRUE (showsText (image, { 12, 300, 276, 12 }, "Play audio for a reading", font11(), ThemeColours::textDim,
+                                    ThemeColours::panel))
+                << "tick " << tick;
+            ASSERT_TRUE (showsText (image, { 240, 210, 46, 14 }, "-", font12(), juce::Colours::white, ThemeColours::panel))
+                << "no correlation without signal; tick " << tick;
+
+            if (tick == 1)
+                writeArtefact (image, juce::String ("phase-silent-from-the-start-") + name);
+        }
+
+        // The first tick with signal gives a reading.
+        v.play (1, inPhase);
+        const auto image = renderComponent (*v.view);
+        EXPECT_FALSE (showsVerdict (image, "NO SIGNAL", ThemeColours::border));
+        EXPECT_FALSE (v.state().showsNoSignal());
     }
 }
 

@@ -75,14 +75,18 @@ struct PluginEditorRig
         return reader;
     }
 
-    /** Moves the clock on and keeps the given Readers' heartbeats fresh; the others go
-        stale (heartbeat older than 3 s, publication younger than 30 s). */
+    /** Moves the clock on and keeps the given Readers running (a fresh heartbeat and a
+        block's summary, the transport stopped); the others go stale (heartbeat older
+        than 3 s, publication younger than 30 s). */
     void advanceKeepingLive (double ms, std::initializer_list<HandWrittenSlot*> stayLive)
     {
         link.clock.advanceMs (ms);
 
         for (auto* reader : stayLive)
+        {
             reader->heartbeat (link.clock.nowMs());
+            reader->rewriteSummary();
+        }
     }
 
     /** A one-second stereo stem file decoded into stem slot `slot`. */

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace tonvo::test;
@@ -179,10 +180,12 @@ TEST (PluginEditor, TheStemsLayoutAt1020By680)
     EXPECT_EQ (editor.header().headerHeight(), 64);
     EXPECT_EQ (editor.header().tabRowHeight(), 40);
     EXPECT_EQ (editor.header().layoutScale(), 1.0f);
+    // The header's buttons end 6 px before the window's edge; "Spectrum" (66.6 px at
+    // 16 px) needs 87 px between the button's 10 px text indents.
     EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (99, 4, 132, 56));
-    EXPECT_EQ (editor.header().spectrumButton().getBounds(), Bounds (842, 4, 84, 56));
-    EXPECT_EQ (editor.header().settingsButton().getBounds(), Bounds (932, 2, 56, 60));
-    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (992, 2, 26, 60));
+    EXPECT_EQ (editor.header().spectrumButton().getBounds(), Bounds (833, 4, 87, 56));
+    EXPECT_EQ (editor.header().settingsButton().getBounds(), Bounds (926, 2, 56, 60));
+    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (986, 2, 26, 60));
     EXPECT_EQ (editor.header().tabBounds()[0], Bounds (0, 64, 340, 40));
     EXPECT_EQ (editor.header().tabBounds()[1], Bounds (340, 64, 340, 40));
     EXPECT_EQ (editor.header().tabBounds()[2], Bounds (680, 64, 340, 40));
@@ -245,9 +248,11 @@ TEST (PluginEditor, TheLayoutScalesWithTheWindowAndGrowsWithTheChatText)
     EXPECT_FLOAT_EQ (editor.header().layoutScale(), 780.0f / 1020.0f);
     EXPECT_EQ (editor.header().headerHeight(), 52);
     EXPECT_EQ (editor.header().tabRowHeight(), 30);
-    EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (76, 4, 99, 44));
-    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (780 - 22 + 2, 2, 18, 48));
-    EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 27, 86, 27));
+    // The genre button holds the longest genre ("Drum & Bass  v", 106.8 px at 16 px),
+    // "?" needs 22 px, and the reference row the chip's 30 px of content.
+    EXPECT_EQ (editor.header().genreButton().getBounds(), Bounds (76, 4, 127, 44));
+    EXPECT_EQ (editor.header().helpButton().getBounds(), Bounds (780 - 4 - 26 + 2, 2, 22, 48));
+    EXPECT_EQ (rig.refChip (0).getBounds(), Bounds (0, 540 - 30, 86, 30));
     EXPECT_EQ (editor.chatPanel().getBounds(), Bounds (260, 82, 520, 458));
 
     // XL chat text enlarges header, tab row and reference row although the window is small.
@@ -447,6 +452,35 @@ TEST (PluginEditorTick, ChannelsShowByStateWithTheirNamesAndLevels)
     EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 32 + 2 * 48);
 }
 
+TEST (PluginEditorTick, AReaderItsHostSwitchedOffTurnsStaleThoughItsHeartbeatRuns)
+{
+    PluginEditorRig rig;
+    auto& pad = rig.liveReader (4, "Pad", -18.0f);
+    rig.tick();
+    ASSERT_TRUE (rig.chip (4).live);
+
+    // Switched off while playing: its publications stop, its timer beats on.
+    for (int tick = 1; tick <= 64; ++tick)
+    {
+        rig.link.clock.advanceMs (250.0);
+        pad.heartbeat (rig.link.clock.nowMs());
+        rig.tick();
+
+        const bool live = tick * 250 <= 3000;
+        ASSERT_EQ (rig.chip (4).live, live) << tick;
+        ASSERT_EQ (rig.chip (4).stale, ! live) << tick;
+        ASSERT_TRUE (rig.chip (4).isVisible()) << "its slot is still held";
+    }
+
+    EXPECT_EQ (rig.chip (4).levelLufs, -70.0f) << "its last level is not shown as current";
+    EXPECT_EQ (rig.chip (4).name, "Pad");
+    EXPECT_EQ (rig.processor.countLiveChannels(), 0);
+
+    ChipBackdrop backdrop (rig.chip (4), 339, 48);
+    EXPECT_TRUE (showsText (renderComponent (backdrop), { 28, 22, 307, 14 }, "reader lost -- re-add or reopen project  -  Pad",
+                            juce::Font (11.5f), ThemeColours::accent.withAlpha (0.85f), ThemeColours::inset));
+}
+
 TEST (PluginEditorTick, ALevelThatIsNoNumberShowsAsNoSignal)
 {
     PluginEditorRig rig;
@@ -478,7 +512,7 @@ TEST (PluginEditorTick, AChipIsRepaintedOnlyWhenSomethingOnItChanged)
     }
 
     EXPECT_EQ (repaints.count(), 0);
-    EXPECT_FLOAT_EQ (rig.chip (2).levelLufs, -20.05f) << "the level is stored all the same";
+    EXPECT_FLOAT_EQ (rig.chip (2).levelLufs, -20.0f) << "the chip keeps the level it was painted with";
 
     reader.publish ("Bass", -16.0f, -20.2f, rig.link.clock.nowMs());
     rig.tick();
@@ -498,6 +532,39 @@ TEST (PluginEditorTick, AChipIsRepaintedOnlyWhenSomethingOnItChanged)
     rig.tick();
 }
 
+TEST (PluginEditorTick, ALevelThatCreepsIsComparedWithTheOnePainted)
+{
+    // A pad fading by 0.09 LU a tick: each step is below the repaint step, but the
+    // distance from the level on screen is not.
+    PluginEditorRig rig;
+    auto& pad = rig.liveReader (2, "Pad", -20.0f);
+    rig.tick();
+    float level = -20.0f;
+
+    {
+        ScopedRepaintCounter repaints (rig.chip (2));
+
+        for (int step = 1; step <= 25; ++step)
+        {
+            level -= 0.09f;
+            pad.publish ("Pad", -16.0f, level, rig.link.clock.nowMs());
+            rig.tick();
+            ASSERT_LE (std::abs (rig.chip (2).levelLufs - level), 0.1001f) << "a level near the live one; step " << step;
+        }
+
+        EXPECT_EQ (repaints.count(), 12) << "every second step moves it more than 0.1 LU from the one painted";
+    }
+
+    EXPECT_NEAR (level, -22.25f, 1.0e-4f);
+    EXPECT_NEAR (rig.chip (2).levelLufs, -22.16f, 1.0e-4f) << "the level of the last repaint";
+
+    // What the chip paints says so.
+    ChipBackdrop backdrop (rig.chip (2), 339, 48);
+    EXPECT_TRUE (showsText (renderComponent (backdrop), { 28, 22, 307, 14 }, "-22.2 LUFS  -  Pad", juce::Font (11.5f),
+                            ThemeColours::signal, ThemeColours::inset, juce::Justification::centredLeft, 2,
+                            { 28, 22, 80, 14 }));
+}
+
 TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
 {
     PluginEditorRig rig;
@@ -514,7 +581,7 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     EXPECT_TRUE (rig.chip (5).inUse);
     EXPECT_FALSE (rig.chip (5).live);
     EXPECT_FALSE (rig.chip (5).analysed);
-    EXPECT_EQ (rig.chip (5).name, "Stem 6") << "the stem slot's name";
+    EXPECT_EQ (rig.chip (5).name, "pad") << "the loaded file's base name";
     EXPECT_EQ (rig.editor->chips().strip().getPreferredHeight(), 128);
     EXPECT_EQ (rig.chip (5).getBounds(), Bounds (0, 80, 339, 48)) << "under the live channel";
     EXPECT_EQ (rig.editor->chips().strip().getHeight(), 540) << "the viewport's height while the chips fit";
@@ -531,6 +598,31 @@ TEST (PluginEditorTick, ALoadedStemShowsItsChipAndGrowsTheColumn)
     rig.tick();
     EXPECT_EQ (rig.editor->chips().strip().getHeight(), 32 + 14 * 48);
     EXPECT_EQ (rig.editor->chips().strip().getWidth(), 340);
+}
+
+TEST (PluginEditorTick, AStemChipIsNamedAfterItsFile)
+{
+    PluginEditorRig rig;
+    ASSERT_TRUE (rig.loadStem (3, "Bass Line.take 2.wav"));
+    ASSERT_TRUE (rig.loadStem (7, "KICK.WAV"));
+    rig.tick();
+
+    EXPECT_EQ (rig.chip (3).name, "Bass Line.take 2") << "up to the last full stop";
+    EXPECT_EQ (rig.chip (7).name, "KICK");
+    EXPECT_EQ (rig.chip (3).detectedInstrument, "bass") << "the instrument is found from the file's name";
+
+    // What the chip paints: its file, not "Stem 4".
+    ChipBackdrop backdrop (rig.chip (3), 339, 48);
+    EXPECT_TRUE (showsText (renderComponent (backdrop), { 28, 22, 307, 14 }, "loaded  -  Bass Line.take 2",
+                            juce::Font (11.5f), ThemeColours::textDim, ThemeColours::inset));
+
+    // A Reader over the stem shows the Reader's name; the file's returns with the Reader gone.
+    auto& reader = rig.liveReader (3, "Bass DI");
+    rig.tick();
+    EXPECT_EQ (rig.chip (3).name, "Bass DI");
+    reader.slot.summary_valid.store (0);
+    rig.tick();
+    EXPECT_EQ (rig.chip (3).name, "Bass Line.take 2");
 }
 
 TEST (PluginEditorTick, ReferenceChipsShowTheirFilesBaseNameAndNote)

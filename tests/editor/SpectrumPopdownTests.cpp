@@ -134,12 +134,10 @@ TEST (SpectrumPopdown, TheBandsViewDrawsReadersMasterMarksAndReferences)
     EXPECT_EQ (v.view.bandsButton.getBounds(), juce::Rectangle<int> (368, 2, 42, 14));
 
     for (int k = 0; k < 3; ++k)
-    {
         EXPECT_EQ (v.view.referenceButtons[(size_t) k].getBounds(), juce::Rectangle<int> (170 + 30 * k, 2, 26, 14));
-        EXPECT_TRUE (v.view.referenceButtons[(size_t) k].getToggleState());
-    }
 
     const auto image = v.tick();
+    EXPECT_TRUE (v.view.referenceButtons[0].getToggleState()) << "on, with its reference there";
     writeArtefact (image, "spectrum-bands-readers-reference");
     v.rig.lookAndFeel.applyColourScheme (2);
     writeArtefact (renderComponent (v.view), "spectrum-bands-readers-reference-light");
@@ -349,6 +347,55 @@ TEST (SpectrumPopdown, TheFftViewsGridLabelsAndSilentMaster)
     EXPECT_TRUE (v.view.getState().masterSilent);
     EXPECT_GT (countColour (image, { 60, 158, 360, 18 }, ThemeColours::border.brighter (0.5f), 30), 40);
     EXPECT_EQ (countColour (image, { 12, 22, 428, 290 }, ThemeColours::info, 40), 0) << "no master curve";
+}
+
+TEST (SpectrumPopdown, AReferenceButtonIsLitOnlyWhileItsReferenceIsThere)
+{
+    View v;
+    ASSERT_TRUE (v.rig.loadReference (0, "ref-1.wav", 60.0, 0.2));
+
+    // The fill beside each button's text, in the look-and-feel's colours.
+    const auto fillOf = [] (const juce::Image& image, int k)
+    { return image.getPixelAt (170 + 30 * k + 3, 9); };
+    const auto lit = [&] (const juce::Image& image, int k)
+    { return isCloseTo (fillOf (image, k), ThemeColours::accent, 2); };
+    const auto dark = [&] (const juce::Image& image, int k)
+    { return isCloseTo (fillOf (image, k), ThemeColours::surface, 2); };
+
+    for (const int scheme : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (scheme);
+        v.rig.lookAndFeel.applyColourScheme (scheme);
+        const auto image = v.tick();
+        writeArtefact (image.getClippedImage ({ 0, 0, 480, 20 }), "spectrum-reference-buttons-one-loaded-" + juce::String (scheme));
+
+        EXPECT_TRUE (lit (image, 0)) << fillOf (image, 0).toDisplayString (true);
+        EXPECT_TRUE (dark (image, 1) && dark (image, 2)) << "no reference in slots 2 and 3";
+        EXPECT_TRUE (v.view.referenceButtons[0].isEnabled());
+        EXPECT_FALSE (v.view.referenceButtons[1].isEnabled() || v.view.referenceButtons[2].isEnabled());
+        EXPECT_FALSE (v.view.referenceButtons[1].getToggleState() || v.view.referenceButtons[2].getToggleState());
+    }
+
+    v.rig.lookAndFeel.applyColourScheme (0);
+
+    // A second reference lights R2; switched off by the user it stays off, through a
+    // clear and a new load in its slot.
+    ASSERT_TRUE (v.rig.loadReference (1, "ref-2.wav", 6000.0, 0.2));
+    EXPECT_TRUE (lit (v.tick(), 1));
+    v.setReferenceShown (1, false);
+    EXPECT_TRUE (dark (v.tick(), 1));
+    v.rig.processor.clearReference (1);
+    v.tick();
+    EXPECT_FALSE (v.view.referenceButtons[1].isEnabled());
+    ASSERT_TRUE (v.rig.loadReference (1, "ref-2b.wav", 6000.0, 0.2));
+    EXPECT_TRUE (dark (v.tick(), 1)) << "the user's choice holds";
+    EXPECT_TRUE (v.view.referenceButtons[1].isEnabled());
+
+    // Cleared while shown: unlit at once; loaded again, lit again.
+    v.rig.processor.clearReference (0);
+    EXPECT_TRUE (dark (v.tick(), 0));
+    ASSERT_TRUE (v.rig.loadReference (0, "ref-1b.wav", 60.0, 0.2));
+    EXPECT_TRUE (lit (v.tick(), 0));
 }
 
 TEST (SpectrumPopdown, ASineThroughTheProcessorPeaksAtItsFrequency)

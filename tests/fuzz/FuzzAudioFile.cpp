@@ -1,5 +1,6 @@
-// Stem and reference audio files through the decoder the file sources use. The first
-// byte picks the file name's extension, and with it the formats tried first.
+// Stem and reference audio files through the decoder the file sources use: the load's
+// read-through, then a second reading as a report makes it. The first byte picks the
+// file name's extension (which must not matter: the first bytes tell the format).
 #include "FuzzSandbox.h"
 
 #include "processor/AudioFileDecoder.h"
@@ -31,8 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! file.replaceWithData (data + 1, size - 1))
         return 0;
 
-    static tonvo::processor::AudioFileDecoder decoder;
-    const auto result = decoder.decode (file);
+    const auto result = tonvo::processor::AudioFileDecoder::load (file);
+    std::int64_t read = 0;
+
+    if (result.audio != nullptr)
+        tonvo::processor::readSourceInBlocks (*result.audio, 4096, [&read] (const float* const*, int, std::int64_t, int n)
+                                              { read += n; });
+
     file.deleteFile();
-    return result.audio.getNumChannels() < 0 ? 1 : 0;
+    return read < 0 ? 1 : 0;
 }

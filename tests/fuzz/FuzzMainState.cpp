@@ -1,6 +1,6 @@
 // The main plug-in's saved state, as the host hands it to setStateInformation, and
-// what it writes back afterwards. The reload jobs are dropped unrun: no message
-// manager exists here, so their files are never opened.
+// what it writes back afterwards. The reload a restore gives back is dropped unrun,
+// so the files the bytes name are never opened.
 #include "processor/SavedState.h"
 #include "processor/SourceLibrary.h"
 #include "processor/state/SessionState.h"

@@ -227,6 +227,14 @@ TEST (AnalysisBlockText, TempoIsTruncatedAndUnknownBelowOne)
     EXPECT_EQ (linesStartingWith (block (a, std::nanf ("")), "BPM:").at (0), "BPM: --  |  Key: A minor");
 }
 
+TEST (AnalysisBlockText, AKeyNotKnownReadsUnknown)
+{
+    // A reference restored from a project saved without its key has none.
+    const EchoTolerances tolerances;
+    const auto text = formatAnalysisBlock (fullyMeasured(), "Ref 1", 0.0f, "", "master", tolerances).toStdString();
+    EXPECT_EQ (linesStartingWith (text, "BPM:").at (0), "BPM: --  |  Key: Unknown");
+}
+
 TEST (AnalysisBlockText, HarmonicContentWordsFollowTheThdLimits)
 {
     const std::pair<float, const char*> cases[] = {

@@ -6,6 +6,7 @@
 
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/processor/SlotAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,6 @@ namespace
 //==============================================================================
 TEST (AudioFileDecoder, DamagedMp3FramesDecodeToFiniteSamplesOrFailWithoutACrash)
 {
-    AudioFileDecoder decoder;
     int decoded = 0;
 
     // Two and a bit frames, as small as the damaged files found in the field (949 bytes),
@@ -94,7 +94,7 @@ TEST (AudioFileDecoder, DamagedMp3FramesDecodeToFiniteSamplesOrFailWithoutACrash
                 bytes.resize (949, 0x55);
 
             const auto file = writeBytes ("damaged-" + juce::String (frames) + "-" + juce::String (seed) + ".mp3", bytes);
-            const auto result = decoder.decode (file);
+            const auto result = tonvo::test::decodeWhole (file);
 
             if (result.outcome == Outcome::decoded)
             {
@@ -113,12 +113,10 @@ TEST (AudioFileDecoder, DamagedMp3FramesDecodeToFiniteSamplesOrFailWithoutACrash
 
 TEST (AudioFileDecoder, RandomBytesNamedMp3AreNotDecodedAsNoise)
 {
-    AudioFileDecoder decoder;
-
     for (juce::int64 seed = 1; seed <= 24; ++seed)
     {
         const auto file = AudioFileFixtures::garbage ("noise" + juce::String (seed) + ".mp3", 1024 * (int) seed, seed + 100);
-        EXPECT_EQ (decoder.decode (file).outcome, Outcome::refused) << file.getFileName();
+        EXPECT_EQ (tonvo::test::decodeWhole (file).outcome, Outcome::refused) << file.getFileName();
     }
 }
 
@@ -128,8 +126,7 @@ TEST (AudioFileDecoder, AnMp3DecodesWithItsRateChannelsAndLength)
     const auto mp3 = AudioFileFixtures::file ("tone.mp3");
     ASSERT_TRUE (AudioFileFixtures::writeMp3 (mp3, tone, 48000.0)) << "needs ffmpeg with libmp3lame";
 
-    AudioFileDecoder decoder;
-    const auto result = decoder.decode (mp3);
+    const auto result = tonvo::test::decodeWhole (mp3);
     ASSERT_EQ (result.outcome, Outcome::decoded);
     EXPECT_EQ (result.sampleRate, 48000.0);
     ASSERT_EQ (result.audio.getNumChannels(), 2);
@@ -139,12 +136,12 @@ TEST (AudioFileDecoder, AnMp3DecodesWithItsRateChannelsAndLength)
     // The same stream without the extension is still found by its frames, and a WAV
     // named .mp3 by its header.
     const auto unnamed = writeBytes ("tone-without-extension", bytesOf (mp3));
-    EXPECT_EQ (decoder.decode (unnamed).outcome, Outcome::decoded);
+    EXPECT_EQ (tonvo::test::decodeWhole (unnamed).outcome, Outcome::decoded);
 
     const auto wav = AudioFileFixtures::file ("really-a-wave.wav");
     ASSERT_TRUE (AudioFileFixtures::write (wav, tone, 48000.0));
     const auto misnamed = writeBytes ("really-a-wave.mp3", bytesOf (wav));
-    const auto fromWav = decoder.decode (misnamed);
+    const auto fromWav = tonvo::test::decodeWhole (misnamed);
     ASSERT_EQ (fromWav.outcome, Outcome::decoded);
     EXPECT_EQ (fromWav.audio.getNumSamples(), 48000);
 }
@@ -152,41 +149,57 @@ TEST (AudioFileDecoder, AnMp3DecodesWithItsRateChannelsAndLength)
 //==============================================================================
 TEST (AudioFileDecoder, ACompressedHeaderClaimingHoursInSixtyFiveKilobytesIsNotAllocated)
 {
-    // A FLAC of 65 kB of noise whose stream information claims 345,600,000 samples:
-    // within what the compressed-ratio cap admits, so a decoder that trusts it asks
-    // for 2.7 GB before it reads a sample.
+    // A FLAC of 65 kB of noise whose stream information claims an hour, or beyond the
+    // two-hour cap: a decoder that trusts it asks for gigabytes before it reads a sample.
     const auto noise = AudioFileFixtures::signal (2, 16000, [] (int i, int ch) {
         return (float) (((i * 7919 + ch * 104729) % 2001) - 1000) / 1000.0f * 0.9f; });
     const auto honest = AudioFileFixtures::file ("honest.flac");
     ASSERT_TRUE (AudioFileFixtures::write (honest, noise, 44100.0));
 
-    auto bytes = bytesOf (honest);
-    ASSERT_GT (bytes.size(), 40u);
-    ASSERT_EQ (std::string ((const char*) bytes.data(), 4), "fLaC");
-    EXPECT_NEAR ((double) bytes.size(), 65000.0, 20000.0);
+    const auto original = bytesOf (honest);
+    ASSERT_GT (original.size(), 40u);
+    ASSERT_EQ (std::string ((const char*) original.data(), 4), "fLaC");
+    EXPECT_NEAR ((double) original.size(), 65000.0, 20000.0);
 
     // STREAMINFO follows the 4-byte block header; its bytes 13 to 17 end in the 36-bit
     // total sample count.
-    const std::uint64_t claimed = 345'600'000;
-    auto* info = bytes.data() + 8;
-    info[13] = (std::uint8_t) ((info[13] & 0xf0) | ((claimed >> 32) & 0x0f));
-    info[14] = (std::uint8_t) (claimed >> 24);
-    info[15] = (std::uint8_t) (claimed >> 16);
-    info[16] = (std::uint8_t) (claimed >> 8);
-    info[17] = (std::uint8_t) claimed;
-    const auto liar = writeBytes ("liar.flac", bytes);
+    auto claiming = [&] (std::uint64_t claimed, const juce::String& name)
+    {
+        auto bytes = original;
+        auto* info = bytes.data() + 8;
+        info[13] = (std::uint8_t) ((info[13] & 0xf0) | ((claimed >> 32) & 0x0f));
+        info[14] = (std::uint8_t) (claimed >> 24);
+        info[15] = (std::uint8_t) (claimed >> 16);
+        info[16] = (std::uint8_t) (claimed >> 8);
+        info[17] = (std::uint8_t) claimed;
+        return writeBytes (name, bytes);
+    };
 
-    AudioFileDecoder decoder;
-    ASSERT_EQ (decoder.decode (honest).outcome, Outcome::decoded);
-    const auto before = peakResidentKilobytes();
-    const auto started = std::chrono::steady_clock::now();
-    const auto result = decoder.decode (liar);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const struct
+    {
+        const char* what;
+        std::uint64_t claimed;
+        Outcome outcome;
+    } cases[] = {
+        { "an hour: the file ends hours before its header says", 44100ull * 3600, Outcome::failed },
+        { "345,600,000 samples, beyond two hours at 44.1 kHz", 345'600'000, Outcome::refused },
+    };
 
-    EXPECT_EQ (result.outcome, Outcome::failed) << "the file ends hours before its header says";
-    EXPECT_EQ (result.audio.getNumSamples(), 0);
-    EXPECT_LT (peakResidentKilobytes() - before, 400 * 1024) << "kilobytes of peak memory the decode added";
-    EXPECT_LT (elapsed, std::chrono::seconds (5)) << "a generous guard: the padding is not read to the claimed end";
+    ASSERT_EQ (tonvo::test::decodeWhole (honest).outcome, Outcome::decoded);
+
+    for (const auto& c : cases)
+    {
+        const auto liar = claiming (c.claimed, "liar.flac");
+        const auto before = peakResidentKilobytes();
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = tonvo::test::decodeWhole (liar);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+
+        EXPECT_EQ (result.outcome, c.outcome) << c.what;
+        EXPECT_EQ (result.audio.getNumSamples(), 0) << c.what;
+        EXPECT_LT (peakResidentKilobytes() - before, 100 * 1024) << c.what << ": kilobytes of peak memory the decode added";
+        EXPECT_LT (elapsed, std::chrono::seconds (5)) << c.what << ": a generous guard: the padding is not read to the claimed end";
+    }
 }
 
 TEST (AudioFileDecoder, AFileThatEndsEarlyIsHandledAsTheLoadRulesSay)
@@ -207,8 +220,7 @@ TEST (AudioFileDecoder, AFileThatEndsEarlyIsHandledAsTheLoadRulesSay)
     const auto mp3 = AudioFileFixtures::file ("whole.mp3");
     ASSERT_TRUE (AudioFileFixtures::writeMp3 (mp3, tone, 48000.0));
     const auto half = AudioFileFixtures::truncated (mp3, mp3.getSize() / 2, "half.mp3");
-    AudioFileDecoder decoder;
-    const auto halfDecoded = decoder.decode (half);
+    const auto halfDecoded = tonvo::test::decodeWhole (half);
     ASSERT_EQ (halfDecoded.outcome, Outcome::decoded);
     EXPECT_NEAR (halfDecoded.audio.getNumSamples(), 48000, 2400);
 
@@ -237,7 +249,6 @@ TEST (AudioFileDecoder, AFileThatEndsEarlyIsHandledAsTheLoadRulesSay)
 
 TEST (AudioFileDecoder, OnlyRegularFilesAreOpened)
 {
-    AudioFileDecoder decoder;
     const auto folder = AudioFileFixtures::file ("folder.wav");
     ASSERT_TRUE (folder.createDirectory());
 
@@ -250,10 +261,10 @@ TEST (AudioFileDecoder, OnlyRegularFilesAreOpened)
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ (decoder.decode (pipe).outcome, Outcome::refused);
+    EXPECT_EQ (tonvo::test::decodeWhole (pipe).outcome, Outcome::refused);
     EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (100));
 
-    EXPECT_EQ (decoder.decode (folder).outcome, Outcome::refused);
-    EXPECT_EQ (decoder.decode (AudioFileFixtures::file ("missing.wav")).outcome, Outcome::refused);
-    EXPECT_EQ (decoder.decode (link).outcome, Outcome::decoded) << "a link to a file the user chose is followed";
+    EXPECT_EQ (tonvo::test::decodeWhole (folder).outcome, Outcome::refused);
+    EXPECT_EQ (tonvo::test::decodeWhole (AudioFileFixtures::file ("missing.wav")).outcome, Outcome::refused);
+    EXPECT_EQ (tonvo::test::decodeWhole (link).outcome, Outcome::decoded) << "a link to a file the user chose is followed";
 }

@@ -28,6 +28,14 @@ struct HandWrittenSlot
 
     void heartbeat (double nowMs)           { slot.heartbeat_ms.store ((std::uint64_t) nowMs); }
 
+    /** A block of a Reader whose transport is stopped: the summary rewritten under the
+        sequence lock with no new measurement (its count and time stay). */
+    void rewriteSummary()
+    {
+        slot.summary_seq.fetchAdd (1);
+        slot.summary_seq.fetchAdd (1);
+    }
+
     /** One publication as a Reader makes it; `publishedMs` 0 leaves "never analysed". */
     void publish (const char* name, float integrated, float momentary, double publishedMs,
                   float thd = 0.0f, std::uint32_t generation = 0, std::uint32_t epoch = 0)
@@ -107,11 +115,17 @@ struct SpectrumReader
             tonvo::reader::writeRingRecord (slot.slot, identity, frameIndex++, nextFrameEnd, levels.data());
 
         slot.heartbeat (nowMs);
+        slot.rewriteSummary();
         slot.slot.last_publication_ms.store ((std::uint64_t) nowMs);
     }
 
-    /** Keeps the Reader live without new frames (the transport stopped). */
-    void stayLive (double nowMs)                       { slot.heartbeat (nowMs); }
+    /** Keeps the Reader live without new frames (the transport stopped: its blocks
+        still rewrite the summary). */
+    void stayLive (double nowMs)
+    {
+        slot.heartbeat (nowMs);
+        slot.rewriteSummary();
+    }
 
     /** A new take: a new generation in the summary and on the records that follow. */
     void restartTake (std::uint32_t generation, double nowMs)

@@ -21,45 +21,62 @@ namespace
 
 TEST (LargeSavedState, ThousandsOfUnknownAttributesRestoreQuicklyAndTheKnownOnesAreRead)
 {
-    // Three times the most attributes the writer appends, the known ones last.
-    ProcessorRig rig;
-    auto& processor = *rig.processor;
-    const auto state = tonvo::test::paddedSavedState (6'000);
+    // Three times the most attributes the writer appends, the known ones last, and
+    // quoted either way.
+    for (const char quote : { '"', '\'' })
+    {
+        ProcessorRig rig;
+        auto& processor = *rig.processor;
+        const auto state = tonvo::test::paddedSavedState (6'000, quote);
 
-    const auto started = std::chrono::steady_clock::now();
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+        const auto started = std::chrono::steady_clock::now();
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        const auto elapsed = std::chrono::steady_clock::now() - started;
 
-    EXPECT_LT (elapsed, restoreBound) << std::chrono::duration<double, std::milli> (elapsed).count() << " ms";
-    EXPECT_EQ (processor.getGenre(), "Techno");
+        EXPECT_LT (elapsed, restoreBound) << std::chrono::duration<double, std::milli> (elapsed).count() << " ms";
+        EXPECT_EQ (processor.getGenre(), "Techno");
 
-    const auto stem = processor.sources().getStemSlot (5);
-    EXPECT_EQ (stem.filePath, "/nowhere/kick.wav");
-    EXPECT_EQ (stem.displayName, "Kick");
-    EXPECT_EQ (stem.sampleRate, 48000.0);
+        const auto stem = processor.sources().getStemSlot (5);
+        EXPECT_EQ (stem.filePath, "/nowhere/kick.wav");
+        EXPECT_EQ (stem.displayName, "Kick");
+        EXPECT_EQ (stem.sampleRate, 48000.0);
 
-    const auto reference = processor.sources().getReferenceSlot (2);
-    EXPECT_EQ (reference.filePath, "/nowhere/ref.wav");
-    EXPECT_EQ (reference.note, "club");
-    EXPECT_FALSE (reference.analysed);
+        const auto reference = processor.sources().getReferenceSlot (2);
+        EXPECT_EQ (reference.filePath, "/nowhere/ref.wav");
+        EXPECT_EQ (reference.note, "club");
+        EXPECT_FALSE (reference.analysed);
+    }
 }
 
-TEST (LargeSavedState, SixtyThousandAttributesAreNotOurStateAndChangeNothingWithinAHundredMilliseconds)
+TEST (LargeSavedState, TensOfThousandsOfAttributesAreNotOurStateAndChangeNothingWithinAHundredMilliseconds)
 {
-    ProcessorRig rig;
-    auto& processor = *rig.processor;
-    processor.setGenre ("Jazz");
-    const auto before = processor.sources().getStemSlot (5);
-    const auto state = tonvo::test::paddedSavedState (60'000);
+    // 20,000 single-quoted attributes were not counted by a guard that looked for '="'
+    // and took 28 ms in Release, 3.8 s under the address sanitizer, in the framework's
+    // pool of attribute names.
+    const struct
+    {
+        int attributes;
+        char quote;
+    } cases[] = { { 60'000, '"' }, { 20'000, '\'' }, { 60'000, '\'' } };
 
-    const auto started = std::chrono::steady_clock::now();
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.attributes) + " quoted with " + c.quote);
+        ProcessorRig rig;
+        auto& processor = *rig.processor;
+        processor.setGenre ("Jazz");
+        const auto before = processor.sources().getStemSlot (5);
+        const auto state = tonvo::test::paddedSavedState (c.attributes, c.quote);
 
-    EXPECT_LT (elapsed, restoreBound) << std::chrono::duration<double, std::milli> (elapsed).count() << " ms";
-    EXPECT_EQ (processor.getGenre(), "Jazz") << "thirty times what the writer appends: not a state of ours";
-    EXPECT_EQ (processor.sources().getStemSlot (5).filePath, before.filePath);
-    EXPECT_EQ (processor.sources().getStemSlot (5).displayName, before.displayName);
+        const auto started = std::chrono::steady_clock::now();
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+
+        EXPECT_LT (elapsed, restoreBound) << std::chrono::duration<double, std::milli> (elapsed).count() << " ms";
+        EXPECT_EQ (processor.getGenre(), "Jazz") << "ten times what the writer appends: not a state of ours";
+        EXPECT_EQ (processor.sources().getStemSlot (5).filePath, before.filePath);
+        EXPECT_EQ (processor.sources().getStemSlot (5).displayName, before.displayName);
+    }
 }
 
 TEST (LargeSavedState, TheFirstOfTwoAttributesOfOneNameWins)

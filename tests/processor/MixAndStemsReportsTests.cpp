@@ -2,10 +2,11 @@
 #include "platform/AvailableMemory.h"
 #include "processor/AnalysisBlockText.h"
 #include "processor/MixAndStemsReports.h"
-#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/EchoTolerances.h"
+#include "tests/processor/ProcessorTestAccess.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/ReportSlots.h"
+#include "tests/processor/SlotAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,9 @@ namespace
         tonvo::test::EchoTolerances tolerances;
     };
 
-    MixAndStemsReports::StemAudio stemAudio (juce::AudioBuffer<float> audio, double rate)
+    SharedSourceAudio stemAudio (juce::AudioBuffer<float> audio, double rate)
     {
-        return { ReportSlots::share (std::move (audio)), rate };
+        return ReportSlots::share (std::move (audio), rate);
     }
 
     /** A tone of the given level only between two times, silence elsewhere. */
@@ -78,10 +79,10 @@ TEST (MixAndStemsReports, StemsAtTwoRatesMixAtTheHigherByLinearInterpolation)
     const auto ramp = AudioFileFixtures::signal (2, 441000, [] (int i, int ch) { return (float) i * (ch == 0 ? 1e-6f : -1e-6f); });
     const auto click = AudioFileFixtures::signal (1, 4800, [] (int i, int) { return i == 0 ? 0.5f : 0.0f; });
 
-    double rate = 0.0;
-    const auto mix = MixAndStemsReports::mixStems ({ stemAudio (ramp, 44100.0), stemAudio (click, 48000.0) }, rate);
+    const auto mixed = MixAndStemsReports::mixStems ({ stemAudio (ramp, 44100.0), stemAudio (click, 48000.0) });
+    const auto mix = tonvo::test::audioOf (mixed);
 
-    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (mixed->getSampleRate(), 48000.0);
     ASSERT_EQ (mix.getNumChannels(), 2);
     EXPECT_EQ (mix.getNumSamples(), 480000);
 
@@ -100,25 +101,51 @@ TEST (MixAndStemsReports, StemsAtTwoRatesMixAtTheHigherByLinearInterpolation)
 
 TEST (MixAndStemsReports, UnusableStemsMixToNothing)
 {
-    double rate = 1.0;
-    EXPECT_EQ (MixAndStemsReports::mixStems ({}, rate).getNumSamples(), 0);
-    EXPECT_EQ (rate, 0.0);
+    const auto none = MixAndStemsReports::mixStems ({});
+    EXPECT_EQ (none->getNumSamples(), 0);
+    EXPECT_EQ (none->getSampleRate(), 0.0);
 
-    EXPECT_EQ (MixAndStemsReports::mixStems ({ stemAudio (juce::AudioBuffer<float> (2, 0), 48000.0) }, rate).getNumSamples(), 0);
-    EXPECT_EQ (MixAndStemsReports::mixStems ({ stemAudio (AudioFileFixtures::sine (1, 100, 48000.0, 440.0), 0.0) }, rate).getNumSamples(), 0);
+    EXPECT_EQ (MixAndStemsReports::mixStems ({ stemAudio (juce::AudioBuffer<float> (2, 0), 48000.0) })->getNumSamples(), 0);
+    EXPECT_EQ (MixAndStemsReports::mixStems ({ stemAudio (AudioFileFixtures::sine (1, 100, 48000.0, 440.0), 0.0) })->getNumSamples(), 0);
+    EXPECT_EQ (MixAndStemsReports::mixStems ({ nullptr })->getNumSamples(), 0);
 }
 
-TEST (MixAndStemsReports, AMixTooLargeForTheMemoryLeftIsRefused)
+TEST (MixAndStemsReports, TheMixIsReadBlockByBlockAndNeedsNoMemoryForItsSamples)
 {
+    // The mix used to be made whole in memory first (and refused when the memory left
+    // could not hold it): two-hour stems took gigabytes more.
     tonvo::platform::AvailableMemory::setSourceForTesting ([] { return std::optional<std::uint64_t> (1000); });
-    tonvo::test::TestSandbox::addResetHook ([] { tonvo::platform::AvailableMemory::setSourceForTesting (nullptr); });
-    double rate = 0.0;
-    EXPECT_THROW (MixAndStemsReports::mixStems ({ stemAudio (AudioFileFixtures::sine (1, 48000, 48000.0, 440.0), 48000.0) }, rate),
-                  std::bad_alloc);
+    tonvo::test::TestSandbox::addResetHook ([]
+                                            { tonvo::platform::AvailableMemory::setSourceForTesting (nullptr); });
 
     StemsRig rig;
-    ReportSlots::putStem (*rig.processor, 0, "Kick", AudioFileFixtures::sine (1, 48000, 48000.0, 440.0), 48000.0);
-    EXPECT_EQ (rig.processor->buildFullMixAnalysisText(), "The stems are too long to mix in the memory available.");
+    ReportSlots::putStem (*rig.processor, 0, "Kick", AudioFileFixtures::sine (1, 3 * 48000, 48000.0, 440.0), 48000.0);
+    const auto text = rig.processor->buildFullMixAnalysisText().toStdString();
+    EXPECT_EQ (text.rfind ("FULL MIX ANALYSIS\n=================\n\n=== Full Mix ===\n", 0), 0u) << text;
+
+    // Read in blocks of any size, the mix gives the same samples.
+    const auto ramp = AudioFileFixtures::signal (2, 50000, [] (int i, int ch)
+                                                 { return (float) i * (ch == 0 ? 1e-6f : -1e-6f); });
+    const auto mixed = MixAndStemsReports::mixStems ({ stemAudio (ramp, 44100.0), stemAudio (AudioFileFixtures::sine (1, 40000, 48000.0, 440.0), 48000.0) });
+    const auto whole = tonvo::test::audioOf (mixed);
+    ASSERT_EQ (whole.getNumSamples(), (int) std::ceil (50000 * 48000.0 / 44100.0));
+
+    for (const int blockSize : { 1, 777, 16384 })
+    {
+        const auto reader = mixed->createReader();
+        juce::AudioBuffer<float> block (2, blockSize);
+        int position = 0;
+        bool same = true;
+
+        for (int got; (got = reader->read (block.getArrayOfWritePointers(), blockSize)) > 0; position += got)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < got; ++i)
+                    same = same && block.getSample (ch, i) == whole.getSample (ch, position + i);
+
+        EXPECT_TRUE (same) << blockSize;
+        EXPECT_EQ (position, whole.getNumSamples()) << blockSize;
+        EXPECT_FALSE (reader->failed());
+    }
 }
 
 TEST (MixAndStemsReports, TwoClippingStemsSumAboveFullScaleWithoutNormalising)

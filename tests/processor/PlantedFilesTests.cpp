@@ -145,7 +145,7 @@ TEST (PlantedFiles, ASavedStemOrReferencePathNamingAPipeIsSkippedAtReload)
 
     EXPECT_LT (timed ([&] {
         processor.setStateInformation (framed.getData(), (int) framed.getDataSize());
-        tonvo::test::deliverPostedMessages();
+        tonvo::test::finishProcessorJobs (processor);
     }), promptly);
 
     // As a saved file that no longer exists: the restored path and name stay, no audio.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "processor/TonvoAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
+
+#include <thread>
 
 namespace tonvo::test
 {
@@ -15,6 +18,20 @@ inline void deliverPostedMessages()
 
     while (! markerArrived)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+/** Lets the processor's jobs (a restore's reload, loads in the background) end, then
+    delivers what they posted: the files they decoded go into their slots. The message
+    loop keeps running meanwhile, as a host's would. */
+inline void finishProcessorJobs (TonvoAudioProcessor& processor)
+{
+    while (processor.runningSourceJobs() > 0)
+    {
+        deliverPostedMessages();
+        std::this_thread::yield();
+    }
+
+    deliverPostedMessages();
 }
 
 } // namespace tonvo::test

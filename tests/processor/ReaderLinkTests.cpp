@@ -77,6 +77,73 @@ TEST (ReaderLink, ASilentReaderTurnsStaleAndThenGone)
     EXPECT_FALSE (link.processor.getChannelMeasurement (7).present);
 }
 
+TEST (ReaderLink, AReaderSwitchedOffInItsHostIsNotLiveThoughItsHeartbeatRuns)
+{
+    // The host stops running the Reader's audio: nothing is written into its slot any
+    // more, but its timer keeps the heartbeat fresh, so the lease holds.
+    LinkRig link;
+    HandWrittenSlot slot (link.readers, 5);
+    slot.claim (41, startMs);
+    slot.publish ("Pad", -18.0f, -16.0f, startMs);
+    ASSERT_EQ (link.processor.getChannelState (5), ChannelSlotState::live);
+
+    struct Case
+    {
+        double afterMs;
+        ChannelSlotState state;
+    };
+
+    for (const auto& c : { Case { 1000.0, ChannelSlotState::live }, Case { 3000.0, ChannelSlotState::live },
+                           Case { 3250.0, ChannelSlotState::stale }, Case { 16000.0, ChannelSlotState::stale },
+                           Case { 60000.0, ChannelSlotState::stale } })
+    {
+        SCOPED_TRACE (c.afterMs);
+        link.clock.setMs (startMs + c.afterMs);
+        slot.heartbeat (link.clock.nowMs());
+        const bool live = c.state == ChannelSlotState::live;
+
+        EXPECT_TRUE (link.processor.getReaderSlotStatus (5).fresh) << "the heartbeat is fresh throughout";
+        EXPECT_EQ (link.processor.getChannelState (5), c.state) << "a slot still held is never gone";
+        EXPECT_EQ (link.processor.isChannelLive (5), live);
+        EXPECT_EQ (link.processor.isChannelConnected (5), live);
+        EXPECT_EQ (link.processor.countLiveChannels(), live ? 1 : 0);
+        EXPECT_EQ (link.processor.getChannelMeasurement (5).present, live);
+    }
+
+    // Switched on again: its next block rewrites the summary, and it is live at once.
+    slot.rewriteSummary();
+    EXPECT_EQ (link.processor.getChannelState (5), ChannelSlotState::live);
+    EXPECT_TRUE (link.processor.getChannelMeasurement (5).present);
+}
+
+TEST (ReaderLink, AReaderWhoseTransportStoppedStaysLive)
+{
+    // Stopped, a running Reader measures nothing and publishes no new measurement, but
+    // every block still rewrites its summary.
+    LinkRig link;
+    HandWrittenSlot slot (link.readers, 6);
+    slot.claim (43, startMs);
+    slot.publish ("Bass", -18.0f, -16.0f, startMs);
+
+    for (int tick = 1; tick <= 80; ++tick)
+    {
+        link.clock.advanceMs (250.0);
+        slot.heartbeat (link.clock.nowMs());
+        slot.rewriteSummary();
+        ASSERT_EQ (link.processor.getChannelState (6), ChannelSlotState::live) << tick;
+    }
+
+    EXPECT_FALSE (link.processor.isChannelPublishing (6)) << "20 s without a new measurement";
+    EXPECT_EQ (link.processor.countLiveChannels(), 1);
+
+    // A new Reader in the slot is watched afresh, even with the same summary word.
+    const auto word = slot.slot.summary_seq.load();
+    link.clock.advanceMs (5000.0);
+    slot.claim (44, link.clock.nowMs());
+    EXPECT_EQ (slot.slot.summary_seq.load(), word);
+    EXPECT_EQ (link.processor.getChannelState (6), ChannelSlotState::live);
+}
+
 TEST (ReaderLink, NamesAndDisplayNames)
 {
     LinkRig link;

@@ -3,6 +3,7 @@
 #include "tests/processor/EchoTolerances.h"
 #include "tests/processor/ProcessorTestRig.h"
 #include "tests/processor/ReportSlots.h"
+#include "tests/processor/SlotAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST (ReferenceReports, AnalysingAReferenceStoresItsResultsAndReturnsItsBlock)
     EXPECT_EQ (slot.retainedResult.identity.sourceId, "ref:1");
     EXPECT_EQ (slot.retainedResult.identity.transportStartSample, -1);
     EXPECT_EQ (slot.retainedResult.sampleCount, 3u * 48000u) << "a reference is analysed whole";
-    EXPECT_EQ (slot.keyName, processor.detectMusicalKey (*slot.audio, 48000.0));
+    EXPECT_EQ (slot.keyName, processor.detectMusicalKey (tonvo::test::audioOf (slot.audio), 48000.0));
     EXPECT_EQ (slot.analysis.bandFraction, ReferenceReports::bandShares (slot.spectrum, 48000.0))
         << "the display spectrum's shares replace the offline ones";
     EXPECT_GT (slot.analysis.bandFraction[3], 0.99f) << "1500 Hz lies in Mid (600 Hz-2 kHz)";

@@ -8,19 +8,19 @@ namespace tonvo::test
 {
 
 //==============================================================================
-/** Puts decoded audio into the processor's slots as a load would leave them (loaded,
-    not analysed), without writing and decoding a file. */
+/** Puts audio into the processor's slots as a load would leave them (loaded, not
+    analysed), held in memory, without writing and decoding a file. */
 struct ReportSlots
 {
-    static SharedAudioBuffer share (juce::AudioBuffer<float> audio)
+    static SharedSourceAudio share (juce::AudioBuffer<float> audio, double rate)
     {
-        return std::make_shared<const juce::AudioBuffer<float>> (std::move (audio));
+        return std::make_shared<const processor::BufferSourceAudio> (std::move (audio), rate);
     }
 
     static void putStem (TonvoAudioProcessor& processor, int slot, const juce::String& name,
                          juce::AudioBuffer<float> audio, double rate)
     {
-        processor.sources().putStemAudio (slot, "/stems/" + name + ".wav", share (std::move (audio)), rate);
+        processor.sources().putStemAudio (slot, "/stems/" + name + ".wav", share (std::move (audio), rate));
         ProcessorTestAccess::editStem (processor.sources(), slot, [&] (StemSlot& stem) { stem.displayName = name; });
     }
 
@@ -28,7 +28,7 @@ struct ReportSlots
                               const juce::String& note = {})
     {
         processor.sources().putReferenceAudio (slot, "/references/" + juce::String (slot + 1) + ".wav",
-                                               share (std::move (audio)), rate);
+                                               share (std::move (audio), rate));
         ProcessorTestAccess::editReference (processor.sources(), slot, [&] (ReferenceSlot& reference) { reference.note = note; });
     }
 

@@ -168,6 +168,8 @@ namespace
             return processor;
         }
 
+        TonvoAudioProcessor& processor() { return *rig.processor; }
+
     private:
         template <typename Slot>
         bool isHeld (const Slot& slot) const
@@ -272,10 +274,10 @@ TEST (SavedStateFuzz, TruncatedBitFlippedAndRandomBytesRestoreSafely)
     auto run = [&] (const std::vector<std::uint8_t>& bytes, const std::string& name) {
         restoreVariant (target, bytes.data(), bytes.size(), name);
 
-        // The reload jobs of restored variants run now and then, as they would on the
-        // message thread between two host calls.
+        // The reload jobs of restored variants end now and then and their results
+        // reach the message thread, as they would between two host calls.
         if (++variants % 64 == 0)
-            tonvo::test::deliverPostedMessages();
+            tonvo::test::finishProcessorJobs (target.processor());
     };
 
     // Every cut of the header and the first attributes, then cuts across the rest.
@@ -325,5 +327,5 @@ TEST (SavedStateFuzz, TruncatedBitFlippedAndRandomBytesRestoreSafely)
         run (bytes, "random " + std::to_string (i));
     }
 
-    tonvo::test::deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (target.processor());
 }

@@ -19,9 +19,8 @@
 
 using tonvo::processor::SessionRecord;
 using tonvo::test::AudioFileFixtures;
-using tonvo::test::ProcessorTestAccess;
 using tonvo::test::ProcessorRig;
-using tonvo::test::deliverPostedMessages;
+using tonvo::test::ProcessorTestAccess;
 using tonvo::test::recognisableAnalysis;
 using tonvo::test::savedFields;
 
@@ -184,7 +183,7 @@ TEST (SavedState, NumbersAreReadAsTheFrameworkReadsThemButNeverOutOfTheirFieldsR
         EXPECT_EQ (analysis.validityMask, c.mask) << c.text;
     }
 
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 }
 
 TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
@@ -270,7 +269,7 @@ TEST (SavedState, EverySessionMemberAndSlotComesBackInAnotherProcessor)
         EXPECT_FALSE (target.sources().getStemSlot (9).loaded);
     }
 
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (target);
 
     const auto reference = target.sources().getReferenceSlot (2);
     EXPECT_TRUE (reference.loaded);
@@ -333,7 +332,7 @@ TEST (SavedState, ChatLinesAndDismissedTopicsKeepTheirEntries)
         EXPECT_EQ (conversation.dismissedAdvice, c.restored) << c.stored;
     }
 
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 }
 
 TEST (SavedState, AbsentAttributesTakeTheirDefaults)
@@ -375,7 +374,7 @@ TEST (SavedState, AReferenceSavedWithoutAnalysisIsReloadedButStaysUnanalysed)
     xml.setAttribute ("refPath0", file.getFullPathName());
     xml.setAttribute ("refNote0", "compare the low end");
     restore (processor, xml);
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 
     const auto reference = processor.sources().getReferenceSlot (0);
     EXPECT_TRUE (reference.loaded);
@@ -406,7 +405,7 @@ TEST (SavedState, AStemWhoseFileWasDeletedKeepsItsSavedAnalysisAndIsSavedAgain)
     ProcessorRig rig;
     auto& processor = *rig.processor;
     processor.setStateInformation (first.getData(), (int) first.getSize());
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 
     {
         const auto stem = processor.sources().getStemSlot (0);
@@ -438,7 +437,7 @@ TEST (SavedState, AStemWithAPathAndNoMetricsGetsItsPathNameAndRateOnly)
     xml.setAttribute ("stemAnalyzed31", 1);
     xml.setAttribute ("stemLoaded31", 1);
     restore (processor, xml);
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 
     const auto stem = processor.sources().getStemSlot (31);
     EXPECT_EQ (stem.filePath, "/nowhere/vocal.wav");
@@ -460,7 +459,7 @@ TEST (SavedState, AStateNamingOnlyReference1LeavesTheOthersExactlyAsTheyWere)
     juce::XmlElement xml ("TONVOState");
     xml.setAttribute ("refPath1", one.getFullPathName());
     restore (processor, xml);
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 
     const auto references = processor.sources().getReferenceSlots();
     EXPECT_TRUE (references[0].loaded);
@@ -483,7 +482,7 @@ TEST (SavedState, ASlotRestoredWithAnotherFileForgetsTheFileItHeld)
     xml.setAttribute ("stemPath2", "/nowhere/other.wav");
     xml.setAttribute ("stemName2", "Other");
     restore (processor, xml);
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 
     const auto stem = processor.sources().getStemSlot (2);
     EXPECT_FALSE (stem.loaded) << "the held audio is not the restored file's";
@@ -522,7 +521,7 @@ TEST (SavedState, BytesThatAreNotOurStateChangeNothingButAMissingSessionId)
     }
 
     processor.setStateInformation (nullptr, 0);
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 }
 
 TEST (SavedState, AJobQueuedForAProcessorThatIsGoneDoesNothing)
@@ -547,12 +546,12 @@ TEST (SavedState, AJobQueuedForAProcessorThatIsGoneDoesNothing)
     first->~TonvoAudioProcessor();
 
     auto* second = new (storage) TonvoAudioProcessor (blockName.get());
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (*second);
     EXPECT_EQ (loadedSlots (*second), std::pair (false, false));
 
     // The same restore into a processor that is still there loads both files.
     restore (*second, xml);
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (*second);
     EXPECT_EQ (loadedSlots (*second), std::pair (true, true));
 
     second->~TonvoAudioProcessor();
@@ -643,5 +642,5 @@ TEST (SavedState, DamagedStatesFoundByFuzzingRestoreNothingAndReturnAtOnce)
         EXPECT_TRUE (session.baselineStems.isEmpty()) << "no restore ran";
     }
 
-    deliverPostedMessages();
+    tonvo::test::finishProcessorJobs (processor);
 }

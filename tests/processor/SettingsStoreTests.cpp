@@ -331,8 +331,10 @@ TEST (SettingsStore, ATruncatedOrBitFlippedFileReadsDefaultsAndNeverLosesTheProt
     ASSERT_NE (closed, std::string::npos);
 
     // Where each key's value lies in the file: a flipped bit there may validly carry
-    // another value; anywhere else the key reads its value or its default.
+    // another value; anywhere else the key reads its value or its default. And where
+    // its entry ends: a file cut after that still holds the entry whole.
     std::vector<std::pair<std::size_t, std::size_t>> valueBytes;
+    std::vector<std::size_t> entryEnds;
 
     for (const auto& e : expected)
     {
@@ -340,6 +342,7 @@ TEST (SettingsStore, ATruncatedOrBitFlippedFileReadsDefaultsAndNeverLosesTheProt
         ASSERT_NE (entry, std::string::npos) << e.key << "\n" << text;
         const auto start = text.find ("val=\"", entry) + 5;
         valueBytes.emplace_back (start, text.find ('"', start));
+        entryEnds.push_back (text.find ("/>", start) + 2);
         EXPECT_EQ (SettingsStore::readText (e.key, absent), e.value) << e.key;
     }
 
@@ -386,9 +389,10 @@ TEST (SettingsStore, ATruncatedOrBitFlippedFileReadsDefaultsAndNeverLosesTheProt
         {
             if (cut)
             {
-                // Cut before the root is closed, nothing is carried; after it, all is.
-                EXPECT_EQ (read[k], variant.bytes.size() >= closed + 13 ? expected[k].value : absent)
-                    << where << ", " << expected[k].key;
+                // Cut before the root is closed, the entries before the cut are
+                // salvaged; after it, all is read.
+                const bool whole = variant.bytes.size() >= closed + 13 || variant.bytes.size() >= entryEnds[k];
+                EXPECT_EQ (read[k], whole ? expected[k].value : absent) << where << ", " << expected[k].key;
             }
             else if (variant.flipped < valueBytes[k].first || variant.flipped > valueBytes[k].second)
             {
@@ -405,4 +409,141 @@ TEST (SettingsStore, ATruncatedOrBitFlippedFileReadsDefaultsAndNeverLosesTheProt
     // The key was never copied into the settings file on the way.
     EXPECT_EQ (tonvo::test::filesContaining (tonvo::test::TestSandbox::caseFolder(), "sk-test-protected"),
                std::vector<std::string> {});
+    SettingsStore::takeDamage();
+}
+
+//==============================================================================
+TEST (SettingsDamage, ADamagedFileIsKeptBesideTheNewOneAndEveryEntryThatScreensIsSalvaged)
+{
+    // 3000 random bytes inside the file and a broken tail: every setting was reset and
+    // the file rewritten with the one key a write then gave; the damaged file was lost.
+    SettingsStore::takeDamage();
+    tonvo::test::TestSandbox::addResetHook ([]
+                                            { SettingsStore::takeDamage(); });
+
+    ASSERT_TRUE (SettingsStore::writeAll ({ { keys::colourScheme, 2 }, { keys::fontScale, 1.25 }, { keys::skillLevel, "Expert" }, { keys::spokenLanguage, "Deutsch" }, { keys::aiModel, "<model size=\"7\">seven</model>" }, { keys::shownWalkthrough, true }, { keys::visualMode, true } }));
+    const auto text = settingsText().toStdString();
+
+    // The random bytes go after the third entry; the tail is cut inside the last one.
+    std::size_t third = 0;
+
+    for (int i = 0; i < 3; ++i)
+        third = text.find ("<VALUE", third + 1);
+
+    juce::Random random (3000);
+    std::string noise;
+
+    for (int i = 0; i < 3000; ++i)
+        noise.push_back ((char) random.nextInt (256));
+
+    const auto lastEntry = text.rfind ("<VALUE");
+    auto damaged = text.substr (0, third) + noise + text.substr (third, lastEntry - third) + text.substr (lastEntry, 12);
+    ASSERT_TRUE (SettingsStore::settingsFile().replaceWithData (damaged.data(), damaged.size()));
+    ASSERT_EQ (juce::parseXML (settingsText()), nullptr) << "the file can no longer be read whole";
+
+    // One access reads what was salvaged, keeps the damaged file and writes the new one.
+    EXPECT_EQ (SettingsStore::readColourScheme(), 2);
+
+    const auto kept = SettingsStore::damagedFile();
+    EXPECT_EQ (kept, settingsFolder().getChildFile ("TONVO.settings.damaged"));
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE (kept.loadFileAsData (keptBytes));
+    EXPECT_EQ (std::string ((const char*) keptBytes.getData(), keptBytes.getSize()), damaged) << "kept whole";
+    EXPECT_EQ (modeOf (kept), 0600u);
+
+    const auto mended = juce::parseXML (settingsText());
+    ASSERT_NE (mended, nullptr) << settingsText();
+    EXPECT_EQ (modeOf (SettingsStore::settingsFile()), 0600u);
+
+    // Every entry outside the damage comes back; the one cut short does not.
+    EXPECT_EQ (SettingsStore::readFontScale(), 1.25);
+    EXPECT_EQ (SettingsStore::readSkillLevel(), "Expert");
+    EXPECT_EQ (SettingsStore::readSpokenLanguage(), "Deutsch");
+    EXPECT_EQ (SettingsStore::readText (keys::aiModel), "<model size=\"7\">seven</model>");
+
+    // The damage is told once, with what was kept, in the file's order.
+    const auto damage = SettingsStore::takeDamage();
+    ASSERT_TRUE (damage.has_value());
+    EXPECT_EQ (damage->keptAs, kept);
+    juce::StringArray salvaged;
+
+    for (auto* entry : mended->getChildWithTagNameIterator ("VALUE"))
+        salvaged.add (entry->getStringAttribute ("name"));
+
+    EXPECT_EQ (damage->salvagedKeys, salvaged);
+    EXPECT_EQ (damage->salvagedKeys.size(), 6);
+    EXPECT_FALSE (damage->salvagedKeys.contains (keys::visualMode)) << "the entry the tail cut";
+    EXPECT_FALSE (SettingsStore::takeDamage().has_value());
+
+    // The mended file reads whole: no damage again.
+    EXPECT_TRUE (SettingsStore::write (keys::visualMode, true));
+    EXPECT_FALSE (SettingsStore::takeDamage().has_value());
+}
+
+TEST (SettingsDamage, OnlyEntriesWithANameAndAValueAreSalvagedAndAnEmptyFileIsNoDamage)
+{
+    SettingsStore::takeDamage();
+    tonvo::test::TestSandbox::addResetHook ([]
+                                            { SettingsStore::takeDamage(); });
+    settingsFolder().createDirectory();
+
+    for (const char* blank : { "", "  \n\t" })
+    {
+        ASSERT_TRUE (SettingsStore::settingsFile().replaceWithText (blank));
+        EXPECT_EQ (SettingsStore::readSkillLevel(), "Beginner");
+        EXPECT_FALSE (SettingsStore::takeDamage().has_value()) << "'" << blank << "'";
+    }
+
+    const juce::String entries =
+        "<PROPERTIES><VALUE name=\"skill_level\" val=\"Expert\"/>"
+        "<VALUE val=\"no name\"/><VALUE name=\"colour_scheme\"/>"
+        "<VALUE name=\"font_scale\" val=\"1.5\"/><VALUE name=\"ai_model\"><m/></VALUE>"
+        "<!-- a comment cut";
+
+    ASSERT_TRUE (SettingsStore::settingsFile().replaceWithText (entries));
+    EXPECT_EQ (SettingsStore::readSkillLevel(), "Expert");
+    EXPECT_EQ (SettingsStore::readColourScheme(), 0) << "an entry without a value reads as absent";
+    EXPECT_EQ (SettingsStore::readFontScale(), 1.5);
+    EXPECT_EQ (SettingsStore::readText (keys::aiModel), "<m/>");
+
+    const auto damage = SettingsStore::takeDamage();
+    ASSERT_TRUE (damage.has_value());
+    EXPECT_EQ (damage->salvagedKeys, juce::StringArray ({ "skill_level", "font_scale", "ai_model" }));
+    EXPECT_EQ (SettingsStore::damagedFile().loadFileAsString(), entries);
+}
+
+TEST (SettingsDamage, HostileDamageIsSalvagedInLinearTime)
+{
+    SettingsStore::takeDamage();
+    tonvo::test::TestSandbox::addResetHook ([]
+                                            { SettingsStore::takeDamage(); });
+    settingsFolder().createDirectory();
+
+    auto repeated = [] (std::string_view piece, std::size_t bytes)
+    {
+        std::string text;
+
+        while (text.size() < bytes)
+            text += piece;
+
+        return text;
+    };
+
+    // Entry openings that share one far close tag, nested ones, and openings without end.
+    const std::string cases[] = {
+        repeated ("<VALUE name=\"a\" val=\"b\">", 4'000'000) + "</VALUE>",
+        repeated ("<VALUE>", 4'000'000) + "</VALUE>",
+        repeated ("<VALUE a", 4'000'000),
+        repeated ("<VALUE name=\"k\" val=\"v\"/>", 4'000'000) + "<",
+    };
+
+    for (const auto& text : cases)
+    {
+        ASSERT_TRUE (SettingsStore::settingsFile().replaceWithData (text.data(), text.size()));
+        EXPECT_LT (millisecondsOf ([]
+                                   { SettingsStore::readSkillLevel(); }),
+                   5000.0)
+            << "a generous guard: the salvage reads the text a bounded number of times";
+        SettingsStore::takeDamage();
+    }
 }

@@ -143,9 +143,7 @@ TEST (StemFiles, ASixChannelFileKeepsItsChannelsAndIsAnalysedByItsFirstTwo)
     ASSERT_TRUE (AudioFileFixtures::write (file, six, 48000.0, 24));
     ASSERT_TRUE (processor.loadStemFile (0, file.getFullPathName()));
 
-    const SharedAudioBuffer shared = processor.sources().getStemSlot (0).audio;
-    ASSERT_NE (shared, nullptr);
-    const auto& audio = *shared;
+    const auto audio = tonvo::test::audioOf (processor.sources().getStemSlot (0).audio);
     ASSERT_EQ (audio.getNumChannels(), 6);
 
     juce::AudioBuffer<float> firstTwo (2, audio.getNumSamples());
@@ -247,23 +245,22 @@ TEST (StemFiles, AHeaderThatClaimsMoreAudioThanTheFileHoldsIsRefused)
     ASSERT_TRUE (processor.loadStemFile (0, wav.getFullPathName())) << "the honest file still loads";
 }
 
-TEST (StemFiles, ADecodeLargerThanTheMemoryAllowsIsRefused)
+TEST (StemFiles, AFileLargerThanTheMemoryLeftLoadsForNothingOfItsSamplesIsKept)
 {
+    // A load used to decode the whole file into memory (and was refused when the
+    // memory left could not hold it): a slot now keeps only the means to read it.
     ProcessorRig rig;
     auto& processor = *rig.processor;
-    const auto small = writeTone ("small.wav", 2, 48000.0, 48000);       // 384 kB of floats
     const auto large = writeTone ("large.wav", 2, 48000.0, 480000);      // 3.8 MB of floats
 
     tonvo::platform::AvailableMemory::setSourceForTesting (&oneMegabyte);
     tonvo::test::TestSandbox::addResetHook ([] { tonvo::platform::AvailableMemory::setSourceForTesting (nullptr); });
 
-    ASSERT_TRUE (processor.loadStemFile (2, small.getFullPathName()));
-    const auto before = viewOf (processor, 2);
-    EXPECT_FALSE (processor.loadStemFile (2, large.getFullPathName()));
-    EXPECT_EQ (viewOf (processor, 2), before);
-
-    tonvo::platform::AvailableMemory::setSourceForTesting (nullptr);
-    EXPECT_TRUE (processor.loadStemFile (2, large.getFullPathName()));
+    ASSERT_TRUE (processor.loadStemFile (2, large.getFullPathName()));
+    const auto view = viewOf (processor, 2);
+    EXPECT_TRUE (view.loaded);
+    EXPECT_EQ (view.samples, 480000);
+    EXPECT_EQ (view.channels, 2);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/EchoTolerances.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/processor/SlotAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,22 @@ using tonvo::test::AudioFileFixtures;
 namespace
 {
     /** A 440 Hz sine at half scale for three seconds with damage every 997 samples:
-        values near the float maximum of both signs, infinity and NaN. */
+        values near the float maximum of both signs, infinity, NaN, and values a million
+        and fifteen thousand times full scale (the reports printed "peak 119.3 dBFS"
+        and "DC offset 14357.099%" from such: finite, and meaningless). */
     juce::AudioBuffer<float> damagedSine (int channels)
     {
         return AudioFileFixtures::signal (channels, 3 * 48000, [] (int i, int ch) {
             if ((i + ch) % 997 == 0)
             {
-                switch ((i / 997) % 4)
+                switch ((i / 997) % 6)
                 {
                     case 0:  return 2.0e38f;
                     case 1:  return -1.9e38f;
                     case 2:  return std::numeric_limits<float>::infinity();
-                    default: return std::numeric_limits<float>::quiet_NaN();
+                    case 3:  return std::numeric_limits<float>::quiet_NaN();
+                    case 4:  return 9.23e5f;
+                    default: return 1.5e4f;
                 }
             }
 
@@ -74,8 +79,7 @@ TEST (UnmeasurableSamples, AreDecodedAsSilenceAndCounted)
     const auto file = AudioFileFixtures::file ("damaged-float.wav");
     ASSERT_TRUE (AudioFileFixtures::write (file, damagedSine (2), 48000.0, 32));
 
-    AudioFileDecoder decoder;
-    const auto result = decoder.decode (file);
+    const auto result = tonvo::test::decodeWhole (file);
     ASSERT_EQ (result.outcome, AudioFileDecoder::Outcome::decoded);
     EXPECT_EQ (result.unmeasurableSamples, 145 + 144) << "every 997th sample: 0, 997, .. in the left channel, 996, .. in the right";
     EXPECT_LE (result.audio.getMagnitude (0, result.audio.getNumSamples()), 0.5f);
@@ -83,7 +87,7 @@ TEST (UnmeasurableSamples, AreDecodedAsSilenceAndCounted)
     // Large but plausible floats (a hot mix above full scale) are audio.
     const auto hot = AudioFileFixtures::file ("hot-float.wav");
     ASSERT_TRUE (AudioFileFixtures::write (hot, AudioFileFixtures::sine (1, 4800, 48000.0, 440.0, 4.0), 48000.0, 32));
-    const auto hotResult = decoder.decode (hot);
+    const auto hotResult = tonvo::test::decodeWhole (hot);
     EXPECT_EQ (hotResult.unmeasurableSamples, 0);
     EXPECT_NEAR (hotResult.audio.getMagnitude (0, 4800), 4.0f, 1e-3f);
 }

@@ -106,6 +106,28 @@ TEST_F (StatusCard, TheCardsTextsForEachState)
     EXPECT_EQ (ReaderStatus::title, "TONVO READER");
 }
 
+TEST_F (StatusCard, AHeldSlotWhoseAudioTheHostStoppedSendsNothing)
+{
+    ReaderStatus::Inputs inputs { &memory, 7, "Kick In", -14.25f, -3.04f, now };
+    inputs.audioRunning = false;
+    const auto card = ReaderStatus::describe (inputs);
+
+    EXPECT_FALSE (card.connected);
+    EXPECT_EQ (card.status, "No audio from the host");
+    EXPECT_EQ (card.statusTone, Tone::accent);
+    EXPECT_EQ (card.rows[0].value, "Kick In");
+    EXPECT_EQ (card.rows[1].value, "Holding slot 8, sending nothing");
+    EXPECT_EQ (card.rows[1].tone, Tone::accent);
+    EXPECT_EQ (card.rows[2].value, "n/a");
+    EXPECT_EQ (card.rows[3].value, "n/a");
+    EXPECT_EQ (card.footer, "The host is not running this plugin. Switch it on (or un-bypass it) to send this channel again.");
+
+    // Without a slot or a block, what is missing there comes first.
+    inputs.slot = -1;
+    EXPECT_EQ (ReaderStatus::describe (inputs).rows[1].value, "No free slot. Close another Reader.");
+    EXPECT_EQ (ReaderStatus::describe (inputs).status, "Not connected");
+}
+
 TEST_F (StatusCard, LevelsShowOneDecimal)
 {
     const struct { float level; const char* text; } cases[] = {

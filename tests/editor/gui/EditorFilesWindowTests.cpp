@@ -335,6 +335,62 @@ TEST (EditorFilesWindow, DialogsListTheMusicFoldersAudioFilesAndLoadTheChoice)
     EXPECT_FALSE (rig.refChip (0).loaded);
 }
 
+TEST (EditorFilesWindow, DialogsStartWhereTheLastFileWasChosenNeverInTheWorkingFolder)
+{
+    ASSERT_TRUE (hasTestDisplay()) << "this case needs an X server with XTEST (run under xvfb-run)";
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    const auto working = home.getChildFile ("host folder");
+    ASSERT_TRUE (working.createDirectory());
+    audioFile (working.getChildFile ("cwd.wav"));
+    audioFile (home.getChildFile ("home.wav"));
+    ASSERT_TRUE (working.setAsCurrentWorkingDirectory());
+
+    PluginEditorRig rig;
+    ShownEditor shown (rig);
+    auto& editor = *rig.editor;
+
+    // No music folder: the home folder, not the host's working folder.
+    clickAt (rig.refChip (0).getScreenBounds().getCentre());
+    const auto first = awaitDialog ("Load reference...");
+    ASSERT_NE (first.dialog, nullptr);
+    EXPECT_EQ (first.browser->getRoot(), home);
+    EXPECT_EQ (first.listed().count ("cwd.wav"), 0u);
+    ASSERT_TRUE (first.press ("Cancel"));
+
+    // With a music folder there; a file from another folder chosen by its path.
+    MusicFolder music;
+    const auto takes = home.getChildFile ("Takes");
+    ASSERT_TRUE (takes.createDirectory());
+    const auto bass = audioFile (takes.getChildFile ("bass.wav"));
+    audioFile (takes.getChildFile ("pad.wav"));
+
+    clickAt (rig.refChip (0).getScreenBounds().getCentre());
+    const auto second = awaitDialog ("Load reference...");
+    ASSERT_NE (second.dialog, nullptr);
+    EXPECT_EQ (second.browser->getRoot(), music.folder);
+    second.browser->setFileName (bass.getFullPathName());
+    ASSERT_TRUE (second.press ("Open"));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return rig.processor.sources().getReferenceDisplay (0).loaded; }));
+    EXPECT_EQ (editor.files().startFolder(), takes);
+
+    // The next dialog, of any kind, starts there; a cancelled one changes nothing.
+    editor.channelChipClicked (6);
+    const auto third = awaitDialog ("Load stem...");
+    ASSERT_NE (third.dialog, nullptr);
+    EXPECT_EQ (third.browser->getRoot(), takes);
+    EXPECT_EQ (third.listed(), (std::set<juce::String> { "bass.wav", "pad.wav" }));
+    writeArtefact (captureScreen (third.dialog->getScreenBounds()), "editor-load-stem-dialog-after-a-choice");
+    ASSERT_TRUE (third.press ("Cancel"));
+    EXPECT_EQ (editor.files().startFolder(), takes);
+
+    // A folder that went falls back to the music folder.
+    ASSERT_TRUE (takes.deleteRecursively());
+    EXPECT_EQ (editor.files().startFolder(), music.folder);
+    previous.setAsCurrentWorkingDirectory();
+}
+
 TEST (EditorFilesWindow, ChannelChipClicksThroughTheServer)
 {
     ASSERT_TRUE (hasTestDisplay()) << "this case needs an X server with XTEST (run under xvfb-run)";

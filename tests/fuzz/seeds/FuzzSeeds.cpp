@@ -243,6 +243,48 @@ namespace
             bytes.append (static_cast<const char*> (block.getData()), block.getSize());
             put (folder, kind.name, bytes);
         }
+
+        // The files that once broke the framework's readers (an extensible format chunk
+        // cut short, a "bext" chunk claiming 1.9 GB) and headers at and beyond the
+        // limits (8 channels at 768 kHz; a rate of 1,744,809,028 Hz), as .wav.
+        put (folder, "extensible-cut", std::string ("\x00RIFF\x92\x81\x00\x00WAVEfmt \x28\x00\x00\x00\xfe\xff\x01\x44", 25));
+        put (folder, "bext-huge", std::string ("\x00RIFF\x92\x81\x00\x00WAVEbextfm\xa3\x74", 21));
+
+        const auto waveOf = [] (int channels, std::uint32_t rate, int frames)
+        {
+            const auto dataBytes = (std::uint32_t) (frames * channels * 2);
+            std::string b (1, '\0');
+            const auto put16 = [&b] (std::uint32_t v)
+            {
+                b.push_back ((char) v);
+                b.push_back ((char) (v >> 8));
+            };
+            const auto put32 = [&] (std::uint32_t v)
+            {
+                put16 (v & 0xffff);
+                put16 (v >> 16);
+            };
+            b += "RIFF";
+            put32 (36 + dataBytes);
+            b += "WAVEfmt ";
+            put32 (16);
+            put16 (1);
+            put16 ((std::uint32_t) channels);
+            put32 (rate);
+            put32 ((std::uint32_t) ((std::uint64_t) rate * (std::uint64_t) channels * 2));
+            put16 ((std::uint32_t) channels * 2);
+            put16 (16);
+            b += "data";
+            put32 (dataBytes);
+
+            for (int i = 0; i < frames * channels; ++i)
+                put16 ((std::uint32_t) (std::int16_t) (8000.0 * std::sin (i * 0.07)));
+
+            return b;
+        };
+
+        put (folder, "eight-at-768k", waveOf (8, 768000, 256));
+        put (folder, "fast-rate", waveOf (1, 1'744'809'028u, 64));
     }
 
     void replySeeds (const fs::path& folder)

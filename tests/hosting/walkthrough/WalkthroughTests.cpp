@@ -14,14 +14,20 @@
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
 
+#include "chat/ChatHistoryComponent.h"
+
 #include "tests/chat/ChatComponentTestAccess.h"
+#include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
 #include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <cmath>
@@ -52,6 +58,54 @@ namespace
                 same += isCloseTo (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance) ? 1 : 0;
 
         return (double) same / (double) (area.getWidth() * area.getHeight());
+    }
+
+    /** The colours the hosted window is judged by in one scheme, written from the
+        palette table (not read from the window's code). */
+    struct HandPalette
+    {
+        const char* name;
+        juce::uint32 panel, background, surface, inset, divider, text, textDim, accent, accentDeep, accentBright, signal;
+    };
+
+    const HandPalette darkByHand { "dark", 0xff10121a, 0xff0b0c10, 0xff14161f, 0xff0d0f18, 0xff1e2130, 0xffdde0ec,
+                                   0xff6a728a, 0xffc01e36, 0xff4a0f18, 0xffd92a3f, 0xff3fb058 };
+    const HandPalette lightByHand { "light", 0xfff0f0f0, 0xffffffff, 0xffe4e4e4, 0xfff8f8f8, 0xffaaaaaa, 0xff000000,
+                                    0xff333333, 0xffbb0020, 0xffffcccc, 0xffdd0030, 0xff006620 };
+
+    /** The floor every label and glyph is held to: 3:1, the accessibility guidelines'
+        floor for large text and the parts of controls. */
+    constexpr double readable = 3.0;
+
+    template <typename Wanted>
+    Wanted* findChildOfType (juce::Component& root)
+    {
+        if (auto* found = dynamic_cast<Wanted*> (&root))
+            return found;
+
+        for (auto* child : root.getChildren())
+            if (auto* found = findChildOfType<Wanted> (*child))
+                return found;
+
+        return nullptr;
+    }
+
+    /** The rows of a 26 px badge column of the picture that are filled with `fill` at the
+        badge's left inside (x + 4): the tops of the badges found there. */
+    std::vector<int> badgeTops (const juce::Image& image, int x, int top, int bottom, juce::Colour fill)
+    {
+        std::vector<int> tops;
+        int run = 0;
+
+        for (int y = top; y < juce::jmin (bottom, image.getHeight()); ++y)
+        {
+            run = isCloseTo (image.getPixelAt (x + 4, y), fill, 2) ? run + 1 : 0;
+
+            if (run == 20)   // the badge's straight side, between its 7 px corners
+                tops.push_back (y - 19 - 3);
+        }
+
+        return tops;
     }
 
     /** A bass line and its master, played through both hosted plug-ins on a thread of
@@ -290,6 +344,92 @@ namespace
                 ASSERT_TRUE (showsAsTwin ({ 0, 0, editor->getWidth(), 104 }, 0.99)) << names[(int) tab];
                 writeArtefact (hosted(), "walkthrough-tab-" + juce::String (names[(int) tab]) + "-" + scheme);
             }
+        }
+
+        /** The hosted window judged by hand in one scheme, at its current size: the
+            header's buttons whole, apart and clear of the edge, with their labels at their
+            natural width; the tabs; the live Reader's chip and the reference chip; the
+            avatars of the transcript; every text against its background at 3:1 or more.
+            The twin says only where each control is. */
+        void checkByHand (const HandPalette& p, const juce::String& artefact, const ChannelChip& readerChip,
+                          const juce::String& readerLabel)
+        {
+            SCOPED_TRACE (artefact);
+            parkPointer();
+            pumpMessages (100);
+            const auto image = hosted();
+            writeArtefact (image, artefact);
+            const auto colour = [] (juce::uint32 argb) { return juce::Colour (argb); };
+            const auto place = [&] (const juce::Component& c) { return twin->getLocalArea (&c, c.getLocalBounds()); };
+            auto& header = twin->header();
+            const int W = editor->getWidth();
+
+            EXPECT_EQ (image.getPixelAt (W / 2, 10).getARGB(), p.panel) << "the header";
+
+            const auto genre = place (header.genreButton()), spectrum = place (header.spectrumButton());
+            const auto settings = place (header.settingsButton()), help = place (header.helpButton());
+            EXPECT_LE (genre.getRight(), spectrum.getX());
+            EXPECT_LE (spectrum.getRight(), settings.getX());
+            EXPECT_LE (settings.getRight(), help.getX());
+            EXPECT_LE (help.getRight(), W - 4) << "clear of the window's edge";
+
+            const auto label = [&] (Bounds button, const char* text)
+            {
+                EXPECT_TRUE (isCloseTo (image.getPixelAt (button.getX() + 3, button.getCentreY()), colour (p.surface), 2)) << text;
+                EXPECT_TRUE (showsText (image, button, text, juce::Font (16.0f), colour (p.textDim), colour (p.surface),
+                                        juce::Justification::centred, 2, button.reduced (6)));
+                EXPECT_GE (textContrast (image, button.reduced (6), colour (p.surface)), readable) << text;
+            };
+
+            label (genre, "Techno  v");
+            label (spectrum, "Spectrum");
+            label (help, "?");
+            EXPECT_GE (textContrast (image, settings.reduced (6), colour (p.surface)), readable) << "the settings bars";
+
+            // The tabs, Stems active.
+            const float tabFont = juce::jmax (13.0f * header.layoutScale(), 12.0f);
+            const auto tint = blendedOver (colour (p.background), colour (p.accent).withAlpha ((juce::uint8) 0x12));
+            const auto& tabs = header.tabBounds();
+            EXPECT_TRUE (showsText (image, tabs[0], "Stems", juce::Font (tabFont), colour (p.text), tint,
+                                    juce::Justification::centred, 2, tabs[0].reduced (4, 6)));
+            EXPECT_TRUE (showsText (image, tabs[2], "Mastering", juce::Font (tabFont), colour (p.textDim),
+                                    colour (p.background), juce::Justification::centred, 2, tabs[2].reduced (4, 6)));
+            EXPECT_GE (textContrast (image, tabs[0].reduced (4, 6), tint), readable);
+            EXPECT_GE (textContrast (image, tabs[1].reduced (4, 6), colour (p.background)), readable);
+
+            // The live Reader's chip: its number and instrument written out, its moving
+            // level and name readable.
+            const auto chip = place (readerChip);
+            const auto inChip = [&] (int x, int y, int w, int h) { return Bounds (chip.getX() + x, chip.getY() + y, w, h); };
+            EXPECT_TRUE (showsText (image, inChip (28, 4, 16, 18), juce::String (readerChip.index + 1), juce::Font (13.5f),
+                                    colour (p.textDim), colour (p.inset)));
+            EXPECT_TRUE (showsText (image, inChip (44, 4, 90, 18), readerLabel, juce::Font (13.5f), colour (p.text), colour (p.inset),
+                                    juce::Justification::centredLeft, 2, inChip (44, 4, 60, 18)));
+            EXPECT_GE (textContrast (image, inChip (28, 22, 150, 14), colour (p.inset)), readable) << "the level line";
+
+            // The loaded reference chip, whole, inside the window.
+            const auto ref = place (*twin->chips().refChips()[0]);
+            const auto loadedFill = colour (p.surface).brighter (0.07f);
+            EXPECT_GE (ref.getHeight(), 30);
+            EXPECT_LE (ref.getBottom(), editor->getHeight());
+            EXPECT_TRUE (showsText (image, { ref.getX() + 7, ref.getY() + 4, 36, 10 }, "REF 1", juce::Font (9.0f),
+                                    colour (p.accentBright), loadedFill));
+            EXPECT_TRUE (showsText (image, { ref.getX() + 7, ref.getY() + 16, ref.getWidth() - 14, 13 }, "club reference",
+                                    juce::Font (11.0f), colour (p.text), loadedFill));
+
+            // The avatars, found down their columns of the transcript: the answers' "AI"
+            // on accentDeep, the question's "R" on the divider.
+            auto* transcript = findChildOfType<ChatHistoryComponent> (*twin);
+            ASSERT_NE (transcript, nullptr);
+            const auto area = place (*transcript);
+            const auto ai = badgeTops (image, area.getX() + 10, area.getY(), area.getBottom(), colour (p.accentDeep));
+            const auto user = badgeTops (image, area.getX() + transcript->getWidth() - 36, area.getY(), area.getBottom(),
+                                         colour (p.divider));
+            ASSERT_FALSE (ai.empty()) << "an answer's badge";
+            ASSERT_FALSE (user.empty()) << "the question's badge";
+            EXPECT_GE (textContrast (image, { area.getX() + 16, ai.front() + 7, 14, 14 }, colour (p.accentDeep)), readable) << "AI";
+            EXPECT_GE (textContrast (image, { area.getX() + transcript->getWidth() - 30, user.front() + 7, 14, 14 },
+                                     colour (p.divider)), readable) << "R";
         }
 
         unsigned long pluginClient = 0;
@@ -535,6 +675,26 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     // menu, and every tab in Light.
     everyTab ("dark");
 
+    // A question typed into the chat and sent (the service answers nothing here): its
+    // badge joins the answers'. Then the window judged by hand.
+    {
+        clickHosted (ChatAccess::input (twin->chatPanel()));
+        typeText ("How is my bass?");
+        pressKey (XK_Return);
+        twin->chatPanel().addMessage ("How is my bass?", true);
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            auto* transcript = findChildOfType<ChatHistoryComponent> (*twin);
+            const auto area = twin->getLocalArea (transcript, transcript->getLocalBounds());
+            return ! badgeTops (hosted(), area.getX() + transcript->getWidth() - 36, area.getY(), area.getBottom(),
+                                juce::Colour (darkByHand.divider)).empty();
+        })) << "the question never showed";
+        PluginTestHostSettle();
+        dismissCards();
+    }
+
+    checkByHand (darkByHand, "walkthrough-09b-by-hand-dark", *bassChip, "Auto: Bass");
+
     clickHosted (twin->header().settingsButton());
     twin->header().settingsButton().setToggleState (true, juce::dontSendNotification);
     twin->header().settingsButton().onClick();
@@ -564,6 +724,15 @@ TEST_F (Walkthrough, ANewUserWalksThroughTheWholeWindow)
     twin->header().settingsButton().onClick();
     PluginTestHostSettle();
     everyTab ("light");
+    checkByHand (lightByHand, "walkthrough-13-by-hand-light", *bassChip, "Auto: Bass");
+
+    // The window at its smallest, as a host's corner leaves it, in Light.
+    editor->setSize (780, 540);
+    twin->setSize (780, 540);
+    twinFrame.setSize (780, 540);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hosted().getWidth() == 780 && hosted().getHeight() == 540; }));
+    ASSERT_TRUE (showsAsTwin ({ 0, 0, 780, 82 }, 0.99)) << "the small header";
+    checkByHand (lightByHand, "walkthrough-14-by-hand-light-780x540", *bassChip, "Auto: Bass");
 
     // Opened again and left open, then the host closes the editor: the analysis window
     // goes with it.

@@ -188,6 +188,48 @@ TEST (OutsideXml, HostileTextIsRefusedInLinearTime)
     }
 }
 
+TEST (OutsideXml, AttributesAreCountedHoweverTheyAreQuoted)
+{
+    // The framework pools every attribute name it parses, and the pool's cost grows
+    // with the square of the names: 20,000 single-quoted attributes took 3.8 s under
+    // the address sanitizer, and were never counted by a guard that looked for '="'.
+    const OutsideXml::Limits limits { 1024u * 1024u, 4, 100 };
+
+    auto element = [] (int attributes, const char* open, const char* close)
+    {
+        std::string text = "<a";
+
+        for (int i = 0; i < attributes; ++i)
+            text += " n" + std::to_string (i) + "=" + open + "v" + close;
+
+        return text + "/>";
+    };
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        { "100 double-quoted", element (100, "\"", "\""), true },
+        { "101 double-quoted", element (101, "\"", "\""), false },
+        { "101 single-quoted", element (101, "'", "'"), false },
+        { "101 with space around the '='", element (101, " = '", "'"), false },
+        { "51 and 50 in two elements", "<a>" + element (51, "'", "'") + element (50, "\"", "\"") + "</a>", false },
+        { "50 and 50 in two elements", "<a>" + element (50, "'", "'") + element (50, "\"", "\"") + "</a>", true },
+        { "an '=' inside values counts not", R"(<a b='="="="' c="='='='"/>)", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (OutsideXml::parse (c.text, limits) != nullptr, c.accepted) << c.what;
+
+    // Both plug-ins' states are read with a limit of 8192, four times what the main
+    // plug-in's writer appends at most.
+    EXPECT_EQ (OutsideXml::savedState.maximumAttributes, 8192u);
+    EXPECT_NE (OutsideXml::parse (element (8192, "'", "'"), OutsideXml::savedState), nullptr);
+    EXPECT_EQ (OutsideXml::parse (element (8193, "'", "'"), OutsideXml::savedState), nullptr);
+}
+
 TEST (OutsideXml, FramedStateIsReadWithinItsBytes)
 {
     const auto state = framed ("<TONVOReaderState slot=\"4\" name=\"Kick\"/>");

@@ -62,6 +62,8 @@ TEST (ReaderStatusCard, AConnectedReaderIsDrawnInTheCardsColours)
     tonvo::test::ReaderProcessorRig rig;
     auto& reader = rig.makeReader();
     ASSERT_EQ (reader.getSlot(), 0);
+    reader.prepareToPlay (48000.0, 512);
+    rig.play (1); // connected once the host runs its audio
 
     const auto image = render (reader);
 

@@ -262,6 +262,47 @@ TEST_F (ReaderState, DamagedStatesFoundByFuzzingChangeNothingAndReturnAtOnce)
     }
 }
 
+TEST_F (ReaderState, AStatePaddedWithThousandsOfAttributesChangesNothingAndReturnsAtOnce)
+{
+    // No guard counted the attributes on this path: 20,000 took 4.0 s under the address
+    // sanitizer in the framework's pool of attribute names.
+    auto& reader = rig.makeReader();
+    reader.setChannelName ("Bass");
+
+    for (const int padding : { 20'000, 60'000 })
+    {
+        for (const char quote : { '"', '\'' })
+        {
+            SCOPED_TRACE (std::to_string (padding) + " quoted with " + quote);
+            std::string xml = "<TONVOReaderState";
+
+            for (int i = 0; i < padding; ++i)
+                xml += " pad" + std::to_string (i) + "=" + quote + "0" + quote;
+
+            xml += " slot=\"4\" name=\"Kick\"/>";
+            const auto state = framedState (xml);
+
+            const auto start = std::chrono::steady_clock::now();
+            restore (reader, state);
+            const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+            EXPECT_LT (elapsed, 1000.0) << "a generous guard: the parse took seconds";
+
+            EXPECT_EQ (reader.getSlot(), 0);
+            EXPECT_EQ (reader.getChannelName(), "Bass");
+        }
+    }
+
+    // Two saved attributes and a few thousand more still restore: the limit is far
+    // above what any writer of this state appends.
+    std::string xml = "<TONVOReaderState";
+
+    for (int i = 0; i < 4000; ++i)
+        xml += " pad" + std::to_string (i) + "='0'";
+
+    restore (reader, framedState (xml + " name='Kick'/>"));
+    EXPECT_EQ (reader.getChannelName(), "Kick");
+}
+
 TEST_F (ReaderState, OnlySavedSlotsOfTheBlockAreMovedTo)
 {
     // The Reader holds slot 1, slot 0 is free.
