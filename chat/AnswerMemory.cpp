@@ -71,6 +71,18 @@ void AnswerMemory::noteAnalyzeRequestAt (int messageCount) noexcept
         prompt.lastAnalyzeMessageIndex = messageCount;
 }
 
+void AnswerMemory::keepMasteringAnalysis (const AudioAnalysis& analysis)
+{
+    prompt.lastMasteringAnalysis = analysis;
+    prompt.hasMasteringAnalysis = true;
+}
+
+void AnswerMemory::keepFullMixChannels (std::map<int, ChannelMeasurement> channels)
+{
+    if (! channels.empty())
+        prompt.lastFullMixChannels = std::move (channels);
+}
+
 //==============================================================================
 bool AnswerMemory::takeFullMixSplit (bool ok) noexcept
 {

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+
 namespace tonvo::prompts { class ProcessorReads; }
 
 namespace tonvo::chat
@@ -70,6 +72,13 @@ public:
     /** An Analyze request was built with `messageCount` messages on screen: the first
         one's index is kept. */
     void noteAnalyzeRequestAt (int messageCount) noexcept;
+
+    /** The master of a Mastering capture that went for advice on the evidence path:
+        the visual view's master-bus picture. */
+    void keepMasteringAnalysis (const AudioAnalysis& analysis);
+    /** The channels of a Full Mix capture that went for advice on the evidence path:
+        the visual view's level hierarchy. A capture without a channel leaves the last. */
+    void keepFullMixChannels (std::map<int, ChannelMeasurement> channels);
 
     /** The request in flight is an evidence request (its answer goes to that path). */
     bool isEvidenceRequestPending() const noexcept                  { return prompt.v2RequestPending; }

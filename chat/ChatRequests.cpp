@@ -10,6 +10,8 @@
 #include "editor/shared/ThemeColours.h"
 #include "evidence/session/EvidenceSession.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "prompts/FullMixAnalyze.h"
+#include "prompts/MasteringAnalyze.h"
 
 #include <algorithm>
 #include <string>
@@ -68,6 +70,11 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : chatConversations.hasCapture();
     context.includeDiagnostics = false;
 
+    // The topics dismissed on either path, saved with the project, travel with the
+    // requests of their subject.
+    for (const auto& entry : processorAccess.readDismissedAdvice())
+        context.dismissedAdvice.push_back (entry.toStdString());
+
     const auto result = evidencePath.request (context, isAnalyze);
 
     // The capture is kept and the channel frozen whether or not the request can go.
@@ -100,6 +107,11 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
     if (result.dismissed)
     {
+        // Kept as the text path keeps its dismissals: with the processor's dismissed
+        // advice, whose "DIS|" lines the confirmation's save writes.
+        if (! result.dismissedAdviceEntry.empty())
+            processorAccess.addDismissedTopic (fromUtf8 (result.dismissedAdviceEntry));
+
         addMessage (texts::topicDismissed, false);
         endBusyState();
         return true;
@@ -118,6 +130,13 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
         if (requestMode == ChatMode::fullMix)
             processor.storeFullMixSnapshot();
+
+        // The visual view's Mastering and Full Mix pictures show this capture, read as
+        // the text path's Analyze reads it.
+        if (requestMode == ChatMode::mastering)
+            answers.keepMasteringAnalysis (tonvo::prompts::masteringCaptureAnalysis (promptReads));
+        else if (requestMode == ChatMode::fullMix)
+            answers.keepFullMixChannels (tonvo::prompts::readFullMixChannels (promptReads));
     }
 
     lockForRequest();

@@ -8,6 +8,7 @@
 #include "platform/Environment.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "product/ProductDataSourceV2.h"
+#include "prompts/StemAnalyze.h"
 
 namespace tonvo::chat
 {
@@ -58,6 +59,18 @@ namespace
 
         if (! objects.empty())
             slots += ",\"chip_types\":[" + objects + "]";
+    }
+
+    /** The topics the user dismissed for the request's subject, in the words the text
+        path sends them with. */
+    juce::String dismissedTopicsText (const std::vector<std::string>& topics)
+    {
+        juce::StringArray lines;
+
+        for (const auto& topic : topics)
+            lines.add (fromUtf8 (topic));
+
+        return tonvo::prompts::buildDismissedTopicsText (lines);
     }
 }
 
@@ -111,6 +124,7 @@ std::string EvidencePath::requestBody (const EvidenceRequestResult& result, cons
     appendEvidenceSlot (slots, "lang_directive", languageDirective);
     appendEvidenceSlot (slots, "lang_block", outputLanguageLine);
     appendChipTypes (slots, result.package);
+    appendEvidenceSlot (slots, "dismissed", dismissedTopicsText (result.dismissedTopics));
 
     std::string snapshot;
 

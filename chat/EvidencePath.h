@@ -65,7 +65,8 @@ public:
 
     /** The body of the outstanding request: its evidence, the prompt slots (the
         language directive and output-language line when not empty, the channels'
-        stem types) and the snapshot of the capture last recorded. */
+        stem types, the topics dismissed for its subject when there are any) and the
+        snapshot of the capture last recorded. */
     std::string requestBody (const EvidenceRequestResult& result, const char* kind, const juce::String& content,
                              const juce::String& languageDirective, const juce::String& outputLanguageLine) const;
 

@@ -498,17 +498,8 @@ namespace
     {
         std::vector<LiveRow> rows;
 
-        for (int slot = 0; slot < 32; ++slot)
+        for (auto& [slot, record] : readFullMixChannels (processor))
         {
-            auto record = processor.getChannelMeasurement (slot);
-
-            // Both: slot 0 without a Reader is the master bus, present but no channel.
-            if (! record.present || ! processor.isChannelLive (slot))
-                continue;
-
-            if (record.integratedLufs > integratedUsableAboveLufs)
-                record.displayLufs = record.integratedLufs;
-
             auto row = makeFullMixChannelRow (record, slot);
             auto stemType = tolerances.stemTypeFor (row.name);
             rows.push_back ({ slot, std::move (record), std::move (row), std::move (stemType) });
@@ -527,6 +518,27 @@ namespace
 }
 
 //==============================================================================
+std::map<int, ChannelMeasurement> readFullMixChannels (const ProcessorReads& processor)
+{
+    std::map<int, ChannelMeasurement> channels;
+
+    for (int slot = 0; slot < 32; ++slot)
+    {
+        auto record = processor.getChannelMeasurement (slot);
+
+        // Both: slot 0 without a Reader is the master bus, present but no channel.
+        if (! record.present || ! processor.isChannelLive (slot))
+            continue;
+
+        if (record.integratedLufs > integratedUsableAboveLufs)
+            record.displayLufs = record.integratedLufs;
+
+        channels.emplace (slot, std::move (record));
+    }
+
+    return channels;
+}
+
 FullMixChannelRow makeFullMixChannelRow (const ChannelMeasurement& r, int slot)
 {
     FullMixChannelRow row;

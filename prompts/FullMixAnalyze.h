@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ const char* classifyFullMixRow (const juce::String& name, const juce::String& st
 std::string buildFullMixReport (const std::vector<FullMixChannelRow>& rows, const AudioAnalysis& master,
                                 const juce::String& maskingReport, const juce::String& genre,
                                 const PromptTolerances& tolerances);
+
+/** The record of every live Reader channel by slot, its level replaced by its
+    integrated loudness where that is above -119 LUFS: the channels a Full Mix Analyze
+    judges. Slot 0 without a Reader (the master bus) is none of them. */
+std::map<int, ChannelMeasurement> readFullMixChannels (const ProcessorReads& processor);
 
 /** The Analyze with the genre captured when the capture was armed. Its effects are
     chat messages, chat and processor state and at most one request. */

@@ -240,6 +240,12 @@ std::string buildMasteringPrompt (const AudioAnalysis& current, const juce::Stri
 }
 
 //==============================================================================
+AudioAnalysis masteringCaptureAnalysis (const ProcessorReads& processor)
+{
+    const auto stored = processor.masteringSnapshot();
+    return stored ? *stored : processor.getMasterAnalysis();
+}
+
 void runMasteringAnalyze (TextRequestChat& chat, ProcessorReads& processor, const PromptTolerances& tolerances,
                           const juce::String& mixSummary, const juce::String& genre)
 {
@@ -251,8 +257,7 @@ void runMasteringAnalyze (TextRequestChat& chat, ProcessorReads& processor, cons
 
     chat.lockForRequest();
 
-    const auto stored = processor.masteringSnapshot();
-    const auto current = stored ? *stored : processor.getMasterAnalysis();
+    const auto current = masteringCaptureAnalysis (processor);
 
     if (! current.hasValidity (ValidLevel) || ! current.hasValidity (ValidLoudness)
         || (current.integratedLufs < nearSilenceLufs && current.momentaryLufs < nearSilenceLufs))

@@ -49,6 +49,10 @@ struct MetricChangeRow
 void runMasteringAnalyze (TextRequestChat& chat, ProcessorReads& processor, const PromptTolerances& tolerances,
                           const juce::String& mixSummary, const juce::String& genre);
 
+/** The master analysis of the last Mastering capture: the one the processor stored
+    when the capture's take was kept, else the live one. */
+AudioAnalysis masteringCaptureAnalysis (const ProcessorReads& processor);
+
 /** The prompt message: opening, master readings, platform compliance, mix summary, the
     anchored reference block and the master anti-pattern flags (each only when not
     empty), and the genre. */

@@ -293,16 +293,26 @@ juce::String buildDismissedTopics (const juce::StringArray& dismissedAdvice, con
     // The topic is what follows the name and its colon, so a name that holds a colon
     // itself ("Vox: Lead") still gives its topic whole.
     const auto prefix = name + ":";
-    juce::String topics;
+    juce::StringArray topics;
 
     for (const auto& entry : dismissedAdvice)
         if (entry.startsWith (prefix))
-            topics << "- " << entry.substring (prefix.length()) << "\n";
+            topics.add (entry.substring (prefix.length()));
 
+    return buildDismissedTopicsText (topics);
+}
+
+juce::String buildDismissedTopicsText (const juce::StringArray& topics)
+{
     if (topics.isEmpty())
         return {};
 
-    return juce::String::fromUTF8 (texts::stemDismissedHeading) + topics + texts::stemDismissedClosing;
+    juce::String lines;
+
+    for (const auto& topic : topics)
+        lines << "- " << topic << "\n";
+
+    return juce::String::fromUTF8 (texts::stemDismissedHeading) + lines + texts::stemDismissedClosing;
 }
 
 //==============================================================================

@@ -43,6 +43,11 @@ std::string buildStemReport (const ChannelMeasurement& record, const juce::Strin
     the channel has none. */
 juce::String buildDismissedTopics (const juce::StringArray& dismissedAdvice, const juce::String& name);
 
+/** The same text for topics already picked out, in their order ("- " and the topic on
+    a line each, an empty topic too); empty when there are none. The evidence path's
+    requests carry it for their subject. */
+juce::String buildDismissedTopicsText (const juce::StringArray& topics);
+
 /** The channel counts as percussive for the saturation alert: a drum word in its
     lower-cased name, a percussive stem type, or the type "percussion" with a hand
     percussion name. */

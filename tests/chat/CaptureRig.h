@@ -81,6 +81,35 @@ struct CaptureRig : ChatPanelRig
         tick();
     }
 
+    /** The master bus plays a sine for that many blocks of the processor. */
+    void playMaster (int blocks) { link.rig.run (blocks, 0, true, link.rig.sine (440.0, 0.25)); }
+
+    /** A Mastering capture as the user makes one: armed, the master played, then the
+        transport stopped after the 5 s a Mastering capture runs at least. */
+    void captureMasteringUntilStop()
+    {
+        chat->setMode (tonvo::chat::ChatMode::mastering, -1);
+        armAndStartPlaying();
+        playMaster (250);
+        tickFor (6000, 100);
+        setPlaying (false);
+        tickFor (400, 50);
+    }
+
+    /** A capture in the current mode through its 15 s window. */
+    void captureFixedWindow()
+    {
+        armAndStartPlaying();
+        tickFor (15000, 1000);
+    }
+
+    /** The panel's request was answered (or ended otherwise). */
+    bool answered()
+    {
+        return pumpMessagesUntil ([this]
+                                  { return ! chat->requests().isAwaitingAnswer(); });
+    }
+
     /** The text of the last message of the transcript (empty when there is none). */
     juce::String lastMessage() const
     {

@@ -16,6 +16,13 @@ namespace
     const char* const analyzeContent = "Analyze this capture. The measured evidence, the calibrated ranges and the "
                                        "deterministic verdicts are in the structured evidence object.";
 
+    /** The panel's request was answered (or ended otherwise). */
+    bool answered (ChatComponent& panel)
+    {
+        return pumpMessagesUntil ([&panel]
+                                  { return ! panel.requests().isAwaitingAnswer(); });
+    }
+
     juce::var parseBody (const AdviceServiceStandIn::Request& request)
     {
         return juce::JSON::parse (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
@@ -195,4 +202,75 @@ TEST_F (ChatEvidenceRequests, AnEvidenceRequestAsksForTheEvidenceModelInItsBody)
         EXPECT_EQ (parseBody (request)["model"].toString(), tonvo::chat::texts::evidenceModel);
         EXPECT_EQ (request.headerCount ("X-TONVO-Model"), 0);
     }
+}
+
+//==============================================================================
+TEST_F (ChatEvidenceRequests, ADismissedTopicGoesWithTheLaterRequestsOfItsSubjectAndWithTheProject)
+{
+    // The text path's words for the topics not to raise again.
+    const auto dismissedSlot = [] (std::initializer_list<const char*> topics)
+    {
+        juce::String text ("\n\nDO NOT REPEAT: The user has already heard and dismissed advice on the following topics "
+                           "for this stem. Do not mention them again:\n");
+
+        for (const auto* topic : topics)
+            text << "- " << topic << "\n";
+
+        return text + "Focus your analysis on something else.";
+    };
+
+    const auto slotsOfLastRequest = [] (AdviceServiceStandIn& service)
+    {
+        return parseBody (service.requests().back())["tonvo"]["slots"];
+    };
+
+    rig.connectPlayingReader (5, "Snare", -18.0f, -12.0f);
+    analyzeStem (3);
+    ASSERT_TRUE (answered (chat()));
+    EXPECT_FALSE (slotsOfLastRequest (standIn).hasProperty ("dismissed")) << "nothing dismissed yet";
+
+    // Dismissed on the kick's tab: kept with the processor's dismissed advice and its
+    // saved lines, in the text path's form.
+    chat().sendUserMessage ("stop mentioning the reverb");
+    ASSERT_EQ (rig.lastMessage(), "Noted, I won't raise that again for this track.");
+    EXPECT_EQ (rig.processor().getDismissedAdvice(), juce::StringArray ("Kick:stop mentioning the reverb"));
+    EXPECT_TRUE (rig.savedLines().contains ("DIS|Kick:stop mentioning the reverb"));
+
+    // The kick's next question carries it, with a topic the text path dismissed.
+    chat().sendUserMessage ("keep it");
+    chat().sendUserMessage ("is the attack fine?");
+    ASSERT_TRUE (answered (chat()));
+    ASSERT_EQ (standIn.requestCount(), 2);
+    EXPECT_EQ (slotsOfLastRequest (standIn)["dismissed"].toString(),
+               dismissedSlot ({ "stop mentioning the reverb", "general_advice" }));
+
+    // The snare's request carries none of the kick's.
+    analyzeStem (5);
+    ASSERT_TRUE (answered (chat()));
+    ASSERT_EQ (standIn.requestCount(), 3);
+    EXPECT_EQ (parseBody (standIn.requests().back())["tonvo"]["subject"].toString(), "chip:6");
+    EXPECT_FALSE (slotsOfLastRequest (standIn).hasProperty ("dismissed"));
+
+    // The project is saved (the window open, as a host saves it), then reopened in a new
+    // processor with a new panel: the kick's next Analyze still carries both.
+    juce::MemoryBlock state;
+    rig.processor().getStateInformation (state);
+
+    CaptureRig reopened;
+    reopened.closePanel();
+    reopened.processor().setStateInformation (state.getData(), (int) state.getSize());
+    reopened.openPanel();
+    ASSERT_NE (reopened.panel().evidence().session(), nullptr);
+    reopened.connectPlayingReader (3, "Kick", -14.0f, -10.0f);
+    reopened.panel().setMode (ChatMode::stem, 3);
+    reopened.armAndStartPlaying();
+    reopened.tickFor (15000, 1000);
+    ASSERT_TRUE (answered (reopened.panel()));
+
+    ASSERT_EQ (standIn.requestCount(), 4);
+    EXPECT_EQ (parseBody (standIn.requests().back())["tonvo"]["subject"].toString(), "chip:4");
+    EXPECT_EQ (slotsOfLastRequest (standIn)["dismissed"].toString(),
+               dismissedSlot ({ "stop mentioning the reverb", "general_advice" }));
+    EXPECT_EQ (reopened.processor().getDismissedAdvice(),
+               (juce::StringArray { "Kick:stop mentioning the reverb", "Kick:general_advice" }));
 }

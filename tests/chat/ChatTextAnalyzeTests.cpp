@@ -1,3 +1,4 @@
+#include "chat/TranscriptText.h"
 #include "processor/SettingsStore.h"
 #include "tests/chat/CaptureRig.h"
 
@@ -61,6 +62,41 @@ namespace
             return ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending() && chat().phase() == 0.0f && ! chat().isTimerRunning()
                 && ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::analyzeButton (chat()).getButtonText() == "Analyze"
                 && ChatAccess::sendButton (chat()).isEnabled();
+        }
+
+        /** One Full Mix Analyze through a whole capture, answered. */
+        void analyzeFullMix()
+        {
+            chat().setMode (ChatMode::fullMix, -1);
+            rig.captureFixedWindow();
+            ASSERT_TRUE (rig.answered());
+        }
+
+        /** One Mastering Analyze ended by the transport's stop, answered. */
+        void analyzeMastering()
+        {
+            rig.captureMasteringUntilStop();
+            ASSERT_EQ (chat().capture().triggerText(), "transport_stop");
+            ASSERT_TRUE (rig.answered());
+        }
+
+        /** The slots of the last request the service received. */
+        juce::var slotsOfLastRequest()
+        {
+            const auto request = standIn.requests().back();
+            return juce::JSON::parse (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()))["tonvo"]["slots"];
+        }
+
+        /** A reply of the service whose answer is the text. */
+        static Reply answer (const juce::String& text)
+        {
+            auto* message = new juce::DynamicObject();
+            message->setProperty ("content", text);
+            auto* choice = new juce::DynamicObject();
+            choice->setProperty ("message", juce::var (message));
+            auto* reply = new juce::DynamicObject();
+            reply->setProperty ("choices", juce::Array<juce::var> { juce::var (choice) });
+            return Reply::json (200, juce::JSON::toString (juce::var (reply), true).toStdString());
         }
 
         ScopedVariable legacy { "TONVO_V2_FORCE_LEGACY", "1" };
@@ -135,4 +171,85 @@ TEST_F (ChatTextAnalyze, AFullMixAnswerIsSplitPerChannel)
     EXPECT_EQ (chat().promptState().stemAdviceEntries[1].chip, 4);
     EXPECT_TRUE (rig.link.processor.snapshots().getFullMixSnapshot().has_value());
     EXPECT_TRUE (rig.link.processor.session().getBaselineFullMix().startsWith ("=== FREQUENCY CLASHES ===\n"));
+}
+
+//==============================================================================
+TEST_F (ChatTextAnalyze, ARepeatedFullMixHeadingIsNeverFiledUnderTheMasterBusStandIn)
+{
+    // Slot 0 has no Reader: once the master was measured it reads as the master bus.
+    rig.playMaster (40);
+    ASSERT_TRUE (rig.processor().getChannelMeasurement (0).present);
+    ASSERT_FALSE (rig.processor().isChannelLive (0));
+    connectMeasuredReader (1, "Kick", -14.0f);
+
+    standIn.script ("/ai", { answer ("Kick:\nCut 2 dB at 60 Hz.\nKick:\nShorten the tail."), answer ("Noted.") });
+    analyzeFullMix();
+    ASSERT_EQ (standIn.requestCount(), 1);
+
+    const auto& entries = chat().promptState().stemAdviceEntries;
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entries[0].chip, 1);
+    EXPECT_EQ (entries[0].adviceText, "Cut 2 dB at 60 Hz.");
+    EXPECT_EQ (entries[1].chip, -1) << "no channel is left for the second heading";
+    EXPECT_EQ (entries[1].adviceText, "Shorten the tail.");
+
+    // The master's own channel question quotes none of the kick's advice; the kick's
+    // question does.
+    chat().setMode (ChatMode::stem, 0);
+    chat().sendUserMessage ("how does the master sound?");
+    ASSERT_TRUE (rig.answered());
+    ASSERT_EQ (standIn.requestCount(), 2);
+    const auto master = standIn.requests().back().body;
+    EXPECT_EQ (master.find ("Shorten the tail."), std::string::npos) << master;
+    EXPECT_EQ (master.find ("Cut 2 dB at 60 Hz."), std::string::npos) << master;
+
+    chat().setMode (ChatMode::stem, 1);
+    chat().sendUserMessage ("how does the kick sound?");
+    ASSERT_TRUE (rig.answered());
+    ASSERT_EQ (standIn.requestCount(), 3);
+    EXPECT_NE (standIn.requests().back().body.find ("Cut 2 dB at 60 Hz."), std::string::npos);
+}
+
+//==============================================================================
+TEST_F (ChatTextAnalyze, AMasteringAnswerIsTheNextMasteringAnalyzesPreviousOneAndGetsTheMasterBusNote)
+{
+    rig.connectPlayingReader (3, "Kick", -14.0f, -3.0f); // the capture peaks above -6 dBFS
+    standIn.script ("/ai", { answer ("Master answer one."), answer ("Master answer two.") });
+
+    analyzeMastering();
+    ASSERT_EQ (standIn.requestCount(), 1);
+    EXPECT_FALSE (slotsOfLastRequest().hasProperty ("prev")) << "nothing answered before";
+
+    // The answer, then the hot note for the master bus.
+    const auto messages = rig.messages();
+    ASSERT_GE (messages.size(), 2u);
+    EXPECT_EQ (messages[messages.size() - 2].text, "Master answer one.");
+    EXPECT_EQ (messages.back().text,
+               normaliseDashes ("Gain staging (practice guidance, not a measurement verdict): this capture peaked at "
+                                "~-3.0 dBFS. It is common practice to keep the master bus under about -6 dB peak; the "
+                                "headroom keeps the summing clean. TONVO has no calibrated range for this -- it is a "
+                                "working convention, not something measured against."));
+
+    analyzeMastering();
+    ASSERT_EQ (standIn.requestCount(), 2);
+    EXPECT_EQ (slotsOfLastRequest()["prev"].toString(),
+               "\n\nPREVIOUS MASTERING ANALYSIS (what TONVO told the engineer last time -- this is a NEW pass after "
+               "they made master-bus changes):\nMaster answer one.");
+}
+
+TEST_F (ChatTextAnalyze, ASplitFullMixAnswerIsTheNextFullMixAnalyzesPreviousOne)
+{
+    connectMeasuredReader (1, "Kick", -14.0f);
+    standIn.script ("/ai", { answer ("Kick:\nTighten it."), answer ("Tighter.") });
+
+    analyzeFullMix();
+    ASSERT_EQ (standIn.requestCount(), 1);
+    EXPECT_FALSE (slotsOfLastRequest().hasProperty ("prev"));
+    ASSERT_EQ (chat().promptState().stemAdviceEntries.size(), 1u) << "the answer was split";
+
+    analyzeFullMix();
+    ASSERT_EQ (standIn.requestCount(), 2);
+    EXPECT_EQ (slotsOfLastRequest()["prev"].toString(),
+               "\n\nPREVIOUS FULL MIX ANALYSIS (what TONVO told the engineer last time -- this is a NEW pass after "
+               "they made changes):\nKick:\nTighten it.");
 }

@@ -1,3 +1,4 @@
+#include "tests/chat/CaptureRig.h"
 #include "tests/chat/ChatPanelRig.h"
 #include "tests/chat/VisualAdviceFixtures.h"
 
@@ -36,6 +37,102 @@ namespace
         const float share = juce::jlimit (0.0f, 1.0f, (bar.value - bar.axisMin) / (bar.axisMax - bar.axisMin));
         const int x = (int) std::floor ((float) barX + (float) barWidth * share);
         return { panelX + x, panelY + firstBarY + 30 * row + 13 };
+    }
+}
+
+TEST (VisualAdviceWindow, TheMasteringAndFullMixPicturesAppearAfterEvidenceAnalyses)
+{
+    ASSERT_TRUE (hasTestDisplay()) << "needs an X server (run under xvfb-run)";
+    useVisualToleranceDocument();
+
+    AdviceServiceStandIn standIn;
+    ASSERT_TRUE (standIn.start());
+    useAdviceAddress (standIn.url());
+    standIn.script ("/ai", { AdviceServiceStandIn::Reply::json (200, R"({"choices":[{"message":{"content":"Noted."}}]})") });
+
+    CaptureRig rig;
+    auto& chat = rig.panel();
+    auto& panel = ChatAccess::visualPanel (chat);
+    ASSERT_NE (chat.evidence().session(), nullptr) << "the default path";
+    rig.processor().setGenre ("Techno");
+    rig.connectPlayingReader (3, "Kick", -14.0f, -10.0f);
+    rig.connectPlayingReader (4, "Bass", -18.0f, -12.0f);
+
+    TestWindow window (rig.window, { 30, 30, 400, 500 });
+
+    // The notices of the presses put away, then the picture of the mode on screen.
+    const auto showPicture = [&]
+    {
+        ChatAccess::systemNotice (chat).queue.clear();
+        ChatAccess::systemNotice (chat).dismiss();
+        chat.setVisualMode (true);
+        panel.timerCallback();
+        EXPECT_TRUE (panel.isVisible());
+        EXPECT_FALSE (ChatAccess::transcriptViewport (chat).isVisible());
+        EXPECT_TRUE (panel.getPlaceholder().isEmpty()) << panel.getPlaceholder();
+    };
+
+    // One row of cards, then the chart's title: the bars begin 138 px into the panel.
+    constexpr int barsY = 138;
+    const auto marker = [] (const VisualAdviceBar& bar, int row)
+    {
+        const float share = juce::jlimit (0.0f, 1.0f, (bar.value - bar.axisMin) / (bar.axisMax - bar.axisMin));
+        return juce::Point<int> (panelX + (int) std::floor ((float) barX + (float) barWidth * share),
+                                 panelY + barsY + 30 * row + 13);
+    };
+
+    // Mastering, ended by the transport's stop and answered on the evidence path.
+    rig.captureMasteringUntilStop();
+    ASSERT_TRUE (rig.answered());
+    ASSERT_EQ (standIn.requestCount(), 1);
+    showPicture();
+    EXPECT_EQ (panel.getTitle(), "Master bus vs Techno targets");
+    ASSERT_EQ (panel.getCards().size(), 4u);
+    ASSERT_EQ (panel.getBars().size(), 7u);
+
+    const auto mastering = window.capture();
+    writeArtefact (mastering, "chat-visual-mastering-evidence");
+
+    // Each card's value and each band's marker in the colour of its status.
+    const auto cardWide = (296 - (4 * 8 + 16)) / 4;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& card = panel.getCards()[(size_t) i];
+        SCOPED_TRACE (card.title);
+        const juce::Rectangle<int> value (panelX + 12 + i * (cardWide + 8) + 9, panelY + 38 + 20, cardWide - 18, 22);
+        EXPECT_GT (countColour (mastering, value, visualAdviceStatusColour (card.status)), 10);
+    }
+
+    for (int row = 0; row < 4; ++row)
+    {
+        const auto& bar = panel.getBars()[(size_t) row];
+        SCOPED_TRACE (bar.label);
+        const auto p = marker (bar, row);
+        EXPECT_TRUE (isCloseTo (mastering.getPixelAt (p.x, p.y), visualAdviceStatusColour (bar.status), 2)) << p.toString();
+    }
+
+    // Full Mix through its window: the kick over its slot, the bass inside its own.
+    chat.setVisualMode (false);
+    chat.setMode (ChatMode::fullMix, -1);
+    rig.captureFixedWindow();
+    ASSERT_TRUE (rig.answered());
+    ASSERT_EQ (standIn.requestCount(), 2);
+    showPicture();
+    EXPECT_EQ (panel.getTitle(), "Full Mix vs Techno hierarchy");
+    ASSERT_EQ (panel.getBars().size(), 2u);
+
+    const auto fullMix = window.capture();
+    writeArtefact (fullMix, "chat-visual-fullmix-evidence");
+
+    const juce::Colour rows[] = { ThemeColours::accent, inRange };
+
+    for (int row = 0; row < 2; ++row)
+    {
+        const auto& bar = panel.getBars()[(size_t) row];
+        SCOPED_TRACE (bar.label);
+        const auto p = marker (bar, row);
+        EXPECT_TRUE (isCloseTo (fullMix.getPixelAt (p.x, p.y), rows[row], 2)) << p.toString();
     }
 }
 
