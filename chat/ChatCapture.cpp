@@ -207,9 +207,17 @@ void ChatComponent::endBusyState()
 
 void ChatComponent::lockForRequest()
 {
+    // Every request shows its wait as an Analyze does, a typed question included: the
+    // button says it is asking and the tick moves the strip's sweep until the outcome
+    // is in. An Analyze's tick already runs and is left as it is.
     dispatcher.markAwaiting();
     analyzeButton.setEnabled (false);
+    analyzeButton.setButtonText (texts::analyzeAsking);
     sendButton.setEnabled (false);
+
+    if (! isTimerRunning())
+        startTimer (tickPeriodMs);
+
     repaint();
 }
 

@@ -53,7 +53,7 @@ namespace
 }
 
 //==============================================================================
-ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
+ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse, tonvo::chat::AdviceRequestTiming requestTiming)
     : processor (processorToUse),
       processorAccess (processorToUse),
       headerReadings (processorToUse),
@@ -65,7 +65,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
       yesButton (texts::yes),
       noButton (texts::no),
       analyzeCapture (captureSource, [] { return tonvo::platform::MonotonicClock::nowMs(); }),
-      dispatcher (tonvo::chat::StoredAdviceSettings::processWide())
+      dispatcher (tonvo::chat::StoredAdviceSettings::processWide(), requestTiming)
 {
     setLookAndFeel (&lookAndFeel);
 
@@ -364,10 +364,7 @@ void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String refer
 {
     namespace wire = tonvo::evidence;
 
-    dispatcher.markAwaiting();
-    analyzeButton.setEnabled (false);
-    sendButton.setEnabled (false);
-    repaint();
+    lockForRequest();
 
     auto content = texts::stemsOpening + stemsText;
 

@@ -112,8 +112,10 @@ public:
     using BugReportOverlay = ChatBugReportOverlay;
 
     /** Builds the panel on the processor and restores its conversations from the
-        processor's saved lines. Starts neither the timer nor the request thread. */
-    explicit ChatComponent (TonvoAudioProcessor& processorToUse);
+        processor's saved lines. Starts neither the timer nor the request thread. The
+        request thread waits as the timing says: the editor leaves it to the client's
+        own retry pause and time-out, tests give shorter ones. */
+    explicit ChatComponent (TonvoAudioProcessor& processorToUse, tonvo::chat::AdviceRequestTiming requestTiming = {});
 
     /** Saves the conversations, stops the timer and the request thread (a request in
         flight is cancelled and never delivered), then lets the parts go. */
@@ -419,7 +421,8 @@ private:
     /** Back to idle after a request that will not be answered by the service: the busy
         flags, the animation and the timer stopped, Analyze and Send enabled. */
     void endBusyState();
-    /** Marks a request as outstanding: Analyze and Send disabled. */
+    /** Marks a request as outstanding: Analyze and Send disabled, Analyze saying
+        "Asking...", and the tick running so that the wait shows until its outcome. */
     void lockForRequest();
     /** The text path of a typed question. */
     void sendQuestionByTextPath (const juce::String& text);

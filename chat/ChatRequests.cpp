@@ -113,10 +113,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
             processorAccess.addDismissedTopic (fromUtf8 (result.dismissedAdviceEntry));
 
         addMessage (texts::topicDismissed, false);
-        dispatcher.clearAwaiting();
-        analyzeButton.setEnabled (true);
-        sendButton.setEnabled (true);
-        repaint();
+        endBusyState();
         return true;
     }
 
@@ -219,10 +216,7 @@ void ChatComponent::sendUserMessage (juce::String text)
     if (std::count (loaded.begin(), loaded.end(), true) == 1 && tonvo::chat::asksForAnotherReference (text))
     {
         addMessage (texts::oneReferenceHint, false);
-        dispatcher.clearAwaiting();
-        analyzeButton.setEnabled (true);
-        sendButton.setEnabled (true);
-        repaint();
+        endBusyState();
         return;
     }
 
