@@ -175,7 +175,7 @@ void ChatAnnouncements::checkToleranceRefresh()
 
     // The result reaches this part only while the panel, whose member it is, exists.
     const ToleranceDownload::Request request { announced.url, announced.sha256, announced.size,
-                                               toleranceConnectionTimeoutMs };
+                                               ToleranceDownload::connectionTimeoutMs };
     const bool started = jobs->launch ([guard = juce::Component::SafePointer<juce::Component> (&panel), part = this,
                                         request, version = announced.version] (BackgroundJobs::Job& job)
     {

@@ -97,9 +97,7 @@ private:
 
     /** A running or finished installer download; destroying it cancels and waits. */
     std::unique_ptr<InstallerDownload> updateDownloadTask;
-    juce::File updateFile;                        ///< the installer saved; empty until one passed
-    int installerConnectionTimeoutMs = 30000;     ///< for opening each hop of the installer's GET
-    int toleranceConnectionTimeoutMs = 20000;     ///< and of the tolerance document's
+    juce::File updateFile; ///< the installer saved; empty until one passed
 
     bool updateOffered = false;
     bool noticeShown = false;

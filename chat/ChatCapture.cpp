@@ -263,9 +263,11 @@ void ChatComponent::showBusyState()
 {
     const bool busy = dispatcher.isBusy();
 
-    analyzeButton.setButtonText (dispatcher.isAnalysisPending() ? texts::analyzeAsking
-                                 : analyzeCapture.isActive()    ? texts::analyzeArmed
-                                                                : texts::analyze);
+    // A question asked during a capture leaves the button on the capture's word.
+    analyzeButton.setButtonText (dispatcher.isAnalysisPending()   ? texts::analyzeAsking
+                                 : analyzeCapture.isActive()      ? texts::analyzeArmed
+                                 : dispatcher.isAwaitingAnswer() ? texts::analyzeAsking
+                                                                  : texts::analyze);
     analyzeButton.setEnabled (! busy);
     sendButton.setEnabled (! busy);
     repaint();
@@ -287,8 +289,14 @@ void ChatComponent::finishRequest (bool analyze)
 
 void ChatComponent::lockForRequest()
 {
+    // Every request shows its wait as an Analyze does, a typed question included: the
+    // button says it is asking and the tick moves the strip's sweep until the outcome
+    // is in. An Analyze's tick already runs and is left as it is.
     dispatcher.markAwaiting();
     showBusyState();
+
+    if (! isTimerRunning())
+        startTimer (tickPeriodMs);
 }
 
 //==============================================================================

@@ -53,7 +53,7 @@ namespace
 }
 
 //==============================================================================
-ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
+ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse, tonvo::chat::AdviceRequestTiming requestTiming)
     : processor (processorToUse),
       processorAccess (processorToUse),
       headerReadings (processorToUse),
@@ -65,7 +65,7 @@ ChatComponent::ChatComponent (TonvoAudioProcessor& processorToUse)
       yesButton (texts::yes),
       noButton (texts::no),
       analyzeCapture (captureSource, [] { return tonvo::platform::MonotonicClock::nowMs(); }),
-      dispatcher (tonvo::chat::StoredAdviceSettings::processWide())
+      dispatcher (tonvo::chat::StoredAdviceSettings::processWide(), requestTiming)
 {
     setLookAndFeel (&lookAndFeel);
 

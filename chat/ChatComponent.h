@@ -121,8 +121,10 @@ public:
     using BugReportOverlay = ChatBugReportOverlay;
 
     /** Builds the panel on the processor and restores its conversations from the
-        processor's saved lines. Starts neither the timer nor the request thread. */
-    explicit ChatComponent (TonvoAudioProcessor& processorToUse);
+        processor's saved lines. Starts neither the timer nor the request thread. The
+        request thread waits as the timing says: the editor leaves it to the client's
+        own retry pause and time-out, tests give shorter ones. */
+    explicit ChatComponent (TonvoAudioProcessor& processorToUse, tonvo::chat::AdviceRequestTiming requestTiming = {});
 
     /** Saves the conversations, stops the timer and the request thread (a request in
         flight is cancelled and never delivered), then lets the parts go. */
@@ -460,13 +462,14 @@ private:
 
     /** The buttons as the capture and the requests stand: Analyze reads "Asking..."
         from a capture's end to its answer, "* Analyze" while a capture waits or
-        records, else "Analyze"; Analyze and Send are enabled while nothing is awaited. */
+        records, "Asking..." while another request waits, else "Analyze"; Analyze and Send are enabled while nothing is awaited. */
     void showBusyState();
     /** One request is over (answered, failed, or refused here); an Analyze's ends the
         wait for the Analyze. The animation and the timer stop once nothing is awaited
         and no capture runs. */
     void finishRequest (bool analyze);
-    /** Marks a request as outstanding: Analyze and Send disabled. */
+    /** Marks a request as outstanding: Analyze and Send disabled, and the tick running
+        so that the wait shows until its outcome. */
     void lockForRequest();
     /** The text path of a typed question. */
     void sendQuestionByTextPath (const juce::String& text);

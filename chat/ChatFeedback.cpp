@@ -18,19 +18,23 @@ void markTrainingConsentSynced()
 }
 
 //==============================================================================
-ChatFeedback::ChatFeedback (juce::Component& panelToUse, ChatCards& cardsToUse) : panel (panelToUse), cards (cardsToUse)
+ChatFeedback::ChatFeedback (juce::Component& panelToUse, ChatCards& cardsToUse)
+    : panel (panelToUse),
+      cards (cardsToUse),
+      settings (&StoredAdviceSettings::processWide())
 {
 }
 
-FeedbackEndpoint ChatFeedback::endpoint() const
+bool ChatFeedback::launch (std::function<void (BackgroundJobs::Job&, const FeedbackEndpoint&)> post)
 {
-    const auto address = AdviceServiceAddress::processWide (StoredAdviceSettings::processWide());
-    return { address.feedbackUrl(), connectionTimeoutMs };
-}
+    if (feedbackJobs == nullptr)
+        return false;
 
-bool ChatFeedback::launch (BackgroundJobs::Body job)
-{
-    return feedbackJobs != nullptr && feedbackJobs->launch (std::move (job));
+    return feedbackJobs->launch ([from = settings, timeoutMs = connectionTimeoutMs, post = std::move (post)] (BackgroundJobs::Job& job)
+    {
+        const auto address = AdviceServiceAddress::processWide (*from);
+        post (job, { address.feedbackUrl(), timeoutMs });
+    });
 }
 
 //==============================================================================
@@ -53,7 +57,7 @@ void ChatFeedback::submitBugReport (const juce::String& text, const juce::String
                                                       : ChatCards::BugReportOverlay::failed);
     };
 
-    const bool started = launch ([target = endpoint(), text, diagnostics, deliver] (BackgroundJobs::Job& job)
+    const bool started = launch ([text, diagnostics, deliver] (BackgroundJobs::Job& job, const FeedbackEndpoint& target)
     {
         submitBugReportJob (job, target, text, diagnostics, deliver);
     });
@@ -67,7 +71,7 @@ bool ChatFeedback::rate (bool up)
     if (rateableRecordId.isEmpty())
         return false;
 
-    launch ([target = endpoint(), body = ratingPostBody (rateableRecordId, up)] (BackgroundJobs::Job& job)
+    launch ([body = ratingPostBody (rateableRecordId, up)] (BackgroundJobs::Job& job, const FeedbackEndpoint& target)
     {
         postRateEvent (job, target, body);
     });
@@ -86,7 +90,7 @@ bool ChatFeedback::takeFirstRatingThanks() noexcept
 
 void ChatFeedback::syncTrainingConsent()
 {
-    launch ([target = endpoint()] (BackgroundJobs::Job& job)
+    launch ([] (BackgroundJobs::Job& job, const FeedbackEndpoint& target)
     {
         syncTrainingConsentJob (job, target, [] { markTrainingConsentSynced(); });
     });

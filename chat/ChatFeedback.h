@@ -7,12 +7,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace tonvo::test { struct ChatFeedbackTestAccess; }
 
 namespace tonvo::chat
 {
+
+class AdviceClientSettings;
 
 //==============================================================================
 /**
@@ -24,11 +27,13 @@ namespace tonvo::chat
     post's result belongs to.
 
     Threads: message thread, but for the posts themselves (the jobs' threads), which own
-    copies of what they send. Ownership: the jobs belong to the module's list, which the
-    processor holds too, so a post outlives the panel that started it, never the
-    module; a result returns to the message thread and reaches the card only while the
-    panel exists and the card holds the report it was for. The cards are the panel's and
-    outlive this part.
+    copies of what they send and read the service's address themselves: it comes from
+    the settings file, which the message thread never waits on, and it is read for
+    every post, so a source mended while the app runs counts from the next one.
+    Ownership: the jobs belong to the module's list, which the processor holds too, so
+    a post outlives the panel that started it, never the module; a result returns to
+    the message thread and reaches the card only while the panel exists and the card
+    holds the report it was for. The cards are the panel's and outlive this part.
 */
 class ChatFeedback
 {
@@ -73,16 +78,17 @@ public:
 private:
     friend struct tonvo::test::ChatFeedbackTestAccess;
 
-    /** The configured address's feedback endpoint (empty without a usable address). */
-    FeedbackEndpoint endpoint() const;
-    /** Starts a job on the list; false when it could not start. */
-    bool launch (tonvo::platform::BackgroundJobs::Body job);
+    /** Starts a job that resolves the feedback endpoint as configured then (on its own
+        thread: the address is read from the settings file) and runs `post` with it;
+        false when it could not start. */
+    bool launch (std::function<void (tonvo::platform::BackgroundJobs::Job&, const FeedbackEndpoint&)> post);
 
     juce::Component& panel;
     ChatCards& cards;
 
     std::shared_ptr<tonvo::platform::BackgroundJobs> feedbackJobs { tonvo::platform::BackgroundJobs::shared() };
-    int connectionTimeoutMs = 10000;
+    const AdviceClientSettings* settings; ///< where the jobs read the address; outlives them
+    int connectionTimeoutMs = texts::feedbackConnectionTimeoutMs;
     int openings = 0;
     juce::String rateableRecordId;
     ConversationKey ratedConversation;

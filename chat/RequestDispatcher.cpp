@@ -5,7 +5,8 @@
 namespace tonvo::chat
 {
 
-RequestDispatcher::RequestDispatcher (const AdviceClientSettings& settings) : requestThread (settings)
+RequestDispatcher::RequestDispatcher (const AdviceClientSettings& settings, AdviceRequestTiming timing)
+    : requestThread (settings, timing)
 {
 }
 

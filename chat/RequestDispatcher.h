@@ -57,8 +57,9 @@ public:
     using Completion = OpenAIThread::Completion;
 
     /** A request thread named "TONVO-OpenAI", not yet running, reading the given
-        settings (which must outlive it). */
-    explicit RequestDispatcher (const AdviceClientSettings& settings);
+        settings (which must outlive it) and waiting as long as the timing says (the
+        product: the client's own retry pause and time-out). */
+    explicit RequestDispatcher (const AdviceClientSettings& settings, AdviceRequestTiming timing = {});
 
     //==============================================================================
     /** A request is outstanding (or a local answer is being made). */

@@ -82,13 +82,16 @@ FetchedBody fetchBody (TransferControl& control, const juce::String& address, in
 juce::File downloadsFolder();
 
 //==============================================================================
+/** How long opening each hop of the installer's GET may take. */
+inline constexpr int installerConnectionTimeoutMs = 30000;
+
 /** What to download and where. */
 struct InstallerRequest
 {
     juce::String url;
     juce::String sha256;                 ///< checked when not empty (either case)
     juce::File folder;
-    int connectionTimeoutMs = 30000;
+    int connectionTimeoutMs = installerConnectionTimeoutMs;
 };
 
 /**

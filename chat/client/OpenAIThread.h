@@ -72,6 +72,9 @@ public:
     /** The worker body: one request from dump to delivery. */
     void run() override;
 
+    /** The waits this thread was made with. */
+    Timing requestTiming() const noexcept { return timing; }
+
     //==============================================================================
     // Set on the message thread before startRequest; read only through its copies.
 

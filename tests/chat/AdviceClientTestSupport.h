@@ -8,15 +8,19 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tonvo::test
@@ -151,6 +155,84 @@ inline Outcome sendAndWait (chat::OpenAIThread& thread, const juce::String& payl
     pumpUntil ([&outcome] { return outcome.calls > 0; });
     return outcome;
 }
+
+//==============================================================================
+/**
+    Pings the message thread every 50 ms from a thread of its own, from construction
+    until stop(): each ping is a message whose wait is the time from its posting to
+    its delivery. A network step or a file wait taken on the message thread holds
+    every ping behind it for as long as it takes; a free message thread answers each
+    within a busy machine's scheduling, which `allowedWaitMs` allows.
+*/
+class MessageThreadPings
+{
+public:
+    static constexpr int intervalMs = 50;
+    static constexpr double allowedWaitMs = 200.0;
+
+    MessageThreadPings()
+    {
+        ensureMessageManager();
+
+        pinger = std::thread ([record = state, &pinging = pinging]
+        {
+            while (pinging)
+            {
+                juce::MessageManager::callAsync ([record, sent = std::chrono::steady_clock::now()]
+                {
+                    const auto waited = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - sent);
+                    const std::lock_guard<std::mutex> guard (record->lock);
+                    ++record->answered;
+                    record->worstWaitMs = std::max (record->worstWaitMs, waited.count());
+                });
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (intervalMs));
+            }
+        });
+    }
+
+    ~MessageThreadPings() { stop(); }
+
+    MessageThreadPings (const MessageThreadPings&) = delete;
+    MessageThreadPings& operator= (const MessageThreadPings&) = delete;
+
+    /** Stops pinging and delivers the pings still queued (message thread). */
+    void stop()
+    {
+        if (! pinger.joinable())
+            return;
+
+        pinging = false;
+        pinger.join();
+        deliverPostedMessages();
+    }
+
+    /** Pings delivered so far, and the longest any of them waited. */
+    int answered() const
+    {
+        const std::lock_guard<std::mutex> guard (state->lock);
+        return state->answered;
+    }
+
+    double worstWaitMs() const
+    {
+        const std::lock_guard<std::mutex> guard (state->lock);
+        return state->worstWaitMs;
+    }
+
+private:
+    struct Record
+    {
+        std::mutex lock;
+        int answered = 0;
+        double worstWaitMs = 0;
+    };
+
+    // Shared with the pings in flight, which may be delivered after this object went.
+    std::shared_ptr<Record> state = std::make_shared<Record>();
+    std::atomic<bool> pinging { true };
+    std::thread pinger;
+};
 
 /** The headers of ours in a recorded request, "Name: value", in the order sent. */
 inline std::vector<std::string> ourHeaders (const AdviceServiceStandIn::Request& request)

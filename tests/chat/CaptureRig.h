@@ -23,6 +23,8 @@ namespace tonvo::test
     messages; it reads the same clock, so the end rules are unaffected. */
 struct CaptureRig : ChatPanelRig
 {
+    using ChatPanelRig::ChatPanelRig;
+
     TonvoAudioProcessor& processor() { return link.processor; }
     ChatComponent& panel() { return *chat; }
 

@@ -26,6 +26,7 @@ struct ChatComponentTestAccess
     static chat::RequestDispatcher& requests (ChatComponent& chat)         { return chat.dispatcher; }
     static chat::EvidencePath& evidence (ChatComponent& chat)              { return chat.evidencePath; }
     static chat::ChatCards& cards (ChatComponent& chat)                    { return chat.chatCards; }
+    static chat::ChatFeedback& feedback (ChatComponent& chat)              { return chat.chatFeedback; }
 
     /** The prompt record, to plant what earlier answers and captures would have left. */
     static prompts::ChatPromptState& promptState (ChatComponent& chat)     { return chat.answers.promptState(); }

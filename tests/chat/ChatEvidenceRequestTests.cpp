@@ -1,5 +1,6 @@
 #include "tests/chat/CaptureRig.h"
 
+#include "chat/AnalyzeTexts.h"
 #include "chat/TranscriptText.h"
 #include "evidence/session/EvidenceSession.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
@@ -177,6 +178,30 @@ TEST_F (ChatEvidenceRequests, TheLanguageTextsGoAsSlotsOfTheEvidenceBody)
     EXPECT_EQ (properties.getValueAt (0).toString(), chat().buildLanguageDirective());
     EXPECT_EQ (properties.getValueAt (1).toString(), chat().buildOutputLanguageLine());
     EXPECT_EQ (standIn.requests().back().header ("X-TONVO-Lang"), "German");
+}
+
+TEST_F (ChatEvidenceRequests, AnEvidenceRequestAsksForTheEvidenceModelInItsBody)
+{
+    // The product's own constant, as the request carries it: the body opens with the
+    // model, then the fixed temperature and seed. The model header is for the model
+    // the user chose with an own key, of which there is none here.
+    EXPECT_STREQ (tonvo::chat::texts::evidenceModel, "gpt-4o");
+
+    analyzeStem (3);
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
+    chat().sendUserMessage ("what about the low end");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
+
+    const auto requests = standIn.requests();
+    ASSERT_EQ (requests.size(), 2u);
+
+    for (const auto& request : requests)
+    {
+        SCOPED_TRACE (request.header ("X-TONVO-Kind"));
+        EXPECT_EQ (request.body.rfind (R"({"model":"gpt-4o","temperature":0,"seed":42,"messages":[)", 0), 0u);
+        EXPECT_EQ (parseBody (request)["model"].toString(), tonvo::chat::texts::evidenceModel);
+        EXPECT_EQ (request.headerCount ("X-TONVO-Model"), 0);
+    }
 }
 
 //==============================================================================

@@ -48,7 +48,10 @@ struct PluginWindowStandIn : juce::Component
     as the editor places it. */
 struct ChatPanelRig
 {
-    explicit ChatPanelRig (FirstRun firstRun = FirstRun::done)
+    /** The panel's request thread waits as `timing` says (the product's own waits
+        unless a case needs a time-out to end within it). */
+    explicit ChatPanelRig (FirstRun firstRun = FirstRun::done, tonvo::chat::AdviceRequestTiming timing = {})
+        : requestTiming (timing)
     {
         namespace keys = tonvo::processor::settings;
 
@@ -85,7 +88,7 @@ struct ChatPanelRig
     /** The editor opens: a panel on the processor, laid out in the window. */
     void openPanel()
     {
-        chat = std::make_unique<ChatComponent> (link.processor);
+        chat = std::make_unique<ChatComponent> (link.processor, requestTiming);
         window.addAndMakeVisible (*chat);
         chat->setBounds (50, 40, 300, 400);
         settle();
@@ -121,6 +124,7 @@ struct ChatPanelRig
         link.processor.session().setConversation (conversation);
     }
 
+    tonvo::chat::AdviceRequestTiming requestTiming;
     LinkRig link;
     std::vector<std::unique_ptr<HandWrittenSlot>> readers;
     PluginWindowStandIn window;

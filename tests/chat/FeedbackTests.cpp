@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
@@ -422,6 +423,78 @@ TEST_F (Feedback, ARatingSendsTheRecordOnceAndThanksOncePerPanel)
     EXPECT_EQ (thanksCount(), 2);
     awaitPosts();
     EXPECT_EQ (standIn.requestCount(), 4);
+}
+
+TEST_F (Feedback, EachPostReadsTheAddressOnItsOwnThreadAndAMendedOneCountsForTheNext)
+{
+    // Settings that note where the address was read from: the message thread never
+    // waits on the settings file for a post.
+    struct NotingSettings final : chat::AdviceClientSettings
+    {
+        juce::String readApiKey() const override { return {}; }
+        bool readBool (const char*, bool fallback) const override { return fallback; }
+
+        juce::String readText (const char* key) const override
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+
+            if (juce::String (key) != "advice_url")
+                return {};
+
+            ++reads;
+            onMessageThread += juce::MessageManager::existsAndIsCurrentThread() ? 1 : 0;
+            return address;
+        }
+
+        void setAddress (const std::string& base)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            address = base;
+        }
+
+        void forgetReads()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            reads = onMessageThread = 0;
+        }
+
+        mutable std::mutex lock;
+        mutable int reads = 0;
+        mutable int onMessageThread = 0;
+        juce::String address;
+    };
+
+    AdviceServiceStandIn mended;
+    ASSERT_TRUE (mended.start());
+    standIn.script ("/rate", { Reply::json (200, storedReply) });
+    mended.script ("/rate", { Reply::json (200, storedReply) });
+
+    static NotingSettings settings;   // outlives every post started with it
+    settings.forgetReads();
+    settings.setAddress (standIn.url());
+    ChatFeedbackTestAccess::readSettingsFrom (ChatAccess::feedback (panel()), settings);
+    useAdviceAddress ("");   // empty: the setting is used
+
+    panel().setRateableRecord ("rec-1");
+    panel().rateAdvice (true);
+    awaitPosts();
+    ASSERT_EQ (standIn.requestCount(), 1);
+
+    // Mended while the panel lives: the next posts go to the new address.
+    settings.setAddress (mended.url());
+    send ("it froze");
+    awaitPosts();
+    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::sent);
+    ChatAccess::feedback (panel()).syncTrainingConsent();
+    awaitPosts();
+
+    EXPECT_EQ (standIn.requestCount(), 1);
+    ASSERT_EQ (mended.requestCount(), 2);
+    EXPECT_EQ (mended.requests()[1].body, R"({"type":"consent","version":"v4"})");
+
+    const std::lock_guard<std::mutex> guard (settings.lock);
+    EXPECT_EQ (settings.reads, 3) << "once for each post";
+    EXPECT_EQ (settings.onMessageThread, 0);
 }
 
 TEST_F (Feedback, PostsOutliveTheirPanelsAndEndWithTheLastHolder)

@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 using tonvo::chat::OpenAIThread;
 using Reply = tonvo::test::AdviceServiceStandIn::Reply;
 using namespace tonvo::test;
@@ -224,37 +220,11 @@ TEST (AdviceRequestEnding, ARefusedFirstAttemptIsTriedOnceMoreAndItsAnswerArrive
 //==============================================================================
 TEST (AdviceRequestEnding, TheMessageThreadAnswersA50MsPingThroughout)
 {
-    // A ping posted to the message thread every 50 ms from a thread of its own while
-    // requests wait, pour in, run into the size limit and are replaced or destroyed
-    // mid-way; each ping's wait is the time from its posting to its answer. A network
-    // step taken on the message thread would hold it for the whole 1500 ms time-out;
-    // the bound allows a busy machine's scheduling and nothing like that.
-    constexpr double allowedWaitMs = 200.0;
-
-    struct Pings
-    {
-        std::mutex lock;
-        int answered = 0;
-        double worstWaitMs = 0;
-    };
-
-    auto pings = std::make_shared<Pings>();
-    std::atomic<bool> pinging { true };
-    ensureMessageManager();
-
-    std::thread pinger ([pings, &pinging]
-                        {
-        while (pinging)
-        {
-            juce::MessageManager::callAsync ([pings, sent = Clock::now()]
-            {
-                const std::lock_guard<std::mutex> guard (pings->lock);
-                ++pings->answered;
-                pings->worstWaitMs = std::max (pings->worstWaitMs, msSince (sent));
-            });
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        } });
+    // Pings wait while requests wait, pour in, run into the size limit and are
+    // replaced or destroyed mid-way. A network step taken on the message thread would
+    // hold them for the whole 1500 ms time-out; the bound allows a busy machine's
+    // scheduling and nothing like that.
+    MessageThreadPings pings;
 
     EndingRig rig ({ 150, 1500 });
 
@@ -281,15 +251,12 @@ TEST (AdviceRequestEnding, TheMessageThreadAnswersA50MsPingThroughout)
     const auto afterwards = Clock::now();
     pumpUntil ([&]
                { return msSince (afterwards) > 200; }); // a few more pings
-    pinging = false;
-    pinger.join();
-    deliverPostedMessages();
+    pings.stop();
 
-    const std::lock_guard<std::mutex> guard (pings->lock);
-    EXPECT_GT (pings->answered, 20);
-    EXPECT_LE (pings->worstWaitMs, allowedWaitMs);
+    EXPECT_GT (pings.answered(), 20);
+    EXPECT_LE (pings.worstWaitMs(), MessageThreadPings::allowedWaitMs);
     EXPECT_EQ (first.calls + second.calls, 0);
-    std::printf ("[ measured ] %d pings, the longest waited %.1f ms\n", pings->answered, pings->worstWaitMs);
+    std::printf ("[ measured ] %d pings, the longest waited %.1f ms\n", pings.answered(), pings.worstWaitMs());
 }
 
 TEST (AdviceRequestEnding, DestroyingTheThreadMidRequestReturnsAtOnceWhateverTheServiceDoes)
