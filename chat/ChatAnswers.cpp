@@ -27,11 +27,23 @@ namespace
 }
 
 //==============================================================================
+bool ChatComponent::answersAnAnalyze() const noexcept
+{
+    // Outside a delivery (an answer handed in by hand) it is whatever the panel waits for.
+    const auto ticket = dispatcher.answering();
+    return ! ticket.has_value() || ticket->analyze;
+}
+
+//==============================================================================
 void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
 {
     // What the service announced rode on this reply; it is taken up once the answer
     // itself has been handled.
     const auto announced = ok ? dispatcher.lastAnnouncements() : tonvo::chat::ServiceAnnouncements();
+
+    // What follows is this answer's, notes and announcements included: none of it ends
+    // the answer's rating.
+    const juce::ScopedValueSetter<bool> filing (fillingAnswer, true);
 
     if (answers.isEvidenceRequestPending())
     {
@@ -48,8 +60,8 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
     const auto destinationMode = static_cast<ChatMode> (destination.mode);
     const auto& memory = answers.state();
 
-    endBusyState();
-    setRateableRecord (ok ? dispatcher.lastRecordId() : juce::String());
+    finishRequest (answersAnAnalyze());
+    setRateableRecordFor (destination, ok ? dispatcher.lastRecordId() : juce::String());
 
     auto answer = ok ? tonvo::prompts::cleanModelResponse (text) : text;
 
@@ -79,10 +91,13 @@ void ChatComponent::handleModelResponse (bool ok, const juce::String& text)
         // goes there when it shows the conversation that asked.
         if (destinationMode != ChatMode::fullMix && destinationMode != ChatMode::stemsOverview)
         {
+            const auto record = chatFeedback.rateableRecord();
+
             if (chatConversations.isOnScreen (destination))
                 setMode (ChatMode::fullMix, -1);
 
             destination = { static_cast<int> (ChatMode::fullMix), -1 };
+            setRateableRecordFor (destination, record);
         }
 
         addMessageTo (destination, answer, false);
@@ -118,7 +133,7 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
     if (debugDumpOn())
         appendEvidenceAnswerDump (static_cast<ChatMode> (destination.mode), ok, text);
 
-    endBusyState();
+    finishRequest (answersAnAnalyze());
 
     const auto rendered = evidencePath.file (ok, text.toStdString());
 
@@ -129,7 +144,7 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
         return;
     }
 
-    setRateableRecord (ok ? dispatcher.lastRecordId() : juce::String());
+    setRateableRecordFor (destination, ok ? dispatcher.lastRecordId() : juce::String());
 
     const auto shown = juce::String::fromUTF8 (rendered.cleanedText.data(), (int) rendered.cleanedText.size());
     const auto family = rendered.binding.family;

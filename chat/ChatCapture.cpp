@@ -59,19 +59,12 @@ void ChatComponent::analyzeClicked()
         setInputPrompt (texts::inputPrompt, ThemeColours::textDim);
     }
 
-    if (dispatcher.isAnalysisPending() || dispatcher.isAwaitingAnswer())
+    if (dispatcher.isBusy())
         return;
-
-    answers.resetCapturePeak();
-
-    if (! tasteReminderShown)
-    {
-        tasteReminderShown = true;
-        showSystemNotice (texts::tasteReminderKey, juce::String::fromUTF8 (tasteReminderTitle (answers.language())), {});
-    }
 
     if (mode() == ChatMode::stemsOverview)
     {
+        showTasteReminderIfDue();
         juce::StringArray names;
 
         for (int slot = 0; slot < readerSlots; ++slot)
@@ -87,36 +80,47 @@ void ChatComponent::analyzeClicked()
 
     if (mode() == ChatMode::fullMix && processor.countLiveChannels() == 0)
     {
+        showTasteReminderIfDue();
         addMessage (texts::fullMixWithoutReaders, false);
         return;
     }
 
+    // A press acts on the capture that runs, whatever view or conversation shows.
+    if (analyzeCapture.isActive())
+    {
+        pressDuringCapture();
+        return;
+    }
+
     // The analysis window's views and a stem tab without a channel capture for the last
-    // of Full Mix and Mastering.
+    // of Full Mix and Mastering; the press's own card explains it, not that mode's.
     if (mode() == ChatMode::spectrum || mode() == ChatMode::stereoPhase || (mode() == ChatMode::stem && chip() < 0))
-        setMode (chatConversations.lastFullMixOrMasteringMode(), -1);
+        switchConversation (chatConversations.lastFullMixOrMasteringMode(), -1, false);
+
+    armCapture();
+}
+
+void ChatComponent::pressDuringCapture()
+{
+    returnFromViewsToCapture();
 
     if (analyzeCapture.isWaitingForPlayback())
     {
         analyzeCapture.cancelWaiting();
+        withdrawPressCard();
         stopTimer();
-        analyzeButton.setButtonText (texts::analyze);
-        repaint();
+        showBusyState();
     }
-    else if (analyzeCapture.isRecording() && mode() == ChatMode::mastering)
+    else if (analyzeCapture.isSustained())
     {
+        // A Mastering recording ends by hand, from any view.
         endCapture (fromUtf8 (analyzeCapture.endByHand().genre), false);
-    }
-    else if (analyzeCapture.isRecording())
-    {
-        // A second press cancels a fixed-window capture; the next tick stops the timer.
-        analyzeCapture.cancelRecording();
-        analyzeButton.setButtonText (texts::analyze);
-        repaint();
     }
     else
     {
-        armCapture();
+        // A second press cancels a fixed-window capture; the next tick stops the timer.
+        analyzeCapture.cancelRecording();
+        showBusyState();
     }
 }
 
@@ -124,6 +128,8 @@ void ChatComponent::armCapture()
 {
     // Armed for this conversation; a Mastering capture ends on silence, a stop or a press.
     analyzeCapture.arm ({ static_cast<int> (mode()), chip() }, mode() == ChatMode::mastering);
+    // The take's peak starts with the take: a press that ends one keeps what it heard.
+    answers.resetCapturePeak();
     animationPhase = 0.0f;
 
     processor.editorTickStats() = {};
@@ -138,19 +144,32 @@ void ChatComponent::armCapture()
 
     tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation);
 
-    analyzeButton.setButtonText (texts::analyzeArmed);
+    showBusyState();
     startTimer (tickPeriodMs);
+    showPressCard();
+    repaint();
+}
+
+//==============================================================================
+void ChatComponent::showPressCard()
+{
+    // A card belongs before the capture it explains: with the music already playing
+    // the capture records at the next tick, and the card would only flash.
+    if (captureSource.isTransportPlaying())
+        return;
+
+    const tonvo::chat::texts::Notice* card = nullptr;
 
     switch (mode())
     {
         case ChatMode::mastering:
-            showSystemNotice (texts::playMasteringNotice.key, texts::playMasteringNotice.title, texts::playMasteringNotice.body);
+            card = &texts::playMasteringNotice;
             break;
         case ChatMode::fullMix:
-            showSystemNotice (texts::playFullMixNotice.key, texts::playFullMixNotice.title, texts::playFullMixNotice.body);
+            card = &texts::playFullMixNotice;
             break;
         case ChatMode::stem:
-            showSystemNotice (texts::playStemNotice.key, texts::playStemNotice.title, texts::playStemNotice.body);
+            card = &texts::playStemNotice;
             break;
         case ChatMode::spectrum:
         case ChatMode::stereoPhase:
@@ -158,51 +177,114 @@ void ChatComponent::armCapture()
             break;
     }
 
-    repaint();
+    // Each capture's card once in this panel; the taste reminder waits for a press
+    // that explains nothing else.
+    if (card != nullptr && ! playCardsShown.contains (card->key))
+    {
+        if (putUpPressCard (card->key, card->title, card->body))
+            playCardsShown.add (card->key);
+
+        return;
+    }
+
+    if (! tasteReminderShown)
+        tasteReminderShown = putUpPressCard (texts::tasteReminderKey,
+                                             juce::String::fromUTF8 (tasteReminderTitle (answers.language())), {});
+}
+
+bool ChatComponent::putUpPressCard (const juce::String& key, const juce::String& title, const juce::String& body)
+{
+    showSystemNotice (key, title, body);
+
+    if (! chatCards.isNoticeUp (key))
+        return false; // its "Don't show again" was ticked
+
+    pressCardKey = key;
+    return true;
+}
+
+void ChatComponent::withdrawPressCard()
+{
+    if (pressCardKey.isEmpty())
+        return;
+
+    chatCards.withdrawNotice (pressCardKey);
+    pressCardKey.clear();
+}
+
+void ChatComponent::showTasteReminderIfDue()
+{
+    if (tasteReminderShown)
+        return;
+
+    tasteReminderShown = true;
+    showSystemNotice (texts::tasteReminderKey, juce::String::fromUTF8 (tasteReminderTitle (answers.language())), {});
+}
+
+//==============================================================================
+tonvo::chat::ConversationKey ChatComponent::capturesConversation() const noexcept
+{
+    const auto owner = analyzeCapture.owner();
+    return { owner.mode, owner.chip };
+}
+
+void ChatComponent::returnFromViewsToCapture()
+{
+    if (mode() == ChatMode::spectrum || mode() == ChatMode::stereoPhase)
+    {
+        const auto owner = capturesConversation();
+        switchConversation (static_cast<ChatMode> (owner.mode), owner.chip, false);
+    }
 }
 
 void ChatComponent::endCapture (const juce::String& genre, bool byTimer)
 {
     lastCaptureGenre = genre;
+    withdrawPressCard();
 
-    if (byTimer)
-    {
-        // The capture is sent from the mode it was armed in (a Mastering end from
-        // Mastering), whatever view the user moved to meanwhile.
-        const bool fixedWindow = analyzeCapture.trigger() == tonvo::chat::CaptureTrigger::fixedWindow;
-        const auto sendingMode = fixedWindow ? armedMode() : ChatMode::mastering;
-
-        if (mode() != sendingMode)
-        {
-            setMode (sendingMode, fixedWindow ? armedChip() : -1);
-
-            // Switching modes stops the timer; the waiting animation needs it until the answer.
-            startTimer (tickPeriodMs);
-        }
-    }
+    // Sent for the conversation it was armed in, whatever the user looks at now; from
+    // the analysis window's views the chat goes back to it.
+    returnFromViewsToCapture();
 
     dispatcher.markAnalysisAwaited();
     animationPhase = 0.0f;
-    analyzeButton.setEnabled (false);
-    analyzeButton.setButtonText (texts::analyzeAsking);
-    sendButton.setEnabled (false);
+    showBusyState();
 
-    if (! byTimer)
+    // The waiting animation needs the timer until the answer; a timer trigger leaves it
+    // running, a press starts it again.
+    if (! byTimer || ! isTimerRunning())
         startTimer (tickPeriodMs);
 
     sendAnalysis();
     repaintActivityIndicators();
 }
 
-void ChatComponent::endBusyState()
+void ChatComponent::showBusyState()
 {
-    dispatcher.release();
-    animationPhase = 0.0f;
-    stopTimer();
-    analyzeButton.setEnabled (true);
-    analyzeButton.setButtonText (texts::analyze);
-    sendButton.setEnabled (true);
+    const bool busy = dispatcher.isBusy();
+
+    // A question asked during a capture leaves the button on the capture's word.
+    analyzeButton.setButtonText (dispatcher.isAnalysisPending()   ? texts::analyzeAsking
+                                 : analyzeCapture.isActive()      ? texts::analyzeArmed
+                                 : dispatcher.isAwaitingAnswer() ? texts::analyzeAsking
+                                                                  : texts::analyze);
+    analyzeButton.setEnabled (! busy);
+    sendButton.setEnabled (! busy);
     repaint();
+}
+
+void ChatComponent::finishRequest (bool analyze)
+{
+    dispatcher.finish (analyze);
+
+    // A question's answer leaves a capture running: its timer, its animation.
+    if (! analyzeCapture.isActive() && ! dispatcher.isBusy())
+    {
+        animationPhase = 0.0f;
+        stopTimer();
+    }
+
+    showBusyState();
 }
 
 void ChatComponent::lockForRequest()
@@ -211,14 +293,10 @@ void ChatComponent::lockForRequest()
     // button says it is asking and the tick moves the strip's sweep until the outcome
     // is in. An Analyze's tick already runs and is left as it is.
     dispatcher.markAwaiting();
-    analyzeButton.setEnabled (false);
-    analyzeButton.setButtonText (texts::analyzeAsking);
-    sendButton.setEnabled (false);
+    showBusyState();
 
     if (! isTimerRunning())
         startTimer (tickPeriodMs);
-
-    repaint();
 }
 
 //==============================================================================
@@ -237,7 +315,10 @@ void ChatComponent::timerCallback()
         advancePhase (animationPhase);
 
         if (analyzeCapture.tick().startedRecording)
+        {
             animationPhase = 0.0f;
+            withdrawPressCard();
+        }
     }
     else if (analyzeCapture.isRecording())
     {
@@ -248,7 +329,7 @@ void ChatComponent::timerCallback()
     }
     else
     {
-        if (! dispatcher.isAnalysisPending() && ! dispatcher.isAwaitingAnswer())
+        if (! dispatcher.isBusy())
         {
             stopTimer();
             return;
@@ -296,76 +377,133 @@ void ChatComponent::takeCapturePeak()
 }
 
 //==============================================================================
+bool ChatComponent::readersCarriedSignal (int onlySlot)
+{
+    const int first = onlySlot >= 0 ? onlySlot : 0;
+    const int last = onlySlot >= 0 ? onlySlot + 1 : readerSlots;
+
+    // A Reader that took part in the capture counts when its take was not all silence
+    // (a capture of silence has a duration too); one that took nothing, by its level.
+    for (int slot = first; slot < last; ++slot)
+    {
+        const auto channel = processorAccess.getChannelMeasurement (slot);
+
+        if (channel.present && channel.captureSeconds > 0.0f && channel.hasValidity (ValidLevel)
+            && channel.silenceRatio < 1.0f)
+            return true;
+    }
+
+    for (int slot = first; slot < last; ++slot)
+    {
+        const auto channel = processorAccess.getChannelMeasurement (slot);
+
+        if (channel.present && channel.displayLufs > noSignalLufs)
+            return true;
+    }
+
+    return false;
+}
+
+void ChatComponent::endWithoutSignal (const char* message)
+{
+    finishRequest (true);
+    addMessageTo (capturesConversation(), message, false);
+}
+
+void ChatComponent::buildAnalyzeFor (tonvo::chat::ConversationKey asker, const std::function<void()>& build)
+{
+    // The prompt record holds the first-Analyze index of the conversation on screen;
+    // while a builder works for another, it holds that one's.
+    const bool shown = chatConversations.isOnScreen (asker);
+    const int onScreenIndex = answers.lastAnalyzeMessageIndex();
+
+    if (! shown)
+        answers.setLastAnalyzeMessageIndex (chatConversations.putAwayAnalyzeIndex (asker));
+
+    textRequests.workFor (asker);
+    build();
+    textRequests.workFor (std::nullopt);
+
+    if (! shown)
+    {
+        chatConversations.setPutAwayAnalyzeIndex (asker, answers.lastAnalyzeMessageIndex());
+        answers.setLastAnalyzeMessageIndex (onScreenIndex);
+    }
+}
+
 void ChatComponent::sendAnalysis()
 {
-    switch (mode())
+    // One request at a time: a question still in flight is answered first.
+    if (dispatcher.inFlight())
+    {
+        dispatcher.whenIdle ([this]
+                             { sendAnalysis(); });
+        return;
+    }
+
+    const auto asker = capturesConversation();
+
+    switch (static_cast<ChatMode> (asker.mode))
     {
         case ChatMode::fullMix:
-        {
-            bool signal = false;
-
-            for (int slot = 0; slot < readerSlots && ! signal; ++slot)
+            if (! readersCarriedSignal (-1))
             {
-                const auto channel = processorAccess.getChannelMeasurement (slot);
-                signal = channel.present && channel.captureSeconds > 0.0f;
-            }
-
-            for (int slot = 0; slot < readerSlots && ! signal; ++slot)
-            {
-                const auto channel = processorAccess.getChannelMeasurement (slot);
-                signal = channel.present && channel.displayLufs > noSignalLufs;
-            }
-
-            if (! signal)
-            {
-                endBusyState();
-                addMessage (texts::noSignalFullMix, false);
+                endWithoutSignal (texts::noSignalFullMix);
                 return;
             }
 
-            chatConversations.markCaptured();
-            runFullMixAnalyze();
+            chatConversations.markCaptured (asker);
+            buildAnalyzeFor (asker, [this]
+                             { runFullMixAnalyze(); });
             return;
-        }
 
         case ChatMode::stem:
-            if (chip() >= 0)
+            if (asker.chip < 0)
             {
-                chatConversations.markCaptured();
-                runStemAnalyze (chip(), lastCaptureGenre);
-            }
-            else
-            {
-                runFullMixAnalyze();
+                buildAnalyzeFor (asker, [this]
+                                 { runFullMixAnalyze(); });
+                return;
             }
 
+            // A Reader that played silence; a missing one is the evidence path's to refuse.
+            if (processorAccess.getChannelMeasurement (asker.chip).present && ! readersCarriedSignal (asker.chip))
+            {
+                endWithoutSignal (texts::noSignalFullMix);
+                return;
+            }
+
+            chatConversations.markCaptured (asker);
+            buildAnalyzeFor (asker, [this, asker]
+                             { runStemAnalyze (asker.chip, lastCaptureGenre); });
             return;
 
         case ChatMode::mastering:
         {
-            if (! analyzeCapture.masterTakeKept())
+            // Checked also when the master was kept at the first quiet tick: a take of
+            // silence is kept too, and says nothing.
+            if (! (processor.getMasterAnalysis().integratedLufs >= noSignalLufs))
             {
-                if (processor.getMasterAnalysis().integratedLufs < noSignalLufs)
-                {
-                    endBusyState();
-                    addMessage (texts::noSignalMastering, false);
-                    return;
-                }
-
-                analyzeCapture.keepMasterTake();
+                analyzeCapture.forgetMasterTake();
+                endWithoutSignal (texts::noSignalMastering);
+                return;
             }
+
+            if (! analyzeCapture.masterTakeKept())
+                analyzeCapture.keepMasterTake();
 
             analyzeCapture.forgetMasterTake();
             const auto mixSummary = processor.buildFullMixAnalysisText();
-            chatConversations.markCaptured();
-            runMasteringAnalyze (mixSummary, lastCaptureGenre);
+            chatConversations.markCaptured (asker);
+            buildAnalyzeFor (asker, [this, mixSummary]
+                             { runMasteringAnalyze (mixSummary, lastCaptureGenre); });
             return;
         }
 
         case ChatMode::spectrum:
         case ChatMode::stereoPhase:
         case ChatMode::stemsOverview:
-            runFullMixAnalyze();
+            buildAnalyzeFor (asker, [this]
+                             { runFullMixAnalyze(); });
             return;
     }
 }

@@ -3,6 +3,8 @@
 #include "chat/ChatTexts.h"
 #include "editor/shared/ThemeColours.h"
 
+#include <algorithm>
+
 namespace texts = tonvo::chat::texts;
 
 namespace tonvo::chat
@@ -50,6 +52,27 @@ void ChatCards::showOverlay (juce::Component& overlay)
     top->addChildComponent (overlay);
     overlay.setBounds (0, 0, top->getWidth(), top->getHeight());
     overlay.toFront (false);
+}
+
+bool ChatCards::isNoticeUp (const juce::String& key) const
+{
+    if (systemNotice.isVisible() && systemNotice.key == key)
+        return true;
+
+    return std::any_of (systemNotice.queue.begin(), systemNotice.queue.end(),
+                        [&key] (const QueuedNotice& waiting)
+                        { return waiting.key == key; });
+}
+
+void ChatCards::withdrawNotice (const juce::String& key)
+{
+    auto& queue = systemNotice.queue;
+    queue.erase (std::remove_if (queue.begin(), queue.end(), [&key] (const QueuedNotice& waiting)
+                                 { return waiting.key == key; }),
+                 queue.end());
+
+    if (systemNotice.isVisible() && systemNotice.key == key)
+        systemNotice.dismiss();
 }
 
 void ChatCards::layOut()

@@ -52,6 +52,13 @@ public:
         the system notice drops the waiting notices and hides the notice on screen. */
     void showOverlay (juce::Component& overlay);
 
+    /** The notice of that key is on screen or waits. */
+    bool isNoticeUp (const juce::String& key) const;
+
+    /** Takes down a notice that no longer belongs on screen: it leaves the queue, and on
+        screen it is put away as by GOT IT (the next waiting one shows). */
+    void withdrawNotice (const juce::String& key);
+
     /** The panel was laid out: the notice covers the top-level window while it shows,
         every other card fills the parent it has. */
     void layOut();

@@ -193,31 +193,21 @@ juce::String ChatComponent::channelDisplayName (int slot)
 //==============================================================================
 void ChatComponent::setMode (ChatMode newMode, int newChip)
 {
+    switchConversation (newMode, newChip, true);
+}
+
+void ChatComponent::switchConversation (ChatMode newMode, int newChip, bool announce)
+{
     if (newMode == mode() && newChip == chip())
         return;
 
     answers.setLastAnalyzeMessageIndex (
         chatConversations.switchTo ({ modeNumber (newMode), newChip }, answers.lastAnalyzeMessageIndex()));
 
-    // The analysis window's views leave a capture running: it belongs to the mode it
-    // was armed in, which it switches back to when it ends.
-    if (isChatMode (newMode, { ChatMode::spectrum, ChatMode::stereoPhase }) && analyzeCapture.isActive())
-    {
-        dispatcher.release();
-        animationPhase = 0.0f;
-    }
-    else
-    {
-        analyzeCapture.abandon();
-        dispatcher.release();
-        animationPhase = 0.0f;
-        stopTimer();
-    }
-
-    analyzeButton.setButtonText (texts::analyze);
-    analyzeButton.setEnabled (true);
-    sendButton.setEnabled (true);
-    repaint();
+    // A capture runs on for the conversation it was armed in, and a request waits for
+    // its answer, whatever the screen shows: the buttons say so.
+    showBusyState();
+    updateRatingRow();
 
     juce::String channelName;
 
@@ -253,7 +243,11 @@ void ChatComponent::setMode (ChatMode newMode, int newChip)
     else
         postScrollToTop();
 
-    if (chatConversations.messageCount() != 0)
+    // The mode's notice tells how to start a capture: not over one that runs for it.
+    const bool capturing = analyzeCapture.isActive() || dispatcher.isAnalysisPending();
+    const bool capturesOwn = capturing && chatConversations.isOnScreen (capturesConversation());
+
+    if (chatConversations.messageCount() != 0 || ! announce || capturesOwn)
         return;
 
     const bool transcriptEmpty = transcript.getEntries().empty();
@@ -289,6 +283,10 @@ void ChatComponent::addMessage (juce::String text, bool isUser)
 
 void ChatComponent::addMessageTo (tonvo::chat::ConversationKey key, juce::String text, bool isUser)
 {
+    // The rating row rates the last exchange: anything else said there ends it.
+    if (! fillingAnswer && chatFeedback.rateableRecord().isNotEmpty() && chatFeedback.rateableConversation() == key)
+        setRateableRecordFor (key, {});
+
     if (! chatConversations.isOnScreen (key))
     {
         chatConversations.append (key, std::move (text), isUser);
@@ -363,6 +361,14 @@ void ChatComponent::referenceLoaded (int slot, juce::String fileName)
 void ChatComponent::sendStemsRequest (juce::String stemsText, juce::String referencesText, juce::String genre)
 {
     namespace wire = tonvo::evidence;
+
+    // One request at a time: the report goes once the request in flight is answered.
+    if (dispatcher.inFlight())
+    {
+        dispatcher.whenIdle ([this, stemsText, referencesText, genre]
+                             { sendStemsRequest (stemsText, referencesText, genre); });
+        return;
+    }
 
     lockForRequest();
 
@@ -471,8 +477,23 @@ void ChatComponent::refreshSidePanels()
 
 void ChatComponent::setRateableRecord (juce::String id)
 {
-    chatFeedback.setRateableRecord (std::move (id));
-    const bool shown = chatFeedback.rateableRecord().isNotEmpty();
+    setRateableRecordFor (chatConversations.onScreen(), std::move (id));
+}
+
+void ChatComponent::setRateableRecordFor (tonvo::chat::ConversationKey filedIn, juce::String id)
+{
+    chatFeedback.setRateableRecord (std::move (id), filedIn);
+    updateRatingRow();
+}
+
+bool ChatComponent::ratingRowShown() const noexcept
+{
+    return chatFeedback.rateableRecord().isNotEmpty() && chatConversations.isOnScreen (chatFeedback.rateableConversation());
+}
+
+void ChatComponent::updateRatingRow()
+{
+    const bool shown = ratingRowShown();
     ratingLabel.setVisible (shown);
     yesButton.setVisible (shown);
     noButton.setVisible (shown);
@@ -482,8 +503,13 @@ void ChatComponent::setRateableRecord (juce::String id)
 
 void ChatComponent::prepareRequestHeaders (int requestChip)
 {
+    prepareRequestHeadersFor (chatConversations.onScreen(), requestChip);
+}
+
+void ChatComponent::prepareRequestHeadersFor (tonvo::chat::ConversationKey asker, int requestChip)
+{
     setRateableRecord ({});
-    dispatcher.prepareHeaders ({ lastCaptureGenre, proficiency, answers.language(), modeNumber (mode()), chip() }, headerReadings,
+    dispatcher.prepareHeaders ({ lastCaptureGenre, proficiency, answers.language(), asker.mode, asker.chip }, headerReadings,
                                requestChip);
 }
 
@@ -571,7 +597,7 @@ void ChatComponent::resized()
     // Rating band right above it, while an answer can be rated.
     int m = 0;
 
-    if (chatFeedback.rateableRecord().isNotEmpty())
+    if (ratingRowShown())
     {
         m = juce::jmin (26, H - t - n);
         const int rowY = H - n - m + 1;
@@ -654,7 +680,8 @@ void ChatComponent::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xffbb1030u).withAlpha ((juce::uint8) 46));
         g.fillRect (strip);
 
-        if (mode() == ChatMode::mastering)
+        // A Mastering capture has no length to show, whatever view the user moved to.
+        if (analyzeCapture.isSustained())
         {
             sweep (juce::Colour (0xffc01e36u).withAlpha ((juce::uint8) 217));
         }

@@ -23,6 +23,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TonvoAudioProcessor;
@@ -55,8 +56,16 @@ public:
     void handleModelResponse (bool ok, const juce::String& text) override;
     void onMasteringResult (bool clean) override;
 
+    /** While the builders run for a capture's Analyze: the conversation they work for
+        (its transcript, its notices, its request), on screen or not; none afterwards,
+        when they work for the one on screen. */
+    void workFor (std::optional<ConversationKey> capturesConversation) noexcept { builderAsker = capturesConversation; }
+
 private:
+    ConversationKey asker() const;
+
     ChatComponent& chat;
+    std::optional<ConversationKey> builderAsker;
 };
 } // namespace tonvo::chat
 
@@ -197,10 +206,12 @@ public:
     void applyColourScheme (int scheme);
 
     //==============================================================================
-    /** Switches to another conversation: the current one is put away and saved, a
-        capture in progress is cancelled (kept when the new mode is a spectrum or
-        stereo view), the new one comes back with its prompt and, when empty, its
-        mode's notice. Nothing happens for the current mode and chip. */
+    /** Switches to another conversation: the current one is put away and saved, the
+        new one comes back with its prompt and, when empty, its mode's notice. A capture
+        and a request go on whatever the screen shows: the capture belongs to the
+        conversation it was armed in and every answer to the one that asked (Send and
+        Analyze stay disabled while a request is outstanding). Nothing happens for the
+        current mode and chip. */
     void setMode (ChatMode newMode, int newChip);
 
     /** Appends a message to the conversation on screen, scrolls so that an answer is
@@ -230,14 +241,17 @@ public:
     //==============================================================================
     // The Analyze capture.
 
-    /** The Analyze button: arms a capture in the current mode (or the mode it falls
-        back to), cancels one waiting or recording, ends a Mastering recording by hand;
-        lists the channels in the stems overview. Only drops a pending reference note
-        while a request is outstanding. */
+    /** The Analyze button: lists the channels in the stems overview; arms a capture in
+        the current mode (or the mode it falls back to); while a capture runs, acts on
+        it whatever view or conversation shows: cancels one waiting or a fixed-window
+        recording, ends a Mastering recording by hand. A press puts up one card at
+        most, the one that explains its capture, and only before the capture records.
+        Only drops a pending reference note while a request is outstanding. */
     void analyzeClicked();
 
-    /** Hands the finished capture to the Analyze of its mode, or says that it carried
-        no signal and returns to idle. */
+    /** Hands the finished capture to the Analyze of the conversation it was armed in
+        (once the request in flight, if any, has been answered), or says there that it
+        carried no signal and returns to idle. */
     void sendAnalysis();
 
     /** The Analyze of each mode: the evidence path first, else the text path. */
@@ -316,8 +330,8 @@ public:
         visual view shows, rebuilds its picture for the chat mode. */
     void refreshSidePanels();
 
-    /** The record id of the answer the rating row rates; the row shows exactly while it
-        is not empty. */
+    /** The record id of the answer the rating row rates, an answer of the conversation
+        on screen; the row shows while it is not empty and that conversation shows. */
     void setRateableRecord (juce::String id);
 
     //==============================================================================
@@ -416,16 +430,52 @@ private:
         triggers) and the tick's parts. */
     void armCapture();
     void endCapture (const juce::String& genre, bool byTimer);
+    /** A press while a capture waits or records: it acts on that capture. */
+    void pressDuringCapture();
     void takeCapturePeak();
     void followChannelPrompt();
-    /** Back to idle after a request that will not be answered by the service: the busy
-        flags, the animation and the timer stopped, Analyze and Send enabled. */
-    void endBusyState();
-    /** Marks a request as outstanding: Analyze and Send disabled, Analyze saying
-        "Asking...", and the tick running so that the wait shows until its outcome. */
+    /** The conversation the capture was armed in. */
+    tonvo::chat::ConversationKey capturesConversation() const noexcept;
+    /** From the analysis window's views the chat goes back to the capture's own
+        conversation (a press on it, its end). */
+    void returnFromViewsToCapture();
+    /** Whether a Reader of the capture carried signal: the slot (or, for -1, any slot)
+        took sound (a positive duration, not all of it silent) or plays above -60. */
+    bool readersCarriedSignal (int slot);
+    /** A capture whose take carried no signal: back to idle, and said in its
+        conversation. */
+    void endWithoutSignal (const char* message);
+    /** Runs an Analyze builder for the capture's conversation, whether it shows or not:
+        its transcript, notices, first-Analyze index and request are that one's. */
+    void buildAnalyzeFor (tonvo::chat::ConversationKey asker, const std::function<void()>& build);
+
+    /** The card of a press that arms a capture: the capture's own play card the first
+        time in this panel, else the taste reminder while it is due; none when the
+        transport already plays (the capture records at once). */
+    void showPressCard();
+    /** Puts the press's card up, remembered so that it can be taken down. */
+    bool putUpPressCard (const juce::String& key, const juce::String& title, const juce::String& body);
+    /** The press's card is taken down: its capture records, or was cancelled. */
+    void withdrawPressCard();
+    /** The taste reminder, the first time it can show in this panel. */
+    void showTasteReminderIfDue();
+
+    /** The buttons as the capture and the requests stand: Analyze reads "Asking..."
+        from a capture's end to its answer, "* Analyze" while a capture waits or
+        records, "Asking..." while another request waits, else "Analyze"; Analyze and Send are enabled while nothing is awaited. */
+    void showBusyState();
+    /** One request is over (answered, failed, or refused here); an Analyze's ends the
+        wait for the Analyze. The animation and the timer stop once nothing is awaited
+        and no capture runs. */
+    void finishRequest (bool analyze);
+    /** Marks a request as outstanding: Analyze and Send disabled, and the tick running
+        so that the wait shows until its outcome. */
     void lockForRequest();
     /** The text path of a typed question. */
     void sendQuestionByTextPath (const juce::String& text);
+    /** The answer being handled is an Analyze's (or, handed in outside a delivery,
+        whatever the panel waits for). */
+    bool answersAnAnalyze() const noexcept;
     /** The completion of every request sent here. */
     tonvo::chat::OpenAIThread::Completion answerCompletion();
     /** The evidence path's answer dump, for an answer filed in that mode's
@@ -433,8 +483,25 @@ private:
     void appendEvidenceAnswerDump (ChatMode answerMode, bool ok, const juce::String& raw);
 
     /** Appends a message to the key's conversation: as addMessage does when it is on
-        screen, else into the conversation put away. */
+        screen, else into the conversation put away. A message that is not part of an
+        answer being filed leaves that conversation with no answer to rate. */
     void addMessageTo (tonvo::chat::ConversationKey key, juce::String text, bool isUser);
+
+    /** The conversation switch of setMode; `announce` false leaves out the mode's
+        notice (a press or a capture's end that comes back to its conversation has its
+        own card, or none). */
+    void switchConversation (ChatMode newMode, int newChip, bool announce);
+
+    /** The answer filed in `filedIn` can be rated (empty: none); the row shows while
+        that conversation is on screen. */
+    void setRateableRecordFor (tonvo::chat::ConversationKey filedIn, juce::String id);
+    /** The rating row shows: a rateable answer in the conversation on screen. */
+    bool ratingRowShown() const noexcept;
+    void updateRatingRow();
+
+    /** Fills the request thread's header values for a request of the asking
+        conversation about `requestChip` (-1: that conversation's own channel). */
+    void prepareRequestHeadersFor (tonvo::chat::ConversationKey asker, int requestChip);
 
     /** The input prompt in a colour. */
     void setInputPrompt (const juce::String& text, juce::Colour colour);
@@ -485,6 +552,9 @@ private:
     int trendRows = 0;
     juce::String lastCaptureGenre;
     bool tasteReminderShown = false;               ///< once per panel
+    juce::StringArray playCardsShown;              ///< the capture cards shown in this panel, by key
+    juce::String pressCardKey;                     ///< the card the last arming press put up (empty: none)
+    bool fillingAnswer = false;                    ///< an answer and its notes are being filed
     juce::String placeholderChannelName;           ///< the channel name in the input prompt
 
     VisualAdvicePanel visualPanel;

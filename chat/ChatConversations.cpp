@@ -18,6 +18,44 @@ std::vector<ChatMessage> ChatConversations::messages() const
     return transcript.getMessages();
 }
 
+std::vector<ChatMessage> ChatConversations::messagesOf (ConversationKey key) const
+{
+    if (isOnScreen (key))
+        return messages();
+
+    const auto found = others.find (key);
+    return found != others.end() ? found->second.messages : std::vector<ChatMessage>();
+}
+
+bool ChatConversations::hasCaptureOf (ConversationKey key) const
+{
+    if (isOnScreen (key))
+        return currentHasCapture;
+
+    const auto found = others.find (key);
+    return found != others.end() && found->second.hasCapture;
+}
+
+void ChatConversations::markCaptured (ConversationKey key)
+{
+    if (isOnScreen (key))
+        currentHasCapture = true;
+    else
+        others[key].hasCapture = true;
+}
+
+int ChatConversations::putAwayAnalyzeIndex (ConversationKey key) const
+{
+    const auto found = others.find (key);
+    return found != others.end() ? found->second.lastAnalyzeMessageIndex : -1;
+}
+
+void ChatConversations::setPutAwayAnalyzeIndex (ConversationKey key, int index)
+{
+    if (! isOnScreen (key))
+        others[key].lastAnalyzeMessageIndex = index;
+}
+
 bool ChatConversations::hasCaptureFor (ChatMode m) const
 {
     if (m == currentMode)

@@ -51,6 +51,9 @@ public:
     int messageCount() const noexcept                    { return currentCount; }
     /** The on-screen conversation's messages, oldest first. */
     std::vector<ChatMessage> messages() const;
+    /** The messages of the key's conversation, on screen or put away (none when it was
+        never used). */
+    std::vector<ChatMessage> messagesOf (ConversationKey key) const;
 
     /** An Analyze of the conversation on screen reached its request. */
     bool hasCapture() const noexcept                     { return currentHasCapture; }
@@ -58,6 +61,14 @@ public:
         is that mode's). */
     bool hasCaptureFor (ChatMode m) const;
     void markCaptured() noexcept                         { currentHasCapture = true; }
+    /** The same for the key's conversation, on screen or put away. */
+    bool hasCaptureOf (ConversationKey key) const;
+    void markCaptured (ConversationKey key);
+
+    /** The first-Analyze index of a conversation put away (-1 before one); the one on
+        screen keeps its own in the prompt record. */
+    int putAwayAnalyzeIndex (ConversationKey key) const;
+    void setPutAwayAnalyzeIndex (ConversationKey key, int index);
 
     /** The conversations not on screen (the one on screen may hold a stale copy). */
     const ConversationMap& putAway() const noexcept      { return others; }

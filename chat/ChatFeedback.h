@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/ChatCards.h"
+#include "chat/ChatConversation.h"
 #include "chat/client/FeedbackPosts.h"
 #include "platform/BackgroundJobs.h"
 
@@ -47,9 +48,15 @@ public:
         whether the service stored it, or at once that it failed when no job starts. */
     void submitBugReport (const juce::String& text, const juce::String& diagnostics);
 
-    /** The record id of the answer the rating row rates (empty: none). */
-    void setRateableRecord (juce::String id)                     { rateableRecordId = std::move (id); }
+    /** The record id of the answer the rating row rates (empty: none), and the
+        conversation that answer was filed in: the row shows under it only. */
+    void setRateableRecord (juce::String id, ConversationKey filedIn = {})
+    {
+        rateableRecordId = std::move (id);
+        ratedConversation = filedIn;
+    }
     const juce::String& rateableRecord() const noexcept          { return rateableRecordId; }
+    ConversationKey rateableConversation() const noexcept { return ratedConversation; }
 
     /** Sends a rating of the rateable answer; false when there is none (nothing sent).
         The caller then clears the record. */
@@ -84,6 +91,7 @@ private:
     int connectionTimeoutMs = texts::feedbackConnectionTimeoutMs;
     int openings = 0;
     juce::String rateableRecordId;
+    ConversationKey ratedConversation;
     bool ratingThanksShown = false;
 };
 

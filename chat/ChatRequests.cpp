@@ -58,6 +58,10 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     if (! evidencePath.isOn())
         return false;
 
+    // The conversation that asks: the screen's for a question, the capture's for an
+    // Analyze (which may not show); its answer, or its refusal, is filed there.
+    const tonvo::chat::ConversationKey asker { static_cast<int> (requestMode), requestChip };
+
     EvidenceRequestContext context;
     context.route = tonvo::chat::routeKindFor (requestMode, isAnalyze);
     context.chip = requestChip >= 0 ? requestChip + 1 : 0;
@@ -67,7 +71,7 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
     context.language = answers.language().toStdString();
     context.clientVersion = tonvo::chat::texts::clientVersion;
     context.sessionId = processor.session().getSessionId().toStdString();
-    context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : chatConversations.hasCapture();
+    context.hasAnalysis = requestMode == ChatMode::spectrum ? hasFullMixOrMasteringCapture() : chatConversations.hasCaptureOf (asker);
     context.includeDiagnostics = false;
 
     // The topics dismissed on either path, saved with the project, travel with the
@@ -98,9 +102,10 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
         // A refusal is filed like an answer; what the session renders of it is shown.
         const auto rendered = evidencePath.file (false, joined.toStdString());
-        addMessage (rendered.ok ? fromUtf8 (rendered.cleanedText) : joined, false);
+        addMessageTo (asker, rendered.ok ? fromUtf8 (rendered.cleanedText) : joined, false);
 
-        endBusyState();
+        // A refused question leaves a capture running; a refused Analyze ends its wait.
+        finishRequest (isAnalyze);
         writeChainReport (result);
         return true;
     }
@@ -112,8 +117,8 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
         if (! result.dismissedAdviceEntry.empty())
             processorAccess.addDismissedTopic (fromUtf8 (result.dismissedAdviceEntry));
 
-        addMessage (texts::topicDismissed, false);
-        endBusyState();
+        addMessageTo (asker, texts::topicDismissed, false);
+        finishRequest (isAnalyze);
         return true;
     }
 
@@ -124,9 +129,9 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
     if (isAnalyze)
     {
-        chatConversations.markCaptured();
+        chatConversations.markCaptured (asker);
 
-        answers.noteAnalyzeRequestAt ((int) transcript.getEntries().size());
+        answers.noteAnalyzeRequestAt ((int) chatConversations.messagesOf (asker).size());
 
         if (requestMode == ChatMode::fullMix)
             processor.storeFullMixSnapshot();
@@ -141,11 +146,11 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 
     lockForRequest();
     answers.setEvidenceRequestPending (true);
-    prepareRequestHeaders (requestChip);
+    prepareRequestHeadersFor (asker, requestChip);
     dispatcher.setPendingKind (kind);
 
     writeV2Diagnostics();
-    dispatcher.send (chatConversations.onScreen(), fromUtf8 (body), answerCompletion());
+    dispatcher.send (asker, fromUtf8 (body), answerCompletion(), isAnalyze);
     writeChainReport (result);
     return true;
 }
@@ -153,6 +158,15 @@ bool ChatComponent::askV2 (ChatMode requestMode, int requestChip, juce::String q
 //==============================================================================
 void ChatComponent::sendUserMessage (juce::String text)
 {
+    // One request at a time (Send is disabled meanwhile): asked while one is in flight,
+    // the text goes once that one is answered.
+    if (dispatcher.inFlight())
+    {
+        dispatcher.whenIdle ([this, text]
+                             { sendUserMessage (text); });
+        return;
+    }
+
     // The first text after a reference was loaded is its note, and a question as well.
     if (noteSlot >= 0)
     {
@@ -216,7 +230,7 @@ void ChatComponent::sendUserMessage (juce::String text)
     if (std::count (loaded.begin(), loaded.end(), true) == 1 && tonvo::chat::asksForAnotherReference (text))
     {
         addMessage (texts::oneReferenceHint, false);
-        endBusyState();
+        finishRequest (false);
         return;
     }
 
@@ -227,29 +241,46 @@ void ChatComponent::sendUserMessage (juce::String text)
 }
 
 //==============================================================================
-tonvo::prompts::ChatPromptState& tonvo::chat::ChatTextRequests::promptState()      { return chat.answers.promptState(); }
-std::vector<ChatMessage> tonvo::chat::ChatTextRequests::transcriptMessages() const { return chat.chatConversations.messages(); }
+tonvo::chat::ConversationKey tonvo::chat::ChatTextRequests::asker() const
+{
+    return builderAsker.value_or (chat.chatConversations.onScreen());
+}
+
+tonvo::prompts::ChatPromptState& tonvo::chat::ChatTextRequests::promptState() { return chat.answers.promptState(); }
+
+std::vector<ChatMessage> tonvo::chat::ChatTextRequests::transcriptMessages() const
+{
+    return chat.chatConversations.messagesOf (asker());
+}
 
 bool tonvo::chat::ChatTextRequests::askV2 (int chatMode, int chip, const juce::String& question, bool isAnalyze)
 {
     return chat.askV2 (static_cast<ChatMode> (chatMode), chip, question, isAnalyze);
 }
 
-void tonvo::chat::ChatTextRequests::postNotice (const juce::String& text) { chat.addMessage (text, false); }
+void tonvo::chat::ChatTextRequests::postNotice (const juce::String& text) { chat.addMessageTo (asker(), text, false); }
 void tonvo::chat::ChatTextRequests::lockForRequest()                      { chat.lockForRequest(); }
 
 void tonvo::chat::ChatTextRequests::releaseRequestState()
 {
-    chat.analyzeCapture.release();
-    chat.endBusyState();
+    // The builders refuse an Analyze only: its capture is over, and its wait ends.
+    if (! chat.analyzeCapture.isActive())
+        chat.analyzeCapture.release();
+
+    chat.finishRequest (true);
 }
 
-void tonvo::chat::ChatTextRequests::prepareRequestHeaders (int chip)            { chat.prepareRequestHeaders (chip); }
+void tonvo::chat::ChatTextRequests::prepareRequestHeaders (int chip)
+{
+    chat.prepareRequestHeadersFor (asker(), chip);
+}
+
 void tonvo::chat::ChatTextRequests::setPendingRequestKind (const juce::String& kind) { chat.dispatcher.setPendingKind (kind); }
 
 void tonvo::chat::ChatTextRequests::startRequest (const juce::String& body, Completion completion)
 {
-    chat.dispatcher.send (chat.chatConversations.onScreen(), body, std::move (completion));
+    // Only the Analyze builders send through here.
+    chat.dispatcher.send (asker(), body, std::move (completion), true);
 }
 
 void tonvo::chat::ChatTextRequests::handleModelResponse (bool ok, const juce::String& text)

@@ -71,9 +71,10 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
         }
     }
 
+    // A question with no body is refused here; a capture it was typed during goes on.
     if (body.isEmpty())
     {
-        textRequests.releaseRequestState();
+        finishRequest (false);
         return;
     }
 

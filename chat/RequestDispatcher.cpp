@@ -15,9 +15,17 @@ void RequestDispatcher::prepareHeaders (const ChatHeaderValues& chat, const Requ
     prepareRequestHeaders (requestThread, chat, readings, chip);
 }
 
-void RequestDispatcher::send (ConversationKey asker, const juce::String& body, Completion completion)
+void RequestDispatcher::finish (bool analyze) noexcept
 {
-    const RequestTicket ticket { asker, ++lastSequence };
+    awaitingAnswer = false;
+
+    if (analyze)
+        analysisPending = false;
+}
+
+void RequestDispatcher::send (ConversationKey asker, const juce::String& body, Completion completion, bool analyze)
+{
+    const RequestTicket ticket { asker, ++lastSequence, analyze };
     outstanding = ticket;
 
     // The thread is ours and a delivery never outlives it, so the delivery may hold
@@ -42,11 +50,38 @@ void RequestDispatcher::deliver (const RequestTicket& ticket, bool ok, const juc
         completion (ok, text);
 
     delivering.reset();
+    runWaitingWork();
+}
+
+void RequestDispatcher::whenIdle (std::function<void()> work)
+{
+    if (! outstanding && waiting.empty())
+    {
+        work();
+        return;
+    }
+
+    waiting.push_back (std::move (work));
+
+    if (! outstanding)
+        runWaitingWork();
+}
+
+void RequestDispatcher::runWaitingWork()
+{
+    // Each piece may send (then the rest waits for that request) or finish here.
+    while (! outstanding && ! waiting.empty())
+    {
+        auto work = std::move (waiting.front());
+        waiting.pop_front();
+        work();
+    }
 }
 
 ConversationKey RequestDispatcher::answerDestination (ConversationKey onScreen) const noexcept
 {
-    return onScreen;
+    // Every answer, refusal and error belongs to the conversation that asked.
+    return delivering ? delivering->asker : onScreen;
 }
 
 } // namespace tonvo::chat

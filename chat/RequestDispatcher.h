@@ -7,6 +7,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 
 namespace tonvo::test { struct RequestDispatcherTestAccess; }
@@ -15,24 +17,29 @@ namespace tonvo::chat
 {
 
 //==============================================================================
-/** One request to the advice service: the conversation that asked and its number
-    among the panel's requests (1 for the first). */
+/** One request to the advice service: the conversation that asked, its number among
+    the panel's requests (1 for the first), and whether it is an Analyze's (whose answer
+    ends the wait that began when its capture ended). */
 struct RequestTicket
 {
     ConversationKey asker;
     std::uint64_t sequence = 0;
+    bool analyze = false;
 };
 
 //==============================================================================
 /**
     The chat panel's requests to the advice service and its busy state.
 
-    It owns the request thread, so at most one request is in flight per panel: a new
-    one replaces the one in flight, whose outcome is then never delivered. Each request
-    carries a ticket (the conversation that asked and its sequence number); its
-    completion runs on the message thread while its ticket is the one in flight, and
-    which conversation its answer is filed in is decided by answerDestination, in this
-    one place.
+    It owns the request thread, so at most one request is in flight per panel, and none
+    is dropped: work that would make a request while one is in flight (an Analyze whose
+    capture ended, the Stems report) waits here (whenIdle) and runs once the outcome of
+    the one in flight has been handled. (A send while one is in flight would replace it,
+    and its outcome would never be delivered; the panel never does that.) Each request
+    carries a ticket (the conversation that asked, its sequence number, whether it is an
+    Analyze's); its completion runs on the message thread while its ticket is the one
+    in flight, and which conversation its answer is filed in is decided by
+    answerDestination, in this one place: the one that asked.
 
     The busy state says what the panel waits for: an answer (any request, or a local
     answer being made), and whether that work is an Analyze (from the capture's end to
@@ -68,6 +75,11 @@ public:
     void clearAwaiting() noexcept           { awaitingAnswer = false; }
     /** Nothing is awaited any more. */
     void release() noexcept                 { awaitingAnswer = analysisPending = false; }
+    /** One request (or a refusal made here) is over; an Analyze's also ends the wait
+        for the Analyze. */
+    void finish (bool analyze) noexcept;
+    /** Anything is awaited: Send and Analyze stay disabled while this holds. */
+    bool isBusy() const noexcept { return awaitingAnswer || analysisPending; }
 
     //==============================================================================
     /** Fills the thread's header values for a request about `chip` (-1: the chat's
@@ -78,10 +90,18 @@ public:
     /** The model asked for with the user's own key. */
     void setPendingModel (const juce::String& model) { requestThread.pendingModel = model; }
 
-    /** Sends the body for the asking conversation, replacing a request in flight. The
+    /** Sends the body for the asking conversation (an Analyze's when `analyze`). The
         completion is called on the message thread with its outcome while this request
-        is the one in flight. */
-    void send (ConversationKey asker, const juce::String& body, Completion completion);
+        is the one in flight. Call it only while none is in flight (see whenIdle): a
+        request in flight would be replaced and never answered. */
+    void send (ConversationKey asker, const juce::String& body, Completion completion, bool analyze = false);
+
+    /** Runs `work` (which may send) now when no request is in flight, else once the
+        outcome of the one in flight has been delivered, after any work waiting before
+        it. Work waiting when this part goes is dropped with it. */
+    void whenIdle (std::function<void()> work);
+    /** Work waits for the request in flight. */
+    bool hasWaitingWork() const noexcept { return ! waiting.empty(); }
 
     /** The ticket of the request in flight; none once its outcome was delivered. */
     std::optional<RequestTicket> inFlight() const noexcept  { return outstanding; }
@@ -89,8 +109,8 @@ public:
     std::optional<RequestTicket> answering() const noexcept { return delivering; }
 
     /** The conversation an answer is filed in, and the one its answer handling judges
-        by: the one on screen when the answer arrives. (The answer's ticket says which
-        conversation asked.) */
+        by: the one that asked (the ticket being delivered), whatever is on screen when
+        the answer arrives; outside a delivery, the one on screen. */
     ConversationKey answerDestination (ConversationKey onScreen) const noexcept;
 
     /** The last successful answer's record id and what its reply announced; set just
@@ -105,12 +125,14 @@ private:
     friend struct tonvo::test::RequestDispatcherTestAccess;
 
     void deliver (const RequestTicket& ticket, bool ok, const juce::String& text, const Completion& completion);
+    void runWaitingWork();
 
     bool awaitingAnswer = false;
     bool analysisPending = false;
     std::uint64_t lastSequence = 0;
     std::optional<RequestTicket> outstanding;
     std::optional<RequestTicket> delivering;
+    std::deque<std::function<void()>> waiting;
 
     // Last, so it goes first: its destructor stops and waits for the worker before the
     // tickets its deliveries read.

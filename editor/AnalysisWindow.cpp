@@ -87,9 +87,21 @@ void TonvoPluginEditor::closeAnalysisWindow()
 {
     analysisHost.hide();
 
+    // The chat takes the tab's mode back; a capture runs on whatever it shows. One
+    // armed for a channel of the Stems tab brings that channel's conversation back,
+    // where its answer lands.
+    const bool channelCapture = (chat.capture().isActive() || chat.requests().isAnalysisPending())
+                                && chat.armedMode() == ChatMode::stem && chat.armedChip() >= 0;
+
     switch (windowHeader.currentTab())
     {
-        case EditorTab::stems:      chat.setMode (ChatMode::stemsOverview, -1); break;
+        case EditorTab::stems:
+            if (channelCapture)
+                chat.setMode (ChatMode::stem, chat.armedChip());
+            else
+                chat.setMode (ChatMode::stemsOverview, -1);
+            break;
+
         case EditorTab::fullMix:    chat.setMode (ChatMode::fullMix, -1); break;
         case EditorTab::mastering:
         default:                    chat.setMode (ChatMode::mastering, -1); break;

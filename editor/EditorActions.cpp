@@ -125,7 +125,11 @@ void TonvoPluginEditor::openStemsOverview()
     {
         if (processor.isChannelConnected (slot))
         {
-            chat.analyzeClicked();
+            // A running capture is ended by the Analyze button or its own rules, never
+            // by a tab.
+            if (! chat.capture().isActive())
+                chat.analyzeClicked();
+
             return;
         }
     }

@@ -130,7 +130,8 @@ public:
         puts the chat into the spectrum conversation, or closes it when it shows. */
     void toggleAnalysisWindow();
     /** Hides the analysis window, if there is one, and gives the chat back the mode of
-        the current tab. The button, the window's close box and both views' "x". */
+        the current tab (on the Stems tab, the channel a running capture was armed for).
+        A capture goes on. The button, the window's close box and both views' "x". */
     void closeAnalysisWindow();
 
     //==============================================================================
@@ -145,7 +146,8 @@ public:
         processor; 0 or less (dismissed) changes nothing. */
     void genreChosen (int result);
 
-    /** The Stems tab's action: the chat's Analyze while a Reader is connected; else,
+    /** The Stems tab's action: the chat's Analyze while a Reader is connected (none
+        while a capture runs: a tab never ends one); else,
         with stems loaded, the stems report made in the background and sent by the
         chat; else the notice that no channel is there. Nothing while a report is
         being made. */

@@ -147,7 +147,8 @@ public:
         with the genre of the master analysis now. */
     CaptureEnd endByHand();
 
-    /** A switch to another conversation drops the capture: back to idle. */
+    /** Drops the capture, waiting or recording: back to idle (a switch of conversation
+        never does: the capture belongs to the one it was armed in). */
     void abandon() noexcept;
 
     /** A capture whose request was refused before it was sent: back to idle, with its

@@ -127,6 +127,7 @@ ChannelMeasurement makeChannelMeasurement (const ReaderWireSnapshot& w, const ju
     m.wetnessValid = w.wetness_valid != 0;
     m.lra = w.lra;
     m.captureSeconds = w.capture_seconds;
+    m.silenceRatio = w.silence_ratio;
     m.resonance1Hz = w.resonance1_hz;
     m.resonance1Db = w.resonance1_db;
     m.resonance2Hz = w.resonance2_hz;

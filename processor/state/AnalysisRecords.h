@@ -126,6 +126,7 @@ struct ChannelMeasurement
     bool wetnessValid = false;                    ///< the slot's wetness flag
     float lra = 0.0f;                             ///< LU
     float captureSeconds = 0.0f;                  ///< s
+    float silenceRatio = 1.0f;                    ///< share of the take's silent steps, 0..1 (ValidLevel)
     float resonance1Hz = 0.0f;                    ///< Hz
     float resonance1Db = 0.0f;                    ///< dB
     float resonance2Hz = 0.0f;                    ///< Hz

@@ -73,6 +73,32 @@ struct CaptureRig : ChatPanelRig
         });
     }
 
+    /** A live Reader whose take so far is `seconds` of silence: no level, every step
+        silent, its sample peak at -120 dBFS. */
+    void connectSilentReader (int slot, const char* name, float seconds = 15.0f)
+    {
+        connectReaderWithTake (slot, name, -70.0f, seconds, 1.0f);
+        readers.back()->slot.sample_peak_db.store (-120.0f);
+        readers.back()->slot.momentary_lufs.store (-120.0f);
+    }
+
+    /** A live Reader whose take so far lasts `seconds`, at a loudness, with that share
+        of its steps silent (ValidLevel and ValidLoudness set). */
+    void connectReaderWithTake (int slot, const char* name, float lufs, float seconds, float silenceRatio)
+    {
+        connectPlayingReader (slot, name, lufs, lufs + 10.0f, seconds);
+        readers.back()->slot.silence_ratio.store (silenceRatio);
+    }
+
+    /** `ms` of the master playing a 1 kHz sine of that amplitude (0: silence), in blocks
+        through the processor as the host's audio thread runs it; the transport plays. */
+    void playMaster (double ms, float amplitude)
+    {
+        auto& audio = link.rig;
+        const int blocks = (int) (ms / 1000.0 * audio.sampleRate / audio.blockSize);
+        audio.run (blocks, audio.samplesProcessed, true, audio.sine (1000.0, amplitude));
+    }
+
     /** Arms a capture in the current mode and starts playing at the next tick. */
     void armAndStartPlaying()
     {

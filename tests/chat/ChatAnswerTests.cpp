@@ -281,7 +281,7 @@ TEST_F (ChatAnswers, TheAnswerDumpsOfBothPaths)
 }
 
 //==============================================================================
-TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
+TEST_F (ChatAnswers, AnAnswerAfterAModeSwitchGoesToItsConversationAndTheNextQuestionGetsItsOwn)
 {
     AdviceServiceStandIn standIn;
     ASSERT_TRUE (standIn.start());
@@ -301,14 +301,22 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
     rig.tickFor (15000, 1000);
     ASSERT_TRUE (pumpMessagesUntil ([&standIn] { return standIn.heldNow() == 1; }));
 
+    // The switch leaves the request waiting, and Send with it: a question typed now
+    // goes once the kick's answer is in, and stops nothing.
     chat().setMode (ChatMode::fullMix, -1);
-    EXPECT_FALSE (chat().requests().isAwaitingAnswer()) << "the switch ends the busy state, not the request";
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer()) << "the switch ends neither the request nor the wait for it";
+    EXPECT_FALSE (ChatAccess::sendButton (chat()).isEnabled());
     chat().sendUserMessage ("what about the low end");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! chat().requests().isAwaitingAnswer(); }));
-    ASSERT_TRUE (pumpMessagesUntil ([&standIn] { return standIn.heldConnectionsClosedByClient() == 1; }));
+    pumpMessages (100);
+    EXPECT_EQ (standIn.requestCount(), 2);
     standIn.release();
+    ASSERT_TRUE (pumpMessagesUntil ([&standIn]
+                                    { return standIn.requestCount() == 3; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this]
+                                    { return ! chat().requests().isAwaitingAnswer(); }));
     ChatPanelRig::settle();
 
+    EXPECT_EQ (standIn.heldConnectionsClosedByClient(), 0);
     EXPECT_EQ (rig.lastMessage(), "The low end.");
 
     for (const auto& message : rig.messages())
@@ -316,7 +324,6 @@ TEST_F (ChatAnswers, AQuestionAfterAModeSwitchNeverGetsTheEarlierRequestsAnswer)
 
     const auto stem = chat().conversations().putAway().find ({ 0, 3 });
     ASSERT_NE (stem, chat().conversations().putAway().end());
-
-    for (const auto& message : stem->second.messages)
-        EXPECT_NE (message.text, "The kick.");
+    ASSERT_FALSE (stem->second.messages.empty());
+    EXPECT_EQ (stem->second.messages.back().text, "The kick.") << "filed with the channel that asked";
 }

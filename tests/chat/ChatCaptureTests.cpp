@@ -56,6 +56,18 @@ namespace
             ChatAccess::systemNotice (chat()).dismiss();
         }
 
+        /** Arms a capture; the master then plays a second of music (its take restarted by
+            the press, as the host's audio thread runs it) and the capture records from
+            the next tick, the master's last peak at `peakDb`. */
+        void armWithMusicOnTheMaster (float peakDb)
+        {
+            chat().analyzeClicked();
+            rig.playMaster (1000, 0.25f);
+            rig.setMasterPeak (peakDb);
+            rig.setPlaying (true);
+            rig.tick();
+        }
+
         bool idle() { return ! chat().capture().isRecording() && ! chat().capture().isWaitingForPlayback() && ! chat().requests().isAwaitingAnswer() && ! chat().requests().isAnalysisPending(); }
 
         AdviceServiceStandIn standIn;
@@ -147,8 +159,7 @@ TEST_F (ChatCapture, ASecondPressWhileWaitingOrRecordingCancelsWithoutARequest)
 TEST_F (ChatCapture, MasteringEndsOnSilenceOnlyAfterFiveSecondsAndTwoSecondsOfIt)
 {
     enter (ChatMode::mastering);
-    rig.setMasterPeak (-20.0f);
-    rig.armAndStartPlaying();
+    armWithMusicOnTheMaster (-20.0f);
     ASSERT_TRUE (chat().capture().isRecording() && chat().capture().isSustained());
 
     rig.tickFor (1000, 100);
@@ -177,8 +188,9 @@ TEST_F (ChatCapture, MasteringEndsOnSilenceOnlyAfterFiveSecondsAndTwoSecondsOfIt
 TEST_F (ChatCapture, AMasteringCaptureStaysOneWhileTheAnalysisWindowShows)
 {
     enter (ChatMode::mastering);
-    rig.setMasterPeak (-10.0f);
     chat().analyzeClicked();
+    rig.playMaster (1000, 0.25f);
+    rig.setMasterPeak (-10.0f);
     chat().setMode (ChatMode::spectrum, -1);   // the analysis window opens before the music starts
     ASSERT_TRUE (chat().capture().isWaitingForPlayback());
 
@@ -248,8 +260,7 @@ TEST_F (ChatCapture, TheMasterIsPreCapturedAtTheFirstQuietTickAndAgainAfterTheMu
 TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
 {
     enter (ChatMode::mastering);
-    rig.setMasterPeak (-80.0f);
-    rig.armAndStartPlaying();
+    armWithMusicOnTheMaster (-80.0f);
     rig.tickFor (5500, 100);
     ASSERT_TRUE (chat().capture().masterTakeKept());
 
@@ -263,7 +274,9 @@ TEST_F (ChatCapture, ASecondPressInMasteringEndsItByHand)
 
     // Before 5000 ms nothing was kept, and a master that never rose above -60 LUFS
     // carries no signal: nothing is sent.
-    rig.armAndStartPlaying();
+    chat().analyzeClicked();
+    rig.playMaster (1000, 0.0f);
+    rig.tick();
     rig.tickFor (2000, 100);
     chat().analyzeClicked();
     EXPECT_EQ (chat().capture().triggerText(), "manual");
@@ -302,7 +315,7 @@ TEST_F (ChatCapture, ArmingRaisesTheGenerationForTheSessionAndRestartsTheReaderT
     EXPECT_EQ (chat().capture().triggerText(), "none");
     EXPECT_EQ (rig.processor().editorTickStats().tickCount, 0);
     EXPECT_EQ (ChatAccess::transcript (chat()).paintCount, 0);
-    EXPECT_EQ (notices(), juce::StringArray ({ "taste_reminder", "play_stem" }));
+    EXPECT_TRUE (notices().isEmpty()) << "already playing: the capture records at once, no card before it";
 
     rig.tick();
     EXPECT_TRUE (chat().capture().isRecording()) << "the first tick records";

@@ -236,39 +236,41 @@ TEST_F (ChatPanel, EveryKeysConversationComesBackAfterSwitchingAway)
     EXPECT_EQ (rig.messages(), (std::vector<ChatMessage> { { "overview q", true } }));
 }
 
-TEST_F (ChatPanel, ASwitchCancelsACaptureExceptIntoTheAnalysisWindowsViews)
+TEST_F (ChatPanel, ASwitchLeavesACaptureAndAnAwaitedAnswerAsTheyAre)
 {
-    const auto startCapture = [this]
-    {
-        AnalyzeCaptureTestAccess::setRecording (ChatAccess::capture (chat()), true, 40);
-        ChatAccess::requests (chat()).markAwaiting();
-        ChatAccess::setPhase (chat(), 0.5f);
-        ChatAccess::analyzeButton (chat()).setButtonText ("* Analyze");
-        ChatAccess::analyzeButton (chat()).setEnabled (false);
-        chat().startTimer (30);
-    };
-
+    // A capture belongs to the conversation it was armed in, and goes on whatever the
+    // screen shows (its answer lands there).
     chat().setMode (ChatMode::fullMix, -1);
-    startCapture();
-    chat().setMode (ChatMode::spectrum, -1);
-    EXPECT_TRUE (chat().capture().isRecording() && chat().capture().isSustained() && chat().isTimerRunning());
-    EXPECT_EQ (chat().capture().recordingTicks(), 40);
-    EXPECT_FALSE (chat().requests().isAwaitingAnswer());
-    EXPECT_EQ (chat().phase(), 0.0f);
+    AnalyzeCaptureTestAccess::setRecording (ChatAccess::capture (chat()), true, 40);
+    ChatAccess::setPhase (chat(), 0.5f);
+    chat().startTimer (30);
 
-    chat().setMode (ChatMode::mastering, -1);
-    EXPECT_FALSE (chat().capture().isRecording() || chat().capture().isSustained() || chat().isTimerRunning());
-    EXPECT_EQ (chat().capture().recordingTicks(), 0);
-    EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "Analyze");
-    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
+    for (const auto& [mode, chip] : { std::pair { ChatMode::spectrum, -1 }, std::pair { ChatMode::mastering, -1 },
+                                      std::pair { ChatMode::stem, 0 }, std::pair { ChatMode::stemsOverview, -1 } })
+    {
+        SCOPED_TRACE ((int) mode);
+        chat().setMode (mode, chip);
+        EXPECT_TRUE (chat().capture().isRecording() && chat().capture().isSustained() && chat().isTimerRunning());
+        EXPECT_EQ (chat().capture().recordingTicks(), 40);
+        EXPECT_EQ (chat().phase(), 0.5f);
+        EXPECT_EQ (ChatAccess::analyzeButton (chat()).getButtonText(), "* Analyze");
+        EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled())
+            << "nothing awaited: a press acts on the capture, a question may be asked";
+    }
 
-    // Armed but not yet recording counts as a capture too.
-    startCapture();
+    // An awaited answer keeps both buttons disabled on every screen.
+    ChatAccess::requests (chat()).markAwaiting();
+    chat().setMode (ChatMode::fullMix, -1);
+    EXPECT_TRUE (chat().requests().isAwaitingAnswer());
+    EXPECT_FALSE (ChatAccess::analyzeButton (chat()).isEnabled() || ChatAccess::sendButton (chat()).isEnabled());
+
+    // Armed but not yet recording goes on too.
+    ChatAccess::requests (chat()).release();
     AnalyzeCaptureTestAccess::setWaitingForPlayback (ChatAccess::capture (chat()));
-    chat().setMode (ChatMode::stereoPhase, -1);
-    EXPECT_TRUE (chat().capture().isWaitingForPlayback());
     chat().setMode (ChatMode::stem, 0);
-    EXPECT_FALSE (chat().capture().isWaitingForPlayback());
+    EXPECT_TRUE (chat().capture().isWaitingForPlayback());
+    EXPECT_TRUE (ChatAccess::analyzeButton (chat()).isEnabled() && ChatAccess::sendButton (chat()).isEnabled());
+    chat().stopTimer();
 }
 
 //==============================================================================

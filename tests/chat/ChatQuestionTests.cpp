@@ -31,6 +31,14 @@ namespace
         }
 
         ChatComponent& chat() { return rig.panel(); }
+
+        /** The question sent has its answer: the next one goes out (one at a time). */
+        void waitForTheAnswer()
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([this]
+                                            { return ! chat().requests().isAwaitingAnswer(); }));
+        }
+
         int legacyHits() { return rig.processor().session().getLegacyPromptCount(); }
 
         /** Reference slots 0..2 that hold a file (analysed, so no report decodes anything). */
@@ -121,6 +129,7 @@ TEST_F (ChatQuestions, AMeasurementQuestionBeforeAnythingWasMeasuredIsAnsweredHe
 
     chat().sendUserMessage ("hello there");   // no measurement word
     EXPECT_EQ (legacyHits(), 1);
+    waitForTheAnswer();
 
     rig.connectReader (6, "Vox");
     chat().sendUserMessage ("too loud");
@@ -141,6 +150,7 @@ TEST_F (ChatQuestions, WithOneReferenceLoadedAskingForAnotherGetsAHint)
 
     chat().sendUserMessage ("ref 2 vs my track");
     EXPECT_EQ (legacyHits(), 1);
+    waitForTheAnswer();
 
     loadReferences ({ 1 });
     chat().sendUserMessage ("compare the refs");

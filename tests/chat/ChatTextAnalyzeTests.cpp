@@ -237,6 +237,37 @@ TEST_F (ChatTextAnalyze, AMasteringAnswerIsTheNextMasteringAnalyzesPreviousOneAn
                "they made master-bus changes):\nMaster answer one.");
 }
 
+TEST_F (ChatTextAnalyze, AMasteringTakeEndedByHandKeepsThePeakOfTheWholeTake)
+{
+    // The loud part first, then a quiet outro, where the user presses to end the take:
+    // the note speaks of the take's peak, not of what plays at the press.
+    rig.connectPlayingReader (3, "Kick", -14.0f, -3.0f);
+    standIn.script ("/ai", { answer ("Master answer.") });
+
+    chat().setMode (ChatMode::mastering, -1);
+    rig.armAndStartPlaying();
+    rig.playMaster (250);
+    rig.tickFor (4000, 100);
+
+    publishByHand (rig.readers.back()->slot, "Kick", rig.link.clock.nowMs(), [] (ChannelSlot& s)
+                   { s.sample_peak_db.store (-12.0f); });
+    rig.tickFor (2000, 100);
+
+    chat().analyzeClicked();
+    ASSERT_EQ (chat().capture().triggerText(), "manual");
+    ASSERT_TRUE (rig.answered());
+    ASSERT_EQ (standIn.requestCount(), 1);
+
+    const auto messages = rig.messages();
+    ASSERT_GE (messages.size(), 2u);
+    EXPECT_EQ (messages[messages.size() - 2].text, "Master answer.");
+    EXPECT_EQ (messages.back().text,
+               normaliseDashes ("Gain staging (practice guidance, not a measurement verdict): this capture peaked at "
+                                "~-3.0 dBFS. It is common practice to keep the master bus under about -6 dB peak; the "
+                                "headroom keeps the summing clean. TONVO has no calibrated range for this -- it is a "
+                                "working convention, not something measured against."));
+}
+
 TEST_F (ChatTextAnalyze, ASplitFullMixAnswerIsTheNextFullMixAnalyzesPreviousOne)
 {
     connectMeasuredReader (1, "Kick", -14.0f);

@@ -174,3 +174,26 @@ TEST_F (SystemNotices, TheCardIsSizedByItsTextsWithinTheOverlay)
     EXPECT_EQ (notice().gotItButton.getBounds(), juce::Rectangle<int> (90, 229, 120, 30));
     EXPECT_EQ (notice().dontShowToggle.getBounds(), juce::Rectangle<int> (38, 199, 190, 22));
 }
+
+TEST_F (SystemNotices, AWithdrawnNoticeLeavesTheQueueOrGivesWayOnScreenToTheNext)
+{
+    auto& cards = ChatAccess::cards (*rig.chat);
+    show ("A");
+    show ("B");
+    show ("C");
+    show ("B"); // a key may wait twice
+
+    cards.withdrawNotice ("B");
+    EXPECT_EQ (onScreen(), "A");
+    EXPECT_FALSE (cards.isNoticeUp ("B")) << "every waiting B goes";
+    EXPECT_TRUE (cards.isNoticeUp ("C"));
+
+    cards.withdrawNotice ("A");
+    EXPECT_EQ (onScreen(), "C") << "put away as by GOT IT: the next one shows";
+    EXPECT_FALSE (SettingsStore::readBool ("notice_off_A", false)) << "nothing stored for it";
+
+    cards.withdrawNotice ("Z"); // not up: nothing happens
+    EXPECT_EQ (onScreen(), "C");
+    cards.withdrawNotice ("C");
+    EXPECT_EQ (onScreen(), "-");
+}

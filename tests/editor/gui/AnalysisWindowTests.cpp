@@ -1,6 +1,8 @@
 #include "editor/TonvoPluginEditor.h"
 #include "editor/shared/ThemeColours.h"
 
+#include "tests/chat/AdviceClientTestSupport.h"
+#include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
@@ -352,4 +354,75 @@ TEST_F (AnalysisWindow, TheEditorClosedWhileItShowsTakesTheWindowWithIt)
 
     // The views' timers, had anything of the window outlived them, would fire in here.
     pumpMessages (200);
+}
+
+TEST_F (AnalysisWindow, ClosingItLeavesAMasteringCaptureRunningAndItsAnswerLandsInMastering)
+{
+    AdviceServiceStandIn standIn;
+    ASSERT_TRUE (standIn.start());
+    useAdviceAddress (standIn.url());
+    standIn.script ("/ai", { AdviceServiceStandIn::Reply::answer ("The master is ready to go.") });
+
+    auto& e = editor();
+    auto& chat = e.chatPanel();
+    shown->click (e.header().tabBounds()[(size_t) EditorTab::mastering].getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.header().currentTab() == EditorTab::mastering; }));
+
+    // The host plays: the press arms, and the capture records from its first tick.
+    const auto tick = [&] (double ms)
+    {
+        rig->link.clock.advanceMs (ms);
+        chat.timerCallback();
+    };
+    const auto tickFor = [&] (double totalMs)
+    {
+        for (double passed = 0.0; passed + 250.0 <= totalMs; passed += 250.0)
+            tick (250.0);
+    };
+
+    ProcessorTestAccess::setTransportPlaying (rig->processor, true);
+    clickAt (ChatAccess::analyzeButton (chat).getScreenBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return chat.capture().isWaitingForPlayback(); }));
+    auto& audio = rig->link.rig;
+    audio.run ((int) (audio.sampleRate / audio.blockSize), audio.samplesProcessed, true, audio.sine (1000.0, 0.25));
+    ProcessorTestAccess::setMasterSamplePeak (rig->processor, -12.0f);
+    tick (30.0);
+    ASSERT_TRUE (chat.capture().isRecording() && chat.capture().isSustained());
+
+    clickSpectrum();
+    expectOpen (firstPlace);
+    tickFor (15000.0);
+    writeArtefact (captureScreen ({ 0, 0, 1040, 720 }), "analysis-window-over-a-mastering-capture");
+
+    clickSpectrum();
+    expectClosed (ChatMode::mastering);
+    EXPECT_TRUE (chat.capture().isRecording() && chat.capture().isSustained()) << "the take goes on";
+    EXPECT_EQ (ChatAccess::analyzeButton (chat).getButtonText(), "* Analyze");
+
+    tickFor (15000.0);
+    ASSERT_TRUE (chat.capture().isRecording());
+    EXPECT_EQ (chat.capture().statistics().recordingMs, 30000);
+    flushPaints();
+    writeArtefact (shown->capture(), "analysis-window-closed-capture-recording-30s");
+
+    // The host stops: the capture ends, sends from Mastering, and the answer shows there.
+    ProcessorTestAccess::setTransportPlaying (rig->processor, false);
+
+    for (int i = 0; i < 4; ++i)
+        tick (100.0);
+
+    EXPECT_EQ (chat.capture().triggerText(), "transport_stop");
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! chat.requests().isAwaitingAnswer(); }));
+    ASSERT_EQ (standIn.requestCount(), 1);
+    EXPECT_EQ (standIn.requests()[0].header ("X-TONVO-Context"), "mastering");
+    EXPECT_EQ (chat.mode(), ChatMode::mastering);
+    ASSERT_FALSE (chat.conversations().messages().empty());
+    EXPECT_EQ (chat.conversations().messages().back().text, "The master is ready to go.");
+
+    PluginEditorRig::settle();
+    flushPaints();
+    writeArtefact (shown->capture(), "analysis-window-closed-capture-answered");
 }

@@ -241,6 +241,12 @@ namespace
         ASSERT_TRUE (pumpMessagesUntil ([&] { return chat.capture().isWaitingForPlayback() || chat.capture().isRecording(); }));
         ChatAccess::systemNotice (chat).queue.clear();   // the first Analyze's reminder covers the window
         ChatAccess::systemNotice (chat).dismiss();
+
+        // A second of music on the master, whose take the press restarted (a take of
+        // silence would carry no signal and ask for nothing), then quiet.
+        auto& audio = rig->link.rig;
+        audio.run ((int) (audio.sampleRate / audio.blockSize), audio.samplesProcessed, true, audio.sine (1000.0, 0.25));
+        ProcessorTestAccess::setMasterSamplePeak (rig->processor, -80.0f);
         ProcessorTestAccess::setTransportPlaying (rig->processor, true);
 
         for (int tick = 0; tick < 56; ++tick)

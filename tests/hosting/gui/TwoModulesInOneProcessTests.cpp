@@ -73,7 +73,12 @@ TEST (TwoModules, NeitherBundleExportsAnythingButItsEntryPoints)
         for (const auto& symbol : symbols)
         {
             const auto name = symbol.contains (" for ") ? symbol.fromLastOccurrenceOf (" for ", false, false) : symbol;
-            EXPECT_TRUE (allowed.contains (symbol) || name.startsWith ("std::")) << symbol;
+
+            // A function template's demangled name starts with its return type
+            // ("void std::deque<...>::_M_push_back_aux<...>(...)").
+            const auto afterReturnType = name.fromFirstOccurrenceOf (" ", false, false);
+            EXPECT_TRUE (allowed.contains (symbol) || name.startsWith ("std::") || afterReturnType.startsWith ("std::"))
+                << symbol;
         }
     }
 }
