@@ -308,15 +308,9 @@ namespace
         block += texts::detailFreq;
 
         if (row.bandsValid)
-        {
-            for (std::size_t band = 0; band < texts::detailBandLabels.size(); ++band)
-                block += texts::detailBandLabels[band] + formatPercent (row.bandShare[band]) + "% ("
-                       + fixed (row.bandDb[band], 1) + " dBFS)";
-        }
+            block += bandShareRows (texts::detailBandLabels, row.bandShare, row.bandDb, "");
         else
-        {
             block += texts::notMeasured;
-        }
 
         block += texts::detailLevel;
 
