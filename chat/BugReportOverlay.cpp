@@ -62,9 +62,7 @@ void ChatBugReportOverlay::setState (BugReportState newState)
 
 juce::Rectangle<float> ChatBugReportOverlay::cardBounds() const
 {
-    const float width = (float) juce::jmin (getWidth() - 24, 520);
-    const float height = (float) juce::jmin (getHeight() - 24, 420);
-    return { ((float) getWidth() - width) / 2.0f, ((float) getHeight() - height) / 2.0f, width, height };
+    return centredCardBounds (520, 420);
 }
 
 //==============================================================================

@@ -38,6 +38,13 @@ void ChatOverlayCard::paintCardLook (juce::Graphics& g, juce::Rectangle<float> c
     g.drawRoundedRectangle (card, 12.0f, 0.75f);
 }
 
+juce::Rectangle<float> ChatOverlayCard::centredCardBounds (int maxWidth, int maxHeight) const
+{
+    const float width = (float) juce::jmin (getWidth() - 24, maxWidth);
+    const float height = (float) juce::jmin (getHeight() - 24, maxHeight);
+    return { ((float) getWidth() - width) / 2.0f, ((float) getHeight() - height) / 2.0f, width, height };
+}
+
 //==============================================================================
 void OverlayAccentButtonLaf::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)

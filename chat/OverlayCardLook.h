@@ -28,6 +28,11 @@ public:
         coordinates); `withShadow` adds the shadow steps below the card. Text and
         children go on top. */
     void paintCardLook (juce::Graphics& g, juce::Rectangle<float> card, juce::uint8 backdrop, bool withShadow) const;
+
+protected:
+    /** The card of the update offer and the bug report: at most `maxWidth` x
+        `maxHeight`, 12 px from the overlay's edges, centred (overlay coordinates). */
+    juce::Rectangle<float> centredCardBounds (int maxWidth, int maxHeight) const;
 };
 
 //==============================================================================

@@ -59,9 +59,7 @@ void ChatUpdateOverlay::setState (std::int32_t newState)
 
 juce::Rectangle<float> ChatUpdateOverlay::cardBounds() const
 {
-    const float width = (float) juce::jmin (getWidth() - 24, 500);
-    const float height = (float) juce::jmin (getHeight() - 24, 340);
-    return { ((float) getWidth() - width) / 2.0f, ((float) getHeight() - height) / 2.0f, width, height };
+    return centredCardBounds (500, 340);
 }
 
 void ChatUpdateOverlay::layoutText (juce::Graphics& g, const juce::String& text, float fontHeight, juce::Colour colour,

@@ -218,9 +218,7 @@ namespace
                 out += texts::correlationVsGenre + range + "\n";
         }
 
-        for (std::size_t band = 0; band < texts::liveBandLabels.size(); ++band)
-            out += texts::liveBandLabels[band] + formatPercent (r.bandFraction[band]) + "% (" + fixed (r.bandDb[band], 1)
-                 + " dBFS)\n";
+        out += bandShareRows (texts::liveBandLabels, r.bandFraction, r.bandDb, "\n");
 
         out += bandBalanceVerdicts (r, genre, stemType, tolerances);
 

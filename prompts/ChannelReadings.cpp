@@ -63,10 +63,7 @@ namespace
 
         out += "\n";
 
-        for (std::size_t band = 0; band < texts::perStemFreqLabels.size(); ++band)
-            out += texts::perStemFreqLabels[band] + formatPercent (r.bandFraction[band]) + "% ("
-                 + fixed (r.bandDb[band], 1) + " dBFS)";
-
+        out += bandShareRows (texts::perStemFreqLabels, r.bandFraction, r.bandDb, "");
         out += "\n";
     }
 }

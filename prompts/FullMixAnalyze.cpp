@@ -77,9 +77,34 @@ namespace
         return text;
     }
 
-    std::string activityLine (const FullMixChannelRow& row)
+    /** A section's line for every channel: two spaces, the name and what `reading`
+        writes after it (from its punctuation to its line feed); a channel that played
+        nothing or barely played gets its activity tag instead. */
+    template <typename Reading>
+    std::string channelLines (const std::vector<LiveRow>& rows, const Reading& reading)
     {
-        return "  " + plain::utf8 (row.name) + ":" + channelActivityTag (row.inactive, row.signalSamples) + "\n";
+        std::string text;
+
+        for (const auto& live : rows)
+        {
+            const auto& row = live.row;
+            text += "  ";
+            text += plain::utf8 (row.name);
+
+            // Appended piece by piece: GCC 12 reads an overlap into "x" + a string here.
+            if (row.isInactiveOrLowSignal())
+            {
+                text += ":";
+                text += channelActivityTag (row.inactive, row.signalSamples);
+                text += "\n";
+            }
+            else
+            {
+                text += reading (live);
+            }
+        }
+
+        return text;
     }
 
     std::string clashesText (const std::vector<LiveRow>& rows)
@@ -122,54 +147,35 @@ namespace
 
     std::string dynamicsText (const std::vector<LiveRow>& rows)
     {
-        std::string text;
-
-        for (const auto& live : rows)
+        const auto reading = [] (const LiveRow& live)
         {
             const auto& row = live.row;
+            return texts::rowDynRange + fixed (row.crestDb, 1) + " dB (" + describeDynamicRange (row.crestDb) + ")"
+                   + texts::rowVariance + fixed (row.dynamicsVariance, 1) + " dB ("
+                   + dynamicsClassName (row.dynamicsVariance) + ")" + texts::rowBodyDecay + bodyDecayText (row) + "\n";
+        };
 
-            if (row.isInactiveOrLowSignal())
-            {
-                text += activityLine (row);
-                continue;
-            }
-
-            text += "  " + plain::utf8 (row.name) + texts::rowDynRange + fixed (row.crestDb, 1) + " dB ("
-                  + describeDynamicRange (row.crestDb) + ")" + texts::rowVariance + fixed (row.dynamicsVariance, 1)
-                  + " dB (" + dynamicsClassName (row.dynamicsVariance) + ")" + texts::rowBodyDecay + bodyDecayText (row)
-                  + "\n";
-        }
-
-        return text;
+        return channelLines (rows, reading);
     }
 
     std::string spaceText (const std::vector<LiveRow>& rows)
     {
-        std::string text;
         int tails = 0;
-
-        for (const auto& live : rows)
+        const auto reading = [&tails] (const LiveRow& live)
         {
             const auto& row = live.row;
 
-            if (row.isInactiveOrLowSignal())
-            {
-                text += activityLine (row);
-                continue;
-            }
-
             if (! row.tailFloorValid)
-            {
-                text += "  " + plain::utf8 (row.name) + texts::rowWetnessNotJudged;
-                continue;
-            }
-
-            text += "  " + plain::utf8 (row.name) + texts::rowTailFloor + fixed (row.tailFloorDb, 1)
-                  + texts::rowTailFloorUnit + wordAbove (texts::rowTailFloorWords, row.tailFloorDb) + "\n";
+                return std::string (texts::rowWetnessNotJudged);
 
             if (row.tailFloorDb > accumulatingTailDb)
                 ++tails;
-        }
+
+            return texts::rowTailFloor + fixed (row.tailFloorDb, 1) + texts::rowTailFloorUnit
+                   + wordAbove (texts::rowTailFloorWords, row.tailFloorDb) + "\n";
+        };
+
+        auto text = channelLines (rows, reading);
 
         if (tails >= 2)
             text += texts::tailAccumulationOpening + numbers::integer (tails) + texts::tailAccumulationClosing;
@@ -180,27 +186,19 @@ namespace
     std::string stereoText (const std::vector<LiveRow>& rows, const juce::String& genre,
                             const PromptTolerances& tolerances)
     {
-        std::string text;
         bool phaseRisk = false;
-
-        for (const auto& live : rows)
+        const auto reading = [&] (const LiveRow& live)
         {
-            const auto& row = live.row;
-
-            if (row.isInactiveOrLowSignal())
-            {
-                text += activityLine (row);
-                continue;
-            }
-
             // Printed whatever the stereo bit says: the report judges every channel's image.
+            const auto& row = live.row;
             const bool risky = row.correlation < phaseRiskCorrelation;
             phaseRisk = phaseRisk || risky;
-            text += "  " + plain::utf8 (row.name) + texts::rowWidth + fixed (row.stereoWidth, 2) + texts::rowCorr
-                  + fixed (row.correlation, 2)
-                  + describeStemTolerance (genre, live.stemType, "stereo_correlation", row.correlation, 2, tolerances)
-                  + (risky ? texts::rowPhaseMark : "") + "\n";
-        }
+            return texts::rowWidth + fixed (row.stereoWidth, 2) + texts::rowCorr + fixed (row.correlation, 2)
+                   + describeStemTolerance (genre, live.stemType, "stereo_correlation", row.correlation, 2, tolerances)
+                   + (risky ? texts::rowPhaseMark : "") + "\n";
+        };
+
+        auto text = channelLines (rows, reading);
 
         if (phaseRisk)
             text += texts::monoCompatibilityIssues;
@@ -308,15 +306,9 @@ namespace
         block += texts::detailFreq;
 
         if (row.bandsValid)
-        {
-            for (std::size_t band = 0; band < texts::detailBandLabels.size(); ++band)
-                block += texts::detailBandLabels[band] + formatPercent (row.bandShare[band]) + "% ("
-                       + fixed (row.bandDb[band], 1) + " dBFS)";
-        }
+            block += bandShareRows (texts::detailBandLabels, row.bandShare, row.bandDb, "");
         else
-        {
             block += texts::notMeasured;
-        }
 
         block += texts::detailLevel;
 

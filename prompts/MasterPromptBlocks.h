@@ -1,8 +1,11 @@
 #pragma once
 
 #include "processor/state/AnalysisRecords.h"
+#include "prompts/PromptNumbers.h"
 #include "prompts/PromptTolerances.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 namespace tonvo::prompts
@@ -30,6 +33,22 @@ std::string buildGenreTolerancesBlock (const juce::String& genre, bool withMixin
 /** A share 0..1 as a percentage without "%": one decimal below 10, else the nearest
     integer with halves to the even one ("5.0", "10", "12" for 0.125, "38" for 0.375). */
 std::string formatPercent (float share);
+
+/** The named bands as the prompts lay them out: for each band its label, the share as
+    formatPercent prints it, "% (", the level with one decimal, " dBFS)" and then
+    `afterEach` (nothing, for bands on one line, or a line feed, for a row each). */
+template <std::size_t numBands>
+std::string bandShareRows (const std::array<const char*, numBands>& labels, const std::array<float, numBands>& shares,
+                           const std::array<float, numBands>& levelsDb, const char* afterEach)
+{
+    std::string rows;
+
+    for (std::size_t band = 0; band < numBands; ++band)
+        rows += labels[band] + formatPercent (shares[band]) + "% (" + numbers::fixed (levelsDb[band], 1) + " dBFS)"
+                + afterEach;
+
+    return rows;
+}
 
 /** The class text of a crest or dynamic-range value in dB. */
 std::string describeDynamicRange (float dynamicRangeDb);

@@ -96,9 +96,7 @@ namespace
 
         out += texts::readingSpectral;
 
-        for (std::size_t band = 0; band < 7; ++band)
-            out += texts::readingBandLabels[band] + formatPercent (m.bandFraction[band]) + "% ("
-                 + fixed (m.bandDb[band], 1) + " dBFS)\n";
+        out += bandShareRows (texts::readingBandLabels, m.bandFraction, m.bandDb, "\n");
 
         if (m.hasValidity (ValidLevel))
         {

@@ -7,6 +7,7 @@
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/HandWrittenReaders.h"
 #include "tests/processor/ProcessorTestAccess.h"
+#include "tests/support/FirstRun.h"
 #include "tests/support/PluginTestHost.h"
 
 #include <memory>
@@ -14,19 +15,6 @@
 
 namespace tonvo::test
 {
-
-//==============================================================================
-/** The first-run flags of the sandboxed settings, set as on a machine where the tour
-    and the welcome ran and the consent was given and delivered (for cases about
-    something else). */
-inline void markFirstRunDone()
-{
-    using namespace tonvo::processor;
-    SettingsStore::writeAll ({ { settings::shownWalkthrough, true },
-                               { settings::shownWelcome, true },
-                               { settings::trainingConsent, true },
-                               { settings::trainingConsentSynced, true } });
-}
 
 /** The plug-in window on a main processor whose Readers the test writes by hand into
     a block of its own, on a fake clock (the Readers stay live while it stands). The

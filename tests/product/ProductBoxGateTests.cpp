@@ -1,6 +1,7 @@
-#include "product/ProductDataSourceV2.h"
 #include "platform/trace/TracedMetrics.h"
+#include "product/ProductDataSourceV2.h"
 #include "tests/processor/HandWrittenReaders.h"
+#include "tests/product/SealedBox.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,13 @@
 #include <vector>
 
 using tonvo::product::ProductDataSourceV2;
+using tonvo::test::sealedBoxFrom;
 
 namespace
 {
     /** Reader slots 3 and 5 of the rig, as chips. */
     constexpr int kickChip = 4;
     constexpr int bassChip = 6;
-
-    /** A box filled and sealed as the evidence session does it. */
-    EvidenceBox ingestedBox (ProductDataSourceV2& source)
-    {
-        EvidenceBox box;
-        box.setCapture (source.captureId(), source.captureGeneration());
-        std::vector<std::string> notes;
-        source.ingest (box, notes);
-        box.seal();
-        return box;
-    }
 }
 
 TEST (ProductBoxGates, AMasterAndTwoReadersOfOneCapturePassTheirGatesAndTheFullMixOnceMaskingIsFound)
@@ -45,13 +36,13 @@ TEST (ProductBoxGates, AMasterAndTwoReadersOfOneCapturePassTheirGatesAndTheFullM
 
     // Before the pump has compared anything for this capture, masking is not comparable.
     pump.play (1);
-    const auto early = ingestedBox (source);
+    const auto early = sealedBoxFrom (source);
     EXPECT_TRUE (early.gateMaster().ok);
     EXPECT_FALSE (early.gateMasking().usable);
     EXPECT_EQ (early.gateMasking().reason.rfind ("NOT_COMPARABLE -- the masking engine ran", 0), 0u);
 
     pump.play (40);
-    const auto box = ingestedBox (source);
+    const auto box = sealedBoxFrom (source);
 
     EXPECT_TRUE (box.gateMaster().ok);
     EXPECT_EQ (box.presentChips(), (std::vector<int> { kickChip, bassChip }));

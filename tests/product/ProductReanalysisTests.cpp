@@ -1,6 +1,7 @@
 #include "evidence/package/EvidenceAssembler.h"
 #include "product/ProductDataSourceV2.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/product/SealedBox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace
         rig.processor->beginCaptureGeneration();
         rig.run (150, 0, true, rig.sine (440.0, 0.25));
 
-        EvidenceBox box;
-        box.setCapture (source.captureId(), source.captureGeneration());
-        std::vector<std::string> notes;
-        source.ingest (box, notes);
-        box.seal();
+        const auto box = tonvo::test::sealedBoxFrom (source);
         EXPECT_TRUE (box.gateMaster().ok);
         return box;
     }

@@ -2,9 +2,7 @@
 #include "prompts/FullMixAnalyze.h"
 #include "prompts/MasterFallback.h"
 #include "prompts/MasterReadings.h"
-#include "tests/prompts/EchoPromptTolerances.h"
-#include "tests/prompts/FakeProcessorReads.h"
-#include "tests/prompts/RecordingTextRequestChat.h"
+#include "tests/prompts/AnalyzeRequestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +10,7 @@
 #include <limits>
 
 using namespace tonvo::prompts;
-using tonvo::test::EchoPromptTolerances;
-using tonvo::test::FakeProcessorReads;
-using tonvo::test::RecordingTextRequestChat;
+using tonvo::test::AnalyzeRequestRig;
 
 namespace
 {
@@ -129,7 +125,7 @@ namespace
         "  Charact: [omitted -- percussive/noise content, pitch confidence < 0.3]\n"
         "\n";
 
-    struct FullMixRig
+    struct FullMixRig : AnalyzeRequestRig
     {
         FullMixRig()
         {
@@ -159,29 +155,6 @@ namespace
 
             return buildFullMixReport (rows, processor.master, processor.maskingReport, genre, tolerances);
         }
-
-        juce::var body() const                     { return juce::JSON::parse (chat.body); }
-        juce::String content() const               { const auto m = body()["messages"]; return m[m.size() - 1]["content"]; }
-        juce::var slots() const                    { return body()["tonvo"]["slots"]; }
-        juce::String slot (const char* name) const { return slots()[name].toString(); }
-
-        std::vector<std::string> slotNames() const
-        {
-            std::vector<std::string> names;
-            const auto parsed = slots();
-
-            if (auto* object = parsed.getDynamicObject())
-                for (const auto& member : object->getProperties())
-                    names.push_back (member.name.toString().toStdString());
-
-            return names;
-        }
-
-        bool sent() const   { return ! chat.stepsFrom ("start").empty(); }
-
-        RecordingTextRequestChat chat;
-        FakeProcessorReads processor;
-        EchoPromptTolerances tolerances;
     };
 
     using Steps = std::vector<std::string>;

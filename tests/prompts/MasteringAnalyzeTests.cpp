@@ -2,16 +2,13 @@
 #include "prompts/LanguageTexts.h"
 #include "prompts/MasterReadings.h"
 #include "prompts/MasteringAnalyze.h"
-#include "tests/prompts/EchoPromptTolerances.h"
-#include "tests/prompts/FakeProcessorReads.h"
-#include "tests/prompts/RecordingTextRequestChat.h"
+#include "tests/prompts/AnalyzeRequestRig.h"
 
 #include <gtest/gtest.h>
 
 using namespace tonvo::prompts;
+using tonvo::test::AnalyzeRequestRig;
 using tonvo::test::EchoPromptTolerances;
-using tonvo::test::FakeProcessorReads;
-using tonvo::test::RecordingTextRequestChat;
 
 namespace
 {
@@ -48,7 +45,7 @@ namespace
         return m;
     }
 
-    struct MasteringRig
+    struct MasteringRig : AnalyzeRequestRig
     {
         MasteringRig()  { processor.mastering = capture(); }
 
@@ -56,29 +53,6 @@ namespace
         {
             runMasteringAnalyze (chat, processor, tolerances, mixSummary, "Techno");
         }
-
-        juce::var body() const                  { return juce::JSON::parse (chat.body); }
-        juce::String prompt() const             { const auto messages = body()["messages"]; return messages[messages.size() - 1]["content"]; }
-        juce::var slots() const                 { return body()["tonvo"]["slots"]; }
-        juce::String slot (const char* name) const { return slots()[name].toString(); }
-
-        std::vector<std::string> slotNames() const
-        {
-            std::vector<std::string> names;
-            const auto parsed = slots();
-
-            if (auto* object = parsed.getDynamicObject())
-                for (const auto& member : object->getProperties())
-                    names.push_back (member.name.toString().toStdString());
-
-            return names;
-        }
-
-        bool sent() const   { return ! chat.stepsFrom ("start").empty(); }
-
-        RecordingTextRequestChat chat;
-        FakeProcessorReads processor;
-        EchoPromptTolerances tolerances;
     };
 
     using Steps = std::vector<std::string>;
@@ -173,11 +147,11 @@ TEST (MasteringAnalyze, ThePromptHoldsItsPiecesInOrder)
     rig.run ("FULL MIX ANALYSIS\r\nNo stems loaded.");
 
     const juce::String readings = appendMasterReadings (current, rig.tolerances);
-    EXPECT_EQ (rig.prompt(), "Here are the current master bus measurements:\n\n" + readings + complianceHeading
-                             + "  LUFS integrated: -14.0 LUFS\n  True peak:       -1.5 dBTP\n"
-                               "  [!!!] SAMPLE CLIPPING DETECTED -- fix gain staging first.\n"
-                               "\n\nMix summary:\nFULL MIX ANALYSIS\nNo stems loaded."
-                               "\n\nGenre: Techno");
+    EXPECT_EQ (rig.content(), "Here are the current master bus measurements:\n\n" + readings + complianceHeading
+                                  + "  LUFS integrated: -14.0 LUFS\n  True peak:       -1.5 dBTP\n"
+                                    "  [!!!] SAMPLE CLIPPING DETECTED -- fix gain staging first.\n"
+                                    "\n\nMix summary:\nFULL MIX ANALYSIS\nNo stems loaded."
+                                    "\n\nGenre: Techno");
 
     // With references loaded and a flag firing, both go between the mix summary and the genre.
     MasteringRig full;
@@ -189,10 +163,10 @@ TEST (MasteringAnalyze, ThePromptHoldsItsPiecesInOrder)
     ASSERT_TRUE (flags.isNotEmpty());
 
     full.run();
-    EXPECT_TRUE (full.prompt().endsWith ("\n\nMix summary:\nNo stems loaded.\n\nREF@-9.5" + flags + "\n\nGenre: Techno"))
-        << full.prompt();
-    EXPECT_TRUE (full.prompt().contains ("  True peak:       -1.5 dBTP\n"
-                                         "  [!!!] TRUE PEAK EXCEEDS -1 dBTP -- limiter ceiling too high.\n\n\nMix summary:"));
+    EXPECT_TRUE (full.content().endsWith ("\n\nMix summary:\nNo stems loaded.\n\nREF@-9.5" + flags + "\n\nGenre: Techno"))
+        << full.content();
+    EXPECT_TRUE (full.content().contains ("  True peak:       -1.5 dBTP\n"
+                                          "  [!!!] TRUE PEAK EXCEEDS -1 dBTP -- limiter ceiling too high.\n\n\nMix summary:"));
 }
 
 TEST (MasteringAnalyze, AFirstAnalyzeOfAReopenedProjectSendsTheSavedBaselineOnly)

@@ -2,18 +2,15 @@
 #include "prompts/ChangeLines.h"
 #include "prompts/LanguageTexts.h"
 #include "prompts/StemAnalyze.h"
-#include "tests/prompts/EchoPromptTolerances.h"
-#include "tests/prompts/FakeProcessorReads.h"
-#include "tests/prompts/RecordingTextRequestChat.h"
+#include "tests/prompts/AnalyzeRequestRig.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace tonvo::prompts;
+using tonvo::test::AnalyzeRequestRig;
 using tonvo::test::EchoPromptTolerances;
-using tonvo::test::FakeProcessorReads;
-using tonvo::test::RecordingTextRequestChat;
 
 namespace
 {
@@ -103,7 +100,7 @@ namespace
         "  Delay / echo:                     NOT_MEASURED (requires validated delay detector; do not infer from zero)\n"
         "  Tail floor between hits:          -30.0 dB below hit peak  (moderate tail energy between hits -- an audible tail, release or bleed is present)\n";
 
-    struct StemRig
+    struct StemRig : AnalyzeRequestRig
     {
         static constexpr int chip = 3;
 
@@ -115,30 +112,7 @@ namespace
 
         ChannelMeasurement& record()   { return processor.channels[(std::size_t) chip]; }
 
-        void run (int analysed = chip)  { runStemAnalyze (chat, processor, tolerances, analysed, "Pop"); }
-
-        juce::var body() const                     { return juce::JSON::parse (chat.body); }
-        juce::String content() const               { const auto m = body()["messages"]; return m[m.size() - 1]["content"]; }
-        juce::var slots() const                    { return body()["tonvo"]["slots"]; }
-        juce::String slot (const char* name) const { return slots()[name].toString(); }
-
-        std::vector<std::string> slotNames() const
-        {
-            std::vector<std::string> names;
-            const auto parsed = slots();
-
-            if (auto* object = parsed.getDynamicObject())
-                for (const auto& member : object->getProperties())
-                    names.push_back (member.name.toString().toStdString());
-
-            return names;
-        }
-
-        bool sent() const   { return ! chat.stepsFrom ("start").empty(); }
-
-        RecordingTextRequestChat chat;
-        FakeProcessorReads processor;
-        EchoPromptTolerances tolerances;
+        void run (int analysed = chip) { runStemAnalyze (chat, processor, tolerances, analysed, "Pop"); }
     };
 
     using Steps = std::vector<std::string>;

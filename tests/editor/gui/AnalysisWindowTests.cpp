@@ -16,7 +16,6 @@
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
-using tonvo::processor::SettingsStore;
 using Bounds = juce::Rectangle<int>;
 
 namespace
@@ -37,8 +36,7 @@ namespace
         {
             ASSERT_TRUE (hasTestDisplay()) << "these cases need an X server with XTEST (run under xvfb-run)";
 
-            for (const char* key : { "mode_stem", "mode_full_mix", "mode_mastering", "mode_stems_overview", "taste_reminder" })
-                SettingsStore::write (juce::String ("notice_off_") + key, true);
+            switchOffNotices (modeCardNotices);
 
             rig = std::make_unique<PluginEditorRig>();
             shown = std::make_unique<TestWindow> (*rig->editor, editorPlace);

@@ -6,6 +6,7 @@
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
+#include "tests/support/ComponentSearch.h"
 #include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -32,19 +33,6 @@ namespace
     {
         const auto messages = editor.chatPanel().conversations().messages();
         return messages.empty() ? juce::String() : messages.back().text;
-    }
-
-    template <typename Wanted>
-    Wanted* findChildOfType (juce::Component& root)
-    {
-        if (auto* found = dynamic_cast<Wanted*> (&root))
-            return found;
-
-        for (auto* child : root.getChildren())
-            if (auto* found = findChildOfType<Wanted> (*child))
-                return found;
-
-        return nullptr;
     }
 
     juce::TextButton* findButton (juce::Component& root, const juce::String& text)

@@ -10,6 +10,7 @@
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
+#include "tests/support/ComponentSearch.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/WindowHarness.h"
 
@@ -54,19 +55,6 @@ namespace
     constexpr double readable = 3.0;
 
     juce::Colour colour (juce::uint32 argb) { return juce::Colour (argb); }
-
-    template <typename Wanted>
-    Wanted* findChildOfType (juce::Component& root)
-    {
-        if (auto* found = dynamic_cast<Wanted*> (&root))
-            return found;
-
-        for (auto* child : root.getChildren())
-            if (auto* found = findChildOfType<Wanted> (*child))
-                return found;
-
-        return nullptr;
-    }
 
     /** A session with two live Readers, a stem, an analysed reference and a question
         with its answer, in the scheme, the window at the size. */

@@ -3,30 +3,20 @@
 #include "processor/TonvoAudioProcessor.h"
 #include "product/ProductDataSourceV2.h"
 #include "tests/evidence/ChainCheckFlow.h"
-#include "tests/reader/support/PeerProcess.h"
-#include "tests/support/PluginTestHost.h"
-#include "tests/support/SharedPlayHead.h"
-#include "tests/support/TestMix.h"
-#include "tests/support/TestSandbox.h"
+#include "tests/hosting/process/BundleHostSession.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <thread>
 #include <unistd.h>
 
-using tonvo::test::PeerProcess;
-using tonvo::test::SharedPlayHead;
-
-namespace fs = std::filesystem;
+using tonvo::test::BundleHostSession;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
     constexpr int kickHost = 0, bassHost = 1;
 
     /** The validity bit that admits each traced metric, in the traced order. */
@@ -41,106 +31,20 @@ namespace
         case's application-data folder; the test process is the main plug-in: it plays
         the mix into a main processor of its own on the same timeline, which reads the
         Readers through the user's block. */
-    class ReaderSession
+    class ReaderSession : public BundleHostSession
     {
     public:
-        ReaderSession()
-        {
-            tonvo::test::ensureJuceInitialised();
-            processor->setPlayHead (&ownPlayHead);
-            processor->prepareToPlay (rate, blockSize);
-        }
-
-        ~ReaderSession()
-        {
-            playHead->words().quit.store (1);
-
-            for (auto& host : hosts)
-                if (host != nullptr)
-                    host->wait();
-        }
+        /** Waits for every host to end. */
+        ~ReaderSession() { finish(); }
 
         bool start (int index, const char* part, const juce::String& name)
         {
             const char* config = std::getenv ("XDG_CONFIG_HOME");
-            std::vector<std::string> arguments { TONVO_READER_BUNDLE, playHeadFile.string(), std::to_string (index), part,
-                                                 "--name", name.toStdString(),
-                                                 "--env", std::string ("TONVO_V2_CHAIN_TRACE=1"),
-                                                 "--env", std::string ("XDG_CONFIG_HOME=") + (config != nullptr ? config : "") };
-            hosts[(size_t) index] = std::make_unique<PeerProcess> (TONVO_BUNDLE_HOST, arguments);
-            return hosts[(size_t) index]->isRunning() && hosts[(size_t) index]->readLine() == std::optional<std::string> ("ready");
+            return BundleHostSession::start (index, juce::File (TONVO_READER_BUNDLE), part,
+                                             { "--name", name.toStdString(),
+                                               "--env", std::string ("TONVO_V2_CHAIN_TRACE=1"),
+                                               "--env", std::string ("XDG_CONFIG_HOME=") + (config != nullptr ? config : "") });
         }
-
-        /** Plays `seconds` of the timeline; false when a host fell far behind. When it
-            returns the hosts have played up to the play head and process nothing more
-            until the next call, so their slots hold still. */
-        bool play (double seconds)
-        {
-            auto& words = playHead->words();
-            words.playing.store (1);
-            const auto end = position + (std::int64_t) (seconds * rate);
-
-            while (position < end)
-            {
-                position += 4 * blockSize;
-                words.target.store (position);
-                playOwnProcessorTo (position);
-
-                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-
-                for (int h = 0; h < 2; ++h)
-                    while (words.reached[(size_t) h].load() < position)
-                    {
-                        if (std::chrono::steady_clock::now() > limit)
-                            return false;
-
-                        std::this_thread::sleep_for (std::chrono::microseconds (200));
-                    }
-            }
-
-            return true;
-        }
-
-        int slotNamed (const juce::String& name)
-        {
-            for (int slot = 0; slot < ChannelSlotBlock::slotCount; ++slot)
-                if (processor->isChannelLive (slot) && processor->getChannelName (slot) == name)
-                    return slot;
-
-            return -1;
-        }
-
-        const fs::path playHeadFile = tonvo::test::TestSandbox::caseFolder() / "play-head";
-        std::unique_ptr<SharedPlayHead> playHead = SharedPlayHead::create (playHeadFile);
-        std::unique_ptr<TonvoAudioProcessor> processor = std::make_unique<TonvoAudioProcessor>();
-
-    private:
-        void playOwnProcessorTo (std::int64_t target)
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-
-            for (; ownPosition < target; ownPosition += blockSize)
-            {
-                ownPlayHead.set (ownPosition, true, rate);
-
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    buffer.setSample (0, i, tonvo::test::mixSample ("sum", ownPosition + i));
-                    buffer.setSample (1, i, tonvo::test::mixSample ("sum", ownPosition + i));
-                }
-
-                processor->processBlock (buffer, midi);
-
-                if ((ownPosition / blockSize) % 6 == 5)   // about 66 ms
-                    processor->pumpCrossChannelAnalysis();
-            }
-        }
-
-        std::array<std::unique_ptr<PeerProcess>, 2> hosts;
-        tonvo::test::ManualPlayHead ownPlayHead;
-        std::int64_t position = 0;
-        std::int64_t ownPosition = 0;
     };
 
     /** What the transport read of one declared chip: its slot's publication sequence

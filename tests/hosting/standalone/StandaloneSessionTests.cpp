@@ -10,9 +10,7 @@
 
 #include "editor/TonvoPluginEditor.h"
 #include "editor/shared/ThemeColours.h"
-#include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
-#include "processor/state/SettingsKeys.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/processor/ProbeLines.h"
@@ -20,6 +18,7 @@
 #include "tests/support/AdviceServiceStandIn.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
+#include "tests/support/FirstRun.h"
 #include "tests/support/SharedPlayHead.h"
 #include "tests/support/StandaloneApp.h"
 #include "tests/support/TestMix.h"
@@ -41,7 +40,6 @@
 
 using namespace tonvo::test;
 namespace fs = std::filesystem;
-namespace keys = tonvo::processor::settings;
 
 namespace
 {
@@ -270,14 +268,9 @@ namespace
             // A machine where the tour, the welcome and the consent are done, and the
             // user ticked "don't show again" on the Analyze hints.
             ensureJuceInitialised();
-            tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
-                                                         { keys::shownWelcome, true },
-                                                         { keys::trainingConsent, true },
-                                                         { keys::trainingConsentSynced, true } });
-
-            for (const char* notice : { "taste_reminder", "play_mastering", "play_full_mix", "play_stem", "mode_stem",
-                                        "mode_full_mix", "mode_mastering", "mode_stems_overview" })
-                tonvo::processor::SettingsStore::write (juce::String (keys::noticeOffPrefix) + notice, true);
+            markFirstRunDone();
+            switchOffNotices ({ "taste_reminder", "play_mastering", "play_full_mix", "play_stem", "mode_stem",
+                                "mode_full_mix", "mode_mastering", "mode_stems_overview" });
 
             // The app's own audio settings, as its Options dialog leaves them: the live
             // input and a silent output at 48 kHz in 512-frame blocks, "Mute audio

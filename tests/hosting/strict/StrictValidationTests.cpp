@@ -6,14 +6,14 @@
 // editor opened, resized and closed while audio runs, the bus layouts, release and
 // prepare again, and not one allocation on the audio thread.
 
-#include "processor/SettingsStore.h"
-#include "processor/state/SettingsKeys.h"
 #include "reader/ChannelSlotMemory.h"
 
 #include "tests/hosting/strict/MallocCounter.h"
 #include "tests/support/Artefacts.h"
+#include "tests/support/FirstRun.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/ThreadNames.h"
 #include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -45,23 +43,6 @@ namespace
         { "TONVO", TONVO_PLUGIN_BUNDLE, "TONVOState", false },
         { "TONVO_Reader", TONVO_READER_BUNDLE, "TONVOReaderState", true },
     };
-
-    /** The names of the process's threads, sorted. */
-    std::vector<std::string> threadNames()
-    {
-        std::vector<std::string> names;
-
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
-        {
-            std::ifstream comm (task.path() / "comm");
-            std::string name;
-            std::getline (comm, name);
-            names.push_back (name);
-        }
-
-        std::sort (names.begin(), names.end());
-        return names;
-    }
 
     //==============================================================================
     enum class Signal
@@ -283,14 +264,8 @@ namespace
         {
             // A machine where the tour, the welcome and the consent are done and the
             // chat's mode cards switched off, so nothing covers the window.
-            namespace keys = tonvo::processor::settings;
-            tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
-                                                         { keys::shownWelcome, true },
-                                                         { keys::trainingConsent, true },
-                                                         { keys::trainingConsentSynced, true } });
-
-            for (const char* key : { "mode_stem", "mode_full_mix", "mode_mastering", "mode_stems_overview", "taste_reminder" })
-                tonvo::processor::SettingsStore::write (juce::String (keys::noticeOffPrefix) + key, true);
+            markFirstRunDone();
+            switchOffNotices (modeCardNotices);
 
             host = std::make_unique<PluginTestHost> (juce::File (GetParam().path));
             ASSERT_NE (host->description(), nullptr) << GetParam().path;

@@ -20,6 +20,7 @@
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
+#include "tests/support/ComponentSearch.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
@@ -76,19 +77,6 @@ namespace
     /** The floor every label and glyph is held to: 3:1, the accessibility guidelines'
         floor for large text and the parts of controls. */
     constexpr double readable = 3.0;
-
-    template <typename Wanted>
-    Wanted* findChildOfType (juce::Component& root)
-    {
-        if (auto* found = dynamic_cast<Wanted*> (&root))
-            return found;
-
-        for (auto* child : root.getChildren())
-            if (auto* found = findChildOfType<Wanted> (*child))
-                return found;
-
-        return nullptr;
-    }
 
     /** The rows of a 26 px badge column of the picture that are filled with `fill` at the
         badge's left inside (x + 4): the tops of the badges found there. */

@@ -1,10 +1,9 @@
-#include "processor/SettingsStore.h"
-#include "processor/state/SettingsKeys.h"
-
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
+#include "tests/support/FirstRun.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TestSandbox.h"
+#include "tests/support/ThreadNames.h"
 #include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
 
 using tonvo::test::PluginTestHost;
 
@@ -58,23 +53,6 @@ TEST (TonvoBundle, PlaysAudioThroughUnchanged)
 //==============================================================================
 namespace
 {
-    /** The names of the process's threads, sorted. */
-    std::vector<std::string> threadNames()
-    {
-        std::vector<std::string> names;
-
-        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
-        {
-            std::ifstream comm (task.path() / "comm");
-            std::string name;
-            std::getline (comm, name);
-            names.push_back (name);
-        }
-
-        std::sort (names.begin(), names.end());
-        return names;
-    }
-
     // The window's Dark scheme, as a user sees it on first start.
     constexpr juce::uint32 panel = 0xff10121a, divider = 0xff1e2130, accent = 0xffc01e36;
 }
@@ -85,11 +63,7 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
 
     // A machine where the tour and the welcome ran and the consent was given and
     // delivered already.
-    namespace keys = tonvo::processor::settings;
-    tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
-                                                 { keys::shownWelcome, true },
-                                                 { keys::trainingConsent, true },
-                                                 { keys::trainingConsentSynced, true } });
+    tonvo::test::markFirstRunDone();
 
     PluginTestHost host (bundle);
     juce::String error;
@@ -102,7 +76,7 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
     auto& server = tonvo::test::xServer();
     const auto windowsBefore = server.allWindows();
     unsigned long pluginClient = 0;
-    const auto threadsBefore = threadNames();
+    const auto threadsBefore = tonvo::test::threadNames();
 
     for (int round = 0; round < 5; ++round)
     {
@@ -163,7 +137,7 @@ TEST (TonvoBundle, TheHostedWindowOpensHoldsItsLimitsAndLeavesNothingBehind)
         EXPECT_NE (std::find (windowsBefore.begin(), windowsBefore.end(), window), windowsBefore.end())
             << "a window of the plug-in is left: " << window;
 
-    EXPECT_EQ (threadNames(), threadsBefore);
+    EXPECT_EQ (tonvo::test::threadNames(), threadsBefore);
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 
     EXPECT_EQ (tonvo::test::playToneThroughUnchanged (*instance, 100, 80, 90, 0.25f), juce::String());

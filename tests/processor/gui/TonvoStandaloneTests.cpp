@@ -1,7 +1,5 @@
-#include "processor/SettingsStore.h"
-#include "processor/state/SettingsKeys.h"
-
 #include "tests/support/Artefacts.h"
+#include "tests/support/FirstRun.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/StandaloneApp.h"
 #include "tests/support/TestSandbox.h"
@@ -42,11 +40,7 @@ TEST (TonvoStandalone, StartsOnADummyAudioDeviceAndQuitsCleanly)
     // A machine where the tour and the welcome ran and the consent was given and
     // delivered already.
     tonvo::test::ensureJuceInitialised();
-    namespace keys = tonvo::processor::settings;
-    tonvo::processor::SettingsStore::writeAll ({ { keys::shownWalkthrough, true },
-                                                 { keys::shownWelcome, true },
-                                                 { keys::trainingConsent, true },
-                                                 { keys::trainingConsentSynced, true } });
+    tonvo::test::markFirstRunDone();
 
     tonvo::test::StandaloneApp app (program);
     ASSERT_TRUE (app.isRunning());

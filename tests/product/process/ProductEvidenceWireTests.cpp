@@ -2,6 +2,7 @@
 #include "evidence/wire/EvidenceWireV1.h"
 #include "product/ProductDataSourceV2.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/product/SealedBox.h"
 #include "tests/support/StrictJsonQuery.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,7 @@ TEST (ProductEvidenceWire, TheDocumentOfAPlayedMasterIsStrictJsonAndQuotesTheBox
     rig.run (150, 0, true, rig.sine (440.0, 0.25));
 
     ProductDataSourceV2 source (*rig.processor);
-    EvidenceBox box;
-    box.setCapture (source.captureId(), source.captureGeneration());
-    std::vector<std::string> notes;
-    source.ingest (box, notes);
-    box.seal();
+    const auto box = tonvo::test::sealedBoxFrom (source);
 
     AssemblyRequest request;
     request.family = RouteFamily::MASTERING;

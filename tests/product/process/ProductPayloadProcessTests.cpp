@@ -2,6 +2,7 @@
 #include "product/ProductDataSourceV2.h"
 #include "tests/evidence/StrictJson.h"
 #include "tests/processor/ProcessorTestRig.h"
+#include "tests/product/SealedBox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ TEST (ProductPayload, TheSnapshotOfAPlayingMasterIsStrictJsonAndQuotesTheMasterE
     rig.run (150, 0, true, rig.sine (440.0, 0.25));
 
     ProductDataSourceV2 source (*rig.processor);
-    EvidenceBox box;
-    box.setCapture (source.captureId(), source.captureGeneration());
-    std::vector<std::string> notes;
-    source.ingest (box, notes);
-    box.seal();
+    const auto box = tonvo::test::sealedBoxFrom (source);
 
     const auto seal = tonvo::evidence::sealBoxPayload (box);
     ASSERT_TRUE (seal.ok) << seal.reason;
