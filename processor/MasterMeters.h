@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/core/Biquad.h"
+#include "analyzer/spectral/ErbBands.h"
 #include "platform/lockfree/SequencedDoubleBuffer.h"
 #include "processor/DisplayFft.h"
 
@@ -36,8 +37,8 @@ struct MasterBusReading
     float samplePeakDb = -70.0f;
     float activeRmsDb = -70.0f;
     float crestFactorDb = 0.0f;                ///< peak over active RMS, dB, at least 0
-    std::array<float, 7> bandFraction {};      ///< smoothed shares of the seven named bands
-    std::array<float, 7> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f };
+    std::array<float, analyzer::NamedBands::numBands> bandFraction {}; ///< smoothed shares of the seven named bands
+    std::array<float, analyzer::NamedBands::numBands> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f };
     float stereoCorrelation = 1.0f;
     float stereoWidth = 0.0f;
     float transientIndexDb = 0.0f;
@@ -154,8 +155,8 @@ private:
     // Master Bus spectrum.
     std::array<double, 7> smoothedFractions {};
     bool smoothingInitialised = false;
-    std::array<float, 7> bandFractions {};
-    std::array<float, 7> bandLevels {};
+    std::array<float, analyzer::NamedBands::numBands> bandFractions {};
+    std::array<float, analyzer::NamedBands::numBands> bandLevels {};
 
     std::array<float, 300> rmsHistory {};
     int rmsHistoryIndex = 0;

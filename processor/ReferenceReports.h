@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "processor/state/AnalysisRecords.h"
 #include "processor/ReportTolerances.h"
 
@@ -60,7 +61,7 @@ struct ReferenceReports
     static std::optional<ReferenceSpectrum> displaySpectrum (const juce::AudioBuffer<float>& audio);
 
     /** The seven named band shares of a display spectrum at the rate. */
-    static std::array<float, 7> bandShares (const ReferenceSpectrum& spectrum, double sampleRate);
+    static std::array<float, analyzer::NamedBands::numBands> bandShares (const ReferenceSpectrum& spectrum, double sampleRate);
 
     /** The analysis with its loudness, level and band readings moved by the distance from
         its integrated loudness to the anchor; unchanged for an anchor of 0 or an
