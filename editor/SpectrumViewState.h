@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/spectral/ErbBands.h"
+#include "processor/DisplaySpectrum.h"
 #include "processor/state/AnalysisRecords.h"
 
 #include <juce_core/juce_core.h>
@@ -51,7 +52,7 @@ struct SpectrumReferenceReading
     std::array<float, tonvo::analyzer::NamedBands::numBands> bandShares {}; ///< the analysis' band shares
     float integratedLufs = -70.0f;         ///< the analysis' integrated loudness
     bool spectrumCopied = false;           ///< `spectrum` holds the display spectrum of `file`, copied now
-    std::array<float, 1024> spectrum {};   ///< valid only with spectrumCopied
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> spectrum {}; ///< valid only with spectrumCopied
 };
 
 /** Everything one tick of the spectrum view reads of the processor. */
@@ -65,7 +66,7 @@ struct SpectrumReadings
     std::array<float, tonvo::analyzer::NamedBands::numBands> maskingSeverity {}; ///< per band, 0 or 0.1..1
     std::array<std::int32_t, 7> buildupLevels {};           ///< per band, 0, 2, 3 or 4
     juce::String genre { "Unknown" };                       ///< the selected genre
-    std::array<float, 1024> masterSpectrum {};              ///< the master display spectrum
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> masterSpectrum {}; ///< the master display spectrum
     double sampleRate = 44100.0;                            ///< the processor's rate
     std::array<SpectrumReferenceReading, 3> references;
 };
@@ -138,8 +139,8 @@ public:
     std::array<std::int32_t, 7> bandBuildupLevel {};            ///< 0, 2, 3 or 4
     std::array<std::uint32_t, 32> lastPublicationCount {};      ///< per slot, at the last tick
     std::array<std::vector<std::int32_t>, 7> bandMaskingSlots;  ///< per band, the slots involved
-    std::array<float, 1024> masterSpectrum {};                  ///< held master magnitudes
-    std::array<std::array<float, 1024>, 3> referenceSpectra {}; ///< copied reference spectra
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> masterSpectrum {};                  ///< held master magnitudes
+    std::array<std::array<float, tonvo::processor::DisplaySpectrum::numBins>, 3> referenceSpectra {}; ///< copied reference spectra
     /** referenceSpectra[k] is the spectrum of the file reference slot k holds now. */
     std::array<bool, 3> referenceCopied {};
     /** The file each copy came from. */

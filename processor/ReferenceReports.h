@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/spectral/ErbBands.h"
+#include "processor/DisplaySpectrum.h"
 #include "processor/state/AnalysisRecords.h"
 #include "processor/ReportTolerances.h"
 
@@ -15,7 +16,7 @@
 // The reference tracks' texts and the spectrum their views show.
 
 /** The averaged display spectrum of a reference: 1024 magnitudes of 2048-point FFTs. */
-using ReferenceSpectrum = std::array<float, 1024>;
+using ReferenceSpectrum = std::array<float, tonvo::processor::DisplaySpectrum::numBins>;
 
 /** Width of one display spectrum bin in Hz (21.5 for a rate not above 0). */
 double referenceBinWidth (double sampleRate) noexcept;
