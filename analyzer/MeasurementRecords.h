@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -180,8 +182,8 @@ struct RealtimeSnapshot
     float transientLevelDb = 0.0f;                  ///< dB, 0..40
     std::uint32_t attackUsableCount = 0;            ///< attacks well above the floor
     std::uint32_t attackFloorLimitedCount = 0;      ///< attacks less than 20 dB above the floor
-    std::array<float, 7> bandFraction {};           ///< Sub, Mud, Box, Mid, Presence, Harsh, Air shares
-    std::array<float, 7> bandDb { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f }; ///< dBFS per named band
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandFraction {};                                                          ///< Sub, Mud, Box, Mid, Presence, Harsh, Air shares
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandDb { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f }; ///< dBFS per named band
     float spectralSlopeDbPerOct = 0.0f;             ///< dB/oct, -20..10
     float spectralFlatness = 0.0f;                  ///< 0..1
     float sibilanceRatio = 0.0f;                    ///< 0..1
@@ -192,7 +194,7 @@ struct RealtimeSnapshot
     float lrImbalanceDb = 0.0f;                     ///< dB
     float monoFoldLossDb = 0.0f;                    ///< dB, 0..60
     float dcOffset = 0.0f;                          ///< linear
-    std::array<float, 4> bandCorrelation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< 20-120, 120-300, 300-4000, 4000-20000 Hz
+    std::array<float, tonvo::analyzer::CorrelationBands::numBands> bandCorrelation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< 20-120, 120-300, 300-4000, 4000-20000 Hz
     float pitchHz = 0.0f;                           ///< Hz
     float pitchConfidence = 0.0f;                   ///< 0..1
     float pitchStabilityCents = 0.0f;               ///< cents
@@ -211,7 +213,7 @@ struct RealtimeSnapshot
     bool truePeakClip = false;                      ///< truePeakDb > -1
     bool lowConfidence = false;                     ///< confidenceReasonMask != 0
     std::uint32_t confidenceReasonMask = 0;         ///< ConfidenceReason bits
-    std::array<float, 16> signalFingerprint {};     ///< shares summing to 1
+    std::array<float, tonvo::analyzer::FingerprintBands::numBands> signalFingerprint {}; ///< shares summing to 1
 
     bool operator== (const RealtimeSnapshot&) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/MeasurementRecords.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <array>
 #include <cstdint>
@@ -43,8 +44,8 @@ struct MeasurementSnapshot
     float lastDecayTimeMs = 0.0f;                   ///< ms (ValidDecay)
     std::uint32_t attackUsableCount = 0;            ///< attacks well above the floor
     std::uint32_t attackFloorLimitedCount = 0;      ///< attacks less than 20 dB above the floor
-    std::array<float, 7> bandFraction {};           ///< Sub, Mud, Box, Mid, Presence, Harsh, Air shares (ValidBands)
-    std::array<float, 7> bandDb { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f }; ///< dBFS per named band (ValidBands)
+    std::array<float, NamedBands::numBands> bandFraction {};                                                          ///< Sub, Mud, Box, Mid, Presence, Harsh, Air shares (ValidBands)
+    std::array<float, NamedBands::numBands> bandDb { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f }; ///< dBFS per named band (ValidBands)
     float spectralSlopeDbPerOct = 0.0f;             ///< dB/oct, -20..10 (ValidSpectralSlope)
     float spectralFlatness = 0.0f;                  ///< 0..1 (ValidSpectralFlatness)
     float sibilanceRatio = 0.0f;                    ///< 0..1 (ValidSibilance)
@@ -55,7 +56,7 @@ struct MeasurementSnapshot
     float lrImbalanceDb = 0.0f;                     ///< dB (ValidStereo)
     float monoFoldLossDb = 0.0f;                    ///< dB, 0..60 (ValidStereo)
     float dcOffset = 0.0f;                          ///< linear (ValidStereo)
-    std::array<float, 4> bandCorrelation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< 20-120, 120-300, 300-4000, 4000-20000 Hz (ValidPerBandCorrelation)
+    std::array<float, CorrelationBands::numBands> bandCorrelation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< 20-120, 120-300, 300-4000, 4000-20000 Hz (ValidPerBandCorrelation)
     float pitchHz = 0.0f;                           ///< Hz (ValidPitch)
     float pitchConfidence = 0.0f;                   ///< 0..1
     float pitchStabilityCents = 0.0f;               ///< cents (ValidPitch)
@@ -75,7 +76,7 @@ struct MeasurementSnapshot
     bool lowConfidence = false;                     ///< confidenceReasonMask != 0
     std::uint32_t confidenceReasonMask = 0;         ///< ConfidenceReason bits
     std::string confidenceNote;                     ///< messages of the set reasons (final Snapshot only)
-    std::array<float, 16> signalFingerprint {};     ///< shares summing to 1
+    std::array<float, FingerprintBands::numBands> signalFingerprint {}; ///< shares summing to 1
 
     MeasurementSnapshot() = default;
     MeasurementSnapshot (const MeasurementSnapshot&) = default;

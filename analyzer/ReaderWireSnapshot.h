@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
+
 #include <array>
 #include <cstdint>
 #include <type_traits>
@@ -22,7 +24,7 @@ struct ReaderWireSnapshot
     float sample_peak_db = -70.0f;                        ///< dBFS
     float active_rms_db = -70.0f;                         ///< dBFS
     float crest_factor_db = 0.0f;                         ///< dB
-    std::array<float, 7> band_fraction {};                ///< named band shares
+    std::array<float, tonvo::analyzer::NamedBands::numBands> band_fraction {}; ///< named band shares
     float stereo_correlation = 1.0f;                      ///< -1..1
     float stereo_width = 0.0f;                            ///< 0..2
     std::uint32_t clipping = 0;                           ///< 1 when clipping
@@ -34,8 +36,8 @@ struct ReaderWireSnapshot
     std::uint32_t transport_epoch = 0;                    ///< the Reader's count of play-head jumps
     std::int64_t take_start_sample = -1;                  ///< host sample of the take's start, -1 unknown
     std::int64_t take_end_sample = -1;                    ///< host sample of the take's end
-    std::array<float, 16> signal_fingerprint {};          ///< shares summing to 1
-    std::array<float, 7> band_db { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f }; ///< dBFS per band
+    std::array<float, tonvo::analyzer::FingerprintBands::numBands> signal_fingerprint {};                                        ///< shares summing to 1
+    std::array<float, tonvo::analyzer::NamedBands::numBands> band_db { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f }; ///< dBFS per band
     float transient_index_db = 0.0f;                      ///< dB
     float attack_time_ms = 0.0f;                          ///< ms (0 without ValidAttack)
     float decay_time_ms = 0.0f;                           ///< ms (0 without ValidDecay)
@@ -57,7 +59,7 @@ struct ReaderWireSnapshot
     float resonance2_q = 0.0f;                            ///< Q
     float wetness_tail_db = 0.0f;                         ///< dB (0 without ValidWetness)
     std::uint32_t wetness_valid = 0;                      ///< 1 with ValidWetness
-    std::array<float, 34> erb_band_db {};                 ///< the take's ERB band levels, dB
+    std::array<float, tonvo::analyzer::ErbBands::numBands> erb_band_db {}; ///< the take's ERB band levels, dB
     std::uint32_t erb_valid = 0;                          ///< 1 when erb_band_db holds measured levels
     float true_peak_db = -120.0f;                         ///< dBTP
     std::uint32_t true_peak_clip = 0;                     ///< 1 when the true peak clips
@@ -72,7 +74,7 @@ struct ReaderWireSnapshot
     float lr_imbalance_db = 0.0f;                         ///< dB
     float mono_fold_loss_db = 0.0f;                       ///< dB
     float dc_offset = 0.0f;                               ///< linear
-    std::array<float, 4> band_correlation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< per-band correlation
+    std::array<float, tonvo::analyzer::CorrelationBands::numBands> band_correlation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< per-band correlation
     float pitch_stability_cents = 0.0f;                   ///< cents
     float pitch_coverage = 0.0f;                          ///< 0..1
     std::uint32_t num_channels = 0;                       ///< 1 or 2

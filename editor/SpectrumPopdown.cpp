@@ -361,7 +361,7 @@ void SpectrumPopdown::paintFft (juce::Graphics& g)
     };
 
     /** The points of a spectrum from 20 Hz up to the first bin above 20 kHz. */
-    const auto curvePoints = [&] (const std::array<float, 1024>& magnitudes, float gain)
+    const auto curvePoints = [&] (const std::array<float, tonvo::processor::DisplaySpectrum::numBins>& magnitudes, float gain)
     {
         juce::Array<juce::Point<float>> points;
 

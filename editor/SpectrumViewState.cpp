@@ -60,7 +60,7 @@ namespace
         return std::isfinite (share) ? juce::jlimit (0.0f, 1.0f, share) : 0.0f;
     }
 
-    void holdShares (std::array<float, 7>& held, const std::array<float, 7>& live) noexcept
+    void holdShares (std::array<float, tonvo::analyzer::NamedBands::numBands>& held, const std::array<float, tonvo::analyzer::NamedBands::numBands>& live) noexcept
     {
         for (std::size_t b = 0; b < held.size(); ++b)
             held[b] = SpectrumViewState::peakHold (held[b], drawableShare (live[b]));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
+#include "processor/DisplaySpectrum.h"
 #include "processor/state/AnalysisRecords.h"
 
 #include <juce_core/juce_core.h>
@@ -14,7 +16,7 @@
     from threshold[1] on at 2, from threshold[2] at 3 and from threshold[3] at 4. */
 struct GenreMaskingThresholds
 {
-    std::array<std::array<float, 7>, 4> threshold {};  ///< [row 0..3][band 0..6]
+    std::array<std::array<float, tonvo::analyzer::NamedBands::numBands>, 4> threshold {}; ///< [row 0..3][band 0..6]
 };
 
 /** The thresholds of a genre: 0.35 / 0.50 / 0.65 / 0.80 in every band, with the cells
@@ -47,10 +49,10 @@ struct SpectrumReferenceReading
     bool loaded = false;                   ///< the slot holds decoded audio
     bool analysed = false;                 ///< its analysis is done
     ReferenceFileIdentity file;            ///< the file in the slot
-    std::array<float, 7> bandShares {};    ///< the analysis' band shares
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandShares {}; ///< the analysis' band shares
     float integratedLufs = -70.0f;         ///< the analysis' integrated loudness
     bool spectrumCopied = false;           ///< `spectrum` holds the display spectrum of `file`, copied now
-    std::array<float, 1024> spectrum {};   ///< valid only with spectrumCopied
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> spectrum {}; ///< valid only with spectrumCopied
 };
 
 /** Everything one tick of the spectrum view reads of the processor. */
@@ -61,10 +63,10 @@ struct SpectrumReadings
     AudioAnalysis master;                                   ///< the master analysis
     std::array<std::int32_t, 7> maskingStates {};           ///< per band, 0..3
     std::array<std::vector<std::int32_t>, 7> maskingSlots;  ///< per band, the slots involved
-    std::array<float, 7> maskingSeverity {};                ///< per band, 0 or 0.1..1
+    std::array<float, tonvo::analyzer::NamedBands::numBands> maskingSeverity {}; ///< per band, 0 or 0.1..1
     std::array<std::int32_t, 7> buildupLevels {};           ///< per band, 0, 2, 3 or 4
     juce::String genre { "Unknown" };                       ///< the selected genre
-    std::array<float, 1024> masterSpectrum {};              ///< the master display spectrum
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> masterSpectrum {}; ///< the master display spectrum
     double sampleRate = 44100.0;                            ///< the processor's rate
     std::array<SpectrumReferenceReading, 3> references;
 };
@@ -128,17 +130,17 @@ public:
         juce::String label;      ///< the channel name, or "Ch " and slot + 1
     };
 
-    std::array<std::array<float, 7>, 32> channelBandShares {};  ///< held shares per Reader slot
-    std::array<float, 7> masterBandShares {};                   ///< held shares of the master
+    std::array<std::array<float, tonvo::analyzer::NamedBands::numBands>, 32> channelBandShares {}; ///< held shares per Reader slot
+    std::array<float, tonvo::analyzer::NamedBands::numBands> masterBandShares {};                  ///< held shares of the master
     std::array<bool, 7> bandMaskingActionable {};               ///< masking state 2 or more
     std::array<std::int32_t, 7> bandMaskingState {};            ///< 0 none .. 3 severe
-    std::array<float, 7> bandMaskingSeverity {};                ///< 0, or 0.1..1
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandMaskingSeverity {}; ///< 0, or 0.1..1
     std::array<std::int32_t, 7> bandHotLevel {};                ///< 0..4
     std::array<std::int32_t, 7> bandBuildupLevel {};            ///< 0, 2, 3 or 4
     std::array<std::uint32_t, 32> lastPublicationCount {};      ///< per slot, at the last tick
     std::array<std::vector<std::int32_t>, 7> bandMaskingSlots;  ///< per band, the slots involved
-    std::array<float, 1024> masterSpectrum {};                  ///< held master magnitudes
-    std::array<std::array<float, 1024>, 3> referenceSpectra {}; ///< copied reference spectra
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> masterSpectrum {};                  ///< held master magnitudes
+    std::array<std::array<float, tonvo::processor::DisplaySpectrum::numBins>, 3> referenceSpectra {}; ///< copied reference spectra
     /** referenceSpectra[k] is the spectrum of the file reference slot k holds now. */
     std::array<bool, 3> referenceCopied {};
     /** The file each copy came from. */
@@ -146,7 +148,7 @@ public:
 
     std::vector<Row> rows;                                      ///< Reader rows of the last tick
     std::array<bool, 3> referenceAnalysed {};                   ///< per reference slot
-    std::array<std::array<float, 7>, 3> referenceBandShares {}; ///< per reference slot, limited to 0..1
+    std::array<std::array<float, tonvo::analyzer::NamedBands::numBands>, 3> referenceBandShares {}; ///< per reference slot, limited to 0..1
     std::array<float, 3> referenceLoudness { -70.0f, -70.0f, -70.0f }; ///< integrated, LUFS
     float masterIntegratedLufs = -70.0f;                        ///< of the last master analysis
     bool masterSilent = true;                                   ///< the last tick's master gate

@@ -198,7 +198,7 @@ void CrossChannelAnalysis::copyAlignerTotals (const CrossChannelAligner& aligner
 void CrossChannelAnalysis::summariseMaskingByBand (const std::vector<MaskingEvent>& events,
                                                    std::array<std::int32_t, 7>& states,
                                                    std::array<std::vector<std::int32_t>, 7>& slots,
-                                                   std::array<float, 7>* severity)
+                                                   std::array<float, analyzer::NamedBands::numBands>* severity)
 {
     states.fill (0);
 

@@ -4,6 +4,7 @@
 #include "analyzer/crosschannel/CrossChannelAligner.h"
 #include "analyzer/crosschannel/MaskingMonitor.h"
 #include "analyzer/crosschannel/MasterErbRing.h"
+#include "analyzer/spectral/ErbBands.h"
 #include "processor/MainProbe.h"
 #include "processor/ReaderLink.h"
 
@@ -103,7 +104,7 @@ public:
     static void summariseMaskingByBand (const std::vector<MaskingEvent>& events,
                                         std::array<std::int32_t, 7>& states,
                                         std::array<std::vector<std::int32_t>, 7>& slots,
-                                        std::array<float, 7>* severity);
+                                        std::array<float, analyzer::NamedBands::numBands>* severity);
 
     /** The buildup findings per named band: the highest state of the band's present
         events, BUILDUP_RISK 2, ACTIONABLE_BUILDUP 3, CRITICAL_BUILDUP 4, else 0 (so

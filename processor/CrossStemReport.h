@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "processor/ReportTexts.h"
 
 #include <juce_core/juce_core.h>
@@ -19,7 +20,7 @@
 struct StemBandRow
 {
     juce::String name;                  ///< the stem slot's display name
-    std::array<float, 7> bandDb {};     ///< Sub, Mud, Box, Mid, Presence, Harsh, Air, dBFS
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandDb {}; ///< Sub, Mud, Box, Mid, Presence, Harsh, Air, dBFS
 };
 
 /** The seven bands as the report shows them (the Box band is shown as "Body"). */

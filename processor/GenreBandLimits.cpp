@@ -17,10 +17,10 @@ int namedBandOfErbBand (int erbBand) noexcept
     return analyzer::NamedBands::numBands - 1;
 }
 
-std::array<float, 34> genreUpperLimitsForErbBands (const BandTolerances& bands) noexcept
+std::array<float, analyzer::ErbBands::numBands> genreUpperLimitsForErbBands (const BandTolerances& bands) noexcept
 {
     static_assert (analyzer::ErbBands::numBands == 34 && analyzer::NamedBands::numBands == 7);
-    std::array<float, 34> limits {};
+    std::array<float, analyzer::ErbBands::numBands> limits {};
 
     for (int i = 0; i < analyzer::ErbBands::numBands; ++i)
     {

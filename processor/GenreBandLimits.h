@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/tolerances/ToleranceTypes.h"
 
 #include <array>
@@ -18,6 +19,6 @@ int namedBandOfErbBand (int erbBand) noexcept;
 /** The 34 genre upper limits of the buildup analyser from a profile's seven band
     ranges: each ERB band takes the upper edge of its named band's range, or 0 when that
     range is not valid. */
-std::array<float, 34> genreUpperLimitsForErbBands (const BandTolerances& bands) noexcept;
+std::array<float, analyzer::ErbBands::numBands> genreUpperLimitsForErbBands (const BandTolerances& bands) noexcept;
 
 } // namespace tonvo::processor

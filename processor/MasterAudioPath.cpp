@@ -41,9 +41,8 @@ void MasterAudioPath::prepare (double newSampleRate, std::int32_t captureGenerat
     realtimeSnapshots.reset (RealtimeSnapshot {});
     publishSpectrumAccumulation (true);
 
-    hannWindow = DisplaySpectrum::makeHannWindow();
-    masterMeters.prepare (newSampleRate, hannWindow.data());
-    displaySpectrum.prepare (hannWindow.data());
+    displayFft.prepare();
+    masterMeters.prepare (newSampleRate);
 }
 
 //==============================================================================
@@ -83,7 +82,10 @@ void MasterAudioPath::process (const juce::AudioBuffer<float>& buffer, juce::Aud
             // Playback that starts within the first two seconds starts the meters afresh.
             if (reading.isPlaying && ! transportPlaying.load (std::memory_order_relaxed)
                 && samples < (std::int64_t) std::floor (2.0 * sampleRate.load (std::memory_order_relaxed)))
+            {
                 masterMeters.resetForRestart();
+                displayFft.reset();
+            }
         }
     }
 
@@ -110,8 +112,11 @@ void MasterAudioPath::process (const juce::AudioBuffer<float>& buffer, juce::Aud
     realtimeSnapshots.publish (toRealtimeSnapshot (masterAnalyzer.liveSnapshot()));
     publishSpectrumAccumulation (false);
 
-    masterMeters.process (buffer);
-    displaySpectrum.push (buffer);
+    // One display FFT for the block, which both the Master Bus channel and the display
+    // spectrum read.
+    displayFft.push (buffer);
+    masterMeters.process (buffer, displayFft);
+    displaySpectrum.publish (displayFft);
 }
 
 void MasterAudioPath::armCaptureRestart (std::int32_t generation) noexcept

@@ -4,6 +4,7 @@
 #include "analyzer/crosschannel/MasterErbRing.h"
 #include "analyzer/crosschannel/PlayHeadTracker.h"
 #include "platform/lockfree/SequencedDoubleBuffer.h"
+#include "processor/DisplayFft.h"
 #include "processor/DisplaySpectrum.h"
 #include "processor/MasterMeters.h"
 #include "processor/MasterSpectrumAccumulation.h"
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace tonvo::test { struct ProcessorTestAccess; }
 
@@ -47,7 +47,8 @@ enum class TransportSource
     The main plug-in's master audio path: the master measurement engine fed on the
     audio thread and its lock-free publication, the play-head tracking, the master ERB
     ring the cross-channel analysis drains, the capture restarts the message thread
-    arms, the master meters with the "Master Bus" channel, and the display spectrum.
+    arms, the master meters with the "Master Bus" channel, and the display spectrum;
+    the last two read one display FFT, transformed at most once per block.
 
     Everything the audio thread measures leaves it through atomics and sequence-counted
     double buffers (platform::SequencedDoubleBuffer): a reader on another thread takes a
@@ -175,7 +176,7 @@ private:
     platform::SequencedDoubleBuffer<MasterSpectrumAccumulation> spectrumAccumulation;
     MasterSpectrumAccumulation accumulationScratch;   // the audio thread's, too large for its stack
 
-    std::vector<float> hannWindow;
+    DisplayFft displayFft; // one transform a block, read by the meters and the display spectrum
     MasterMeters masterMeters;
     DisplaySpectrum displaySpectrum;
 };

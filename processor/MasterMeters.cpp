@@ -34,13 +34,12 @@ namespace
 MasterMeters::MasterMeters()
 {
     clearBandState();
-    prepare (sampleRate, nullptr);
+    prepare (sampleRate);
 }
 
-void MasterMeters::prepare (double newSampleRate, const float* window)
+void MasterMeters::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    hannWindow = window;
 
     const auto design = tonvo::analyzer::KWeighting::forSampleRate (sampleRate);
 
@@ -72,9 +71,6 @@ void MasterMeters::clearMeasuringState() noexcept
 
     for (auto& filter : kWeighting)
         filter.clearState();
-
-    fifo.fill (0.0f);
-    fifoIndex = 0;
 }
 
 void MasterMeters::clearBandState() noexcept
@@ -89,7 +85,6 @@ void MasterMeters::resetForRestart() noexcept
 {
     clearMeasuringState();
     clearBandState();
-    fftBuffer.fill (0.0f);
     stepSampleAccumulator = 0;
     momentaryStepCount = 0;
 
@@ -119,7 +114,7 @@ void MasterMeters::cacheLoudnessRange (float lra) noexcept
     lraForPrompts.store (cached, std::memory_order_relaxed);
 }
 
-void MasterMeters::process (const juce::AudioBuffer<float>& buffer) noexcept
+void MasterMeters::process (const juce::AudioBuffer<float>& buffer, const DisplayFft& fft) noexcept
 {
     // A block without samples is no gating unit and no peak reading.
     if (buffer.getNumSamples() <= 0)
@@ -131,7 +126,7 @@ void MasterMeters::process (const juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const auto live = updateLiveAnalysis (buffer);
-    updateMasterBusSnapshot (buffer, live);
+    updateMasterBusSnapshot (buffer, live, fft);
 }
 
 //==============================================================================
@@ -321,47 +316,30 @@ void MasterMeters::runDecayFollower (float magnitude) noexcept
     }
 }
 
-void MasterMeters::updateMasterBusSnapshot (const juce::AudioBuffer<float>& buffer, const LiveMeterReading& live) noexcept
+void MasterMeters::updateMasterBusSnapshot (const juce::AudioBuffer<float>& buffer, const LiveMeterReading& live,
+                                            const DisplayFft& fft) noexcept
 {
     const int n = buffer.getNumSamples();
     const int channels = std::min (2, buffer.getNumChannels());
     const float* left = buffer.getReadPointer (0);
     const float* right = channels > 1 ? buffer.getReadPointer (1) : nullptr;
-    bool filled = false;
 
+    // The follower sees every sample, so onsets are timed on continuous audio.
     for (int i = 0; i < n; ++i)
-    {
-        const float mono = right != nullptr ? 0.5f * (left[i] + right[i]) : left[i];
+        runDecayFollower (std::abs (right != nullptr ? 0.5f * (left[i] + right[i]) : left[i]));
 
-        // The follower sees every sample, so onsets are timed on continuous audio.
-        runDecayFollower (std::abs (mono));
-
-        fifo[(size_t) fifoIndex] = mono;
-
-        if (++fifoIndex == fftSize)
-        {
-            fifoIndex = 0;
-            filled = true;
-
-            if (hannWindow != nullptr)
-                for (int k = 0; k < fftSize; ++k)
-                    fftBuffer[(size_t) k] = fifo[(size_t) k] * hannWindow[k];
-        }
-    }
-
-    if (! filled || hannWindow == nullptr)
+    // The record changes only with a frame of the display FFT, once per 2048 samples.
+    if (! fft.hasNewFrame())
         return;
 
-    std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
-    fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
-
-    const auto binPower = [this] (int bin)
+    const auto binPower = [&fft] (int bin)
     {
-        const double re = fftBuffer[(size_t) (2 * bin)], im = fftBuffer[(size_t) (2 * bin + 1)];
+        const double re = fft.real (bin), im = fft.imaginary (bin);
         return re * re + im * im;
     };
 
     // Bands by their edge bins; a boundary bin counts in both neighbouring bands.
+    constexpr int fftSize = DisplayFft::fftSize;
     constexpr int lastBin = fftSize / 2 - 1;
     const double binWidth = sampleRate / fftSize;
     std::array<int, 7> edgeBins {};

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "analyzer/core/Biquad.h"
+#include "analyzer/spectral/ErbBands.h"
 #include "platform/lockfree/SequencedDoubleBuffer.h"
+#include "processor/DisplayFft.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -36,8 +37,8 @@ struct MasterBusReading
     float samplePeakDb = -70.0f;
     float activeRmsDb = -70.0f;
     float crestFactorDb = 0.0f;                ///< peak over active RMS, dB, at least 0
-    std::array<float, 7> bandFraction {};      ///< smoothed shares of the seven named bands
-    std::array<float, 7> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f };
+    std::array<float, analyzer::NamedBands::numBands> bandFraction {}; ///< smoothed shares of the seven named bands
+    std::array<float, analyzer::NamedBands::numBands> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f };
     float stereoCorrelation = 1.0f;
     float stereoWidth = 0.0f;
     float transientIndexDb = 0.0f;
@@ -62,6 +63,9 @@ struct MasterBusReading
     at -20 dBFS in both channels reads -20.00 LUFS). The gating unit of the integrated
     figure is one audio block: a display meter, not the measured take.
 
+    Its Master Bus spectrum is the master's display FFT of the same block, which the
+    display spectrum reads too: the meters run no transform of their own.
+
     Threads: `prepare` on the message thread while the audio callback is stopped;
     `process` and `resetForRestart` on the audio thread (no lock, no allocation);
     the getters and readers on any thread.
@@ -72,19 +76,20 @@ public:
     MasterMeters();
 
     /** Sets the rate, designs the filters and sizes the momentary window; clears the
-        filter and gating state, the FIFO and the band smoothing. Keeps the published
-        values, the step count, the decay follower and the RMS history.
-        `window` points at the 2048-point Hann window shared with the display spectrum
-        and must outlive the meters. */
-    void prepare (double sampleRate, const float* window);
+        filter and gating state and the band smoothing. Keeps the published values, the
+        step count, the decay follower and the RMS history. (The display FFT's FIFO is
+        its owner's to empty.) */
+    void prepare (double sampleRate);
 
     /** Starts the meters afresh (playback started near the top of the timeline):
         everything measured is cleared, both loudness range caches become -1 and both
-        published records go back to their defaults. */
+        published records go back to their defaults. The display FFT's owner empties
+        its FIFO with it. */
     void resetForRestart() noexcept;
 
-    /** Measures one block: loudness meters, live analysis, then the Master Bus channel. */
-    void process (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** Measures one block: loudness meters, live analysis, then the Master Bus channel,
+        which reads the frame `fft` transformed for this block (already pushed). */
+    void process (const juce::AudioBuffer<float>& buffer, const DisplayFft& fft) noexcept;
 
     //==============================================================================
     // The meters the editor shows, written by the audio thread once per block and read
@@ -117,20 +122,17 @@ public:
     /** Consistent copy of the Master Bus values; false when it could not be taken. */
     bool readMasterBus (MasterBusReading& destination) const noexcept        { return masterBus.read (destination); }
 
-    /** Points of the Master Bus FFT and of the FIFO that feeds it. */
-    static constexpr int fftSize = 2048;
-
 private:
     //==============================================================================
     void updateLoudnessMeters (const juce::AudioBuffer<float>& buffer) noexcept;
     LiveMeterReading updateLiveAnalysis (const juce::AudioBuffer<float>& buffer) noexcept;
-    void updateMasterBusSnapshot (const juce::AudioBuffer<float>& buffer, const LiveMeterReading& live) noexcept;
+    void updateMasterBusSnapshot (const juce::AudioBuffer<float>& buffer, const LiveMeterReading& live,
+                                  const DisplayFft& fft) noexcept;
     void runDecayFollower (float magnitude) noexcept;
     void clearMeasuringState() noexcept;
     void clearBandState() noexcept;
 
     double sampleRate = 44100.0;
-    const float* hannWindow = nullptr;
 
     int momentaryStepCount = 0;     // 400 ms steps measured since the last reset, up to 1200
 
@@ -151,14 +153,10 @@ private:
     float transientPeakHold = 0.0f;
 
     // Master Bus spectrum.
-    juce::dsp::FFT fft { 11 };
-    std::array<float, fftSize> fifo {};
-    int fifoIndex = 0;
-    std::array<float, 2 * fftSize> fftBuffer {};
     std::array<double, 7> smoothedFractions {};
     bool smoothingInitialised = false;
-    std::array<float, 7> bandFractions {};
-    std::array<float, 7> bandLevels {};
+    std::array<float, analyzer::NamedBands::numBands> bandFractions {};
+    std::array<float, analyzer::NamedBands::numBands> bandLevels {};
 
     std::array<float, 300> rmsHistory {};
     int rmsHistoryIndex = 0;

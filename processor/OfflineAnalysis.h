@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/keytempo/KeyTempoEstimation.h"
+#include "processor/DisplaySpectrum.h"
 #include "processor/SourceAudio.h"
 #include "processor/state/AnalysisRecords.h"
 #include "processor/state/SessionState.h"
@@ -57,7 +58,7 @@ struct OfflineAnalysis
         juce::String keyName;                            ///< "Unknown" when none was found (or not asked)
         AudioAnalysis analysis;                          ///< defaults when not asked
         MeasurementCoreV2::Snapshot snapshot;            ///< defaults when not asked
-        std::optional<std::array<float, 1024>> spectrum; ///< asked for and the source is long enough
+        std::optional<std::array<float, DisplaySpectrum::numBins>> spectrum; ///< asked for and the source is long enough
         bool readFailed = false;                         ///< the source could not be read to its end
     };
 

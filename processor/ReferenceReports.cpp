@@ -146,13 +146,13 @@ std::optional<ReferenceSpectrum> ReferenceReports::displaySpectrum (const juce::
     return spectrum.result();
 }
 
-std::array<float, 7> ReferenceReports::bandShares (const ReferenceSpectrum& spectrum, double sampleRate)
+std::array<float, analyzer::NamedBands::numBands> ReferenceReports::bandShares (const ReferenceSpectrum& spectrum, double sampleRate)
 {
     const auto& edges = tonvo::analyzer::NamedBands::edgesHz;
     const double binWidth = referenceBinWidth (sampleRate);
     const double nyquist = sampleRate > 0.0 ? sampleRate / 2.0 : 22050.0;
 
-    std::array<float, 7> power {};
+    std::array<float, analyzer::NamedBands::numBands> power {};
     float total = 0.0f;
 
     for (size_t band = 0; band < power.size(); ++band)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
+#include "processor/DisplaySpectrum.h"
 #include "processor/state/AnalysisRecords.h"
 #include "processor/ReportTolerances.h"
 
@@ -14,7 +16,7 @@
 // The reference tracks' texts and the spectrum their views show.
 
 /** The averaged display spectrum of a reference: 1024 magnitudes of 2048-point FFTs. */
-using ReferenceSpectrum = std::array<float, 1024>;
+using ReferenceSpectrum = std::array<float, tonvo::processor::DisplaySpectrum::numBins>;
 
 /** Width of one display spectrum bin in Hz (21.5 for a rate not above 0). */
 double referenceBinWidth (double sampleRate) noexcept;
@@ -60,7 +62,7 @@ struct ReferenceReports
     static std::optional<ReferenceSpectrum> displaySpectrum (const juce::AudioBuffer<float>& audio);
 
     /** The seven named band shares of a display spectrum at the rate. */
-    static std::array<float, 7> bandShares (const ReferenceSpectrum& spectrum, double sampleRate);
+    static std::array<float, analyzer::NamedBands::numBands> bandShares (const ReferenceSpectrum& spectrum, double sampleRate);
 
     /** The analysis with its loudness, level and band readings moved by the distance from
         its integrated loudness to the anchor; unchanged for an anchor of 0 or an

@@ -437,7 +437,7 @@ bool SourceLibrary::storeReferenceResults (int slot, const SharedSourceAudio& me
 }
 
 bool SourceLibrary::storeReferenceSpectrum (int slot, const SharedSourceAudio& measuredFrom,
-                                            const std::array<float, 1024>& spectrum, const std::array<float, 7>& bandShares)
+                                            const std::array<float, DisplaySpectrum::numBins>& spectrum, const std::array<float, analyzer::NamedBands::numBands>& bandShares)
 {
     if (! juce::isPositiveAndBelow (slot, numReferences))
         return false;

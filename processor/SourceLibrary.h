@@ -1,7 +1,9 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "processor/AudioFileDecoder.h"
 #include "processor/CrossStemReport.h"
+#include "processor/DisplaySpectrum.h"
 #include "processor/SourceSlots.h"
 
 #include <juce_core/juce_core.h>
@@ -64,7 +66,7 @@ struct ReferenceDisplay
     bool loaded = false;                 ///< the slot holds decoded audio
     bool analysed = false;               ///< the analysis is there
     bool spectrumValid = false;          ///< the display spectrum is there
-    std::array<float, 7> bandShares {};  ///< the analysis' named band shares
+    std::array<float, analyzer::NamedBands::numBands> bandShares {}; ///< the analysis' named band shares
     float integratedLufs = -70.0f;       ///< the analysis' integrated loudness, LUFS
 };
 
@@ -232,7 +234,7 @@ public:
     /** Stores a reference's display spectrum and the band shares taken from it, while
         the slot still holds `measuredFrom`. */
     bool storeReferenceSpectrum (int slot, const SharedSourceAudio& measuredFrom,
-                                 const std::array<float, 1024>& spectrum, const std::array<float, 7>& bandShares);
+                                 const std::array<float, DisplaySpectrum::numBins>& spectrum, const std::array<float, analyzer::NamedBands::numBands>& bandShares);
 
     /** A slot whose file can no longer be read (it changed on disk since it was
         loaded): not loaded and not analysed any more, as a failed decode leaves it,

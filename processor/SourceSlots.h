@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/DisplaySpectrum.h"
 #include "processor/SourceAudio.h"
 #include "processor/state/AnalysisRecords.h"
 
@@ -40,7 +41,7 @@ struct ReferenceSlot
     juce::String note;                          ///< the user's note on the reference
     AudioAnalysis analysis;                     ///< the last offline analysis
     bool analysed = false;                      ///< analysis is valid
-    std::array<float, 1024> spectrum {};        ///< display spectrum of the file
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> spectrum {}; ///< display spectrum of the file
     bool spectrumValid = false;                 ///< spectrum is valid
     float bpm = 0.0f;                           ///< tempo; 0 = none
     juce::String keyName;                       ///< musical key name

@@ -287,7 +287,7 @@ bool TonvoAudioProcessor::isWindowedMaskingFresh() const                        
 
 void TonvoAudioProcessor::getBandMaskingSummary (std::array<std::int32_t, 7>& states,
                                                  std::array<std::vector<std::int32_t>, 7>& slots,
-                                                 std::array<float, 7>* severity) const
+                                                 std::array<float, tonvo::analyzer::NamedBands::numBands>* severity) const
 {
     // The lock only for the copy: the summary is worked out on it.
     tonvo::processor::CrossChannelAnalysis::summariseMaskingByBand (getWindowedMaskingEvents(), states, slots, severity);

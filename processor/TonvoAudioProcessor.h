@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "platform/BackgroundJobs.h"
 #include "processor/CrossChannelPump.h"
 #include "processor/MasterAudioPath.h"
@@ -257,7 +258,7 @@ public:
         involved, and optionally a severity 0..1 (see
         CrossChannelAnalysis::summariseMaskingByBand). */
     void getBandMaskingSummary (std::array<std::int32_t, 7>& states, std::array<std::vector<std::int32_t>, 7>& slots,
-                                std::array<float, 7>* severity = nullptr) const;
+                                std::array<float, tonvo::analyzer::NamedBands::numBands>* severity = nullptr) const;
 
     /** The buildup findings per named band: 0, or 2..4 from BUILDUP_RISK up. */
     void getBandBuildupStates (std::array<std::int32_t, 7>& states) const;

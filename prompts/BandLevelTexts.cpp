@@ -52,8 +52,8 @@ juce::String buildMasterBandBalanceVerdicts (const juce::String& genre, const Pr
          + texts::masterBandVerdictsInternal;
 }
 
-juce::String insertBeginnerBandLevels (const juce::String& answer, const std::array<float, 7>& averages,
-                                       const std::array<float, 7>& peaks)
+juce::String insertBeginnerBandLevels (const juce::String& answer, const std::array<float, analyzer::NamedBands::numBands>& averages,
+                                       const std::array<float, analyzer::NamedBands::numBands>& peaks)
 {
     if (averages[0] <= noBandLevelsDb || answer.contains ("Band levels:"))
         return answer;

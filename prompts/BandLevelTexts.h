@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "prompts/ProcessorReads.h"
 #include "prompts/PromptTolerances.h"
 
@@ -24,7 +25,7 @@ juce::String buildMasterBandBalanceVerdicts (const juce::String& genre, const Pr
     "SPECTRAL BAL" (any ASCII case). Unchanged when nothing is stored (a first average
     at or below -190), when the answer already has "Band levels:", or when it has no
     such heading followed by a line feed. */
-juce::String insertBeginnerBandLevels (const juce::String& answer, const std::array<float, 7>& averages,
-                                       const std::array<float, 7>& peaks);
+juce::String insertBeginnerBandLevels (const juce::String& answer, const std::array<float, analyzer::NamedBands::numBands>& averages,
+                                       const std::array<float, analyzer::NamedBands::numBands>& peaks);
 
 } // namespace tonvo::prompts

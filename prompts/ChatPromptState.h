@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "processor/state/AnalysisRecords.h"
 
 #include <juce_core/juce_core.h>
@@ -72,8 +73,8 @@ struct ChatPromptState
     /** The Beginner band-levels line: the chip and its 7 band averages and peaks (dBFS,
         Sub to Air); an average at or below -190 means nothing is stored. */
     int bandLevelChip = -1;
-    std::array<float, 7> bandLevelAverages { -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f };
-    std::array<float, 7> bandLevelPeaks { -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f };
+    std::array<float, analyzer::NamedBands::numBands> bandLevelAverages { -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f };
+    std::array<float, analyzer::NamedBands::numBands> bandLevelPeaks { -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f };
 
     /** Name and chip (-1 none) of the Stem Analyze request in flight. */
     juce::String pendingStemName;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "prompts/ProcessorReads.h"
 #include "prompts/PromptTolerances.h"
 #include "prompts/TextRequestChat.h"
@@ -39,8 +40,8 @@ struct FullMixChannelRow
     bool dynamicsValid = false;
     bool stereoValid = false;
     bool decayValid = false;
-    std::array<float, 7> bandShare {};                                                             ///< 0..1, Sub to Air
-    std::array<float, 7> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f };        ///< dBFS
+    std::array<float, analyzer::NamedBands::numBands> bandShare {};                                                      ///< 0..1, Sub to Air
+    std::array<float, analyzer::NamedBands::numBands> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f }; ///< dBFS
     float levelLufs = -70.0f;          ///< the integrated loudness where that is above -119 LUFS
     float rmsDb = -70.0f;              ///< active RMS, dBFS
     float peakDb = -70.0f;             ///< sample peak, dBFS

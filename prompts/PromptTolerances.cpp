@@ -33,7 +33,7 @@ juce::String StorePromptTolerances::describeMetricRange (const juce::String& gen
 }
 
 juce::String StorePromptTolerances::bandBalanceVerdictsBlock (const juce::String& genre,
-                                                              const std::array<float, 7>& bandLevelsDb,
+                                                              const std::array<float, analyzer::NamedBands::numBands>& bandLevelsDb,
                                                               float referenceDb, const juce::String& stemType) const
 {
     return store.bandBalanceVerdictsBlock (genre, bandLevelsDb, referenceDb, stemType);

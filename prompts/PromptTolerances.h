@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/tolerances/ToleranceTypes.h"
 
 #include <juce_core/juce_core.h>
@@ -46,7 +47,7 @@ public:
                                               const juce::String& metricKey, double value, int decimals) const = 0;
 
     /** The band balance verdicts of seven band levels (dBFS) against a reference level; never empty. */
-    virtual juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, 7>& bandLevelsDb,
+    virtual juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, analyzer::NamedBands::numBands>& bandLevelsDb,
                                                    float referenceDb, const juce::String& stemType) const = 0;
 
     /** The genre's master-bus tolerance block, or empty. */
@@ -77,7 +78,7 @@ public:
     ToleranceRange stemHierarchyRange (const juce::String& genre, const juce::String& stemType) const override;
     juce::String describeMetricRange (const juce::String& genre, const juce::String& stemType,
                                       const juce::String& metricKey, double value, int decimals) const override;
-    juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, 7>& bandLevelsDb,
+    juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, analyzer::NamedBands::numBands>& bandLevelsDb,
                                            float referenceDb, const juce::String& stemType) const override;
     juce::String masterToleranceBlock (const juce::String& genre) const override;
     juce::String mixingRulesBlock (const juce::String& genre) const override;

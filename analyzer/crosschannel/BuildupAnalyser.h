@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/crosschannel/FindingStatistics.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <array>
 #include <cstdint>
@@ -140,7 +141,7 @@ public:
     /** The params in use. */
     const BuildupParams& getParams() const noexcept                  { return params; }
     /** The genre's upper limits in use, one per ERB band. */
-    const std::array<float, 34>& getGenreUpperLimits() const noexcept { return genreUpper; }
+    const std::array<float, tonvo::analyzer::ErbBands::numBands>& getGenreUpperLimits() const noexcept { return genreUpper; }
     /** Cells seen since the last reset, counted or not. */
     std::int32_t getFrameCount() const noexcept                      { return frameCount; }
 
@@ -148,7 +149,7 @@ private:
     struct SourceFrame
     {
         std::int32_t slot = 0;
-        std::array<float, 34> levels {};
+        std::array<float, tonvo::analyzer::ErbBands::numBands> levels {};
     };
 
     struct BandCell
@@ -168,10 +169,10 @@ private:
     };
 
     BuildupParams params;
-    std::array<float, 34> genreUpper {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> genreUpper {};
     std::int32_t frameCount = 0;
     bool masterPresent = false;
-    std::array<float, 34> masterFrame {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> masterFrame {};
     std::vector<SourceFrame> sources;
     std::array<BandCell, 34> cells {};
     std::array<std::array<Accumulator, 64>, 34> accumulators {};

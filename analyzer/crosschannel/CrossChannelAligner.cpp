@@ -25,7 +25,7 @@ namespace
         return quotient * step;
     }
 
-    float powerSumLevelDb (const std::array<float, 34>& levels) noexcept
+    float powerSumLevelDb (const std::array<float, tonvo::analyzer::ErbBands::numBands>& levels) noexcept
     {
         double sum = 0.0;
 
@@ -230,7 +230,7 @@ int CrossChannelAligner::drainSlotRing (const tonvo::ErbRingReader& ring, int sl
 
 //==============================================================================
 std::int64_t CrossChannelAligner::averageErbWindow (ErbHistory& history, std::int64_t from, std::int64_t to,
-                                                    std::array<float, 34>& levels) const
+                                                    std::array<float, tonvo::analyzer::ErbBands::numBands>& levels) const
 {
     const std::int64_t centreOffset = frameLength / 2;
     const std::int64_t halfHop = hopLength / 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/crosschannel/ErbRing.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,7 @@
     sample at which the frame ended. */
 struct ErbFrame
 {
-    std::array<float, 34> erbDb {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> erbDb {};
     std::int64_t timeline = 0;
 };
 
@@ -50,11 +51,11 @@ struct AlignedErbFrame
 {
     std::int64_t start = 0;                             ///< first sample of the cell on the host timeline
     bool masterPresent = false;                         ///< the master history covered part of the cell
-    std::array<float, 34> masterErb {};                 ///< master band levels, dB
+    std::array<float, tonvo::analyzer::ErbBands::numBands> masterErb {}; ///< master band levels, dB
     float masterLevel = 0.0f;                           ///< 10 log10 of the master's summed band power
     std::int32_t sourceCount = 0;                       ///< number of sources present, 0..32
     std::array<std::int32_t, 32> sourceSlots {};        ///< slot of each present source, in slot order
-    std::array<std::array<float, 34>, 32> sourceErb {}; ///< band levels of each present source, dB
+    std::array<std::array<float, tonvo::analyzer::ErbBands::numBands>, 32> sourceErb {}; ///< band levels of each present source, dB
 };
 
 //==============================================================================
@@ -152,7 +153,7 @@ private:
     void dropOtherTimelines();
     int drainInto (ErbHistory& history, ErbRingCursor& cursor, const tonvo::ErbRingReader& ring);
     std::int64_t averageErbWindow (ErbHistory& history, std::int64_t from, std::int64_t to,
-                                   std::array<float, 34>& levels) const;
+                                   std::array<float, tonvo::analyzer::ErbBands::numBands>& levels) const;
     static void clearHistory (ErbHistory& history);
 
     template <typename Visitor>

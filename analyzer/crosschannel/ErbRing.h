@@ -15,7 +15,7 @@ static_assert (tonvo::analyzer::ErbBands::numBands == 34);
 */
 struct ErbRingFrame
 {
-    std::array<float, 34> erbBandDb {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> erbBandDb {};
     std::uint32_t frameIndex = 0;
     std::int64_t timelineSample = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/crosschannel/FindingStatistics.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <array>
 #include <cstdint>
@@ -193,7 +194,7 @@ private:
     struct Source
     {
         std::int32_t slot = 0;
-        std::array<float, 34> excitation {};
+        std::array<float, tonvo::analyzer::ErbBands::numBands> excitation {};
         std::array<double, 34> excitationPower {};
         float maximum = 0.0f;
     };

@@ -8,8 +8,8 @@ namespace tonvo::analyzer
 
 //==============================================================================
 /** The fixed frequency layouts the engine measures in: the 34 ERB bands (the unit of
-    frame alignment, masking, buildup and the band rings), the seven named bands and
-    the four per-band correlation ranges.
+    frame alignment, masking, buildup and the band rings), the seven named bands, the
+    four per-band correlation ranges and the 16 bands of the signal fingerprint.
 
     ERB bands have equal width on the scale E(f) = 21.4 log10(1 + 0.00437 f) between
     E(50 Hz) and E(16 kHz), so they are narrow in the bass and wide in the treble, as
@@ -94,6 +94,15 @@ namespace CorrelationBands
 
     /** Range edges in Hz: range r spans edgesHz[r] to edgesHz[r + 1]. */
     inline constexpr std::array<double, numBands + 1> edgesHz { 20.0, 120.0, 300.0, 4000.0, 20000.0 };
+}
+
+//==============================================================================
+/** The bands of the signal fingerprint: log-spaced from 20 Hz to the top of the
+    analysed range, which depends on the rate, so only their number is fixed. */
+namespace FingerprintBands
+{
+    /** Number of fingerprint bands. */
+    inline constexpr int numBands = 16;
 }
 
 } // namespace tonvo::analyzer

@@ -28,7 +28,7 @@ namespace
     constexpr int maximumSlopeBands = 64;
     constexpr double slopeDominance = 0.85;
 
-    constexpr int numFingerprintBands = 16;
+    constexpr int numFingerprintBands = FingerprintBands::numBands;
 
     double powerToDb (double power) noexcept { return 10.0 * std::log10 (std::max (power, 1e-30)); }
 

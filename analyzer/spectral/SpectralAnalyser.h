@@ -125,7 +125,7 @@ private:
         std::array<float, CorrelationBands::numBands> bandCorrelation {};
         ResonancePeaks resonances;
         bool fingerprintValid = false;
-        std::array<float, 16> fingerprint {};
+        std::array<float, FingerprintBands::numBands> fingerprint {};
         std::array<float, ErbBands::numBands> takeErbLevels {};   ///< dB of the mean accumulated power
     };
 
@@ -171,7 +171,7 @@ private:
     std::array<BinRange, NamedBands::numBands> namedBins {};
     BinRange sibilanceHigh, sibilanceBand, flatnessBins, frameFlatnessBins;
     std::array<BinRange, CorrelationBands::numBands> correlationBins {};
-    std::array<BinRange, 16> fingerprintBins {};
+    std::array<BinRange, FingerprintBands::numBands> fingerprintBins {};
     std::vector<SlopeBand> slopeBands;
 
     DerivedFields derived;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/BoxRelationships.h"
 
 #include <array>
@@ -50,7 +51,7 @@ struct BuildupGate
     /** The calibration the events were computed with, in every outcome. */
     BuildupParams calibration;
     /** The genre's upper limit per ERB band, in every outcome. */
-    std::array<float, 34> genreUpperEnvelope {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> genreUpperEnvelope {};
     /** The envelope was recorded. */
     bool envelopeRecorded = false;
     /** The refusal line; empty when usable. */

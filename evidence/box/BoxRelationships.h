@@ -2,6 +2,7 @@
 
 #include "analyzer/crosschannel/BuildupAnalyser.h"
 #include "analyzer/crosschannel/MaskingEngineV2.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <array>
 #include <cstdint>
@@ -27,7 +28,7 @@ struct BoxRelationships
     /** The buildup family was ingested. */
     bool buildupPresent = false;
     /** The genre's upper limit per ERB band, dB relative to the master level. */
-    std::array<float, 34> genreUpperDb {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> genreUpperDb {};
     /** genreUpperDb was recorded. */
     bool genreUpperPresent = false;
     /** Capture generation the events belong to. */

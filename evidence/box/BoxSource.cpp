@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-void ErbBandVector::store (const std::array<float, 34>* levels, bool isValid, Provenance origin, Basis scope) noexcept
+void ErbBandVector::store (const std::array<float, tonvo::analyzer::ErbBands::numBands>* levels, bool isValid, Provenance origin, Basis scope) noexcept
 {
     if (levels == nullptr)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/MeasurementRecords.h"
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/BoxFieldCatalogue.h"
 
 #include <array>
@@ -59,7 +60,7 @@ struct ErbBandVector : BoxVector<34>
 {
     /** Copies 34 levels (which may overlap this vector's own) and sets present, valid,
         basis and provenance; with no levels (nullptr) nothing changes. */
-    void store (const std::array<float, 34>* levels, bool isValid, Provenance origin, Basis scope) noexcept;
+    void store (const std::array<float, tonvo::analyzer::ErbBands::numBands>* levels, bool isValid, Provenance origin, Basis scope) noexcept;
 
     bool operator== (const ErbBandVector&) const = default;
 };

@@ -116,7 +116,7 @@ void EvidenceBox::ingestMasterRealtime (const RealtimeSnapshot& record)
     master.displayName = texts::masterDisplayName;
 }
 
-void EvidenceBox::ingestMasterErb (const std::array<float, 34>* levels, bool valid, float activeRmsDb,
+void EvidenceBox::ingestMasterErb (const std::array<float, tonvo::analyzer::ErbBands::numBands>* levels, bool valid, float activeRmsDb,
                                    bool activeRmsValid, std::int32_t generation)
 {
     if (refuseIfSealed ("ingestMasterErb"))
@@ -146,7 +146,7 @@ void EvidenceBox::ingestMasking (std::vector<MaskingEvent> events, const Masking
 }
 
 void EvidenceBox::ingestBuildup (std::vector<BuildupEvent> events, const BuildupParams& calibration,
-                                 const std::array<float, 34>* genreUpperDb, std::int32_t generation)
+                                 const std::array<float, tonvo::analyzer::ErbBands::numBands>* genreUpperDb, std::int32_t generation)
 {
     if (refuseIfSealed ("ingestBuildup"))
         return;

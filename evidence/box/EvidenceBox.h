@@ -2,6 +2,7 @@
 
 #include "analyzer/ReaderWireSnapshot.h"
 #include "analyzer/MeasurementCoreV2.h"
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/BoxGates.h"
 #include "evidence/box/BoxRelationships.h"
 #include "evidence/box/BoxSource.h"
@@ -111,7 +112,7 @@ struct EvidenceBox
     /** Stores the master's capture ERB spectrum (levels may be nullptr: none) into
         masterErb and the master's erbBandDb, of basis capture window only when the
         generation is the box's; records the active RMS level and the generation. */
-    void ingestMasterErb (const std::array<float, 34>* levels, bool valid, float activeRmsDb,
+    void ingestMasterErb (const std::array<float, tonvo::analyzer::ErbBands::numBands>* levels, bool valid, float activeRmsDb,
                           bool activeRmsValid, std::int32_t generation);
 
     /** Takes over the masking events with their calibration and generation; a refused
@@ -122,7 +123,7 @@ struct EvidenceBox
         limits (nullptr: leave the recorded ones) and the generation; a refused call
         drops them. */
     void ingestBuildup (std::vector<BuildupEvent> events, const BuildupParams& calibration,
-                        const std::array<float, 34>* genreUpperDb, std::int32_t generation);
+                        const std::array<float, tonvo::analyzer::ErbBands::numBands>* genreUpperDb, std::int32_t generation);
 
     /** Files reference n (1..3) measured from its file (provenance reference file V2,
         not bound to the capture generation). Other numbers are ignored. */

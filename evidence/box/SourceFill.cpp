@@ -68,14 +68,14 @@ void fillSlot (BoxSource& source, BoxSlot slot, float value, bool valid, Basis c
     scalar.ownValidity = slotHasOwnValidity (slot);
 }
 
-bool fingerprintAsserted (const std::array<float, 16>& fingerprint) noexcept
+bool fingerprintAsserted (const std::array<float, analyzer::FingerprintBands::numBands>& fingerprint) noexcept
 {
     return ! std::all_of (fingerprint.begin(), fingerprint.end(), [] (float v) { return v == 0.0f; });
 }
 
-void fillSourceVectors (BoxSource& source, std::uint64_t validityMask, const std::array<float, 7>& bandFraction,
-                        const std::array<float, 7>& bandDb, const std::array<float, 4>& bandCorrelation,
-                        const std::array<float, 16>& signalFingerprint, Basis basis) noexcept
+void fillSourceVectors (BoxSource& source, std::uint64_t validityMask, const std::array<float, analyzer::NamedBands::numBands>& bandFraction,
+                        const std::array<float, analyzer::NamedBands::numBands>& bandDb, const std::array<float, analyzer::CorrelationBands::numBands>& bandCorrelation,
+                        const std::array<float, analyzer::FingerprintBands::numBands>& signalFingerprint, Basis basis) noexcept
 {
     const bool bandsValid = (validityMask & ValidBands) != 0;
     const auto provenance = source.provenance;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/MeasurementRecords.h"
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/BoxSource.h"
 
 #include <cstdint>
@@ -31,11 +32,11 @@ void fillSourceFromRecord (BoxSource& source, const RealtimeSnapshot& record, Pr
 /** Writes the four vectors every producer carries, all present with the basis and the
     source's provenance: the band fractions and levels asserted by ValidBands, the band
     correlations by ValidPerBandCorrelation, the fingerprint unless it is all zeros. */
-void fillSourceVectors (BoxSource& source, std::uint64_t validityMask, const std::array<float, 7>& bandFraction,
-                        const std::array<float, 7>& bandDb, const std::array<float, 4>& bandCorrelation,
-                        const std::array<float, 16>& signalFingerprint, Basis basis) noexcept;
+void fillSourceVectors (BoxSource& source, std::uint64_t validityMask, const std::array<float, analyzer::NamedBands::numBands>& bandFraction,
+                        const std::array<float, analyzer::NamedBands::numBands>& bandDb, const std::array<float, analyzer::CorrelationBands::numBands>& bandCorrelation,
+                        const std::array<float, analyzer::FingerprintBands::numBands>& signalFingerprint, Basis basis) noexcept;
 
 /** True unless all 16 values are exactly 0: a fingerprint of zeros was never computed. */
-bool fingerprintAsserted (const std::array<float, 16>& fingerprint) noexcept;
+bool fingerprintAsserted (const std::array<float, analyzer::FingerprintBands::numBands>& fingerprint) noexcept;
 
 } // namespace tonvo::evidence

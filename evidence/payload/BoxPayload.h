@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/EvidenceBox.h"
 #include "evidence/box/ScalarValue.h"
 
@@ -161,7 +162,7 @@ struct BoxPayload
     std::vector<BuildupEvent> buildupEvents;
     MaskingParams maskingCalibration;
     BuildupParams buildupCalibration;
-    std::array<float, 34> genreUpperDb {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> genreUpperDb {};
     bool genreUpperPresent = false;
 };
 

@@ -185,7 +185,7 @@ juce::String mixingRulesBlock (const juce::var& document, const juce::String& ge
 }
 
 juce::String bandBalanceVerdictsBlock (const juce::var& document, const juce::String& genre,
-                                       const std::array<float, 7>& bandLevelsDb, float referenceDb,
+                                       const std::array<float, analyzer::NamedBands::numBands>& bandLevelsDb, float referenceDb,
                                        const juce::String& stemType)
 {
     const auto tolerances = bandTolerances (document, genre, stemType);

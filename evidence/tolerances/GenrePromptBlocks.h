@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/tolerances/ToleranceTypes.h"
 
 #include <juce_core/juce_core.h>
@@ -35,7 +36,7 @@ juce::String mixingRulesBlock (const juce::var& document, const juce::String& ge
 /** The band-balance verdicts of seven band levels (dBFS, sub to air) against a
     reference level (the source's RMS, dBFS); never empty. */
 juce::String bandBalanceVerdictsBlock (const juce::var& document, const juce::String& genre,
-                                       const std::array<float, 7>& bandLevelsDb, float referenceDb,
+                                       const std::array<float, analyzer::NamedBands::numBands>& bandLevelsDb, float referenceDb,
                                        const juce::String& stemType);
 
 } // namespace tonvo::tolerances

@@ -221,7 +221,7 @@ juce::String GenreToleranceStore::mixingRulesBlock (const juce::String& genre) c
 }
 
 juce::String GenreToleranceStore::bandBalanceVerdictsBlock (const juce::String& genre,
-                                                            const std::array<float, 7>& bandLevelsDb,
+                                                            const std::array<float, tonvo::analyzer::NamedBands::numBands>& bandLevelsDb,
                                                             float referenceDb, const juce::String& stemType) const
 {
     return tonvo::tolerances::bandBalanceVerdictsBlock (snapshot()->document, genre, bandLevelsDb, referenceDb, stemType);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/tolerances/ToleranceTypes.h"
 
 #include <juce_core/juce_core.h>
@@ -100,7 +101,7 @@ public:
 
     /** The band-balance verdicts of seven band levels (dBFS, sub to air) against the
         source's RMS level (dBFS). */
-    juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, 7>& bandLevelsDb,
+    juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, tonvo::analyzer::NamedBands::numBands>& bandLevelsDb,
                                            float referenceDb, const juce::String& stemType) const;
 
 private:

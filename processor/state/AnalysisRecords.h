@@ -2,6 +2,7 @@
 
 #include "analyzer/MeasurementCoreV2.h"
 #include "analyzer/ReaderWireSnapshot.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,8 +28,8 @@ struct AudioAnalysis
     float samplePeakDb = -70.0f;                  ///< dBFS
     float truePeakDb = -70.0f;                    ///< dBTP
     float activeRmsDb = -70.0f;                   ///< dBFS
-    std::array<float, 7> bandFraction {};         ///< Sub, Mud, Box, Mid, Presence, Harsh, Air shares
-    std::array<float, 7> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f }; ///< dBFS per band
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandFraction {};                                                   ///< Sub, Mud, Box, Mid, Presence, Harsh, Air shares
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f }; ///< dBFS per band
     float dynamicRangeDb = 0.0f;                  ///< the crest factor, under its older name
     float dynamicRangeVariance = 0.0f;            ///< dB
     float transientIndexDb = 0.0f;                ///< dB
@@ -41,7 +42,7 @@ struct AudioAnalysis
     float monoFoldLossDb = 0.0f;                  ///< dB
     float dcOffset = 0.0f;                        ///< linear
     float spectralSlopeDbPerOct = 0.0f;           ///< dB/oct
-    std::array<float, 4> bandCorrelation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< per-band correlation
+    std::array<float, tonvo::analyzer::CorrelationBands::numBands> bandCorrelation { 1.0f, 1.0f, 1.0f, 1.0f }; ///< per-band correlation
     float thdPercent = 0.0f;                      ///< %
     float oddEvenRatio = 1.0f;                    ///< ratio
     float crestFactorDb = 0.0f;                   ///< dB
@@ -66,7 +67,7 @@ struct AudioAnalysis
     std::uint8_t sourceKind = 0;                  ///< SourceKind value
     std::int64_t transportStartSample = -1;       ///< host sample of the take's start, or -1
     std::int64_t transportEndSample = -1;         ///< host sample of the take's end, or -1
-    std::array<float, 16> signalFingerprint {};   ///< shares summing to 1
+    std::array<float, tonvo::analyzer::FingerprintBands::numBands> signalFingerprint {}; ///< shares summing to 1
     float durationSec = 0.0f;                     ///< s
     std::uint32_t spectralFrames = 0;             ///< accepted spectral frames
     float silenceRatio = 0.0f;                    ///< 0..1
@@ -105,8 +106,8 @@ struct ChannelMeasurement
     float samplePeakDb = -70.0f;                  ///< dBFS
     float activeRmsDb = -70.0f;                   ///< dBFS
     float crestFactorDb = 0.0f;                   ///< dB
-    std::array<float, 7> bandFraction {};         ///< named band shares
-    std::array<float, 7> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f }; ///< dBFS per band
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandFraction {};                                                   ///< named band shares
+    std::array<float, tonvo::analyzer::NamedBands::numBands> bandDb { -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f, -70.0f }; ///< dBFS per band
     float stereoWidth = 0.0f;                     ///< 0..2
     float stereoCorrelation = 1.0f;               ///< -1..1
     float transientIndexDb = 0.0f;                ///< dB
@@ -138,7 +139,7 @@ struct ChannelMeasurement
     std::uint32_t analysisGeneration = 0;         ///< capture generation the Reader adopted
     std::int64_t takeStartSample = -1;            ///< host sample of the take's start
     std::int64_t takeEndSample = -1;              ///< host sample of the take's end
-    std::array<float, 16> signalFingerprint {};   ///< shares summing to 1
+    std::array<float, tonvo::analyzer::FingerprintBands::numBands> signalFingerprint {}; ///< shares summing to 1
     std::uint32_t publicationCount = 0;           ///< the slot's publication count
     /** Why some of the slot's values were refused (values that were not finite on the
         wire: not valid, and their fields at their defaults); empty when none were. */

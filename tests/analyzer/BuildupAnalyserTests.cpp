@@ -26,7 +26,7 @@ namespace
 
         void SetUp() override
         {
-            std::array<float, 34> limits;
+            std::array<float, tonvo::analyzer::ErbBands::numBands> limits;
             limits.fill (limitDb);
             analyser.configure (BuildupParams {}, limits.data());
         }
@@ -40,7 +40,7 @@ namespace
         {
             for (int i = 0; i < cells; ++i)
             {
-                std::array<float, 34> master {};
+                std::array<float, tonvo::analyzer::ErbBands::numBands> master {};
                 for (int b = 0; b < 34; ++b)
                     master[(std::size_t) b] = masterLevel + limitDb + excess (b, i);
 
@@ -49,7 +49,7 @@ namespace
 
                 for (const auto& [slot, share] : shares)
                 {
-                    std::array<float, 34> levels {};
+                    std::array<float, tonvo::analyzer::ErbBands::numBands> levels {};
                     for (int b = 0; b < 34; ++b)
                         levels[(std::size_t) b] = master[(std::size_t) b] + 10.0f * std::log10 (share);
                     analyser.addSourceFrame (slot, levels.data());
@@ -274,7 +274,7 @@ TEST_F (BuildupTest, SourcesAboveSlotSixtyThreeAreIgnoredAndResetForgetsEverythi
 TEST_F (BuildupTest, TheGenreLimitsDecideWhatIsExcessive)
 {
     // Raise the limit of bands 10..13 by 3 dB: the same master is now only at the limit.
-    std::array<float, 34> limits;
+    std::array<float, tonvo::analyzer::ErbBands::numBands> limits;
     limits.fill (limitDb);
     for (int b = 10; b <= 13; ++b)
         limits[(std::size_t) b] = limitDb + 3.0f;

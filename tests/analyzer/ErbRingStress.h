@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/crosschannel/CrossChannelAligner.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <atomic>
 #include <cmath>
@@ -85,7 +86,7 @@ ErbRingStressOutcome runErbRingStress (std::int64_t recordCount, std::int64_t ho
 
     std::thread writer ([&]
     {
-        std::array<float, 34> levels {};
+        std::array<float, analyzer::ErbBands::numBands> levels {};
 
         for (std::int64_t k = 0; k < recordCount; ++k)
         {

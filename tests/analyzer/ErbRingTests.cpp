@@ -193,7 +193,7 @@ class MasterErbRingTest : public testing::Test
 protected:
     MasterErbRing ring;
     MasterErbFeed feed { &ring, 100000, 5000, true };
-    std::array<float, 34> levels {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> levels {};
 
     void SetUp() override
     {

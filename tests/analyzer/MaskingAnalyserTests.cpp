@@ -13,7 +13,7 @@
 
 namespace
 {
-    using Levels = std::array<float, 34>;
+    using Levels = std::array<float, tonvo::analyzer::ErbBands::numBands>;
 
     Levels flat (float db)
     {

@@ -49,7 +49,7 @@ namespace
 
                 for (int c = 0; c < channelCount; ++c)
                 {
-                    std::array<float, 34> levels {};
+                    std::array<float, tonvo::analyzer::ErbBands::numBands> levels {};
                     for (int b = 0; b < 34; ++b)
                     {
                         levels[(std::size_t) b] = shape[(std::size_t) c][(std::size_t) b] + wobble();
@@ -59,7 +59,7 @@ namespace
                     slots[(std::size_t) c]->writeRecord (levels.data(), nextFrame);
                 }
 
-                std::array<float, 34> masterLevels {};
+                std::array<float, tonvo::analyzer::ErbBands::numBands> masterLevels {};
                 for (int b = 0; b < 34; ++b)
                     masterLevels[(std::size_t) b] = (float) (10.0 * std::log10 (masterPower[(std::size_t) b]));
 
@@ -79,7 +79,7 @@ namespace
             return (float) (seed >> 8) / (float) (1u << 24) * 8.0f - 4.0f;
         }
 
-        std::array<std::array<float, 34>, channelCount> shape {};
+        std::array<std::array<float, tonvo::analyzer::ErbBands::numBands>, channelCount> shape {};
         std::int64_t timeline = 0;
         std::int64_t nextFrame = 8192;
         std::uint32_t seed = 12345;
@@ -102,7 +102,7 @@ namespace
             aligner.setLengths (8192, (std::int32_t) hop, CrossChannelAligner::cellLengthForRate (sampleRate));
             aligner.reset();
 
-            std::array<float, 34> limits;
+            std::array<float, tonvo::analyzer::ErbBands::numBands> limits;
             limits.fill (-16.0f);
             buildup.configure (BuildupParams {}, limits.data());
             monitor.configure (MaskingParams {}, MaskingMonitor::defaultWindowFrames, MaskingMonitor::defaultStaleFrames);

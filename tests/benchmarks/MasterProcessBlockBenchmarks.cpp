@@ -93,6 +93,19 @@ namespace
 
         return *slot;
     }
+
+    /** A host transport that stands, far from the top of the timeline: the master
+        engine rests, and no block restarts the meters. */
+    struct StoppedPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples ((std::int64_t) (60.0 * rate));
+            info.setIsPlaying (false);
+            return info;
+        }
+    };
 }
 
 // The audio thread's cost of one 512-sample block at 48 kHz on the master bus: the
@@ -113,3 +126,37 @@ static void BM_MasterProcessBlock (benchmark::State& state)
                                                             benchmark::Counter::kIsRate);
 }
 BENCHMARK (BM_MasterProcessBlock)->Arg (10)->Arg (1150)->Unit (benchmark::kMicrosecond);
+
+// The same block with the transport stopped: the engine receives nothing, so what is
+// left is what runs whether the host plays or not, the publication, the meters, the
+// Master Bus channel and the display spectrum, with the 2048-point display FFT a large
+// share of it. The argument is the block size (a 2048-sample block completes a frame
+// of that FFT every time, a 512-sample block every fourth time).
+static void BM_MasterProcessBlockStopped (benchmark::State& state)
+{
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInitialiser);
+
+    const int size = (int) state.range (0);
+    auto processor = std::make_unique<TonvoAudioProcessor> ("/TONVO_benchmark.unused");
+    StoppedPlayHead playHead;
+    processor->setPlayHead (&playHead);
+    processor->prepareToPlay (rate, size);
+
+    TestMusic music { 4 };
+    juce::AudioBuffer<float> buffer { 2, size };
+    juce::MidiBuffer midi;
+    std::int64_t position = 0;
+
+    for (auto _ : state)
+    {
+        music.fill (buffer, position);
+        processor->processBlock (buffer, midi);
+        position += size;
+    }
+
+    state.SetItemsProcessed (state.iterations() * size);
+    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * size / rate,
+                                                            benchmark::Counter::kIsRate);
+}
+BENCHMARK (BM_MasterProcessBlockStopped)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);

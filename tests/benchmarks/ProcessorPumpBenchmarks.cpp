@@ -74,7 +74,7 @@ namespace
             for (; nextFrameEnd <= playHead.position; nextFrameEnd += 4096, ++frameIndex)
                 for (int slot = 0; slot < readerCount; ++slot)
                 {
-                    std::array<float, 34> levels;
+                    std::array<float, tonvo::analyzer::ErbBands::numBands> levels;
 
                     for (int b = 0; b < 34; ++b)
                         levels[(size_t) b] = shape[(size_t) slot][(size_t) b] + wobble();
@@ -102,7 +102,7 @@ namespace
         }
 
         tonvo::test::RollingPlayHead playHead;
-        std::array<std::array<float, 34>, readerCount> shape {};
+        std::array<std::array<float, tonvo::analyzer::ErbBands::numBands>, readerCount> shape {};
         std::int64_t nextFrameEnd = 8192;
         std::uint32_t frameIndex = 0;
         std::uint32_t seed = 12345;

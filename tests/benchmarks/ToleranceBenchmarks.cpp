@@ -44,7 +44,7 @@ namespace
     void bandBlockOfTheMaster (benchmark::State& state)
     {
         auto& store = builtInStore();
-        const std::array<float, 7> levels { -16.5f, -18.0f, -23.0f, -22.0f, -26.0f, -30.0f, -28.0f };
+        const std::array<float, tonvo::analyzer::NamedBands::numBands> levels { -16.5f, -18.0f, -23.0f, -22.0f, -26.0f, -30.0f, -28.0f };
 
         for (auto _ : state)
             benchmark::DoNotOptimize (store.bandBalanceVerdictsBlock ("Pop", levels, -12.0f, "master"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "editor/shared/TonvoLookAndFeel.h"
 
 #include "tests/processor/AudioFileFixtures.h"
@@ -22,7 +23,7 @@ struct LiveViewRig
     TonvoLookAndFeel lookAndFeel;
 
     /** One publication of a Reader in `slot`: its name, band shares and active RMS. */
-    void publishReader (int slot, const char* name, const std::array<float, 7>& shares, float activeRmsDb = -20.0f)
+    void publishReader (int slot, const char* name, const std::array<float, analyzer::NamedBands::numBands>& shares, float activeRmsDb = -20.0f)
     {
         HandWrittenSlot reader (link.readers, slot);
         reader.claim (0x1000u + (std::uint64_t) slot, link.clock.nowMs());
@@ -63,7 +64,7 @@ struct LiveViewRig
     }
 
     /** The band shares reference slot `slot`'s analysis holds. */
-    std::array<float, 7> referenceShares (int slot)
+    std::array<float, analyzer::NamedBands::numBands> referenceShares (int slot)
     {
         return processor.sources().getReferenceDisplay (slot).bandShares;
     }

@@ -15,7 +15,7 @@ using namespace tonvo::test;
 
 namespace
 {
-    using Shares = std::array<float, 7>;
+    using Shares = std::array<float, tonvo::analyzer::NamedBands::numBands>;
 
     const Shares kickShares { 0.6f, 0.2f, 0.1f, 0.05f, 0.03f, 0.01f, 0.01f };
     const Shares bassShares { 0.3f, 0.5f, 0.1f, 0.05f, 0.03f, 0.01f, 0.01f };

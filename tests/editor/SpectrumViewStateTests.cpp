@@ -8,7 +8,7 @@
 
 namespace
 {
-    using Shares = std::array<float, 7>;
+    using Shares = std::array<float, tonvo::analyzer::NamedBands::numBands>;
     using Thresholds = std::array<float, 4>;
 
     constexpr Thresholds defaults { 0.35f, 0.50f, 0.65f, 0.80f };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/EvidenceBox.h"
 
 #include <array>
@@ -229,7 +230,7 @@ public:
         not given), valid or not. */
     BoxBuilder& masterErb (bool valid = true, std::optional<std::int32_t> erbGeneration = {})
     {
-        std::array<float, 34> levels;
+        std::array<float, analyzer::ErbBands::numBands> levels;
 
         for (std::size_t band = 0; band < levels.size(); ++band)
             levels[band] = -20.0f - (float) band;
@@ -291,7 +292,7 @@ public:
     BoxBuilder& buildup (std::vector<BuildupEvent> events, bool withEnvelope = true,
                          std::optional<std::int32_t> familyGeneration = {})
     {
-        std::array<float, 34> envelope;
+        std::array<float, analyzer::ErbBands::numBands> envelope;
         envelope.fill (-6.0f);
         box_.ingestBuildup (std::move (events), BuildupParams {}, withEnvelope ? &envelope : nullptr,
                             familyGeneration.value_or (box_.capture.generation));

@@ -126,7 +126,7 @@ TEST (BoxReads, ARefusedVectorReadHoldsZerosButKeepsItsUnitAndField)
 
     const auto stale = box.chipBandCorrelation (6);
     EXPECT_FALSE (stale.ok);
-    EXPECT_EQ (stale.values, (std::array<float, 4> {}));
+    EXPECT_EQ (stale.values, (std::array<float, tonvo::analyzer::CorrelationBands::numBands> {}));
     EXPECT_EQ (stale.provenance, Provenance::none);
     EXPECT_EQ (stale.basis, Basis::unknown);
     EXPECT_EQ (stale.unit, "-1..1");
@@ -135,7 +135,7 @@ TEST (BoxReads, ARefusedVectorReadHoldsZerosButKeepsItsUnitAndField)
 
     // Refused for its value: the vector's provenance and basis are reported, not its values.
     const auto unasserted = box.masterBandDb();
-    EXPECT_EQ (unasserted.values, (std::array<float, 7> {}));
+    EXPECT_EQ (unasserted.values, (std::array<float, tonvo::analyzer::NamedBands::numBands> {}));
     EXPECT_EQ (unasserted.provenance, Provenance::masterCoreV2);
     EXPECT_EQ (unasserted.basis, Basis::captureWindow);
     EXPECT_EQ (unasserted.unit, "dBFS");

@@ -144,7 +144,7 @@ TEST (ErbBandVector, StoreCopiesAndStampsOrDoesNothingWithoutLevels)
     EXPECT_EQ (v, ErbBandVector {});
     EXPECT_FALSE (v.present);
 
-    std::array<float, 34> levels;
+    std::array<float, tonvo::analyzer::ErbBands::numBands> levels;
     std::iota (levels.begin(), levels.end(), -40.0f);
     v.store (&levels, false, Provenance::readerWire, Basis::unknown);
     EXPECT_EQ (v.values, levels);
@@ -169,7 +169,7 @@ TEST (SourceVectorRead, RefusesWhatIsNotACaptureStatistic)
     auto read = readSourceVector (v, "chip:3", "bandDb", "dBFS");
     EXPECT_FALSE (read.ok);
     EXPECT_EQ (read.reason, "bandDb is not carried by this source");
-    EXPECT_EQ (read.values, (std::array<float, 7> {}));
+    EXPECT_EQ (read.values, (std::array<float, tonvo::analyzer::NamedBands::numBands> {}));
     EXPECT_EQ (read.source, "chip:3");
     EXPECT_EQ (read.field, "bandDb");
     EXPECT_EQ (read.unit, "dBFS");
@@ -203,7 +203,7 @@ TEST (SourceVectorRead, RefusesWhatIsNotACaptureStatistic)
 TEST (SourceVectorRead, ReadsTheErbVectorAsItsBase)
 {
     ErbBandVector erb;
-    std::array<float, 34> levels {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> levels {};
     levels[33] = -3.0f;
     erb.store (&levels, true, Provenance::masterCoreV2, Basis::captureWindow);
 

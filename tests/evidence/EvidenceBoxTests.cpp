@@ -39,9 +39,9 @@ namespace
         return e;
     }
 
-    std::array<float, 34> ramp (float start)
+    std::array<float, tonvo::analyzer::ErbBands::numBands> ramp (float start)
     {
-        std::array<float, 34> values;
+        std::array<float, tonvo::analyzer::ErbBands::numBands> values;
         std::iota (values.begin(), values.end(), start);
         return values;
     }
@@ -53,7 +53,7 @@ namespace
         EXPECT_FALSE (r.maskingPresent);
         EXPECT_FALSE (r.buildupPresent);
         EXPECT_FALSE (r.genreUpperPresent);
-        EXPECT_EQ (r.genreUpperDb, (std::array<float, 34> {}));
+        EXPECT_EQ (r.genreUpperDb, (std::array<float, tonvo::analyzer::ErbBands::numBands> {}));
         EXPECT_EQ (r.generation, 0);
         EXPECT_FALSE (r.hasGeneration);
 

@@ -31,9 +31,9 @@ namespace
         }
     })";
 
-    std::array<float, 7> levels (float reference, const std::array<float, 7>& relative)
+    std::array<float, tonvo::analyzer::NamedBands::numBands> levels (float reference, const std::array<float, tonvo::analyzer::NamedBands::numBands>& relative)
     {
-        std::array<float, 7> result {};
+        std::array<float, tonvo::analyzer::NamedBands::numBands> result {};
 
         for (std::size_t i = 0; i < 7; ++i)
             result[i] = reference + relative[i];

@@ -25,7 +25,7 @@ namespace
     /** Every kind of lookup once (each walks the document along its own path). */
     void ask (const GenreToleranceStore& store)
     {
-        const std::array<float, 7> bands { -20.0f, -18.0f, -22.0f, -19.0f, -24.0f, -28.0f, -30.0f };
+        const std::array<float, tonvo::analyzer::NamedBands::numBands> bands { -20.0f, -18.0f, -22.0f, -19.0f, -24.0f, -28.0f, -30.0f };
         const juce::String genre ("Tech House");
 
         (void) store.resolveProfile (genre, "kick");

@@ -79,7 +79,7 @@ TEST (GenreBandLimits, TheProcessorReadsTheGenresMasterProfileFromTheToleranceSt
     tonvo::test::TestSandbox::addResetHook ([] { GenreToleranceStore::instance().load(); });
 
     LinkRig link;
-    std::array<float, 34> limits {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> limits {};
     EXPECT_FALSE (link.processor.getGenreMasterBandLimits (nullptr));
 
     link.processor.setGenre ("Pop");
@@ -117,7 +117,7 @@ TEST (BandMaskingSummary, SeverityTakesTheLargerOfTheFractionAndTheMarginTerms)
 
         std::array<std::int32_t, 7> states;
         std::array<std::vector<std::int32_t>, 7> slots;
-        std::array<float, 7> severity;
+        std::array<float, tonvo::analyzer::NamedBands::numBands> severity;
         CrossChannelAnalysis::summariseMaskingByBand ({ event }, states, slots, &severity);
         EXPECT_NEAR (severity[1], c.severity, 1e-6f);
         EXPECT_EQ (states[1], 2);
@@ -237,7 +237,7 @@ TEST (CrossChannelPump, AGenreChangeEmptiesTheListsAtTheNextTick)
     EXPECT_TRUE (pump.processor.getCumulativeMaskingEvents().empty());
     EXPECT_TRUE (pump.processor.getBuildupEvents().empty());
 
-    std::array<float, 34> jazz {};
+    std::array<float, tonvo::analyzer::ErbBands::numBands> jazz {};
     TonvoAudioProcessor::genreBandLimitsForErbBands ("Jazz", jazz.data());
     EXPECT_EQ (pump.processor.crossChannel().inspect ([] (const auto& analysis, const auto&)
                                                       { return analysis.getBuildupAnalyser().getGenreUpperLimits(); }),

@@ -13,7 +13,7 @@ namespace
 {
     constexpr float silent = -200.0f;
 
-    StemBandRow stem (const char* name, std::array<float, 7> bands)
+    StemBandRow stem (const char* name, std::array<float, tonvo::analyzer::NamedBands::numBands> bands)
     {
         return { juce::String::fromUTF8 (name), bands };
     }
@@ -21,7 +21,7 @@ namespace
     /** A stem with a level in one band and nothing elsewhere. */
     StemBandRow stemInBand (const char* name, int band, float level)
     {
-        std::array<float, 7> bands;
+        std::array<float, tonvo::analyzer::NamedBands::numBands> bands;
         bands.fill (silent);
         bands[(size_t) band] = level;
         return { juce::String::fromUTF8 (name), bands };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "reader/SlotName.h"
 #include "reader/SlotRing.h"
 #include "tests/processor/ProcessorTestRig.h"
@@ -137,7 +138,7 @@ struct SpectrumReader
     HandWrittenSlot slot;
     const char* name;
     tonvo::ErbRingIdentity identity;
-    std::array<float, 34> levels {};
+    std::array<float, analyzer::ErbBands::numBands> levels {};
     std::int64_t nextFrameEnd = 8192;
     std::uint32_t frameIndex = 0;
 };

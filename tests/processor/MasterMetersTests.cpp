@@ -1,4 +1,4 @@
-#include "processor/DisplaySpectrum.h"
+#include "processor/DisplayFft.h"
 #include "processor/MasterMeters.h"
 
 #include <ebur128.h>
@@ -18,13 +18,28 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925;
     /** Meters prepared for one rate, fed block by block from a generator of
-        (sample index, channel) -> sample. */
+        (sample index, channel) -> sample, with the display FFT they read, as the master
+        path runs them. */
     struct MeterRig
     {
         explicit MeterRig (double rate, int channelCount = 2)
             : sampleRate (rate), channels (channelCount)
         {
-            meters->prepare (sampleRate, window.data());
+            prepare (sampleRate);
+        }
+
+        /** Prepares the meters and the FFT, as the master path's prepare does. */
+        void prepare (double rate)
+        {
+            fft->prepare();
+            meters->prepare (rate);
+        }
+
+        /** Starts the meters and the FFT afresh, as playback from the top does. */
+        void resetForRestart()
+        {
+            meters->resetForRestart();
+            fft->reset();
         }
 
         void feed (int totalSamples, const std::function<float (long, int)>& signal, int blockSize = 512)
@@ -40,7 +55,8 @@ namespace
                     for (int i = 0; i < n; ++i)
                         block.setSample (ch, i, signal (position + i, ch));
 
-                meters->process (block);
+                fft->push (block);
+                meters->process (block, *fft);
                 position += n;
                 done += n;
             }
@@ -63,7 +79,7 @@ namespace
         double sampleRate;
         int channels;
         long position = 0;
-        std::vector<float> window = tonvo::processor::DisplaySpectrum::makeHannWindow();
+        std::unique_ptr<tonvo::processor::DisplayFft> fft = std::make_unique<tonvo::processor::DisplayFft>();
         std::unique_ptr<MasterMeters> meters = std::make_unique<MasterMeters>();
     };
 
@@ -319,7 +335,7 @@ TEST (MasterMeters, RestartClearsEverythingItMeasured)
     rig.feed (48000, sine (997.0, 0.1, 48000.0));
     ASSERT_GT (rig.meters->integratedLufs.load(), -30.0f);
 
-    rig.meters->resetForRestart();
+    rig.resetForRestart();
 
     EXPECT_EQ (rig.meters->samplePeakDb.load(), -70.0f);
     EXPECT_EQ (rig.meters->momentaryLufs.load(), -70.0f);
@@ -339,7 +355,7 @@ TEST (MasterMeters, PrepareKeepsPublishedValuesButClearsTheFilters)
     rig.feed (48000, sine (997.0, 0.1, 48000.0));
     const auto before = rig.masterBus();
 
-    rig.meters->prepare (44100.0, rig.window.data());
+    rig.prepare (44100.0);
     EXPECT_EQ (rig.masterBus().activeRmsDb, before.activeRmsDb);
 
     // The step count survives: the next Master Bus record counts on from 0.8 s.

@@ -262,7 +262,7 @@ TEST (MasterPlayHead, TheStandaloneAppMeasuresWhatItHearsAndAHostsStoppedTranspo
         }
         else
         {
-            EXPECT_EQ (analysis.bandFraction, (std::array<float, 7> {}));
+            EXPECT_EQ (analysis.bandFraction, (std::array<float, tonvo::analyzer::NamedBands::numBands> {}));
             EXPECT_LE (analysis.integratedLufs, -70.0f);
         }
 

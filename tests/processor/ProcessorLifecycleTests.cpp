@@ -139,7 +139,7 @@ TEST (ProcessorLifecycle, OutOfRangeAccessorsChangeAndReturnNothing)
     EXPECT_EQ (path, "/music/ref.wav");
     EXPECT_FALSE (processor.getReferenceInfo (2, path, note));
 
-    std::array<float, 1024> spectrum;
+    std::array<float, tonvo::processor::DisplaySpectrum::numBins> spectrum;
     spectrum.fill (-1.0f);
     tonvo::test::ProcessorTestAccess::editReference (processor.sources(), 2, [] (ReferenceSlot& reference)
     {

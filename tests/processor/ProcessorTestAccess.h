@@ -38,6 +38,12 @@ struct ProcessorTestAccess
         const_cast<processor::MasterMeters&> (processor.master().meters()).samplePeakDb.store (peakDb);
     }
 
+    /** The display FFT that the master's meters and display spectrum both read. */
+    static const processor::DisplayFft& displayFft (const processor::MasterAudioPath& path)
+    {
+        return path.displayFft;
+    }
+
     /** The store the master measurement is published through. */
     static platform::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStore (TonvoAudioProcessor& processor)
     {

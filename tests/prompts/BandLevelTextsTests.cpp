@@ -10,17 +10,17 @@ using tonvo::test::FakeProcessorReads;
 
 namespace
 {
-    constexpr std::array<float, 7> noLevels { -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f };
+    constexpr std::array<float, tonvo::analyzer::NamedBands::numBands> noLevels { -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f, -200.0f };
 
-    const std::array<float, 7> averages { -18.0f, -20.25f, -22.0f, -24.0f, -26.0f, -28.0f, -30.0f };
-    const std::array<float, 7> peaks { -18.0f, -12.0f, -14.0f, -16.0f, -18.0f, -20.0f, -22.5f };
+    const std::array<float, tonvo::analyzer::NamedBands::numBands> averages { -18.0f, -20.25f, -22.0f, -24.0f, -26.0f, -28.0f, -30.0f };
+    const std::array<float, tonvo::analyzer::NamedBands::numBands> peaks { -18.0f, -12.0f, -14.0f, -16.0f, -18.0f, -20.0f, -22.5f };
 
     const std::string bandLine =
         "Band levels: Sub: avg -18.0, peak -18.0 dBFS; Mud: avg -20.2, peak -12.0 dBFS; Box: avg -22.0, peak -14.0 "
         "dBFS; Mid: avg -24.0, peak -16.0 dBFS; Presence: avg -26.0, peak -18.0 dBFS; Harsh: avg -28.0, peak -20.0 "
         "dBFS; Air: avg -30.0, peak -22.5 dBFS.\n";
 
-    std::string inserted (const std::string& answer, const std::array<float, 7>& levels = averages)
+    std::string inserted (const std::string& answer, const std::array<float, tonvo::analyzer::NamedBands::numBands>& levels = averages)
     {
         return insertBeginnerBandLevels (juce::String::fromUTF8 (answer.data(), (int) answer.size()), levels, peaks)
             .toStdString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "platform/NumberText.h"
 #include "prompts/PromptTolerances.h"
 
@@ -48,7 +49,7 @@ struct EchoPromptTolerances final : prompts::PromptTolerances
         return " <" + genre + "|" + stemType + "|" + metricKey + "|" + general (value) + "|" + juce::String (decimals) + ">";
     }
 
-    juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, 7>& levels,
+    juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, analyzer::NamedBands::numBands>& levels,
                                            float referenceDb, const juce::String& stemType) const override
     {
         juce::String text = "<band balance " + genre + "|" + stemType + "|" + general (referenceDb) + "|";

@@ -39,7 +39,7 @@ namespace
         "be produced. This is an absence of evidence, NOT a finding that the mix is clean. Do not characterise "
         "masking or buildup at all.\n\n";
 
-    ChannelMeasurement banded (const char* name, std::array<float, 7> shares, std::array<float, 7> levels)
+    ChannelMeasurement banded (const char* name, std::array<float, tonvo::analyzer::NamedBands::numBands> shares, std::array<float, tonvo::analyzer::NamedBands::numBands> levels)
     {
         auto r = channelRecord (name, -14.0f, ValidBands | ValidLoudness | ValidLevel | ValidTransient);
         r.bandFraction = shares;

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+using tonvo::processor::DisplayFft;
 using tonvo::processor::DisplaySpectrum;
 
 namespace
@@ -66,15 +67,15 @@ TEST (DisplaySpectrumOracle, KnownBlockEqualsNumpyFftOfTheWindowedBlock)
         block.setSample (1, i, (float) (0.3 * std::sin (2.0 * M_PI * 187.5 * t)) + noise (random));
     }
 
-    const auto window = DisplaySpectrum::makeHannWindow();
+    DisplayFft fft;
     DisplaySpectrum spectrum;
-    spectrum.prepare (window.data());
 
     // Fed in host-sized pieces; the spectrum appears when the 2048th sample arrives.
     for (int start = 0; start < 2048; start += 512)
     {
         juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), 2, start, 512);
-        spectrum.push (piece);
+        fft.push (piece);
+        spectrum.publish (fft);
     }
 
     std::vector<float> measured (DisplaySpectrum::numBins, -1.0f);
@@ -97,15 +98,16 @@ TEST (DisplaySpectrumOracle, KnownBlockEqualsNumpyFftOfTheWindowedBlock)
 
 TEST (DisplaySpectrumOracle, ASpectrumAppearsWithEvery2048thSample)
 {
-    const auto window = DisplaySpectrum::makeHannWindow();
+    const auto window = DisplayFft::makeHannWindow();
+    DisplayFft fft;
     DisplaySpectrum spectrum;
-    spectrum.prepare (window.data());
 
     juce::AudioBuffer<float> block (2, 2047);
     block.clear();
     block.setSample (0, 1000, 1.0f);
     block.setSample (1, 1000, 1.0f);
-    spectrum.push (block);
+    fft.push (block);
+    spectrum.publish (fft);
 
     std::vector<float> measured (DisplaySpectrum::numBins, -1.0f);
     spectrum.copyTo (measured.data());
@@ -113,7 +115,8 @@ TEST (DisplaySpectrumOracle, ASpectrumAppearsWithEvery2048thSample)
 
     juce::AudioBuffer<float> last (2, 1);
     last.clear();
-    spectrum.push (last);
+    fft.push (last);
+    spectrum.publish (fft);
     spectrum.copyTo (measured.data());
 
     // An impulse at sample 1000 of the window: a flat magnitude of w[1000] / 2048.
