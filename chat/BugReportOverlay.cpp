@@ -2,7 +2,7 @@
 
 #include "chat/ChatTexts.h"
 #include "chat/client/FeedbackPosts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 namespace texts = tonvo::chat::texts;
 

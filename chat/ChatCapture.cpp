@@ -6,10 +6,10 @@
 
 #include "chat/AnalyzeTexts.h"
 #include "chat/BusyTiming.h"
-#include "editor/shared/ThemeColours.h"
 #include "platform/trace/ChainTraceSwitch.h"
 #include "platform/trace/TraceRing.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "ui/ThemeColours.h"
 
 #include <optional>
 

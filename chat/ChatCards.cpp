@@ -1,7 +1,7 @@
 #include "chat/ChatCards.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <algorithm>
 

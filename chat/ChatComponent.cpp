@@ -6,8 +6,6 @@
 #include "chat/StoredAdviceSettings.h"
 #include "chat/VisualAdviceMode.h"
 #include "chat/client/RequestHeaderPreparation.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "evidence/wire/RequestBody.h"
 #include "platform/MonotonicClock.h"
@@ -15,6 +13,8 @@
 #include "processor/state/SettingsKeys.h"
 #include "prompts/LanguageTexts.h"
 #include "prompts/TextRequestFrame.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include <cmath>
 

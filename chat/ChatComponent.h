@@ -14,11 +14,11 @@
 #include "chat/RequestDispatcher.h"
 #include "chat/capture/AnalyzeCapture.h"
 #include "chat/client/ServiceAnnouncements.h"
-#include "editor/shared/TonvoLookAndFeel.h"
-#include "editor/shared/VisualAdvicePanel.h"
 #include "prompts/ChatPromptState.h"
 #include "prompts/TextRequestChat.h"
 #include "prompts/adapter/TonvoProcessorReads.h"
+#include "ui/TonvoLookAndFeel.h"
+#include "ui/VisualAdvicePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -5,11 +5,11 @@
 
 #include "chat/ChatTexts.h"
 #include "chat/client/AdviceClientTexts.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
 #include "reader/ChannelSlotLayout.h"
+#include "ui/ThemeColours.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

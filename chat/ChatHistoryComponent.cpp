@@ -1,7 +1,7 @@
 #include "chat/ChatHistoryComponent.h"
 
-#include "editor/shared/ScopedUiTimer.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ScopedUiTimer.h"
+#include "ui/ThemeColours.h"
 
 namespace
 {

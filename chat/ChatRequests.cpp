@@ -7,11 +7,11 @@
 #include "chat/AnalyzeTexts.h"
 #include "chat/QuestionVocabulary.h"
 #include "chat/client/AdviceClientTexts.h"
-#include "editor/shared/ThemeColours.h"
 #include "evidence/session/EvidenceSession.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "prompts/FullMixAnalyze.h"
 #include "prompts/MasteringAnalyze.h"
+#include "ui/ThemeColours.h"
 
 #include <algorithm>
 #include <string>

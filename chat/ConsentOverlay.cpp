@@ -1,7 +1,7 @@
 #include "chat/ConsentOverlay.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 namespace texts = tonvo::chat::texts;
 

@@ -1,6 +1,6 @@
 #include "chat/OverlayCardLook.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 //==============================================================================
 ChatOverlayCard::ChatOverlayCard()

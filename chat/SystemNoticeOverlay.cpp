@@ -1,9 +1,9 @@
 #include "chat/SystemNoticeOverlay.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
-#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
+#include "ui/ThemeColours.h"
 
 namespace
 {

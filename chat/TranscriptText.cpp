@@ -1,7 +1,7 @@
 #include "chat/TranscriptText.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "platform/CharacterClasses.h"
+#include "ui/ThemeColours.h"
 
 #include <array>
 

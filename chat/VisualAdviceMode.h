@@ -1,9 +1,9 @@
 #pragma once
 
 #include "chat/client/ChatMode.h"
-#include "editor/shared/VisualAdvicePanel.h"
 #include "evidence/tolerances/ToleranceTypes.h"
 #include "prompts/ChatPromptState.h"
+#include "ui/VisualAdvicePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "chat/WelcomeOverlay.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 #include "editor/ApiKeyEntry.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 namespace tonvo::editor
 {

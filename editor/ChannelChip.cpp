@@ -2,8 +2,8 @@
 
 #include "editor/DroppedFile.h"
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
 #include "platform/NumberText.h"
+#include "ui/ThemeColours.h"
 
 #include <cmath>
 

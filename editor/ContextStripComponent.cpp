@@ -1,7 +1,7 @@
 #include "editor/ContextStripComponent.h"
 
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 namespace texts = tonvo::editor::texts;
 

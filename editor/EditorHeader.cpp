@@ -2,10 +2,10 @@
 
 #include "editor/EditorTexts.h"
 #include "editor/RefChip.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "evidence/tolerances/GenreNames.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 namespace texts = tonvo::editor::texts;
 

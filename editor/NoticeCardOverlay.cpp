@@ -1,6 +1,6 @@
 #include "editor/NoticeCardOverlay.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 NoticeCardOverlay::NoticeCardOverlay()
 {

@@ -2,7 +2,7 @@
 
 #include "editor/EditorTexts.h"
 #include "editor/LiveViewReadings.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <cmath>
 

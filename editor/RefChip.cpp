@@ -2,7 +2,7 @@
 
 #include "editor/DroppedFile.h"
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 namespace texts = tonvo::editor::texts;
 

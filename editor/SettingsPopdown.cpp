@@ -2,9 +2,9 @@
 
 #include "chat/client/AdviceClientTexts.h"
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeSettings.h"
-#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
+#include "ui/ThemeSettings.h"
 
 #include <cmath>
 

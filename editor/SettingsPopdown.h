@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/ApiKeyEntry.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/ApiKeyState.h"
+#include "ui/ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

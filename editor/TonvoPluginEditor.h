@@ -10,7 +10,7 @@
 #include "editor/SettingsPopdown.h"
 #include "editor/StemsReport.h"
 #include "editor/WalkthroughOverlay.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "editor/WalkthroughOverlay.h"
 
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <cmath>
 

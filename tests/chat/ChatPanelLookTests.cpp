@@ -1,7 +1,7 @@
 #include "tests/chat/ChatPanelRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/ComponentImages.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

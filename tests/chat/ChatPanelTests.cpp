@@ -1,8 +1,8 @@
 #include "tests/chat/ChatPanelRig.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/chat/ChatPanelRig.h"
 #include "tests/chat/VisualAdviceFixtures.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

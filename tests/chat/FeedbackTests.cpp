@@ -7,7 +7,7 @@
 #include "tests/support/StrictJsonQuery.h"
 
 #include "chat/client/FeedbackPosts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

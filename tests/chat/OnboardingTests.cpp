@@ -5,8 +5,8 @@
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/chat/ChatPanelRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/ComponentImages.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

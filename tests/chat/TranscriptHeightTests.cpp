@@ -1,5 +1,5 @@
 #include "chat/ChatHistoryComponent.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/support/ComponentImages.h"
 #include "tests/support/TestSandbox.h"

@@ -1,6 +1,6 @@
 #include "chat/ChatHistoryComponent.h"
 #include "chat/TranscriptText.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/processor/HandWrittenReaders.h"
 #include "tests/processor/ReportSlots.h"

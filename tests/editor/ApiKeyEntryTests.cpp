@@ -5,11 +5,11 @@
 #include "editor/ApiKeyEntry.h"
 #include "editor/ApiKeyEntryModel.h"
 #include "editor/SettingsPopdown.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
 #include "processor/ApiKeyState.h"
 #include "processor/PrivateKeyFile.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/editor/TextPixels.h"
 #include "tests/processor/FilesContaining.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/support/ComponentImages.h"
 #include "tests/support/TestSandbox.h"

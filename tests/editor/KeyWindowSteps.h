@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/HandWrittenReaders.h"

@@ -1,6 +1,6 @@
 #include "editor/NoticeCardOverlay.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"

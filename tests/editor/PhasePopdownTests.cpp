@@ -1,5 +1,5 @@
 #include "editor/PhasePopdown.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/editor/LiveViewRig.h"
 #include "tests/editor/TextPixels.h"

@@ -1,7 +1,7 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/editor/ChipRig.h"
 #include "tests/editor/PluginEditorRig.h"

@@ -1,5 +1,5 @@
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/TestSandbox.h"
+#include "ui/ThemeColours.h"
 
 namespace
 {

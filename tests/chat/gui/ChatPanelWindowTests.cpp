@@ -1,10 +1,10 @@
 #include "tests/chat/ChatPanelRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "tests/chat/ChatPanelRig.h"
 #include "tests/chat/VisualAdviceFixtures.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

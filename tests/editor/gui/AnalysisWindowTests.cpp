@@ -1,5 +1,5 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/chat/ChatComponentTestAccess.h"

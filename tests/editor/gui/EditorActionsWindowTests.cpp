@@ -1,6 +1,6 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"

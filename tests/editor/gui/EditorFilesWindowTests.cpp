@@ -1,5 +1,5 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"

@@ -4,10 +4,10 @@
 // cases are in KeyringWindowTests.cpp.
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "processor/ApiKeyState.h"
 #include "processor/PrivateKeyFile.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/editor/KeyWindowSteps.h"

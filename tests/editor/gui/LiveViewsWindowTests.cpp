@@ -1,6 +1,6 @@
 #include "editor/PhasePopdown.h"
 #include "editor/SpectrumPopdown.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/editor/LiveViewRig.h"
 #include "tests/support/Artefacts.h"

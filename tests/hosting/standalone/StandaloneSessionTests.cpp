@@ -9,10 +9,10 @@
 // and from captures of its window, kept as artefacts.
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/processor/ProbeLines.h"

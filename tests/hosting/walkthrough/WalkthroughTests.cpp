@@ -8,11 +8,11 @@
 // window are checked against the twin's picture and the palette.
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
 #include "evidence/tolerances/GenreNames.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
+#include "ui/ThemeColours.h"
 
 #include "chat/ChatHistoryComponent.h"
 

@@ -1,9 +1,9 @@
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeSettings.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "processor/ApiKeyState.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
 
 #include "TonvoLogoData.h"
 

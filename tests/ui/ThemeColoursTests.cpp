@@ -1,4 +1,4 @@
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 

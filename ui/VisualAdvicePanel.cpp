@@ -1,6 +1,6 @@
-#include "editor/shared/VisualAdvicePanel.h"
+#include "ui/VisualAdvicePanel.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
-#include "editor/shared/VisualAdvicePanel.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
+#include "ui/VisualAdvicePanel.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"

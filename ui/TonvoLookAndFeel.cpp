@@ -1,8 +1,8 @@
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/TonvoLookAndFeel.h"
 
-#include "editor/shared/DefaultTypeface.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
+#include "ui/DefaultTypeface.h"
+#include "ui/ThemeColours.h"
 
 TonvoLookAndFeel::TonvoLookAndFeel()
 {

@@ -1,8 +1,8 @@
-#include "editor/shared/DefaultTypeface.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "ui/DefaultTypeface.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"

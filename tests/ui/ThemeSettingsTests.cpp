@@ -1,8 +1,8 @@
-#include "editor/shared/ScopedUiTimer.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "ui/ScopedUiTimer.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/support/TestSandbox.h"
 

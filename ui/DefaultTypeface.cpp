@@ -1,4 +1,4 @@
-#include "editor/shared/DefaultTypeface.h"
+#include "ui/DefaultTypeface.h"
 
 void pinDefaultTypeface (juce::LookAndFeel& lookAndFeel)
 {
