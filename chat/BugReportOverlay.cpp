@@ -4,6 +4,8 @@
 #include "chat/client/FeedbackPosts.h"
 #include "ui/ThemeColours.h"
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 
 //==============================================================================

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 using tonvo::chat::ChatMode;
 

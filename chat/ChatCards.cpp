@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 
 namespace tonvo::chat

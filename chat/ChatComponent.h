@@ -526,7 +526,7 @@ private:
     tonvo::chat::ProcessorHeaderReadings headerReadings;    ///< what the request headers read of it
     tonvo::prompts::TonvoProcessorReads promptReads;        ///< what the prompt code reads of it
 
-    TonvoLookAndFeel lookAndFeel;
+    tonvo::ui::TonvoLookAndFeel lookAndFeel;
     ChatHistoryComponent transcript;
     juce::Viewport transcriptViewport;
     tonvo::chat::ChatConversations chatConversations { transcript, processorAccess };
@@ -557,7 +557,7 @@ private:
     bool fillingAnswer = false;                    ///< an answer and its notes are being filed
     juce::String placeholderChannelName;           ///< the channel name in the input prompt
 
-    VisualAdvicePanel visualPanel;
+    tonvo::ui::VisualAdvicePanel visualPanel;
     bool visualViewChosen = false;
     bool livePeaks = false;
     juce::TextButton textButton;

@@ -3,6 +3,8 @@
 #include "ui/ScopedUiTimer.h"
 #include "ui/ThemeColours.h"
 
+using namespace tonvo::ui;
+
 namespace
 {
     /** The colours of one card, read from the palette at paint time. */

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <string>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 using tonvo::chat::ChatMode;
 

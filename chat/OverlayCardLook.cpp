@@ -2,6 +2,8 @@
 
 #include "ui/ThemeColours.h"
 
+using namespace tonvo::ui;
+
 //==============================================================================
 ChatOverlayCard::ChatOverlayCard()
 {

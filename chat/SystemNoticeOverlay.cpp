@@ -5,6 +5,8 @@
 #include "processor/state/SettingsKeys.h"
 #include "ui/ThemeColours.h"
 
+using namespace tonvo::ui;
+
 namespace
 {
     using tonvo::processor::SettingsStore;

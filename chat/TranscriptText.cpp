@@ -5,6 +5,8 @@
 
 #include <array>
 
+using namespace tonvo::ui;
+
 namespace
 {
     using tonvo::platform::CharacterClasses;

@@ -3,6 +3,8 @@
 #include "chat/ChatTexts.h"
 #include "ui/ThemeColours.h"
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 
 //==============================================================================

@@ -6,6 +6,8 @@
 
 #include <iterator>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 
 //==============================================================================

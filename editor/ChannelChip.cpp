@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 
 namespace

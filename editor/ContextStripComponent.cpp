@@ -3,6 +3,8 @@
 #include "editor/EditorTexts.h"
 #include "ui/ThemeColours.h"
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 
 namespace

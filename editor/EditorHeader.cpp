@@ -7,6 +7,8 @@
 #include "ui/ThemeColours.h"
 #include "ui/ThemeSettings.h"
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 
 namespace tonvo::editor

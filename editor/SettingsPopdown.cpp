@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 namespace keys = tonvo::processor::settings;
 using tonvo::processor::SettingsStore;

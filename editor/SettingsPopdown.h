@@ -47,7 +47,7 @@ public:
     ~SettingsPopdown() override;
 
     //==============================================================================
-    std::function<void (TonvoColourScheme)> onColourSchemeChanged;  ///< a colour mode was chosen
+    std::function<void (tonvo::ui::TonvoColourScheme)> onColourSchemeChanged; ///< a colour mode was chosen
     std::function<void (juce::String)> onProficiencyChanged;        ///< a proficiency was chosen; its name
     std::function<void (juce::String)> onLanguageChanged;           ///< a language was chosen; its name
     std::function<void (float)> onChatTextScaleChanged;             ///< a chat text size was chosen; the factor

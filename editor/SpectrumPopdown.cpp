@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 
 namespace

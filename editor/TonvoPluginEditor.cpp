@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -169,7 +169,7 @@ public:
     void placeSettingsPopdown();
     /** A colour scheme chosen (also the active one): applied, stored in
         "colour_scheme", and the window and the chat repainted in it. */
-    void colourSchemeChanged (TonvoColourScheme scheme);
+    void colourSchemeChanged (tonvo::ui::TonvoColourScheme scheme);
     /** A chat text size chosen (the panel stored it): the window and the chat laid out
         and painted again. */
     void chatTextScaleChanged (float scale);
@@ -237,7 +237,7 @@ private:
 
     // Declared in the order the window is built and destroyed in reverse.
     TonvoAudioProcessor& processor;
-    TonvoLookAndFeel lookAndFeel;
+    tonvo::ui::TonvoLookAndFeel lookAndFeel;
     tonvo::editor::EditorHeader windowHeader;
     tonvo::editor::AnalysisWindowHost analysisHost;
     tonvo::editor::ChipStrip chipStrip;

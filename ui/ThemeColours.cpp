@@ -1,5 +1,8 @@
 #include "ui/ThemeColours.h"
 
+namespace tonvo::ui
+{
+
 namespace
 {
     using Column = std::array<juce::uint32, ThemeColours::numEntries>;
@@ -88,3 +91,5 @@ void setThemeColours (int scheme)
     for (int i = 0; i < ThemeColours::numEntries; ++i)
         ThemeColours::entry (i) = juce::Colour (column[(size_t) i]);
 }
+
+} // namespace tonvo::ui

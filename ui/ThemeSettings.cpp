@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+namespace tonvo::ui
+{
+
 float readFontScale()
 {
     const double stored = tonvo::processor::SettingsStore::readFontScale();
@@ -31,3 +34,5 @@ juce::Image getLogoImage()
 
     return juce::ImageCache::getFromMemory (TonvoLogoData::logo_standard_png, TonvoLogoData::logo_standard_pngSize);
 }
+
+} // namespace tonvo::ui

@@ -45,7 +45,7 @@ struct ChatComponentTestAccess
 
     //==============================================================================
     // The widgets and the cards.
-    static TonvoLookAndFeel& lookAndFeel (ChatComponent& chat)             { return chat.lookAndFeel; }
+    static ui::TonvoLookAndFeel& lookAndFeel (ChatComponent& chat)         { return chat.lookAndFeel; }
     static ChatHistoryComponent& transcript (ChatComponent& chat)          { return chat.transcript; }
     static juce::Viewport& transcriptViewport (ChatComponent& chat)        { return chat.transcriptViewport; }
     static juce::TextEditor& input (ChatComponent& chat)                   { return chat.input; }
@@ -53,7 +53,7 @@ struct ChatComponentTestAccess
     static juce::TextButton& analyzeButton (ChatComponent& chat)           { return chat.analyzeButton; }
     static juce::TextButton& textButton (ChatComponent& chat)              { return chat.textButton; }
     static juce::TextButton& visualButton (ChatComponent& chat)            { return chat.visualButton; }
-    static VisualAdvicePanel& visualPanel (ChatComponent& chat)            { return chat.visualPanel; }
+    static ui::VisualAdvicePanel& visualPanel (ChatComponent& chat)        { return chat.visualPanel; }
     static juce::Label& ratingLabel (ChatComponent& chat)                  { return chat.ratingLabel; }
     static juce::TextButton& yesButton (ChatComponent& chat)               { return chat.yesButton; }
     static juce::TextButton& noButton (ChatComponent& chat)                { return chat.noButton; }

@@ -16,6 +16,8 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using tonvo::processor::SettingsStore;

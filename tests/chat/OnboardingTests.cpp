@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using tonvo::processor::SettingsStore;

@@ -10,6 +10,8 @@
 #include <clocale>
 #include <cstdlib>
 
+using namespace tonvo::ui;
+
 namespace
 {
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

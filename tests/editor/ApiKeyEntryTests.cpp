@@ -21,6 +21,8 @@
 
 #include <optional>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::editor::ApiKeyCard;
 using tonvo::editor::ApiKeyCardLayout;

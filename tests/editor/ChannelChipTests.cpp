@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

@@ -29,9 +29,9 @@ struct ChipBackdrop : juce::Component
 
     ~ChipBackdrop() override { setLookAndFeel (nullptr); }
 
-    void paint (juce::Graphics& g) override { g.fillAll (ThemeColours::inset); }
+    void paint (juce::Graphics& g) override { g.fillAll (ui::ThemeColours::inset); }
 
-    TonvoLookAndFeel lookAndFeel;
+    ui::TonvoLookAndFeel lookAndFeel;
 };
 
 //==============================================================================

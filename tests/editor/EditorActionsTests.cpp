@@ -15,6 +15,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

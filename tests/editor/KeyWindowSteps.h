@@ -88,7 +88,7 @@ struct KeyWindow
             for (int x = 0; x < shown.getWidth(); ++x)
                 differing += shown.getPixelAt (x, y) != other.getPixelAt (x, y) ? 1 : 0;
 
-        return typed.isNotEmpty() && differing == 0 && countOtherThan (shown, shown.getBounds().reduced (6), ThemeColours::surface, 6) > 20;
+        return typed.isNotEmpty() && differing == 0 && countOtherThan (shown, shown.getBounds().reduced (6), ui::ThemeColours::surface, 6) > 20;
     }
 
     /** Ctrl+A, Ctrl+C in the field leave the clipboard as it was. */

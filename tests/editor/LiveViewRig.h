@@ -19,7 +19,7 @@ struct LiveViewRig
 {
     LinkRig link;
     TonvoAudioProcessor& processor = link.processor;
-    TonvoLookAndFeel lookAndFeel;
+    ui::TonvoLookAndFeel lookAndFeel;
 
     /** One publication of a Reader in `slot`: its name, band shares and active RMS. */
     void publishReader (int slot, const char* name, const std::array<float, 7>& shares, float activeRmsDb = -20.0f)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

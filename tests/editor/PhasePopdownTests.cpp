@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

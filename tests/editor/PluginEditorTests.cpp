@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <tuple>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

@@ -1,6 +1,8 @@
 #include "tests/support/TestSandbox.h"
 #include "ui/ThemeColours.h"
 
+using namespace tonvo::ui;
+
 namespace
 {
     /** Puts the process-wide palette, scheme and chat text size back after every case. */

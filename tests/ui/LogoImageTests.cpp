@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

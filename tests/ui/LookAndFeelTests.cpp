@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using tonvo::processor::SettingsStore;
 using namespace tonvo::test;
 

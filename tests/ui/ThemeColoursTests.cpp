@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 namespace
 {
     // The palette's four columns, entries in order panel .. info, written out by hand.

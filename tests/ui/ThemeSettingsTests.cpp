@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+using namespace tonvo::ui;
+
 using tonvo::processor::SettingsStore;
 namespace keys = tonvo::processor::settings;
 

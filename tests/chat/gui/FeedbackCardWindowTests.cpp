@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using tonvo::processor::SettingsStore;

@@ -14,6 +14,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 

@@ -14,6 +14,8 @@
 
 #include <filesystem>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using State = ChatComponent::UpdateOverlay::UpdateOverlayState;

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <set>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;
 

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::processor::ApiKeyState;
 using tonvo::processor::PrivateKeyFile;

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

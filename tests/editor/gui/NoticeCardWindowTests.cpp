@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

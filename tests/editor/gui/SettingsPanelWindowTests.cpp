@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;
 

@@ -10,6 +10,8 @@
 
 #include <X11/keysym.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 
 namespace

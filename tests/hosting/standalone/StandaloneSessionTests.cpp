@@ -39,6 +39,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 namespace fs = std::filesystem;
 namespace keys = tonvo::processor::settings;

@@ -33,6 +33,8 @@
 #include <cmath>
 #include <thread>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;
 namespace keys = tonvo::processor::settings;
