@@ -16,7 +16,9 @@
 using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
-using tonvo::chat::ChatMode;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -509,3 +511,5 @@ void ChatComponent::sendAnalysis()
             return;
     }
 }
+
+} // namespace tonvo::chat

@@ -22,7 +22,10 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
-using tonvo::chat::ChatMode;
+
+namespace tonvo::chat
+{
+
 using tonvo::processor::SettingsStore;
 
 namespace
@@ -772,3 +775,5 @@ void ChatComponent::postScrollToTop()
             chat->scrollToTop();
     });
 }
+
+} // namespace tonvo::chat

@@ -28,12 +28,14 @@
 
 class TonvoAudioProcessor;
 struct EvidenceRequestResult;
-class ChatComponent;
 
 namespace tonvo::test { struct ChatComponentTestAccess; }
 
 namespace tonvo::chat
 {
+
+class ChatComponent;
+
 //==============================================================================
 /** The chat panel as the prompt library's text request path sees it: its prompt
     record, transcript, evidence path, notices, controls and requests. A part of the
@@ -67,7 +69,6 @@ private:
     ChatComponent& chat;
     std::optional<ConversationKey> builderAsker;
 };
-} // namespace tonvo::chat
 
 //==============================================================================
 /**
@@ -579,3 +580,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChatComponent)
 };
+
+} // namespace tonvo::chat

@@ -20,6 +20,10 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
+
+namespace tonvo::chat
+{
+
 using tonvo::processor::SettingsStore;
 
 bool ChatComponent::consentSyncStartedThisRun = false;
@@ -159,3 +163,5 @@ void ChatComponent::consentAccepted()
     chatFeedback.syncTrainingConsent();
     advanceOnboarding();
 }
+
+} // namespace tonvo::chat

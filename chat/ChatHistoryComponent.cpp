@@ -5,6 +5,9 @@
 
 using namespace tonvo::ui;
 
+namespace tonvo::chat
+{
+
 namespace
 {
     /** The colours of one card, read from the palette at paint time. */
@@ -462,3 +465,5 @@ float ChatHistoryComponent::renderLines (juce::Graphics& g, const juce::String& 
 
     return y;
 }
+
+} // namespace tonvo::chat

@@ -19,7 +19,9 @@
 using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
-using tonvo::chat::ChatMode;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -295,3 +297,5 @@ void tonvo::chat::ChatTextRequests::onMasteringResult (bool clean)
     if (chat.onMasteringResult)
         chat.onMasteringResult (clean);
 }
+
+} // namespace tonvo::chat

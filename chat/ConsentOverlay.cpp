@@ -7,6 +7,9 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
 
+namespace tonvo::chat
+{
+
 namespace
 {
     juce::AttributedString consentRow (const juce::String& text, float fontHeight, bool bold, juce::Colour colour)
@@ -98,3 +101,5 @@ void ChatConsentOverlay::resized()
     agreeButton.setBounds ((int) (card.getX() + card.getWidth() / 2.0f) - 110,
                            (int) (card.getY() + card.getHeight() - 18.0f) - 34, 220, 34);
 }
+
+} // namespace tonvo::chat

@@ -4,6 +4,9 @@
 
 using namespace tonvo::ui;
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 ChatOverlayCard::ChatOverlayCard()
 {
@@ -58,3 +61,5 @@ void OverlayAccentButtonLaf::drawButtonText (juce::Graphics& g, juce::TextButton
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
 }
+
+} // namespace tonvo::chat

@@ -7,6 +7,9 @@
 
 using namespace tonvo::ui;
 
+namespace tonvo::chat
+{
+
 namespace
 {
     using tonvo::processor::SettingsStore;
@@ -158,3 +161,5 @@ void SystemNoticeOverlay::resized()
     gotItButton.setBounds ((int) (card.getX() + card.getWidth() / 2.0f) - 60, bottom - 30, 120, 30);
     dontShowToggle.setBounds ((int) card.getX() + 26, bottom - 60, 190, 22);
 }
+
+} // namespace tonvo::chat

@@ -7,6 +7,9 @@
 
 using namespace tonvo::ui;
 
+namespace tonvo::chat
+{
+
 namespace
 {
     using tonvo::platform::CharacterClasses;
@@ -568,3 +571,5 @@ float measureHeadingHeight (const juce::Font& font, float maxWidth, const juce::
     layout.createLayout (attributed, maxWidth);
     return layout.getHeight();
 }
+
+} // namespace tonvo::chat

@@ -10,6 +10,9 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 ChatWelcomeOverlay::ChatWelcomeOverlay()
     : dontShowAgain (texts::dontShowAgain),
@@ -121,3 +124,5 @@ void ChatWelcomeOverlay::resized()
     dontShowAgain.setBounds (card.getX() + 36, card.getY() + 380, 200, 24);
     startButton.setBounds (card.getX() + 370, card.getY() + 378, 106, 30);
 }
+
+} // namespace tonvo::chat

@@ -101,7 +101,7 @@ public:
     const tonvo::editor::StemsReport& stemsReport() const noexcept      { return stemsReportJob; }
 
     /** The chat panel, filling the rest of the window. */
-    ChatComponent& chatPanel() noexcept                                 { return chat; }
+    tonvo::chat::ChatComponent& chatPanel() noexcept                    { return chat; }
     /** The full-window notice card, hidden until a notice shows. */
     NoticeCardOverlay& noticeCard() noexcept                            { return notice; }
     /** The settings panel under the header, hidden until the settings button shows it. */
@@ -242,7 +242,7 @@ private:
     tonvo::editor::AnalysisWindowHost analysisHost;
     tonvo::editor::ChipStrip chipStrip;
     NoticeCardOverlay notice;
-    ChatComponent chat;
+    tonvo::chat::ChatComponent chat;
     tonvo::editor::EditorFileDialogs fileDialogs;
     tonvo::editor::StemsReport stemsReportJob;
     SettingsPopdown settings;

@@ -8,6 +8,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

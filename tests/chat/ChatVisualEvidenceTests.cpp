@@ -7,6 +7,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

@@ -12,6 +12,10 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatComponent;
+using tonvo::chat::ChatConsentOverlay;
+using tonvo::chat::ChatWelcomeOverlay;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using tonvo::processor::SettingsStore;

@@ -8,6 +8,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatHistoryComponent;
+using tonvo::chat::TranscriptEntry;
+
 using namespace tonvo::test;
 
 namespace

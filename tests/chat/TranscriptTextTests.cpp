@@ -12,6 +12,23 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::bracketTagLength;
+using tonvo::chat::ChatHistoryComponent;
+using tonvo::chat::findArrowVerdictColour;
+using tonvo::chat::highlightNumbersWithUnits;
+using tonvo::chat::isCardHeading;
+using tonvo::chat::isHeadingText;
+using tonvo::chat::isNumberedHeading;
+using tonvo::chat::isSectionLabel;
+using tonvo::chat::isShortTitle;
+using tonvo::chat::labelPrefixLength;
+using tonvo::chat::normaliseDashes;
+using tonvo::chat::parseTranscriptLine;
+using tonvo::chat::splitAnswerIntoSections;
+using tonvo::chat::splitHeading;
+using tonvo::chat::TranscriptLineKind;
+using tonvo::chat::TranscriptSpan;
+
 namespace
 {
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::chat::ConversationKey;

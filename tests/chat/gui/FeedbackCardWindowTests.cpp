@@ -14,6 +14,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using tonvo::processor::SettingsStore;
@@ -110,7 +112,8 @@ TEST_F (FeedbackCardWindow, TheBugReportCardDimsTheWindowWithoutAShadowAndSendsW
     typeText ("it froze");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return card.reportEditor.getText() == "it froze"; }));
     window.click (card.sendReportButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return card.state == ChatComponent::BugReportOverlay::sent; }, 30000));
+    using BugReportState = ChatComponent::BugReportOverlay::BugReportState;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return card.state == BugReportState::sent; }, 30000));
     writeArtefact (window.capture(), "feedback-bug-report-sent");
 
     ASSERT_EQ (standIn.requestCount(), 1);

@@ -9,6 +9,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatHistoryComponent;
+using tonvo::chat::TranscriptEntry;
+
 using namespace tonvo::test;
 
 namespace

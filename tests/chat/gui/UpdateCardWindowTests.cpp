@@ -16,6 +16,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using State = ChatComponent::UpdateOverlay::UpdateOverlayState;

@@ -35,6 +35,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::chat::ChatHistoryComponent;
+
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;
 namespace keys = tonvo::processor::settings;
