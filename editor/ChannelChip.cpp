@@ -11,6 +11,9 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
 
+namespace tonvo::editor
+{
+
 namespace
 {
     /** Below this a live channel shows "no signal" (the meters' floor is -70). */
@@ -246,3 +249,5 @@ void ChannelChip::instrumentMenuResult (int result)
 
     onInstrumentChosen (index, id);
 }
+
+} // namespace tonvo::editor

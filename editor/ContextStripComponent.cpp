@@ -7,6 +7,9 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
 
+namespace tonvo::editor
+{
+
 namespace
 {
     constexpr int headerHeight = 32;
@@ -96,3 +99,5 @@ void ContextStripComponent::resized()
             if (chip != nullptr)
                 chip->setBounds (0, getHeight() + 4, 0, 0);
 }
+
+} // namespace tonvo::editor

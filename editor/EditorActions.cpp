@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+using namespace tonvo::editor;
 using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;

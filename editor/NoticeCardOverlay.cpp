@@ -4,6 +4,9 @@
 
 using namespace tonvo::ui;
 
+namespace tonvo::editor
+{
+
 NoticeCardOverlay::NoticeCardOverlay()
 {
     gotItButton.setColour (juce::TextButton::buttonColourId, ThemeColours::accent);
@@ -78,3 +81,5 @@ void NoticeCardOverlay::paint (juce::Graphics& g)
     layout.createLayout (text, textWidth);
     layout.draw (g, { card.getX() + 26.0f, card.getY() + 48.0f, textWidth, layout.getHeight() });
 }
+
+} // namespace tonvo::editor

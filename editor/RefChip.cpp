@@ -8,6 +8,9 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 RefChip::RefChip (int referenceSlot) : slot (referenceSlot)
 {
@@ -89,3 +92,5 @@ juce::String referenceBaseName (const juce::String& path)
 
     return path.substring (separator + 1);
 }
+
+} // namespace tonvo::editor

@@ -9,6 +9,9 @@
 #include <functional>
 #include <vector>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /**
     The settings panel that drops down under the editor's header: one row per setting,
@@ -135,3 +138,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPopdown)
 };
+
+} // namespace tonvo::editor

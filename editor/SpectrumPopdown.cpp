@@ -10,6 +10,9 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
 
+namespace tonvo::editor
+{
+
 namespace
 {
     constexpr int tickIntervalMs = 66;
@@ -481,3 +484,5 @@ void SpectrumPopdown::paintFft (juce::Graphics& g)
         g.drawText (juce::String (db), floorToInt (12.0f + plotW) + 4, floorToInt (yOf ((float) db)) - 6, 34, 11,
                     juce::Justification::centredLeft, false);
 }
+
+} // namespace tonvo::editor

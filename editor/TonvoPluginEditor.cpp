@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+using namespace tonvo::editor;
 using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;

@@ -103,11 +103,11 @@ public:
     /** The chat panel, filling the rest of the window. */
     tonvo::chat::ChatComponent& chatPanel() noexcept                    { return chat; }
     /** The full-window notice card, hidden until a notice shows. */
-    NoticeCardOverlay& noticeCard() noexcept                            { return notice; }
+    tonvo::editor::NoticeCardOverlay& noticeCard() noexcept             { return notice; }
     /** The settings panel under the header, hidden until the settings button shows it. */
-    SettingsPopdown& settingsPanel() noexcept                           { return settings; }
+    tonvo::editor::SettingsPopdown& settingsPanel() noexcept            { return settings; }
     /** The guided tour over the whole window, hidden until it starts. */
-    WalkthroughOverlay& tour() noexcept                                 { return walkthrough; }
+    tonvo::editor::WalkthroughOverlay& tour() noexcept                  { return walkthrough; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -116,7 +116,7 @@ public:
 
     /** A tab chosen: the tab, the chat's mode for it, layout and repaint; Full Mix
         without a live Reader says so on the notice card. */
-    void selectTab (EditorTab tab);
+    void selectTab (tonvo::editor::EditorTab tab);
 
     /** Copies the processor's channels, stems and references into the chips, repainting
         the chips that changed and laying the column out again when the set of visible
@@ -241,12 +241,12 @@ private:
     tonvo::editor::EditorHeader windowHeader;
     tonvo::editor::AnalysisWindowHost analysisHost;
     tonvo::editor::ChipStrip chipStrip;
-    NoticeCardOverlay notice;
+    tonvo::editor::NoticeCardOverlay notice;
     tonvo::chat::ChatComponent chat;
     tonvo::editor::EditorFileDialogs fileDialogs;
     tonvo::editor::StemsReport stemsReportJob;
-    SettingsPopdown settings;
-    WalkthroughOverlay walkthrough;
+    tonvo::editor::SettingsPopdown settings;
+    tonvo::editor::WalkthroughOverlay walkthrough;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoPluginEditor)
 };

@@ -9,6 +9,9 @@ using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
 
+namespace tonvo::editor
+{
+
 namespace
 {
     constexpr juce::uint32 backdropColour = 0xda05070c;
@@ -386,3 +389,5 @@ void WalkthroughOverlay::paintMeterBar (juce::Graphics& g, juce::Rectangle<int> 
     g.setColour (colour);
     g.fillRoundedRectangle (track.withWidth ((float) juce::jmin (tw, n)), 3.0f);
 }
+
+} // namespace tonvo::editor

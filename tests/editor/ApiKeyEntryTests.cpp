@@ -23,6 +23,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::SettingsPopdown;
+
 using namespace tonvo::test;
 using tonvo::editor::ApiKeyCard;
 using tonvo::editor::ApiKeyCardLayout;

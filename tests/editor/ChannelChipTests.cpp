@@ -14,6 +14,11 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::catalogueWithout;
+using tonvo::editor::ChannelChip;
+using tonvo::editor::instrumentCatalogue;
+using tonvo::editor::prettifyInstrumentId;
+
 using namespace tonvo::test;
 
 namespace

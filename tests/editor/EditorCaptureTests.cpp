@@ -16,6 +16,8 @@
 #include <functional>
 #include <vector>
 
+using tonvo::editor::EditorTab;
+
 using tonvo::chat::ChatComponent;
 
 using namespace tonvo::test;

@@ -32,7 +32,7 @@ struct KeyWindow
     }
 
     TonvoPluginEditor& editor() { return *rig.editor; }
-    SettingsPopdown& panel() { return rig.editor->settingsPanel(); }
+    editor::SettingsPopdown& panel() { return rig.editor->settingsPanel(); }
     juce::TextEditor& field() { return panel().keyEntry.field(); }
 
     void clickOn (const juce::Component& child) { clickAt (child.getScreenBounds().getCentre()); }

@@ -13,6 +13,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::PhaseMeterState;
+using tonvo::editor::PhasePopdown;
+
 using namespace tonvo::test;
 
 namespace

@@ -9,6 +9,11 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::ChannelChip;
+using tonvo::editor::ContextStripComponent;
+using tonvo::editor::RefChip;
+using tonvo::editor::referenceBaseName;
+
 using namespace tonvo::test;
 
 //==============================================================================

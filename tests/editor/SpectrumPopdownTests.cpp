@@ -13,6 +13,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::BandFindingMark;
+using tonvo::editor::SpectrumPopdown;
+
 using namespace tonvo::test;
 
 namespace

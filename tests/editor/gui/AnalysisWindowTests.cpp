@@ -16,6 +16,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::AnalysisFloatingWindow;
+using tonvo::editor::EditorTab;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

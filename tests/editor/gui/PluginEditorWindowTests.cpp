@@ -14,6 +14,11 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::catalogueWithout;
+using tonvo::editor::ChannelChip;
+using tonvo::editor::ContextStripComponent;
+using tonvo::editor::EditorTab;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -11,6 +11,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::SettingsPopdown;
+
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;
 

@@ -10,6 +10,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::WalkthroughOverlay;
+
 using namespace tonvo::test;
 
 namespace

@@ -41,6 +41,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::ChannelChip;
+using tonvo::editor::EditorTab;
+
 using namespace tonvo::test;
 namespace fs = std::filesystem;
 namespace keys = tonvo::processor::settings;

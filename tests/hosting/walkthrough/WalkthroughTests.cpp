@@ -35,6 +35,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::editor::ChannelChip;
+using tonvo::editor::EditorTab;
+
 using tonvo::chat::ChatHistoryComponent;
 
 using namespace tonvo::test;
