@@ -13,6 +13,9 @@ namespace
     }
 }
 
+namespace tonvo::chat
+{
+
 bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name)
 {
     if (entry.chip >= 0)
@@ -20,9 +23,6 @@ bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int c
 
     return trimmedLowerCase (entry.stemName) == trimmedLowerCase (name);
 }
-
-namespace tonvo::chat
-{
 
 bool AnswerMemory::setLanguage (const juce::String& name)
 {

@@ -115,8 +115,8 @@ private:
     tonvo::prompts::ChatPromptState prompt;
 };
 
-} // namespace tonvo::chat
-
 /** Whether a piece of per-stem advice is about the channel: by its chip when it has
     one (0 or more), else by its name, compared trimmed and lower-cased. */
 bool matchesStemAdviceEntry (const tonvo::prompts::StemAdviceEntry& entry, int chip, const juce::String& name);
+
+} // namespace tonvo::chat

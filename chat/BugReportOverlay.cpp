@@ -2,9 +2,14 @@
 
 #include "chat/ChatTexts.h"
 #include "chat/client/FeedbackPosts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
+
+namespace tonvo::chat
+{
 
 //==============================================================================
 ChatBugReportOverlay::ChatBugReportOverlay()
@@ -26,13 +31,13 @@ ChatBugReportOverlay::~ChatBugReportOverlay() = default;
 //==============================================================================
 void ChatBugReportOverlay::sendClicked()
 {
-    if (state == sent)
+    if (state == BugReportState::sent)
     {
         setVisible (false);
         return;
     }
 
-    if (state != idle)
+    if (state != BugReportState::idle)
         return;
 
     const auto report = tonvo::chat::trimWhiteSpace (reportEditor.getText());
@@ -40,7 +45,7 @@ void ChatBugReportOverlay::sendClicked()
     if (report.isEmpty())
         return;
 
-    setState (sending);
+    setState (BugReportState::sending);
 
     if (onSend)
         onSend (report);
@@ -53,10 +58,10 @@ void ChatBugReportOverlay::setState (BugReportState newState)
     state = newState;
     sendReportButton.setButtonText (buttonTexts[(int) newState]);
 
-    if (state == failed)
-        state = idle;
+    if (state == BugReportState::failed)
+        state = BugReportState::idle;
 
-    reportEditor.setEnabled (state == idle);
+    reportEditor.setEnabled (state == BugReportState::idle);
     repaint();
 }
 
@@ -81,7 +86,7 @@ void ChatBugReportOverlay::paint (juce::Graphics& g)
 
     g.setColour (ThemeColours::text);
     g.setFont (juce::Font (12.0f));
-    g.drawText (state == sent ? texts::reportSent : texts::reportQuestion,
+    g.drawText (state == BugReportState::sent ? texts::reportSent : texts::reportQuestion,
                 juce::Rectangle<float> (x, card.getY() + 46.0f, width, 18.0f), juce::Justification::centredLeft, false);
 
     g.setColour (ThemeColours::textDim);
@@ -104,3 +109,5 @@ void ChatBugReportOverlay::resized()
     reportEditor.setBounds ((int) (card.getX() + 24.0f), (int) editorTop, juce::jmax (0, (int) (card.getWidth() - 48.0f)),
                             juce::jmax (0, (int) ((float) rowTop - editorTop - 52.0f)));
 }
+
+} // namespace tonvo::chat

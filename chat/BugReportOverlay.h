@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 /**
     The bug report card: the user types what happened and sends it, with the
@@ -20,7 +23,7 @@ class ChatBugReportOverlay : public ChatOverlayCard
 {
 public:
     /** The card's states. */
-    enum BugReportState : std::int32_t
+    enum class BugReportState : std::int32_t
     {
         idle = 0,
         sending = 1,
@@ -51,7 +54,9 @@ public:
     juce::TextEditor reportEditor;
     juce::TextButton sendReportButton;
     juce::TextButton cancelButton;
-    BugReportState state = idle;
+    BugReportState state = BugReportState::idle;
 
     JUCE_DECLARE_NON_COPYABLE (ChatBugReportOverlay)
 };
+
+} // namespace tonvo::chat

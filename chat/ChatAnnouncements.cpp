@@ -129,7 +129,7 @@ void ChatAnnouncements::downloadUpdate()
 
 void ChatAnnouncements::showUpdateFileOrPage()
 {
-    if (cards.update().state == ChatCards::UpdateOverlay::downloaded && updateFile != juce::File())
+    if (cards.update().state == ChatCards::UpdateOverlay::UpdateOverlayState::downloaded && updateFile != juce::File())
     {
         // The folder of a file we saved ourselves: a path of ours, never the server's.
         if (jobs != nullptr)

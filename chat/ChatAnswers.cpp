@@ -18,7 +18,10 @@
 
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
-using tonvo::chat::ChatMode;
+
+namespace tonvo::chat
+{
+
 using tonvo::processor::SettingsStore;
 
 namespace
@@ -168,3 +171,5 @@ void ChatComponent::handleV2Response (bool ok, const juce::String& text)
     appendUiThreadTrendRow();
     repaint();
 }
+
+} // namespace tonvo::chat

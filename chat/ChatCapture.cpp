@@ -6,15 +6,19 @@
 
 #include "chat/AnalyzeTexts.h"
 #include "chat/BusyTiming.h"
-#include "editor/shared/ThemeColours.h"
 #include "platform/trace/ChainTraceSwitch.h"
 #include "platform/trace/TraceRing.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "ui/ThemeColours.h"
 
 #include <optional>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
-using tonvo::chat::ChatMode;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -507,3 +511,5 @@ void ChatComponent::sendAnalysis()
             return;
     }
 }
+
+} // namespace tonvo::chat

@@ -1,9 +1,11 @@
 #include "chat/ChatCards.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <algorithm>
+
+using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
 
@@ -106,7 +108,7 @@ void ChatCards::openBugReport (std::function<void (const juce::String&)> onSend)
     showOverlay (bugReportOverlay);
 
     bugReportOverlay.reportEditor.clear();
-    bugReportOverlay.setState (BugReportOverlay::idle);
+    bugReportOverlay.setState (BugReportOverlay::BugReportState::idle);
     bugReportOverlay.repaint();
     bugReportOverlay.setVisible (true);
     bugReportOverlay.toFront (false);
@@ -144,7 +146,7 @@ void ChatCards::offerUpdate (const juce::String& title, const juce::String& note
     card.downloadButton.setButtonText (hasDirectInstaller ? texts::updateDownloadNow : texts::updateOpenDownloadPage);
     card.onDownload = std::move (onDownload);
     card.onFileOrPage = std::move (onFileOrPage);
-    card.setState (UpdateOverlay::offer);
+    card.setState (UpdateOverlay::UpdateOverlayState::offer);
     showOverlay (card);
     card.resized();
 }
@@ -152,7 +154,7 @@ void ChatCards::offerUpdate (const juce::String& title, const juce::String& note
 void ChatCards::showUpdateDownloading (float progress)
 {
     updateOverlay.progress = progress;
-    updateOverlay.setState (UpdateOverlay::downloading);
+    updateOverlay.setState (UpdateOverlay::UpdateOverlayState::downloading);
 }
 
 void ChatCards::showUpdateProgress (float progress)
@@ -164,12 +166,12 @@ void ChatCards::showUpdateProgress (float progress)
 void ChatCards::showUpdateDownloaded (const juce::String& savedTo)
 {
     updateOverlay.savedTo = savedTo;
-    updateOverlay.setState (UpdateOverlay::downloaded);
+    updateOverlay.setState (UpdateOverlay::UpdateOverlayState::downloaded);
 }
 
 void ChatCards::showUpdateFailed()
 {
-    updateOverlay.setState (UpdateOverlay::failed);
+    updateOverlay.setState (UpdateOverlay::UpdateOverlayState::failed);
 }
 
 void ChatCards::hideUpdate()

@@ -6,8 +6,6 @@
 #include "chat/StoredAdviceSettings.h"
 #include "chat/VisualAdviceMode.h"
 #include "chat/client/RequestHeaderPreparation.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "evidence/wire/RequestBody.h"
 #include "platform/MonotonicClock.h"
@@ -15,12 +13,19 @@
 #include "processor/state/SettingsKeys.h"
 #include "prompts/LanguageTexts.h"
 #include "prompts/TextRequestFrame.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
-using tonvo::chat::ChatMode;
+
+namespace tonvo::chat
+{
+
 using tonvo::processor::SettingsStore;
 
 namespace
@@ -770,3 +775,5 @@ void ChatComponent::postScrollToTop()
             chat->scrollToTop();
     });
 }
+
+} // namespace tonvo::chat

@@ -14,11 +14,11 @@
 #include "chat/RequestDispatcher.h"
 #include "chat/capture/AnalyzeCapture.h"
 #include "chat/client/ServiceAnnouncements.h"
-#include "editor/shared/TonvoLookAndFeel.h"
-#include "editor/shared/VisualAdvicePanel.h"
 #include "prompts/ChatPromptState.h"
 #include "prompts/TextRequestChat.h"
 #include "prompts/adapter/TonvoProcessorReads.h"
+#include "ui/TonvoLookAndFeel.h"
+#include "ui/VisualAdvicePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,12 +28,14 @@
 
 class TonvoAudioProcessor;
 struct EvidenceRequestResult;
-class ChatComponent;
 
 namespace tonvo::test { struct ChatComponentTestAccess; }
 
 namespace tonvo::chat
 {
+
+class ChatComponent;
+
 //==============================================================================
 /** The chat panel as the prompt library's text request path sees it: its prompt
     record, transcript, evidence path, notices, controls and requests. A part of the
@@ -67,7 +69,6 @@ private:
     ChatComponent& chat;
     std::optional<ConversationKey> builderAsker;
 };
-} // namespace tonvo::chat
 
 //==============================================================================
 /**
@@ -526,7 +527,7 @@ private:
     tonvo::chat::ProcessorHeaderReadings headerReadings;    ///< what the request headers read of it
     tonvo::prompts::TonvoProcessorReads promptReads;        ///< what the prompt code reads of it
 
-    TonvoLookAndFeel lookAndFeel;
+    tonvo::ui::TonvoLookAndFeel lookAndFeel;
     ChatHistoryComponent transcript;
     juce::Viewport transcriptViewport;
     tonvo::chat::ChatConversations chatConversations { transcript, processorAccess };
@@ -557,7 +558,7 @@ private:
     bool fillingAnswer = false;                    ///< an answer and its notes are being filed
     juce::String placeholderChannelName;           ///< the channel name in the input prompt
 
-    VisualAdvicePanel visualPanel;
+    tonvo::ui::VisualAdvicePanel visualPanel;
     bool visualViewChosen = false;
     bool livePeaks = false;
     juce::TextButton textButton;
@@ -579,3 +580,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChatComponent)
 };
+
+} // namespace tonvo::chat

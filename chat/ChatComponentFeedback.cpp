@@ -5,19 +5,25 @@
 
 #include "chat/ChatTexts.h"
 #include "chat/client/AdviceClientTexts.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
 #include "reader/ChannelSlotLayout.h"
+#include "ui/ThemeColours.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <sys/utsname.h>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
+
+namespace tonvo::chat
+{
+
 using tonvo::processor::SettingsStore;
 
 bool ChatComponent::consentSyncStartedThisRun = false;
@@ -157,3 +163,5 @@ void ChatComponent::consentAccepted()
     chatFeedback.syncTrainingConsent();
     advanceOnboarding();
 }
+
+} // namespace tonvo::chat

@@ -6,11 +6,10 @@
 
 #include <vector>
 
-class ChatHistoryComponent;
-
 namespace tonvo::chat
 {
 
+class ChatHistoryComponent;
 class ChatProcessorAccess;
 
 //==============================================================================

@@ -88,10 +88,7 @@ juce::String fixedDecimals (double value, int decimals)
     return juce::String (platform::NumberText::fixed (value, decimals));
 }
 
-} // namespace tonvo::chat
-
 //==============================================================================
-using tonvo::chat::fixedDecimals;
 
 void ChatComponent::writeV2Diagnostics()
 {
@@ -234,3 +231,5 @@ void ChatComponent::appendEvidenceAnswerDump (ChatMode answerMode, bool ok, cons
 
     tonvo::chat::appendDataFile (texts::answerDumpFileName, tonvo::chain::ChainReportFile::withCarriageReturns (text));
 }
+
+} // namespace tonvo::chat

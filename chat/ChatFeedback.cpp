@@ -53,8 +53,8 @@ void ChatFeedback::submitBugReport (const juce::String& text, const juce::String
                     opening = openings] (bool stored)
     {
         if (guard != nullptr && feedback->openings == opening)
-            feedback->cards.setBugReportState (stored ? ChatCards::BugReportOverlay::sent
-                                                      : ChatCards::BugReportOverlay::failed);
+            feedback->cards.setBugReportState (stored ? ChatCards::BugReportOverlay::BugReportState::sent
+                                                      : ChatCards::BugReportOverlay::BugReportState::failed);
     };
 
     const bool started = launch ([text, diagnostics, deliver] (BackgroundJobs::Job& job, const FeedbackEndpoint& target)
@@ -63,7 +63,7 @@ void ChatFeedback::submitBugReport (const juce::String& text, const juce::String
     });
 
     if (! started)
-        cards.setBugReportState (ChatCards::BugReportOverlay::failed);
+        cards.setBugReportState (ChatCards::BugReportOverlay::BugReportState::failed);
 }
 
 bool ChatFeedback::rate (bool up)

@@ -1,7 +1,12 @@
 #include "chat/ChatHistoryComponent.h"
 
-#include "editor/shared/ScopedUiTimer.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ScopedUiTimer.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -460,3 +465,5 @@ float ChatHistoryComponent::renderLines (juce::Graphics& g, const juce::String& 
 
     return y;
 }
+
+} // namespace tonvo::chat

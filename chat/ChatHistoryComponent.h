@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 /** One message of the transcript with the height it was last measured at. */
 struct TranscriptEntry
@@ -100,3 +103,5 @@ private:
 float drawSpans (juce::Graphics& g, const std::vector<TranscriptSpan>& spans, float leftMargin, float startX, float y,
                  float lineHeight, float fontSize, int columnX, int columnWidth, juce::Colour textColour,
                  juce::Colour strongColour, bool measureOnly);
+
+} // namespace tonvo::chat

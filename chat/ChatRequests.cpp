@@ -7,17 +7,21 @@
 #include "chat/AnalyzeTexts.h"
 #include "chat/QuestionVocabulary.h"
 #include "chat/client/AdviceClientTexts.h"
-#include "editor/shared/ThemeColours.h"
 #include "evidence/session/EvidenceSession.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "prompts/FullMixAnalyze.h"
 #include "prompts/MasteringAnalyze.h"
+#include "ui/ThemeColours.h"
 
 #include <algorithm>
 #include <string>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
-using tonvo::chat::ChatMode;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -293,3 +297,5 @@ void tonvo::chat::ChatTextRequests::onMasteringResult (bool clean)
     if (chat.onMasteringResult)
         chat.onMasteringResult (clean);
 }
+
+} // namespace tonvo::chat

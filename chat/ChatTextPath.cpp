@@ -17,7 +17,8 @@
 #include "prompts/StemAnalyze.h"
 #include "prompts/TextRequestPath.h"
 
-using tonvo::chat::ChatMode;
+namespace tonvo::chat
+{
 
 //==============================================================================
 void ChatComponent::runMasteringAnalyze (juce::String mixSummary, juce::String genre)
@@ -83,3 +84,5 @@ void ChatComponent::sendQuestionByTextPath (const juce::String& text)
     answers.setEvidenceRequestPending (false);
     dispatcher.send (chatConversations.onScreen(), body, answerCompletion());
 }
+
+} // namespace tonvo::chat

@@ -1,9 +1,14 @@
 #include "chat/ConsentOverlay.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -96,3 +101,5 @@ void ChatConsentOverlay::resized()
     agreeButton.setBounds ((int) (card.getX() + card.getWidth() / 2.0f) - 110,
                            (int) (card.getY() + card.getHeight() - 18.0f) - 34, 220, 34);
 }
+
+} // namespace tonvo::chat

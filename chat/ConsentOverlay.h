@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 /**
     The training-data consent card: what the service keeps of a session and what it
@@ -48,3 +51,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ChatConsentOverlay)
 };
+
+} // namespace tonvo::chat

@@ -1,6 +1,11 @@
 #include "chat/OverlayCardLook.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
+
+namespace tonvo::chat
+{
 
 //==============================================================================
 ChatOverlayCard::ChatOverlayCard()
@@ -63,3 +68,5 @@ void OverlayAccentButtonLaf::drawButtonText (juce::Graphics& g, juce::TextButton
     g.setFont (juce::Font (13.0f, juce::Font::bold));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
 }
+
+} // namespace tonvo::chat

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 /**
     Base of the chat's full-window cards (welcome, consent, update offer, bug report):
@@ -51,3 +54,5 @@ public:
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
 };
+
+} // namespace tonvo::chat

@@ -1,9 +1,14 @@
 #include "chat/SystemNoticeOverlay.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
-#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -156,3 +161,5 @@ void SystemNoticeOverlay::resized()
     gotItButton.setBounds ((int) (card.getX() + card.getWidth() / 2.0f) - 60, bottom - 30, 120, 30);
     dontShowToggle.setBounds ((int) card.getX() + 26, bottom - 60, 190, 22);
 }
+
+} // namespace tonvo::chat

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 /** A notice waiting for the one on screen to be dismissed. */
 struct QueuedNotice
@@ -63,3 +66,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SystemNoticeOverlay)
 };
+
+} // namespace tonvo::chat

@@ -1,9 +1,14 @@
 #include "chat/TranscriptText.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "platform/CharacterClasses.h"
+#include "ui/ThemeColours.h"
 
 #include <array>
+
+using namespace tonvo::ui;
+
+namespace tonvo::chat
+{
 
 namespace
 {
@@ -566,3 +571,5 @@ float measureHeadingHeight (const juce::Font& font, float maxWidth, const juce::
     layout.createLayout (attributed, maxWidth);
     return layout.getHeight();
 }
+
+} // namespace tonvo::chat

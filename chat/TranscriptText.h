@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 // How the transcript reads the text of a message: the dash normalisation of answers,
 // the line markup it recognises (headings, rules, bullets, label lines, short titles),
@@ -93,3 +96,5 @@ float measureTextWidth (const juce::Font& font, const juce::String& text);
 
 /** The height of a text wrapped at a width, as a text layout lays it out. */
 float measureHeadingHeight (const juce::Font& font, float maxWidth, const juce::String& text);
+
+} // namespace tonvo::chat

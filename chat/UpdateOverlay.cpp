@@ -1,9 +1,14 @@
 #include "chat/UpdateOverlay.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
 
 namespace texts = tonvo::chat::texts;
+
+namespace tonvo::chat
+{
 
 //==============================================================================
 ChatUpdateOverlay::ChatUpdateOverlay()
@@ -29,7 +34,7 @@ ChatUpdateOverlay::ChatUpdateOverlay()
     addAndMakeVisible (downloadButton);
     addChildComponent (fileButton);
     addAndMakeVisible (laterButton);
-    setState (offer);
+    setState (UpdateOverlayState::offer);
 }
 
 ChatUpdateOverlay::~ChatUpdateOverlay()
@@ -39,14 +44,14 @@ ChatUpdateOverlay::~ChatUpdateOverlay()
 }
 
 //==============================================================================
-void ChatUpdateOverlay::setState (std::int32_t newState)
+void ChatUpdateOverlay::setState (UpdateOverlayState newState)
 {
     state = newState;
 
-    downloadButton.setVisible (state == offer);
-    fileButton.setVisible (state == downloaded || state == failed);
-    fileButton.setButtonText (state == failed ? texts::updateOpenPage : texts::updateShowFile);
-    laterButton.setButtonText (state == downloaded ? texts::updateClose : texts::updateLater);
+    downloadButton.setVisible (state == UpdateOverlayState::offer);
+    fileButton.setVisible (state == UpdateOverlayState::downloaded || state == UpdateOverlayState::failed);
+    fileButton.setButtonText (state == UpdateOverlayState::failed ? texts::updateOpenPage : texts::updateShowFile);
+    laterButton.setButtonText (state == UpdateOverlayState::downloaded ? texts::updateClose : texts::updateLater);
 
     // The theme's colours as they are now: a scheme chosen since shows at the next state.
     laterButton.setColour (juce::TextButton::buttonColourId, ThemeColours::surface);
@@ -93,7 +98,7 @@ void ChatUpdateOverlay::paint (juce::Graphics& g)
 
     switch (state)
     {
-        case downloading:
+        case UpdateOverlayState::downloading:
             if (progress >= 0.0f)
             {
                 const float x = textPosition.x;
@@ -113,12 +118,12 @@ void ChatUpdateOverlay::paint (juce::Graphics& g)
             }
             break;
 
-        case downloaded:
+        case UpdateOverlayState::downloaded:
             layoutText (g, texts::updateReady, 12.5f, ThemeColours::text, false, 6.0f);
             layoutText (g, savedTo, 11.0f, ThemeColours::textDim, false, 0.0f);
             break;
 
-        case failed:
+        case UpdateOverlayState::failed:
             layoutText (g, texts::updateFailed, 12.5f, ThemeColours::text, false, 0.0f);
             break;
 
@@ -136,3 +141,5 @@ void ChatUpdateOverlay::resized()
     fileButton.setBounds ((int) card.getX() + 26, buttonTop, 210, 34);
     laterButton.setBounds ((int) (card.getX() + card.getWidth()) - 136, buttonTop, 110, 34);
 }
+
+} // namespace tonvo::chat

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 /**
     The update offer card: the new version, its notes, and what the user can do about
@@ -22,7 +25,7 @@ public:
     using AgreeBtnLaf = OverlayAccentButtonLaf;
 
     /** The offer's states. */
-    enum UpdateOverlayState : std::int32_t
+    enum class UpdateOverlayState : std::int32_t
     {
         offer = 0,
         downloading = 1,
@@ -36,7 +39,7 @@ public:
 
     //==============================================================================
     /** Enters a state: which buttons show and what they say; lays out and repaints. */
-    void setState (std::int32_t newState);
+    void setState (UpdateOverlayState newState);
 
     /** The card: min(W - 24, 500) x min(H - 24, 340), centred in the overlay. */
     juce::Rectangle<float> cardBounds() const;
@@ -56,7 +59,7 @@ public:
     juce::String notes;
     juce::String savedTo;
     bool hasDirectInstaller = false;
-    std::int32_t state = offer;
+    UpdateOverlayState state = UpdateOverlayState::offer;
     float progress = -1.0f;                 ///< 0..1 of a download, -1 while its length is unknown
     AgreeBtnLaf agreeLaf;
     juce::TextButton downloadButton;
@@ -69,3 +72,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ChatUpdateOverlay)
 };
+
+} // namespace tonvo::chat

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace tonvo::chat
 {
 
@@ -47,7 +49,7 @@ namespace
     void markNotMeasured (VisualAdviceBar& bar)
     {
         bar.text = texts::notMeasured;
-        bar.status = VisualAdviceStatus::Neutral;
+        bar.status = VisualAdviceStatus::neutral;
         bar.hasTarget = false;
         bar.targetLow = bar.targetHigh = bar.value = 0.0f;
         bar.axisMin = -looseAxisHalfSpan;
@@ -71,15 +73,15 @@ namespace
     VisualAdviceStatus statusOfVerdict (const juce::String& verdict)
     {
         if (verdict == texts::healthyWord)
-            return VisualAdviceStatus::InRange;
+            return VisualAdviceStatus::inRange;
 
         if (verdict.contains (texts::watchMark))
-            return VisualAdviceStatus::Watch;
+            return VisualAdviceStatus::watch;
 
         if (verdict.contains (texts::problemMark))
-            return VisualAdviceStatus::ActHere;
+            return VisualAdviceStatus::actHere;
 
-        return VisualAdviceStatus::Neutral;
+        return VisualAdviceStatus::neutral;
     }
 
     juce::String channelLabel (int channel, const juce::String& name)
@@ -133,7 +135,7 @@ namespace
             {
                 card.line1 = texts::noValue;
                 card.line2 = whyEmpty;
-                card.status = VisualAdviceStatus::Neutral;
+                card.status = VisualAdviceStatus::neutral;
             }
             else if (usePeak && peakApplies)
             {
@@ -187,17 +189,17 @@ namespace
                 if (value > range.max)
                 {
                     bar.text = texts::overPrefix + formatTileNumber (value - range.max, 1) + texts::over;
-                    bar.status = VisualAdviceStatus::ActHere;
+                    bar.status = VisualAdviceStatus::actHere;
                 }
                 else if (value < range.min)
                 {
                     bar.text = formatTileNumber (range.min - value, 1) + texts::under;
-                    bar.status = VisualAdviceStatus::ActHere;
+                    bar.status = VisualAdviceStatus::actHere;
                 }
                 else
                 {
                     bar.text = texts::inRange;
-                    bar.status = VisualAdviceStatus::InRange;
+                    bar.status = VisualAdviceStatus::inRange;
                 }
             }
 
@@ -233,7 +235,7 @@ namespace
 
                 if (band != squeezing && bar.hasTarget && bar.value < bar.targetLow)
                 {
-                    bar.status = VisualAdviceStatus::Watch;
+                    bar.status = VisualAdviceStatus::watch;
                     bar.text = texts::squeezedBy + bars[(size_t) squeezing].label + dbfsPart (m.bandDb[(size_t) band]);
                 }
             }
@@ -286,13 +288,13 @@ VisualAdviceCard formatTileValue (const juce::String& title, float value, int de
 
     if (value >= range.min && value <= range.max)
     {
-        card.status = VisualAdviceStatus::InRange;
+        card.status = VisualAdviceStatus::inRange;
         return card;
     }
 
     const float distance = value > range.max ? value - range.max : range.min - value;
     card.line2 += texts::distanceOpen + formatTileNumber (distance, std::max (decimals, 1)) + texts::distanceClose;
-    card.status = VisualAdviceStatus::ActHere;
+    card.status = VisualAdviceStatus::actHere;
     return card;
 }
 
@@ -427,17 +429,17 @@ VisualPicture buildLevelHierarchyPicture (const std::map<int, ChannelMeasurement
             if (value > range.max)
             {
                 bar.text = formatTileNumber (value - range.max, 1) + texts::aboveItsSlot;
-                bar.status = VisualAdviceStatus::ActHere;
+                bar.status = VisualAdviceStatus::actHere;
             }
             else if (value < range.min)
             {
                 bar.text = formatTileNumber (range.min - value, 1) + texts::belowItsSlot;
-                bar.status = VisualAdviceStatus::ActHere;
+                bar.status = VisualAdviceStatus::actHere;
             }
             else
             {
                 bar.text = texts::inItsSlot;
-                bar.status = VisualAdviceStatus::InRange;
+                bar.status = VisualAdviceStatus::inRange;
             }
         }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "chat/client/ChatMode.h"
-#include "editor/shared/VisualAdvicePanel.h"
 #include "evidence/tolerances/ToleranceTypes.h"
 #include "prompts/ChatPromptState.h"
+#include "ui/VisualAdvicePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,9 +25,9 @@ struct VisualPicture
 {
     juce::String placeholder;                ///< not empty: nothing to show but this message
     juce::String title;
-    std::vector<VisualAdviceCard> cards;
+    std::vector<ui::VisualAdviceCard> cards;
     juce::String sectionTitle;
-    std::vector<VisualAdviceBar> bars;
+    std::vector<ui::VisualAdviceBar> bars;
     juce::String footer;
 
     /** The channel picture's wishes for RESET and AVG/PEAK; nothing = keep as they are.
@@ -43,8 +43,8 @@ juce::String formatTileNumber (float value, int decimals);
 
 /** One metric card against its tolerance range. A value that is not finite (a damaged
     live reading) counts as not measured. */
-VisualAdviceCard formatTileValue (const juce::String& title, float value, int decimals,
-                                  const MetricTolerance& tolerance, bool valid);
+ui::VisualAdviceCard formatTileValue (const juce::String& title, float value, int decimals,
+                                      const MetricTolerance& tolerance, bool valid);
 
 /** The master bus of the last Mastering analysis: four cards and the band balance
     against the genre's master targets, or the placeholder before such an analysis. */
@@ -70,6 +70,6 @@ std::optional<VisualPicture> buildVisualPicture (ChatMode mode, int channel, con
 /** Hands a picture to the panel: its buttons first (each changed only when it
     differs), the peak flag and label when the picture set the buttons, then the
     content or the placeholder. */
-void showVisualPicture (VisualAdvicePanel& panel, VisualPicture picture, bool peakMode);
+void showVisualPicture (ui::VisualAdvicePanel& panel, VisualPicture picture, bool peakMode);
 
 } // namespace tonvo::chat

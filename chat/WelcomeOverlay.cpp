@@ -1,12 +1,17 @@
 #include "chat/WelcomeOverlay.h"
 
 #include "chat/ChatTexts.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include <iterator>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::chat::texts;
+
+namespace tonvo::chat
+{
 
 //==============================================================================
 ChatWelcomeOverlay::ChatWelcomeOverlay()
@@ -119,3 +124,5 @@ void ChatWelcomeOverlay::resized()
     dontShowAgain.setBounds (card.getX() + 36, card.getY() + 380, 200, 24);
     startButton.setBounds (card.getX() + 370, card.getY() + 378, 106, 30);
 }
+
+} // namespace tonvo::chat

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace tonvo::chat
+{
+
 //==============================================================================
 /**
     The first-run welcome card: the logo, a tagline and the three analysis modes,
@@ -48,3 +51,5 @@ public:
 
     JUCE_DECLARE_NON_COPYABLE (ChatWelcomeOverlay)
 };
+
+} // namespace tonvo::chat

@@ -8,6 +8,9 @@
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 
+namespace tonvo::editor
+{
+
 namespace
 {
     constexpr juce::uint32 windowBackground = 0xff10121a;
@@ -64,6 +67,10 @@ void AnalysisFloatingWindow::closeButtonPressed()
     else
         setVisible (false);
 }
+
+} // namespace tonvo::editor
+
+using tonvo::editor::EditorTab;
 
 //==============================================================================
 // The editor's side of the window: the Spectrum button, and the close that the button,

@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace tonvo::editor
+{
+
 class PhasePopdown;
 class SpectrumPopdown;
 
@@ -60,3 +63,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalysisFloatingWindow)
 };
+
+} // namespace tonvo::editor

@@ -1,6 +1,8 @@
 #include "editor/ApiKeyEntry.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
 
 namespace tonvo::editor
 {

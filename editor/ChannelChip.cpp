@@ -2,12 +2,17 @@
 
 #include "editor/DroppedFile.h"
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
 #include "platform/NumberText.h"
+#include "ui/ThemeColours.h"
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
+
+namespace tonvo::editor
+{
 
 namespace
 {
@@ -244,3 +249,5 @@ void ChannelChip::instrumentMenuResult (int result)
 
     onInstrumentChosen (index, id);
 }
+
+} // namespace tonvo::editor

@@ -7,6 +7,9 @@
 #include <functional>
 #include <vector>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /**
     One channel of the window's Stems column: a live or stale Reader channel, or a stem
@@ -77,3 +80,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelChip)
 };
+
+} // namespace tonvo::editor

@@ -1,9 +1,14 @@
 #include "editor/ContextStripComponent.h"
 
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
+
+namespace tonvo::editor
+{
 
 namespace
 {
@@ -94,3 +99,5 @@ void ContextStripComponent::resized()
             if (chip != nullptr)
                 chip->setBounds (0, getHeight() + 4, 0, 0);
 }
+
+} // namespace tonvo::editor

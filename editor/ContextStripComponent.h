@@ -8,6 +8,9 @@
 #include <array>
 #include <memory>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /**
     The Stems tab's column of channel chips, shown in the editor's viewport: a "STEMS"
@@ -44,3 +47,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContextStripComponent)
 };
+
+} // namespace tonvo::editor

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+namespace tonvo::editor
+{
+
 std::optional<juce::File> firstDroppedFile (const juce::StringArray& paths)
 {
     if (paths.isEmpty() || paths[0].isEmpty() || ! juce::File::isAbsolutePath (paths[0]))
@@ -15,3 +18,5 @@ std::optional<juce::File> firstDroppedFile (const juce::StringArray& paths)
 
     return juce::File (paths[0]);
 }
+
+} // namespace tonvo::editor

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+using namespace tonvo::editor;
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -2,10 +2,12 @@
 
 #include "editor/EditorTexts.h"
 #include "editor/RefChip.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "evidence/tolerances/GenreNames.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
+
+using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
 

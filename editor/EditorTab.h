@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace tonvo::editor
+{
+
 /** The editor's tabs, in their order on screen. */
 enum class EditorTab : std::int32_t
 {
@@ -9,3 +12,5 @@ enum class EditorTab : std::int32_t
     fullMix = 1,
     mastering = 2
 };
+
+} // namespace tonvo::editor

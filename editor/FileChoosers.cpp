@@ -4,6 +4,9 @@
 
 namespace texts = tonvo::editor::texts;
 
+namespace tonvo::editor
+{
+
 namespace
 {
     std::unique_ptr<juce::FileChooser> makeChooser (const char* title, const juce::File& startFolder, bool useDesktopDialog)
@@ -37,3 +40,5 @@ int audioFileChooserFlags()
 {
     return juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 }
+
+} // namespace tonvo::editor

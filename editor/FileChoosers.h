@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 // The window's file dialogs for stems and references: one audio file to open, listing
 // WAV, MP3 and AIFF files. Each is launched asynchronously by the editor, which owns it.
@@ -24,3 +27,5 @@ juce::File userMusicFolder();
 
 /** The flags the dialogs are launched with: open one file. */
 int audioFileChooserFlags();
+
+} // namespace tonvo::editor

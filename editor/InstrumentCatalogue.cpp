@@ -2,6 +2,9 @@
 
 #include "platform/CharacterClasses.h"
 
+namespace tonvo::editor
+{
+
 std::vector<InstrumentCategory> instrumentCatalogue()
 {
     return {
@@ -61,3 +64,5 @@ juce::String prettifyInstrumentId (const juce::String& id)
 
     return shown;
 }
+
+} // namespace tonvo::editor

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /** One submenu of the channel chip's "More instruments": a category name and its
     instrument ids in menu order. */
@@ -25,3 +28,5 @@ std::vector<InstrumentCategory> catalogueWithout (const juce::StringArray& commo
     character and every one after an underscore in upper case, from fixed tables, never
     the locale ("french_horn" gives "French Horn"); the rest unchanged. */
 juce::String prettifyInstrumentId (const juce::String& id);
+
+} // namespace tonvo::editor

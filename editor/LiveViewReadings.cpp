@@ -2,6 +2,9 @@
 
 #include "processor/TonvoAudioProcessor.h"
 
+namespace tonvo::editor
+{
+
 void readSpectrumReadings (TonvoAudioProcessor& processor, const SpectrumViewState& state, SpectrumReadings& readings)
 {
     for (int slot = 0; slot < SpectrumViewState::numSlots; ++slot)
@@ -40,3 +43,5 @@ PhaseMeterReading readPhaseMeters (const TonvoAudioProcessor& processor)
     const auto& meters = processor.master().meters();
     return { meters.midRms.load(), meters.sideRms.load(), meters.stereoCorrelation.load(), meters.samplePeakDb.load() };
 }
+
+} // namespace tonvo::editor

@@ -5,6 +5,9 @@
 
 class TonvoAudioProcessor;
 
+namespace tonvo::editor
+{
+
 // What the two live analysis views read of the main processor, all in one place: the
 // views paint only their own state, filled from these once per tick.
 
@@ -17,3 +20,5 @@ void readSpectrumReadings (TonvoAudioProcessor& processor, const SpectrumViewSta
 
 /** The master meters the phase view follows, each read once (atomics, no lock). */
 PhaseMeterReading readPhaseMeters (const TonvoAudioProcessor& processor);
+
+} // namespace tonvo::editor

@@ -1,6 +1,11 @@
 #include "editor/NoticeCardOverlay.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
+
+namespace tonvo::editor
+{
 
 NoticeCardOverlay::NoticeCardOverlay()
 {
@@ -76,3 +81,5 @@ void NoticeCardOverlay::paint (juce::Graphics& g)
     layout.createLayout (text, textWidth);
     layout.draw (g, { card.getX() + 26.0f, card.getY() + 48.0f, textWidth, layout.getHeight() });
 }
+
+} // namespace tonvo::editor

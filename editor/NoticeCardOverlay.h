@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /**
     The plug-in window's modal notice: it dims the whole window and shows one centred
@@ -42,3 +45,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoticeCardOverlay)
 };
+
+} // namespace tonvo::editor

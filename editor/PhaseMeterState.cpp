@@ -7,6 +7,9 @@
 
 namespace texts = tonvo::editor::texts;
 
+namespace tonvo::editor
+{
+
 namespace
 {
     constexpr juce::uint32 green = 0xff3fb058;
@@ -143,3 +146,5 @@ float PhaseMeterState::holdSpread (float normalisedSide)
 
     return heldSpread;
 }
+
+} // namespace tonvo::editor

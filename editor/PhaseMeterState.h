@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /** The master values the phase view follows, as the audio thread last published them. */
 struct PhaseMeterReading
@@ -97,3 +100,5 @@ public:
     float heldSpread = 0.0f;
     std::int32_t spreadHoldTicks = 0;
 };
+
+} // namespace tonvo::editor

@@ -2,11 +2,16 @@
 
 #include "editor/EditorTexts.h"
 #include "editor/LiveViewReadings.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
+
+namespace tonvo::editor
+{
 
 namespace
 {
@@ -244,3 +249,5 @@ void PhasePopdown::paint (juce::Graphics& g)
     g.setFont (juce::Font (11.0f, juce::Font::plain));
     g.drawText (stereoWidthHint (noSignal, w), 12, y + 28, innerW, 12, juce::Justification::centredLeft, true);
 }
+
+} // namespace tonvo::editor

@@ -8,6 +8,9 @@
 
 class TonvoAudioProcessor;
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /**
     The phase and stereo view of the analysis window: a goniometer of the master bus
@@ -59,3 +62,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhasePopdown)
 };
+
+} // namespace tonvo::editor

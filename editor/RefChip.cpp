@@ -2,9 +2,14 @@
 
 #include "editor/DroppedFile.h"
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
+
+namespace tonvo::editor
+{
 
 //==============================================================================
 RefChip::RefChip (int referenceSlot) : slot (referenceSlot)
@@ -87,3 +92,5 @@ juce::String referenceBaseName (const juce::String& path)
 
     return path.substring (separator + 1);
 }
+
+} // namespace tonvo::editor

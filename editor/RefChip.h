@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /**
     One of the window's three reference chips: the reference's number and its file's
@@ -54,3 +57,5 @@ private:
     that separator ("C:\mix\take.final.wav" gives "take.final", ".hidden" stays). Both
     separators count, so that a path saved on another system shows its base name too. */
 juce::String referenceBaseName (const juce::String& path);
+
+} // namespace tonvo::editor

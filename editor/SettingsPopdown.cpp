@@ -2,14 +2,20 @@
 
 #include "chat/client/AdviceClientTexts.h"
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeSettings.h"
-#include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "processor/state/SettingsKeys.h"
+#include "ui/ThemeSettings.h"
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
 namespace keys = tonvo::processor::settings;
+
+namespace tonvo::editor
+{
+
 using tonvo::processor::SettingsStore;
 
 namespace
@@ -370,3 +376,5 @@ void SettingsPopdown::paint (juce::Graphics& g)
     g.drawText (juce::String (texts::footerProduct) + tonvo::chat::texts::clientVersion, 10, h - 18, w - 20, 12,
                 juce::Justification::centredLeft, true);
 }
+
+} // namespace tonvo::editor

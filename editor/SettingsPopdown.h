@@ -1,13 +1,16 @@
 #pragma once
 
 #include "editor/ApiKeyEntry.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/ApiKeyState.h"
+#include "ui/ThemeColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
+
+namespace tonvo::editor
+{
 
 //==============================================================================
 /**
@@ -47,7 +50,7 @@ public:
     ~SettingsPopdown() override;
 
     //==============================================================================
-    std::function<void (TonvoColourScheme)> onColourSchemeChanged;  ///< a colour mode was chosen
+    std::function<void (tonvo::ui::TonvoColourScheme)> onColourSchemeChanged; ///< a colour mode was chosen
     std::function<void (juce::String)> onProficiencyChanged;        ///< a proficiency was chosen; its name
     std::function<void (juce::String)> onLanguageChanged;           ///< a language was chosen; its name
     std::function<void (float)> onChatTextScaleChanged;             ///< a chat text size was chosen; the factor
@@ -135,3 +138,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPopdown)
 };
+
+} // namespace tonvo::editor

@@ -2,11 +2,16 @@
 
 #include "editor/EditorTexts.h"
 #include "editor/LiveViewReadings.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
+
+namespace tonvo::editor
+{
 
 namespace
 {
@@ -479,3 +484,5 @@ void SpectrumPopdown::paintFft (juce::Graphics& g)
         g.drawText (juce::String (db), floorToInt (12.0f + plotW) + 4, floorToInt (yOf ((float) db)) - 6, 34, 11,
                     juce::Justification::centredLeft, false);
 }
+
+} // namespace tonvo::editor

@@ -11,6 +11,9 @@
 
 class TonvoAudioProcessor;
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /**
     The live spectrum view of the analysis window, with two views chosen in its header:
@@ -79,3 +82,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumPopdown)
 };
+
+} // namespace tonvo::editor

@@ -5,14 +5,18 @@
 #include <cmath>
 #include <initializer_list>
 
+namespace tonvo::editor
+{
+
 namespace
 {
-    enum Band { sub = 0, mud = 1, box = 2, mid = 3, presence = 4, harsh = 5, air = 6 };
+    enum class Band { sub = 0, mud = 1, box = 2, mid = 3, presence = 4, harsh = 5, air = 6 };
+    using enum Band;
 
     /** Cells of one band: the four thresholds, or only the first (the rest kept). */
     struct Cells
     {
-        int band;
+        Band band;
         std::array<float, 4> values;
         bool firstOnly = false;
     };
@@ -188,8 +192,8 @@ void SpectrumViewState::tick (const SpectrumReadings& readings)
     for (int b = 0; b < numBands; ++b)
     {
         bandMaskingActionable[(std::size_t) b] = bandMaskingState[(std::size_t) b] >= 2;
-        bandHotLevel[(std::size_t) b] = ::bandHotLevel (masterBandShares[(std::size_t) b], thresholds, b,
-                                                        readings.master.activeRmsDb);
+        bandHotLevel[(std::size_t) b] = editor::bandHotLevel (masterBandShares[(std::size_t) b], thresholds, b,
+                                                              readings.master.activeRmsDb);
     }
 
     // The master spectrum.
@@ -257,3 +261,5 @@ BandFindingMark SpectrumViewState::findingMark (int band) const
 
     return mark;
 }
+
+} // namespace tonvo::editor

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /** Per named band (Sub, Mud, Box, Mid, Presence, Harsh, Air), four rising share
     thresholds of a genre: a master band share above threshold[0] is hot at level 1,
@@ -154,3 +157,5 @@ public:
     bool masterSilent = true;                                   ///< the last tick's master gate
     double sampleRate = 44100.0;                                ///< of the last tick
 };
+
+} // namespace tonvo::editor

@@ -1,14 +1,17 @@
 #include "editor/TonvoPluginEditor.h"
 
 #include "editor/EditorTexts.h"
-#include "editor/shared/ScopedUiTimer.h"
-#include "editor/shared/ThemeSettings.h"
 #include "platform/MonotonicClock.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
+#include "ui/ScopedUiTimer.h"
+#include "ui/ThemeSettings.h"
 
 #include <cstdint>
+
+using namespace tonvo::editor;
+using namespace tonvo::ui;
 
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;

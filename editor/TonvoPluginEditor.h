@@ -10,7 +10,7 @@
 #include "editor/SettingsPopdown.h"
 #include "editor/StemsReport.h"
 #include "editor/WalkthroughOverlay.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -101,13 +101,13 @@ public:
     const tonvo::editor::StemsReport& stemsReport() const noexcept      { return stemsReportJob; }
 
     /** The chat panel, filling the rest of the window. */
-    ChatComponent& chatPanel() noexcept                                 { return chat; }
+    tonvo::chat::ChatComponent& chatPanel() noexcept                    { return chat; }
     /** The full-window notice card, hidden until a notice shows. */
-    NoticeCardOverlay& noticeCard() noexcept                            { return notice; }
+    tonvo::editor::NoticeCardOverlay& noticeCard() noexcept             { return notice; }
     /** The settings panel under the header, hidden until the settings button shows it. */
-    SettingsPopdown& settingsPanel() noexcept                           { return settings; }
+    tonvo::editor::SettingsPopdown& settingsPanel() noexcept            { return settings; }
     /** The guided tour over the whole window, hidden until it starts. */
-    WalkthroughOverlay& tour() noexcept                                 { return walkthrough; }
+    tonvo::editor::WalkthroughOverlay& tour() noexcept                  { return walkthrough; }
 
     //==============================================================================
     /** One tab cell: the active tint, the divider before it, the active underline, the
@@ -116,7 +116,7 @@ public:
 
     /** A tab chosen: the tab, the chat's mode for it, layout and repaint; Full Mix
         without a live Reader says so on the notice card. */
-    void selectTab (EditorTab tab);
+    void selectTab (tonvo::editor::EditorTab tab);
 
     /** Copies the processor's channels, stems and references into the chips, repainting
         the chips that changed and laying the column out again when the set of visible
@@ -169,7 +169,7 @@ public:
     void placeSettingsPopdown();
     /** A colour scheme chosen (also the active one): applied, stored in
         "colour_scheme", and the window and the chat repainted in it. */
-    void colourSchemeChanged (TonvoColourScheme scheme);
+    void colourSchemeChanged (tonvo::ui::TonvoColourScheme scheme);
     /** A chat text size chosen (the panel stored it): the window and the chat laid out
         and painted again. */
     void chatTextScaleChanged (float scale);
@@ -237,16 +237,16 @@ private:
 
     // Declared in the order the window is built and destroyed in reverse.
     TonvoAudioProcessor& processor;
-    TonvoLookAndFeel lookAndFeel;
+    tonvo::ui::TonvoLookAndFeel lookAndFeel;
     tonvo::editor::EditorHeader windowHeader;
     tonvo::editor::AnalysisWindowHost analysisHost;
     tonvo::editor::ChipStrip chipStrip;
-    NoticeCardOverlay notice;
-    ChatComponent chat;
+    tonvo::editor::NoticeCardOverlay notice;
+    tonvo::chat::ChatComponent chat;
     tonvo::editor::EditorFileDialogs fileDialogs;
     tonvo::editor::StemsReport stemsReportJob;
-    SettingsPopdown settings;
-    WalkthroughOverlay walkthrough;
+    tonvo::editor::SettingsPopdown settings;
+    tonvo::editor::WalkthroughOverlay walkthrough;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonvoPluginEditor)
 };

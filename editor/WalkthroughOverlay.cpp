@@ -1,11 +1,16 @@
 #include "editor/WalkthroughOverlay.h"
 
 #include "editor/EditorTexts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <cmath>
 
+using namespace tonvo::ui;
+
 namespace texts = tonvo::editor::texts;
+
+namespace tonvo::editor
+{
 
 namespace
 {
@@ -384,3 +389,5 @@ void WalkthroughOverlay::paintMeterBar (juce::Graphics& g, juce::Rectangle<int> 
     g.setColour (colour);
     g.fillRoundedRectangle (track.withWidth ((float) juce::jmin (tw, n)), 3.0f);
 }
+
+} // namespace tonvo::editor

@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+namespace tonvo::editor
+{
+
 //==============================================================================
 /** One step of the guided tour. */
 struct WalkthroughStep
@@ -99,3 +102,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WalkthroughOverlay)
 };
+
+} // namespace tonvo::editor

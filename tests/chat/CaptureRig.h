@@ -26,7 +26,7 @@ struct CaptureRig : ChatPanelRig
     using ChatPanelRig::ChatPanelRig;
 
     TonvoAudioProcessor& processor() { return link.processor; }
-    ChatComponent& panel() { return *chat; }
+    chat::ChatComponent& panel() { return *chat; }
 
     void setPlaying (bool playing) { ProcessorTestAccess::setTransportPlaying (processor(), playing); }
     void setMasterPeak (float peakDb) { ProcessorTestAccess::setMasterSamplePeak (processor(), peakDb); }

@@ -10,7 +10,7 @@ namespace tonvo::test
     into it or put it away, as the user would. */
 struct ChatCardsTestAccess
 {
-    static SystemNoticeOverlay& notice (chat::ChatCards& cards)                     { return cards.systemNotice; }
+    static chat::SystemNoticeOverlay& notice (chat::ChatCards& cards)               { return cards.systemNotice; }
     static chat::ChatCards::WelcomeOverlay& welcome (chat::ChatCards& cards)       { return cards.welcomeOverlay; }
     static chat::ChatCards::ConsentOverlay& consent (chat::ChatCards& cards)       { return cards.consentOverlay; }
     static chat::ChatCards::UpdateOverlay& update (chat::ChatCards& cards)         { return cards.updateOverlay; }

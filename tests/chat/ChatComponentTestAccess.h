@@ -19,6 +19,8 @@ namespace tonvo::test
     plants without the flow that sets it. */
 struct ChatComponentTestAccess
 {
+    using ChatComponent = chat::ChatComponent;
+
     //==============================================================================
     // The parts.
     static chat::AnalyzeCapture& capture (ChatComponent& chat)             { return chat.analyzeCapture; }
@@ -45,20 +47,20 @@ struct ChatComponentTestAccess
 
     //==============================================================================
     // The widgets and the cards.
-    static TonvoLookAndFeel& lookAndFeel (ChatComponent& chat)             { return chat.lookAndFeel; }
-    static ChatHistoryComponent& transcript (ChatComponent& chat)          { return chat.transcript; }
+    static ui::TonvoLookAndFeel& lookAndFeel (ChatComponent& chat)         { return chat.lookAndFeel; }
+    static chat::ChatHistoryComponent& transcript (ChatComponent& chat)    { return chat.transcript; }
     static juce::Viewport& transcriptViewport (ChatComponent& chat)        { return chat.transcriptViewport; }
     static juce::TextEditor& input (ChatComponent& chat)                   { return chat.input; }
     static juce::TextButton& sendButton (ChatComponent& chat)              { return chat.sendButton; }
     static juce::TextButton& analyzeButton (ChatComponent& chat)           { return chat.analyzeButton; }
     static juce::TextButton& textButton (ChatComponent& chat)              { return chat.textButton; }
     static juce::TextButton& visualButton (ChatComponent& chat)            { return chat.visualButton; }
-    static VisualAdvicePanel& visualPanel (ChatComponent& chat)            { return chat.visualPanel; }
+    static ui::VisualAdvicePanel& visualPanel (ChatComponent& chat)        { return chat.visualPanel; }
     static juce::Label& ratingLabel (ChatComponent& chat)                  { return chat.ratingLabel; }
     static juce::TextButton& yesButton (ChatComponent& chat)               { return chat.yesButton; }
     static juce::TextButton& noButton (ChatComponent& chat)                { return chat.noButton; }
 
-    static SystemNoticeOverlay& systemNotice (ChatComponent& chat)                 { return ChatCardsTestAccess::notice (chat.chatCards); }
+    static chat::SystemNoticeOverlay& systemNotice (ChatComponent& chat)           { return ChatCardsTestAccess::notice (chat.chatCards); }
     static ChatComponent::WelcomeOverlay& welcomeOverlay (ChatComponent& chat)     { return ChatCardsTestAccess::welcome (chat.chatCards); }
     static ChatComponent::ConsentOverlay& consentOverlay (ChatComponent& chat)     { return ChatCardsTestAccess::consent (chat.chatCards); }
     static ChatComponent::UpdateOverlay& updateOverlay (ChatComponent& chat)       { return ChatCardsTestAccess::update (chat.chatCards); }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::chat::ChatHistoryComponent;
+using tonvo::chat::normaliseDashes;
+
 using namespace tonvo::chat;
 
 namespace

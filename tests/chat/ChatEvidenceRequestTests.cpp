@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::chat::ChatComponent;
+using tonvo::chat::normaliseDashes;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <functional>
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::chat::ConversationKey;

@@ -1,9 +1,13 @@
 #include "tests/chat/ChatPanelRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/ComponentImages.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatComponent;
 
 using namespace tonvo::test;
 

@@ -88,7 +88,7 @@ struct ChatPanelRig
     /** The editor opens: a panel on the processor, laid out in the window. */
     void openPanel()
     {
-        chat = std::make_unique<ChatComponent> (link.processor, requestTiming);
+        chat = std::make_unique<chat::ChatComponent> (link.processor, requestTiming);
         window.addAndMakeVisible (*chat);
         chat->setBounds (50, 40, 300, 400);
         settle();
@@ -128,7 +128,7 @@ struct ChatPanelRig
     LinkRig link;
     std::vector<std::unique_ptr<HandWrittenSlot>> readers;
     PluginWindowStandIn window;
-    std::unique_ptr<ChatComponent> chat;
+    std::unique_ptr<chat::ChatComponent> chat;
 };
 
 } // namespace tonvo::test

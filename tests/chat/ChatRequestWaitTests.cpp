@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

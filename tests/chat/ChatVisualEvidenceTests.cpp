@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

@@ -1,10 +1,14 @@
 #include "tests/chat/ChatPanelRig.h"
 #include "tests/chat/VisualAdviceFixtures.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatComponent;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

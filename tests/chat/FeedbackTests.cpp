@@ -7,7 +7,7 @@
 #include "tests/support/StrictJsonQuery.h"
 
 #include "chat/client/FeedbackPosts.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,10 @@
 #include <mutex>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatComponent;
 
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
@@ -50,7 +54,7 @@ namespace
             panel().showBugReport();
             card().reportEditor.setText (text, false);
             card().sendReportButton.onClick();
-            ASSERT_EQ (card().state, ChatComponent::BugReportOverlay::sending);
+            ASSERT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::sending);
             ASSERT_EQ (card().sendReportButton.getButtonText(), "SENDING...");
             ASSERT_FALSE (card().reportEditor.isEnabled());
         }
@@ -142,7 +146,7 @@ TEST_F (Feedback, AReportGoesToRateWithItsDiagnosticsAndTheServiceThanks)
     ASSERT_TRUE (queryStrictJson (body, "doc['description']", description, problem)) << problem;
     EXPECT_EQ (description, "a\nb\t\"c\"");
 
-    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::sent);
+    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::sent);
     EXPECT_EQ (card().sendReportButton.getButtonText(), "CLOSE");
     EXPECT_FALSE (card().reportEditor.isEnabled());
 
@@ -160,7 +164,7 @@ TEST_F (Feedback, AReportOfBlanksAndLineBreaksSendsNothing)
     card().sendReportButton.triggerClick();
     ChatPanelRig::settle();
 
-    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::idle);
+    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::idle);
     EXPECT_EQ (card().sendReportButton.getButtonText(), "SEND REPORT");
     EXPECT_TRUE (card().reportEditor.isEnabled());
     EXPECT_EQ (panel().feedback().jobs()->runningCount(), 0u);
@@ -195,7 +199,7 @@ TEST_F (Feedback, EveryFailureSaysTryAgainAndKeepsTheText)
         send ("it crashed");
         awaitPosts();
 
-        EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::idle) << row.what;
+        EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::idle) << row.what;
         EXPECT_EQ (card().sendReportButton.getButtonText(), "TRY AGAIN") << row.what;
         EXPECT_TRUE (card().reportEditor.isEnabled()) << row.what;
         EXPECT_EQ (card().reportEditor.getText(), "it crashed") << row.what;
@@ -224,12 +228,12 @@ TEST_F (Feedback, ACancelledReportStillLandsAndTheNextCardOpensEmpty)
 
     standIn.release();
     awaitPosts();
-    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::sent) << "delivered to the hidden card";
+    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::sent) << "delivered to the hidden card";
 
     panel().showBugReport();
     EXPECT_TRUE (card().isVisible());
     EXPECT_TRUE (card().reportEditor.getText().isEmpty());
-    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::idle);
+    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::idle);
     EXPECT_EQ (card().sendReportButton.getButtonText(), "SEND REPORT");
     EXPECT_TRUE (card().reportEditor.isEnabled());
 }
@@ -248,7 +252,7 @@ TEST_F (Feedback, ALateResultDoesNotMarkTheReportTypedSinceAsSent)
     standIn.release();
     awaitPosts();
 
-    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::idle);
+    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::idle);
     EXPECT_EQ (card().sendReportButton.getButtonText(), "SEND REPORT");
     EXPECT_TRUE (card().reportEditor.isEnabled());
     EXPECT_EQ (card().reportEditor.getText(), "and then it");
@@ -484,7 +488,7 @@ TEST_F (Feedback, EachPostReadsTheAddressOnItsOwnThreadAndAMendedOneCountsForThe
     settings.setAddress (mended.url());
     send ("it froze");
     awaitPosts();
-    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::sent);
+    EXPECT_EQ (card().state, ChatComponent::BugReportOverlay::BugReportState::sent);
     ChatAccess::feedback (panel()).syncTrainingConsent();
     awaitPosts();
 

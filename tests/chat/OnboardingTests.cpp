@@ -5,10 +5,16 @@
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/chat/ChatPanelRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/ComponentImages.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatComponent;
+using tonvo::chat::ChatConsentOverlay;
+using tonvo::chat::ChatWelcomeOverlay;
 
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;

@@ -22,6 +22,7 @@
 
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
+using tonvo::chat::ChatComponent;
 using tonvo::processor::SettingsStore;
 namespace chat = tonvo::chat;
 namespace fs = std::filesystem;

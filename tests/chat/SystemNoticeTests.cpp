@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::chat::SystemNoticeOverlay;
+
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;
 

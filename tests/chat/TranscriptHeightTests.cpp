@@ -1,10 +1,15 @@
 #include "chat/ChatHistoryComponent.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/support/ComponentImages.h"
 #include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatHistoryComponent;
+using tonvo::chat::TranscriptEntry;
 
 using namespace tonvo::test;
 

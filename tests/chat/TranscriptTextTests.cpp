@@ -1,6 +1,6 @@
 #include "chat/ChatHistoryComponent.h"
 #include "chat/TranscriptText.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/processor/HandWrittenReaders.h"
 #include "tests/processor/ReportSlots.h"
@@ -9,6 +9,25 @@
 
 #include <clocale>
 #include <cstdlib>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::bracketTagLength;
+using tonvo::chat::ChatHistoryComponent;
+using tonvo::chat::findArrowVerdictColour;
+using tonvo::chat::highlightNumbersWithUnits;
+using tonvo::chat::isCardHeading;
+using tonvo::chat::isHeadingText;
+using tonvo::chat::isNumberedHeading;
+using tonvo::chat::isSectionLabel;
+using tonvo::chat::isShortTitle;
+using tonvo::chat::labelPrefixLength;
+using tonvo::chat::normaliseDashes;
+using tonvo::chat::parseTranscriptLine;
+using tonvo::chat::splitAnswerIntoSections;
+using tonvo::chat::splitHeading;
+using tonvo::chat::TranscriptLineKind;
+using tonvo::chat::TranscriptSpan;
 
 namespace
 {

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 namespace chat = tonvo::chat;

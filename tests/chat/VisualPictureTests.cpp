@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace tonvo::ui;
+
 using namespace tonvo::test;
 using namespace tonvo::chat;
 using Status = VisualAdviceStatus;
@@ -128,19 +130,19 @@ TEST (VisualTiles, ACardReadsItsValueAgainstTheRange)
         const char* line2;
         Status status;
     } cases[] = {
-        { -9.2f,  1, rangeOf (-14, -10),   true,  "-9.2",         "target -14.0 to -10.0  (0.8 out)",       Status::ActHere },
-        { -15.5f, 1, rangeOf (-14, -10),   true,  "-15.5",        "target -14.0 to -10.0  (1.5 out)",       Status::ActHere },
-        { -14.0f, 1, rangeOf (-14, -10),   true,  "-14.0",        "target -14.0 to -10.0",                  Status::InRange },
-        { -10.0f, 1, rangeOf (-14, -10),   true,  "-10.0",        "target -14.0 to -10.0",                  Status::InRange },
-        { 0.95f,  2, rangeOf (0.2f, 0.6f), true,  "0.95",         "target 0.20 to 0.60  (0.35 out)",        Status::ActHere },
-        { 420.0f, 0, rangeOf (150, 400),   true,  "420",          "target 150 to 400  (20.0 out)",          Status::ActHere },
-        { -9.2f,  1, MetricTolerance {},   true,  "-9.2",         "no genre target",                        Status::Neutral },
-        { -9.2f,  1, rangeOf (-14, -10),   false, "NOT_MEASURED", "target -14.0 to -10.0  (not captured)",  Status::Neutral },
-        { -9.2f,  1, MetricTolerance {},   false, "NOT_MEASURED", "not captured",                           Status::Neutral },
+        { -9.2f,  1, rangeOf (-14, -10),   true,  "-9.2",         "target -14.0 to -10.0  (0.8 out)",       Status::actHere },
+        { -15.5f, 1, rangeOf (-14, -10),   true,  "-15.5",        "target -14.0 to -10.0  (1.5 out)",       Status::actHere },
+        { -14.0f, 1, rangeOf (-14, -10),   true,  "-14.0",        "target -14.0 to -10.0",                  Status::inRange },
+        { -10.0f, 1, rangeOf (-14, -10),   true,  "-10.0",        "target -14.0 to -10.0",                  Status::inRange },
+        { 0.95f,  2, rangeOf (0.2f, 0.6f), true,  "0.95",         "target 0.20 to 0.60  (0.35 out)",        Status::actHere },
+        { 420.0f, 0, rangeOf (150, 400),   true,  "420",          "target 150 to 400  (20.0 out)",          Status::actHere },
+        { -9.2f,  1, MetricTolerance {},   true,  "-9.2",         "no genre target",                        Status::neutral },
+        { -9.2f,  1, rangeOf (-14, -10),   false, "NOT_MEASURED", "target -14.0 to -10.0  (not captured)",  Status::neutral },
+        { -9.2f,  1, MetricTolerance {},   false, "NOT_MEASURED", "not captured",                           Status::neutral },
         // A damaged live reading is no reading, whatever its bit says.
-        { notANumber,    1, rangeOf (-14, -10),   true,  "NOT_MEASURED", "target -14.0 to -10.0  (not captured)",  Status::Neutral },
-        { infinity,    1, rangeOf (-14, -10),   true,  "NOT_MEASURED", "target -14.0 to -10.0  (not captured)",  Status::Neutral },
-        { -infinity,   0, MetricTolerance {},   true,  "NOT_MEASURED", "not captured",                           Status::Neutral },
+        { notANumber,    1, rangeOf (-14, -10),   true,  "NOT_MEASURED", "target -14.0 to -10.0  (not captured)",  Status::neutral },
+        { infinity,    1, rangeOf (-14, -10),   true,  "NOT_MEASURED", "target -14.0 to -10.0  (not captured)",  Status::neutral },
+        { -infinity,   0, MetricTolerance {},   true,  "NOT_MEASURED", "not captured",                           Status::neutral },
     };
 
     for (const auto& c : cases)
@@ -180,20 +182,20 @@ TEST_F (VisualPictures, TheMasterBusShowsFourCardsAndTheBandBalanceVerdicts)
     EXPECT_FALSE (picture.modeVisible.has_value());
 
     expectCards (picture.cards, {
-        { "INTEGRATED LUFS", "-9.2",         "target -14.0 to -10.0  (0.8 out)",  Status::ActHere },
-        { "TRUE PEAK dBTP",  "-1.0",         "target -2.0 to -0.5",               Status::InRange },
-        { "LRA LU",          "NOT_MEASURED", "target 4.0 to 8.0  (not captured)", Status::Neutral },
-        { "STEREO WIDTH",    "0.95",         "target 0.20 to 0.60  (0.35 out)",   Status::ActHere },
+        { "INTEGRATED LUFS", "-9.2",         "target -14.0 to -10.0  (0.8 out)",  Status::actHere },
+        { "TRUE PEAK dBTP",  "-1.0",         "target -2.0 to -0.5",               Status::inRange },
+        { "LRA LU",          "NOT_MEASURED", "target 4.0 to 8.0  (not captured)", Status::neutral },
+        { "STEREO WIDTH",    "0.95",         "target 0.20 to 0.60  (0.35 out)",   Status::actHere },
     });
 
     expectBars (picture.bars, {
-        { "Sub",      "Healthy",                                         Status::InRange, -8.0f,   true,  -12, -4,  -16, 0 },
-        { "Mud",      "Buildup (Watch)",                                 Status::Watch,   -5.0f,   true,  -14, -6,  -18, -1 },
-        { "Box",      "Excessive (Problem)",                             Status::ActHere, -3.0f,   true,  -16, -8,  -20, 1 },
-        { "Mid",      "Buildup (Watch -- within 0.5 dB of range edge)",  Status::Neutral, -9.75f,  true,  -18, -10, -22, -5.75f },
-        { "Presence", "Silent",                                          Status::Neutral, -95.0f,  true,  -20, -12, -99, -8 },
-        { "Harsh",    "n/a",                                             Status::Neutral, -6.0f,   false, 0,   0,   -10, -2 },
-        { "Air",      "Weak (Problem)",                                  Status::ActHere, -33.0f,  true,  -28, -20, -37, -16 },
+        { "Sub",      "Healthy",                                         Status::inRange, -8.0f,   true,  -12, -4,  -16, 0 },
+        { "Mud",      "Buildup (Watch)",                                 Status::watch,   -5.0f,   true,  -14, -6,  -18, -1 },
+        { "Box",      "Excessive (Problem)",                             Status::actHere, -3.0f,   true,  -16, -8,  -20, 1 },
+        { "Mid",      "Buildup (Watch -- within 0.5 dB of range edge)",  Status::neutral, -9.75f,  true,  -18, -10, -22, -5.75f },
+        { "Presence", "Silent",                                          Status::neutral, -95.0f,  true,  -20, -12, -99, -8 },
+        { "Harsh",    "n/a",                                             Status::neutral, -6.0f,   false, 0,   0,   -10, -2 },
+        { "Air",      "Weak (Problem)",                                  Status::actHere, -33.0f,  true,  -28, -20, -37, -16 },
     });
     EXPECT_EQ (picture.bars[3].sublabel, "600 Hz-2 kHz");
     EXPECT_EQ (picture.bars[6].sublabel, "8-20 kHz");
@@ -214,7 +216,7 @@ TEST_F (VisualPictures, UnmeasuredMasterBandsAndDamagedLevelsReadNotMeasured)
     for (const auto& bar : bars)
     {
         EXPECT_EQ (bar.text, "NOT_MEASURED");
-        EXPECT_EQ (bar.status, Status::Neutral);
+        EXPECT_EQ (bar.status, Status::neutral);
         EXPECT_FALSE (bar.hasTarget);
         EXPECT_FLOAT_EQ (bar.axisMin, bar.value - 4.0f);
         EXPECT_FLOAT_EQ (bar.axisMax, bar.value + 4.0f);
@@ -275,14 +277,14 @@ TEST_F (VisualPictures, TheLevelHierarchyPlacesActiveChannelsAgainstTheMixAverag
     EXPECT_EQ (picture.title, "Full Mix vs Techno hierarchy");
     EXPECT_EQ (picture.sectionTitle, "LEVEL HIERARCHY (dB vs mix average)");
     EXPECT_EQ (picture.footer, "From your last Full Mix analysis. TONVO guides, your ears decide.");
-    expectCards (picture.cards, { { "MIX AVG LUFS", "-13.0", "4 active channels", Status::Neutral } });
+    expectCards (picture.cards, { { "MIX AVG LUFS", "-13.0", "4 active channels", Status::neutral } });
 
     // The axis spans at least -10 to +10 and reaches 3 dB past the value or the target.
     expectBars (picture.bars, {
-        { "Ch 1",  "no genre rule",          Status::Neutral, 11.0f,  false, 0,  0,  -10, 14 },
-        { "Kick",  "in its slot",            Status::InRange, -1.0f,  true,  -3, -1, -10, 10 },
-        { "Bass",  "7.0 dB below its slot",  Status::ActHere, -11.0f, true,  -4, 2,  -14, 10 },
-        { "Snare", "1.0 dB above its slot",  Status::ActHere, 1.0f,   true,  -3, 0,  -10, 10 },
+        { "Ch 1",  "no genre rule",          Status::neutral, 11.0f,  false, 0,  0,  -10, 14 },
+        { "Kick",  "in its slot",            Status::inRange, -1.0f,  true,  -3, -1, -10, 10 },
+        { "Bass",  "7.0 dB below its slot",  Status::actHere, -11.0f, true,  -4, 2,  -14, 10 },
+        { "Snare", "1.0 dB above its slot",  Status::actHere, 1.0f,   true,  -3, 0,  -10, 10 },
     });
     EXPECT_EQ (picture.bars[0].sublabel, "");
     EXPECT_EQ (picture.bars[1].sublabel, "kick");
@@ -301,24 +303,24 @@ TEST_F (VisualPictures, ALiveChannelShowsAveragesOrPeaks)
     EXPECT_EQ (average.resetVisible, false);
     EXPECT_EQ (average.modeVisible, true);
     expectCards (average.cards, {
-        { "SHORT LUFS", "-10.0", "target -12.0 to -8.0", Status::InRange },
-        { "TRANSIENT",  "12.5",  "target 10.0 to 16.0",  Status::InRange },
-        { "ATTACK MS",  "3.0",   "target 1.0 to 5.0",    Status::InRange },
-        { "TAIL MS",    "180",   "target 150 to 400",    Status::InRange },
-        { "PITCH Hz",   "56",    "target 40 to 80",      Status::InRange },
-        { "FLATNESS",   "0.12",  "no genre target",      Status::Neutral },
+        { "SHORT LUFS", "-10.0", "target -12.0 to -8.0", Status::inRange },
+        { "TRANSIENT",  "12.5",  "target 10.0 to 16.0",  Status::inRange },
+        { "ATTACK MS",  "3.0",   "target 1.0 to 5.0",    Status::inRange },
+        { "TAIL MS",    "180",   "target 150 to 400",    Status::inRange },
+        { "PITCH Hz",   "56",    "target 40 to 80",      Status::inRange },
+        { "FLATNESS",   "0.12",  "no genre target",      Status::neutral },
     });
 
     // Peaks: the transient level, the last attack and tail, each keeping its verdict's colour.
     const auto peak = liveChannel (liveKick(), true);
     EXPECT_EQ (access.reads, 2);
     expectCards (peak.cards, {
-        { "SHORT LUFS", "-10.0", "target -12.0 to -8.0", Status::InRange },
-        { "TRANSIENT",  "18.4",  "peak / live meter",    Status::ActHere },
-        { "ATTACK MS",  "6.5",   "peak / last hit",      Status::ActHere },
-        { "TAIL MS",    "182",   "peak / last hit",      Status::InRange },
-        { "PITCH Hz",   "56",    "target 40 to 80",      Status::InRange },
-        { "FLATNESS",   "0.12",  "no genre target",      Status::Neutral },
+        { "SHORT LUFS", "-10.0", "target -12.0 to -8.0", Status::inRange },
+        { "TRANSIENT",  "18.4",  "peak / live meter",    Status::actHere },
+        { "ATTACK MS",  "6.5",   "peak / last hit",      Status::actHere },
+        { "TAIL MS",    "182",   "peak / last hit",      Status::inRange },
+        { "PITCH Hz",   "56",    "target 40 to 80",      Status::inRange },
+        { "FLATNESS",   "0.12",  "no genre target",      Status::neutral },
     });
 }
 
@@ -331,12 +333,12 @@ TEST_F (VisualPictures, CardsWithoutTheirBitSayWhyInTheNeutralColourWhateverAvgO
     {
         SCOPED_TRACE (peak ? "peak" : "average");
         expectCards (liveChannel (m, peak).cards, {
-            { "SHORT LUFS", "-10.0",        "target -12.0 to -8.0",                 Status::InRange },
-            { "TRANSIENT",  "NOT_MEASURED", "target 10.0 to 16.0  (not captured)",  Status::Neutral },
-            { "ATTACK MS",  "--",           "no resolvable attack captured",        Status::Neutral },
-            { "TAIL MS",    "--",           "no resolvable tail captured",          Status::Neutral },
-            { "PITCH Hz",   "--",           "unpitched (percussive/noise)",         Status::Neutral },
-            { "FLATNESS",   "0.12",         "no genre target",                      Status::Neutral },
+            { "SHORT LUFS", "-10.0",        "target -12.0 to -8.0",                 Status::inRange },
+            { "TRANSIENT",  "NOT_MEASURED", "target 10.0 to 16.0  (not captured)",  Status::neutral },
+            { "ATTACK MS",  "--",           "no resolvable attack captured",        Status::neutral },
+            { "TAIL MS",    "--",           "no resolvable tail captured",          Status::neutral },
+            { "PITCH Hz",   "--",           "unpitched (percussive/noise)",         Status::neutral },
+            { "FLATNESS",   "0.12",         "no genre target",                      Status::neutral },
         });
     }
 }
@@ -377,12 +379,12 @@ TEST_F (VisualPictures, AChannelFrozenWithoutAReaderShowsTheStoredDefaults)
     EXPECT_EQ (picture.footer, "Frozen at this channel's last analysis. Press RESET to follow live audio again."
                                "  No stem type matched this channel name, so only measurements are shown.");
     expectCards (picture.cards, {
-        { "SHORT LUFS", "NOT_MEASURED", "not captured",                  Status::Neutral },
-        { "TRANSIENT",  "NOT_MEASURED", "not captured",                  Status::Neutral },
-        { "ATTACK MS",  "--",           "no resolvable attack captured", Status::Neutral },
-        { "TAIL MS",    "--",           "no resolvable tail captured",   Status::Neutral },
-        { "PITCH Hz",   "--",           "unpitched (percussive/noise)",  Status::Neutral },
-        { "FLATNESS",   "NOT_MEASURED", "not captured",                  Status::Neutral },
+        { "SHORT LUFS", "NOT_MEASURED", "not captured",                  Status::neutral },
+        { "TRANSIENT",  "NOT_MEASURED", "not captured",                  Status::neutral },
+        { "ATTACK MS",  "--",           "no resolvable attack captured", Status::neutral },
+        { "TAIL MS",    "--",           "no resolvable tail captured",   Status::neutral },
+        { "PITCH Hz",   "--",           "unpitched (percussive/noise)",  Status::neutral },
+        { "FLATNESS",   "NOT_MEASURED", "not captured",                  Status::neutral },
     });
 
     ASSERT_EQ (picture.bars.size(), 7u);
@@ -420,13 +422,13 @@ TEST_F (VisualPictures, BandSharesReadAgainstTheirTargetsAndTheBandFurthestOverS
     const auto picture = liveChannel (liveKick(), false);
 
     expectBars (picture.bars, {
-        { "Sub",      "+15.0 over  -12.3 dBFS",          Status::ActHere, 40, true,  10, 25, 0, 46 },
-        { "Mud",      "in range  -20.0 dBFS",            Status::InRange, 15, true,  10, 25, 0, 28.75f },
-        { "Box",      "squeezed by Sub  -31.5 dBFS",     Status::Watch,   3,  true,  5,  15, 0, 23 },
-        { "Mid",      "squeezed by Sub  -30.0 dBFS",     Status::Watch,   5,  true,  15, 30, 0, 34.5f },
-        { "Presence", "in range  -24.0 dBFS",            Status::InRange, 20, true,  10, 30, 0, 34.5f },
-        { "Harsh",    "no target  -28.0 dBFS",           Status::Neutral, 10, false, 0,  0,  0, 23 },
-        { "Air",      "+2.0 over  -40.0 dBFS",           Status::ActHere, 7,  true,  0,  5,  0, 23 },
+        { "Sub",      "+15.0 over  -12.3 dBFS",          Status::actHere, 40, true,  10, 25, 0, 46 },
+        { "Mud",      "in range  -20.0 dBFS",            Status::inRange, 15, true,  10, 25, 0, 28.75f },
+        { "Box",      "squeezed by Sub  -31.5 dBFS",     Status::watch,   3,  true,  5,  15, 0, 23 },
+        { "Mid",      "squeezed by Sub  -30.0 dBFS",     Status::watch,   5,  true,  15, 30, 0, 34.5f },
+        { "Presence", "in range  -24.0 dBFS",            Status::inRange, 20, true,  10, 30, 0, 34.5f },
+        { "Harsh",    "no target  -28.0 dBFS",           Status::neutral, 10, false, 0,  0,  0, 23 },
+        { "Air",      "+2.0 over  -40.0 dBFS",           Status::actHere, 7,  true,  0,  5,  0, 23 },
     });
     EXPECT_EQ (picture.bars[0].sublabel, "20-80 Hz");
 
@@ -439,9 +441,9 @@ TEST_F (VisualPictures, BandSharesReadAgainstTheirTargetsAndTheBandFurthestOverS
     const auto tie = liveChannel (snare, false).bars;
     EXPECT_EQ (tie[1].text, "+10.0 over  -18.0 dBFS");
     EXPECT_EQ (tie[3].text, "squeezed by Mud  -36.0 dBFS");
-    EXPECT_EQ (tie[3].status, Status::Watch);
+    EXPECT_EQ (tie[3].status, Status::watch);
     EXPECT_EQ (tie[4].text, "+10.0 over  -15.0 dBFS") << "a band over its own target is not squeezed";
-    EXPECT_EQ (tie[4].status, Status::ActHere);
+    EXPECT_EQ (tie[4].status, Status::actHere);
 }
 
 TEST_F (VisualPictures, TitlesAndFootersNameTheStemTypeAndTheCaptureGenre)
@@ -480,23 +482,23 @@ TEST_F (VisualPictures, LiveValuesThatAreNotNumbersShowAsNotMeasuredAndNeverReac
 
     const auto picture = liveChannel (m, false);
     expectCards (picture.cards, {
-        { "SHORT LUFS", "NOT_MEASURED", "target -12.0 to -8.0  (not captured)", Status::Neutral },
-        { "TRANSIENT",  "NOT_MEASURED", "target 10.0 to 16.0  (not captured)",  Status::Neutral },
-        { "ATTACK MS",  "--",           "no resolvable attack captured",        Status::Neutral },
-        { "TAIL MS",    "180",          "target 150 to 400",                    Status::InRange },
-        { "PITCH Hz",   "--",           "unpitched (percussive/noise)",         Status::Neutral },
-        { "FLATNESS",   "0.12",         "no genre target",                      Status::Neutral },
+        { "SHORT LUFS", "NOT_MEASURED", "target -12.0 to -8.0  (not captured)", Status::neutral },
+        { "TRANSIENT",  "NOT_MEASURED", "target 10.0 to 16.0  (not captured)",  Status::neutral },
+        { "ATTACK MS",  "--",           "no resolvable attack captured",        Status::neutral },
+        { "TAIL MS",    "180",          "target 150 to 400",                    Status::inRange },
+        { "PITCH Hz",   "--",           "unpitched (percussive/noise)",         Status::neutral },
+        { "FLATNESS",   "0.12",         "no genre target",                      Status::neutral },
     });
 
     // Air is then the band furthest over, and box is squeezed by it.
     expectBars (picture.bars, {
-        { "Sub",      "NOT_MEASURED",                Status::Neutral, 0, false, 0, 0,  -4, 4 },
-        { "Mud",      "NOT_MEASURED",                Status::Neutral, 0, false, 0, 0,  -4, 4 },
-        { "Box",      "squeezed by Air  -31.5 dBFS", Status::Watch,   3, true,  5, 15, 0,  23 },
-        { "Mid",      "NOT_MEASURED",                Status::Neutral, 0, false, 0, 0,  -4, 4 },
-        { "Presence", "in range  -24.0 dBFS",        Status::InRange, 20, true, 10, 30, 0, 34.5f },
-        { "Harsh",    "NOT_MEASURED",                Status::Neutral, 0, false, 0, 0,  -4, 4 },
-        { "Air",      "+2.0 over  -40.0 dBFS",       Status::ActHere, 7, true,  0, 5,  0,  23 },
+        { "Sub",      "NOT_MEASURED",                Status::neutral, 0, false, 0, 0,  -4, 4 },
+        { "Mud",      "NOT_MEASURED",                Status::neutral, 0, false, 0, 0,  -4, 4 },
+        { "Box",      "squeezed by Air  -31.5 dBFS", Status::watch,   3, true,  5, 15, 0,  23 },
+        { "Mid",      "NOT_MEASURED",                Status::neutral, 0, false, 0, 0,  -4, 4 },
+        { "Presence", "in range  -24.0 dBFS",        Status::inRange, 20, true, 10, 30, 0, 34.5f },
+        { "Harsh",    "NOT_MEASURED",                Status::neutral, 0, false, 0, 0,  -4, 4 },
+        { "Air",      "+2.0 over  -40.0 dBFS",       Status::actHere, 7, true,  0, 5,  0,  23 },
     });
 
     // Peaks that are not numbers fall back to the same rule.

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::editor::AnalysisCombinedView;
+using tonvo::editor::PhasePopdown;
+using tonvo::editor::SpectrumPopdown;
+
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;
 

@@ -5,11 +5,11 @@
 #include "editor/ApiKeyEntry.h"
 #include "editor/ApiKeyEntryModel.h"
 #include "editor/SettingsPopdown.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
 #include "processor/ApiKeyState.h"
 #include "processor/PrivateKeyFile.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/editor/TextPixels.h"
 #include "tests/processor/FilesContaining.h"
@@ -20,6 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::SettingsPopdown;
 
 using namespace tonvo::test;
 using tonvo::editor::ApiKeyCard;

@@ -12,6 +12,13 @@
 #include <utility>
 #include <vector>
 
+using namespace tonvo::ui;
+
+using tonvo::editor::catalogueWithout;
+using tonvo::editor::ChannelChip;
+using tonvo::editor::instrumentCatalogue;
+using tonvo::editor::prettifyInstrumentId;
+
 using namespace tonvo::test;
 
 namespace

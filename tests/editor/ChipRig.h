@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/support/ComponentImages.h"
 #include "tests/support/TestSandbox.h"
@@ -29,9 +29,9 @@ struct ChipBackdrop : juce::Component
 
     ~ChipBackdrop() override { setLookAndFeel (nullptr); }
 
-    void paint (juce::Graphics& g) override { g.fillAll (ThemeColours::inset); }
+    void paint (juce::Graphics& g) override { g.fillAll (ui::ThemeColours::inset); }
 
-    TonvoLookAndFeel lookAndFeel;
+    ui::TonvoLookAndFeel lookAndFeel;
 };
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/chat/ChatComponentTestAccess.h"
@@ -14,6 +14,10 @@
 
 #include <atomic>
 #include <thread>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::EditorTab;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

@@ -16,6 +16,10 @@
 #include <functional>
 #include <vector>
 
+using tonvo::editor::EditorTab;
+
+using tonvo::chat::ChatComponent;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::chat::ConversationKey;

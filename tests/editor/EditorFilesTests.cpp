@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::editor::EditorTab;
+using tonvo::editor::userMusicFolder;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 

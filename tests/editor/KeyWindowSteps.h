@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
@@ -32,7 +32,7 @@ struct KeyWindow
     }
 
     TonvoPluginEditor& editor() { return *rig.editor; }
-    SettingsPopdown& panel() { return rig.editor->settingsPanel(); }
+    editor::SettingsPopdown& panel() { return rig.editor->settingsPanel(); }
     juce::TextEditor& field() { return panel().keyEntry.field(); }
 
     void clickOn (const juce::Component& child) { clickAt (child.getScreenBounds().getCentre()); }
@@ -88,7 +88,7 @@ struct KeyWindow
             for (int x = 0; x < shown.getWidth(); ++x)
                 differing += shown.getPixelAt (x, y) != other.getPixelAt (x, y) ? 1 : 0;
 
-        return typed.isNotEmpty() && differing == 0 && countOtherThan (shown, shown.getBounds().reduced (6), ThemeColours::surface, 6) > 20;
+        return typed.isNotEmpty() && differing == 0 && countOtherThan (shown, shown.getBounds().reduced (6), ui::ThemeColours::surface, 6) > 20;
     }
 
     /** Ctrl+A, Ctrl+C in the field leave the clipboard as it was. */

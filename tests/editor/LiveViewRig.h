@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analyzer/spectral/ErbBands.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/HandWrittenReaders.h"
@@ -20,7 +20,7 @@ struct LiveViewRig
 {
     LinkRig link;
     TonvoAudioProcessor& processor = link.processor;
-    TonvoLookAndFeel lookAndFeel;
+    ui::TonvoLookAndFeel lookAndFeel;
 
     /** One publication of a Reader in `slot`: its name, band shares and active RMS. */
     void publishReader (int slot, const char* name, const std::array<float, analyzer::NamedBands::numBands>& shares, float activeRmsDb = -20.0f)

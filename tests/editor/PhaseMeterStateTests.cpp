@@ -7,6 +7,16 @@
 #include <limits>
 #include <tuple>
 
+using tonvo::editor::correlationFillColour;
+using tonvo::editor::correlationText;
+using tonvo::editor::PhaseMeterReading;
+using tonvo::editor::PhaseMeterState;
+using tonvo::editor::phaseVerdict;
+using tonvo::editor::stereoWidthFillColour;
+using tonvo::editor::stereoWidthHint;
+using tonvo::editor::stereoWidthOf;
+using tonvo::editor::stereoWidthText;
+
 namespace
 {
     PhaseMeterReading loud (float mid, float side, float correlation)

@@ -1,5 +1,5 @@
 #include "editor/PhasePopdown.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/editor/LiveViewRig.h"
 #include "tests/editor/TextPixels.h"
@@ -10,6 +10,11 @@
 
 #include <cmath>
 #include <functional>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::PhaseMeterState;
+using tonvo::editor::PhasePopdown;
 
 using namespace tonvo::test;
 

@@ -88,8 +88,8 @@ struct PluginEditorRig
     /** One refresh tick, as the window's timer runs it. */
     void tick() { editor->timerCallback(); }
 
-    ChannelChip& chip (int slot) { return editor->chips().channelChip (slot); }
-    RefChip& refChip (int slot) { return editor->chips().refChip (slot); }
+    tonvo::editor::ChannelChip& chip (int slot) { return editor->chips().channelChip (slot); }
+    tonvo::editor::RefChip& refChip (int slot) { return editor->chips().refChip (slot); }
 
     LinkRig link;
     TonvoAudioProcessor& processor = link.processor;

@@ -1,7 +1,7 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/editor/ChipRig.h"
 #include "tests/editor/PluginEditorRig.h"
@@ -12,6 +12,10 @@
 
 #include <cmath>
 #include <limits>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::EditorTab;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonvo::ui;
+
+using tonvo::editor::ChannelChip;
+using tonvo::editor::ContextStripComponent;
+using tonvo::editor::RefChip;
+using tonvo::editor::referenceBaseName;
+
 using namespace tonvo::test;
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #include "editor/SettingsPopdown.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
@@ -13,6 +13,10 @@
 #include <optional>
 #include <stdexcept>
 #include <tuple>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::SettingsPopdown;
 
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;

@@ -1,5 +1,5 @@
 #include "editor/SpectrumPopdown.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/editor/LiveViewRig.h"
 #include "tests/editor/TextPixels.h"
@@ -10,6 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::BandFindingMark;
+using tonvo::editor::SpectrumPopdown;
 
 using namespace tonvo::test;
 

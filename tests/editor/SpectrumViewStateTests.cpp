@@ -6,6 +6,14 @@
 #include <memory>
 #include <vector>
 
+using tonvo::editor::BandFindingMark;
+using tonvo::editor::bandHotLevel;
+using tonvo::editor::GenreMaskingThresholds;
+using tonvo::editor::genreMaskingThresholds;
+using tonvo::editor::ReferenceFileIdentity;
+using tonvo::editor::SpectrumReadings;
+using tonvo::editor::SpectrumViewState;
+
 namespace
 {
     using Shares = std::array<float, tonvo::analyzer::NamedBands::numBands>;

@@ -1,6 +1,6 @@
 #include "editor/WalkthroughOverlay.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/editor/TextPixels.h"
 #include "tests/support/Artefacts.h"
@@ -11,6 +11,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::WalkthroughOverlay;
 
 using namespace tonvo::test;
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace tonvo::ui;
+
 using tonvo::processor::SettingsStore;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)

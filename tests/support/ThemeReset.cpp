@@ -1,5 +1,7 @@
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/TestSandbox.h"
+#include "ui/ThemeColours.h"
+
+using namespace tonvo::ui;
 
 namespace
 {

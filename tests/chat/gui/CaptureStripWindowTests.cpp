@@ -1,11 +1,13 @@
 #include "tests/chat/CaptureRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

@@ -5,12 +5,16 @@
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/chat/ChatPanelRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatComponent;
 
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
@@ -108,7 +112,8 @@ TEST_F (FeedbackCardWindow, TheBugReportCardDimsTheWindowWithoutAShadowAndSendsW
     typeText ("it froze");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return card.reportEditor.getText() == "it froze"; }));
     window.click (card.sendReportButton.getBounds().getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return card.state == ChatComponent::BugReportOverlay::sent; }, 30000));
+    using BugReportState = ChatComponent::BugReportOverlay::BugReportState;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return card.state == BugReportState::sent; }, 30000));
     writeArtefact (window.capture(), "feedback-bug-report-sent");
 
     ASSERT_EQ (standIn.requestCount(), 1);

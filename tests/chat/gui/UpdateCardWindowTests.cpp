@@ -5,14 +5,18 @@
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/chat/ChatPanelRig.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+using namespace tonvo::ui;
+
+using tonvo::chat::ChatComponent;
 
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;

@@ -2,14 +2,16 @@
 #include "tests/chat/ChatPanelRig.h"
 #include "tests/chat/VisualAdviceFixtures.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace tonvo::ui;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

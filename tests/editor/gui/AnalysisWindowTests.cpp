@@ -1,5 +1,5 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/chat/ChatComponentTestAccess.h"
@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::AnalysisFloatingWindow;
+using tonvo::editor::EditorTab;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

@@ -1,6 +1,6 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::EditorTab;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

@@ -1,5 +1,5 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/PluginEditorRig.h"
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <set>
+
+using namespace tonvo::ui;
 
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;

@@ -18,6 +18,8 @@
 
 #include <X11/keysym.h>
 
+using tonvo::chat::ChatHistoryComponent;
+
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;
 using Bounds = juce::Rectangle<int>;

@@ -4,10 +4,10 @@
 // cases are in KeyringWindowTests.cpp.
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "processor/ApiKeyState.h"
 #include "processor/PrivateKeyFile.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/chat/AdviceClientTestSupport.h"
 #include "tests/editor/KeyWindowSteps.h"
@@ -19,6 +19,8 @@
 #include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
 
 using namespace tonvo::test;
 using tonvo::processor::ApiKeyState;

@@ -1,6 +1,6 @@
 #include "editor/PhasePopdown.h"
 #include "editor/SpectrumPopdown.h"
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/editor/LiveViewRig.h"
 #include "tests/support/Artefacts.h"
@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::PhasePopdown;
+using tonvo::editor::SpectrumPopdown;
 
 using namespace tonvo::test;
 

@@ -1,6 +1,6 @@
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/editor/ChipRig.h"
@@ -11,6 +11,13 @@
 #include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::catalogueWithout;
+using tonvo::editor::ChannelChip;
+using tonvo::editor::ContextStripComponent;
+using tonvo::editor::EditorTab;
 
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;

@@ -1,13 +1,17 @@
 #include "editor/SettingsPopdown.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 #include "tests/support/WindowHarness.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::SettingsPopdown;
 
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;

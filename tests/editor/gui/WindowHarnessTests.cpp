@@ -1,5 +1,5 @@
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+
+using namespace tonvo::ui;
 
 using namespace tonvo::test;
 

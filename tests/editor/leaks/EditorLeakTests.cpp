@@ -4,6 +4,8 @@
 
 #include <sanitizer/lsan_interface.h>
 
+using tonvo::editor::EditorTab;
+
 using namespace tonvo::test;
 
 namespace

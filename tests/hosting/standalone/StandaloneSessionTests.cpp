@@ -9,8 +9,8 @@
 // and from captures of its window, kept as artefacts.
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/TonvoAudioProcessor.h"
+#include "ui/ThemeColours.h"
 
 #include "tests/chat/ChatComponentTestAccess.h"
 #include "tests/processor/ProbeLines.h"
@@ -37,6 +37,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::ChannelChip;
+using tonvo::editor::EditorTab;
 
 using namespace tonvo::test;
 namespace fs = std::filesystem;

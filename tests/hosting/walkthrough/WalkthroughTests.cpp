@@ -8,11 +8,11 @@
 // window are checked against the twin's picture and the palette.
 
 #include "editor/TonvoPluginEditor.h"
-#include "editor/shared/ThemeColours.h"
 #include "evidence/tolerances/GenreNames.h"
 #include "processor/SettingsStore.h"
 #include "processor/TonvoAudioProcessor.h"
 #include "processor/state/SettingsKeys.h"
+#include "ui/ThemeColours.h"
 
 #include "chat/ChatHistoryComponent.h"
 
@@ -33,6 +33,13 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+using namespace tonvo::ui;
+
+using tonvo::editor::ChannelChip;
+using tonvo::editor::EditorTab;
+
+using tonvo::chat::ChatHistoryComponent;
 
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;

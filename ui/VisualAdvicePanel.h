@@ -6,18 +6,21 @@
 #include <functional>
 #include <vector>
 
+namespace tonvo::ui
+{
+
 //==============================================================================
 /** How a card's value or a bar reads against its target: the colour it is drawn in. */
 enum class VisualAdviceStatus : std::int32_t
 {
-    InRange = 0,   ///< green 0xff3fb058, whatever the scheme
-    Watch = 1,     ///< orange 0xffe07b00, whatever the scheme
-    ActHere = 2,   ///< the scheme's accent
-    Neutral = 3    ///< the scheme's textDim, as is any other value
+    inRange = 0,   ///< green 0xff3fb058, whatever the scheme
+    watch = 1,     ///< orange 0xffe07b00, whatever the scheme
+    actHere = 2,   ///< the scheme's accent
+    neutral = 3    ///< the scheme's textDim, as is any other value
 };
 
 /** The colour of a status, read from the palette now; a value outside the four paints
-    like Neutral. */
+    like neutral. */
 juce::Colour visualAdviceStatusColour (VisualAdviceStatus status);
 
 /** One metric tile of the visual view. */
@@ -26,7 +29,7 @@ struct VisualAdviceCard
     juce::String title;   ///< small caption ("INTEGRATED LUFS")
     juce::String line1;   ///< the value in large type, in the status colour
     juce::String line2;   ///< the target or explanation line
-    VisualAdviceStatus status = VisualAdviceStatus::Neutral;
+    VisualAdviceStatus status = VisualAdviceStatus::neutral;
 };
 
 /** One row of the visual view's chart: a horizontal bar with the measured value's
@@ -42,7 +45,7 @@ struct VisualAdviceBar
     float axisMin = 0.0f;    ///< value at the bar's left end
     float axisMax = 1.0f;    ///< value at the bar's right end
     bool hasTarget = false;  ///< draw the target band
-    VisualAdviceStatus status = VisualAdviceStatus::Neutral;  ///< colour of the marker and the text
+    VisualAdviceStatus status = VisualAdviceStatus::neutral;  ///< colour of the marker and the text
 };
 
 //==============================================================================
@@ -116,3 +119,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisualAdvicePanel)
 };
+
+} // namespace tonvo::ui

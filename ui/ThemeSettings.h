@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace tonvo::ui
+{
+
 /** The chat text size saved in "font_scale": 1.0 when absent or not a finite number,
     else limited to 1.0..1.5, the sizes the settings panel writes. A hand-edited value
     never reaches the layouts, which turn sizes scaled by it into whole pixels. One
@@ -18,3 +21,5 @@ bool hasOwnOpenAIKey();
     currentColourScheme is 2, the standard one (light artwork for the dark schemes)
     otherwise; 3412 x 1637, decoded once and kept in the framework's image cache. */
 juce::Image getLogoImage();
+
+} // namespace tonvo::ui

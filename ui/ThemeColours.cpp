@@ -1,4 +1,7 @@
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+namespace tonvo::ui
+{
 
 namespace
 {
@@ -88,3 +91,5 @@ void setThemeColours (int scheme)
     for (int i = 0; i < ThemeColours::numEntries; ++i)
         ThemeColours::entry (i) = juce::Colour (column[(size_t) i]);
 }
+
+} // namespace tonvo::ui

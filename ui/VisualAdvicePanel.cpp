@@ -1,6 +1,9 @@
-#include "editor/shared/VisualAdvicePanel.h"
+#include "ui/VisualAdvicePanel.h"
 
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
+
+namespace tonvo::ui
+{
 
 namespace
 {
@@ -33,10 +36,10 @@ juce::Colour visualAdviceStatusColour (VisualAdviceStatus status)
 {
     switch (status)
     {
-        case VisualAdviceStatus::InRange:  return juce::Colour (inRangeGreen);
-        case VisualAdviceStatus::Watch:    return juce::Colour (watchOrange);
-        case VisualAdviceStatus::ActHere:  return ThemeColours::accent;
-        case VisualAdviceStatus::Neutral:  break;
+        case VisualAdviceStatus::inRange:  return juce::Colour (inRangeGreen);
+        case VisualAdviceStatus::watch:    return juce::Colour (watchOrange);
+        case VisualAdviceStatus::actHere:  return ThemeColours::accent;
+        case VisualAdviceStatus::neutral:  break;
     }
 
     return ThemeColours::textDim;
@@ -274,3 +277,5 @@ void VisualAdvicePanel::paintContent (juce::Graphics& g) const
         drawLine (g, footer, { 12, y + 4, width - 24, 15 });
     }
 }
+
+} // namespace tonvo::ui

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 
+namespace tonvo::ui
+{
+
 //==============================================================================
 /** The four colour schemes, stored as their value in "colour_scheme". */
 enum class TonvoColourScheme : std::int32_t
@@ -73,3 +76,5 @@ juce::Colour channelColourFor (int chipIndex) noexcept;
 /** Records `scheme` in currentColourScheme and, for 0 to 3, fills every ThemeColours
     entry from that scheme; any other value leaves the colours as they are. */
 void setThemeColours (int scheme);
+
+} // namespace tonvo::ui

@@ -1,7 +1,12 @@
-#include "editor/shared/DefaultTypeface.h"
+#include "ui/DefaultTypeface.h"
+
+namespace tonvo::ui
+{
 
 void pinDefaultTypeface (juce::LookAndFeel& lookAndFeel)
 {
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (defaultTypefaceName);
     lookAndFeel.setDefaultSansSerifTypefaceName (defaultTypefaceName);
 }
+
+} // namespace tonvo::ui

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+namespace tonvo::ui
+{
+
 //==============================================================================
 /**
     Times one piece of message-thread work (a paint, a timer tick) into a caller's
@@ -44,3 +47,5 @@ private:
     double* total;
     std::int32_t* counter;
 };
+
+} // namespace tonvo::ui

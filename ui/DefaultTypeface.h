@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace tonvo::ui
+{
+
 /** The typeface every default-sans font of the main plug-in resolves to, so that text
     measures the same on every machine: Debian's fonts-dejavu-core, which the plug-ins
     need at run time. */
@@ -13,3 +16,5 @@ inline constexpr const char* defaultTypefaceName = "DejaVu Sans";
     component has, and caches it: this must run before anything measures text (naming
     it drops a cached choice). Message thread only. */
 void pinDefaultTypeface (juce::LookAndFeel& lookAndFeel);
+
+} // namespace tonvo::ui

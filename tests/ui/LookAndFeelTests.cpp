@@ -1,13 +1,15 @@
-#include "editor/shared/DefaultTypeface.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "ui/DefaultTypeface.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
 
 using tonvo::processor::SettingsStore;
 using namespace tonvo::test;

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace tonvo::ui
+{
+
 //==============================================================================
 /**
     The look-and-feel of the main plug-in's editor and chat panel, each of which owns
@@ -45,3 +48,5 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
+
+} // namespace tonvo::ui

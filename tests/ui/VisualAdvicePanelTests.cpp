@@ -1,11 +1,13 @@
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/TonvoLookAndFeel.h"
-#include "editor/shared/VisualAdvicePanel.h"
+#include "ui/ThemeColours.h"
+#include "ui/TonvoLookAndFeel.h"
+#include "ui/VisualAdvicePanel.h"
 
 #include "tests/support/Artefacts.h"
 #include "tests/support/ComponentImages.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
 
 using namespace tonvo::test;
 
@@ -36,7 +38,7 @@ namespace
         return { title, line1, "target -14 LUFS", status };
     }
 
-    VisualAdviceBar bar (float value, VisualAdviceStatus status = VisualAdviceStatus::InRange)
+    VisualAdviceBar bar (float value, VisualAdviceStatus status = VisualAdviceStatus::inRange)
     {
         VisualAdviceBar b;
         b.label = "Sub";
@@ -64,18 +66,18 @@ namespace
     void fillCompletely (VisualAdvicePanel& panel)
     {
         std::vector<VisualAdviceCard> cards {
-            card ("INTEGRATED LUFS", "-14.2", VisualAdviceStatus::InRange),
-            card ("TRUE PEAK", "-0.4 dBTP", VisualAdviceStatus::Watch),
-            card ("LOUDNESS RANGE", "3.1 LU", VisualAdviceStatus::ActHere),
-            card ("STEREO WIDTH", "0.42", VisualAdviceStatus::Neutral),
-            card ("CHANNELS", "6 live", VisualAdviceStatus::InRange),
+            card ("INTEGRATED LUFS", "-14.2", VisualAdviceStatus::inRange),
+            card ("TRUE PEAK", "-0.4 dBTP", VisualAdviceStatus::watch),
+            card ("LOUDNESS RANGE", "3.1 LU", VisualAdviceStatus::actHere),
+            card ("STEREO WIDTH", "0.42", VisualAdviceStatus::neutral),
+            card ("CHANNELS", "6 live", VisualAdviceStatus::inRange),
         };
 
         const char* names[] = { "Sub", "Mud", "Box", "Mid", "Presence", "Harsh", "Air" };
         const char* ranges[] = { "20-80 Hz", "80-300 Hz", "300-600 Hz", "600 Hz-2 kHz", "2-5 kHz", "5-8 kHz", "8-20 kHz" };
-        const VisualAdviceStatus statuses[] = { VisualAdviceStatus::InRange, VisualAdviceStatus::Watch, VisualAdviceStatus::ActHere,
-                                                VisualAdviceStatus::Neutral, VisualAdviceStatus::InRange, VisualAdviceStatus::Watch,
-                                                VisualAdviceStatus::ActHere };
+        const VisualAdviceStatus statuses[] = { VisualAdviceStatus::inRange, VisualAdviceStatus::watch, VisualAdviceStatus::actHere,
+                                                VisualAdviceStatus::neutral, VisualAdviceStatus::inRange, VisualAdviceStatus::watch,
+                                                VisualAdviceStatus::actHere };
         std::vector<VisualAdviceBar> bars;
 
         for (int i = 0; i < 7; ++i)
@@ -166,7 +168,7 @@ TEST (VisualAdvicePanel, CardsFillRowsOfFourAndPushTheChartDown)
     // 586 (the outline blends into x 12 and 587).
     {
         Panel p;
-        p.panel.setContent ("MASTER", { card ("LUFS", "-14.2", VisualAdviceStatus::InRange) }, {}, {}, {});
+        p.panel.setContent ("MASTER", { card ("LUFS", "-14.2", VisualAdviceStatus::inRange) }, {}, {}, {});
         const auto image = p.render();
         EXPECT_EQ (runOf (image, 42, ThemeColours::surface), juce::Rectangle<int> (13, 42, 574, 1));
         EXPECT_EQ (argbAt (image, 300, 36), ThemeColours::inset.getARGB());
@@ -178,7 +180,7 @@ TEST (VisualAdvicePanel, CardsFillRowsOfFourAndPushTheChartDown)
     // and the chart's title at 38 + 140 + 6 = 184.
     {
         Panel p;
-        std::vector<VisualAdviceCard> cards (5, card ("T", "1", VisualAdviceStatus::Neutral));
+        std::vector<VisualAdviceCard> cards (5, card ("T", "1", VisualAdviceStatus::neutral));
         p.panel.setContent ("MASTER", std::move (cards), "BANDS", {}, {});
         const auto image = p.render();
 
@@ -206,8 +208,8 @@ TEST (VisualAdvicePanel, CardsFillRowsOfFourAndPushTheChartDown)
 TEST (VisualAdvicePanel, ACardsValueIsDrawnInItsStatusColour)
 {
     const std::pair<VisualAdviceStatus, juce::uint32> cases[] = {
-        { VisualAdviceStatus::InRange, green }, { VisualAdviceStatus::Watch, orange },
-        { VisualAdviceStatus::ActHere, 0xffc01e36 }, { VisualAdviceStatus::Neutral, 0xff6a728a },
+        { VisualAdviceStatus::inRange, green }, { VisualAdviceStatus::watch, orange },
+        { VisualAdviceStatus::actHere, 0xffc01e36 }, { VisualAdviceStatus::neutral, 0xff6a728a },
         { static_cast<VisualAdviceStatus> (7), 0xff6a728a },
     };
 
@@ -222,8 +224,8 @@ TEST (VisualAdvicePanel, ACardsValueIsDrawnInItsStatusColour)
 
     // Act here follows the scheme at paint time.
     setThemeColours (3);
-    EXPECT_EQ (visualAdviceStatusColour (VisualAdviceStatus::ActHere).getARGB(), 0xff1e60c0u);
-    EXPECT_EQ (visualAdviceStatusColour (VisualAdviceStatus::InRange).getARGB(), green) << "fixed in every scheme";
+    EXPECT_EQ (visualAdviceStatusColour (VisualAdviceStatus::actHere).getARGB(), 0xff1e60c0u);
+    EXPECT_EQ (visualAdviceStatusColour (VisualAdviceStatus::inRange).getARGB(), green) << "fixed in every scheme";
 }
 
 TEST (VisualAdvicePanel, TheLegendReadsInRangeWatchActHereGenreTarget)
@@ -266,7 +268,7 @@ TEST (VisualAdvicePanel, TheLegendReadsInRangeWatchActHereGenreTarget)
 TEST (VisualAdvicePanel, AnEmptyChartTitleDrawsNoTitleLineNorLegendAndBarsFollowTheCards)
 {
     Panel p;
-    p.panel.setContent ({}, { card ("LUFS", "-14", VisualAdviceStatus::InRange) }, {}, { bar (0.5f) }, {});
+    p.panel.setContent ({}, { card ("LUFS", "-14", VisualAdviceStatus::inRange) }, {}, { bar (0.5f) }, {});
     const auto image = p.render();
 
     // The cards end at 38 + 70 + 6 = 114; the first bar's track is (134, 119, 294, 16).
@@ -282,8 +284,8 @@ TEST (VisualAdvicePanel, BarsMapValuesOntoTheTrackAndClampAtItsEnds)
 {
     // W = 600: value column 150, track (134, y + 5, 294, 16), text in (438, y + 3, 150, 20).
     Panel p;
-    auto below = bar (-3.0f, VisualAdviceStatus::Watch);
-    auto above = bar (9.0f, VisualAdviceStatus::ActHere);
+    auto below = bar (-3.0f, VisualAdviceStatus::watch);
+    auto above = bar (9.0f, VisualAdviceStatus::actHere);
     auto flat = bar (2.0f);
     flat.axisMin = flat.axisMax = 2.0f;
     auto flatAbove = flat;

@@ -1,14 +1,16 @@
-#include "editor/shared/ScopedUiTimer.h"
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "ui/ScopedUiTimer.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/support/TestSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+using namespace tonvo::ui;
 
 using tonvo::processor::SettingsStore;
 namespace keys = tonvo::processor::settings;

@@ -1,6 +1,8 @@
-#include "editor/shared/ThemeColours.h"
+#include "ui/ThemeColours.h"
 
 #include <gtest/gtest.h>
+
+using namespace tonvo::ui;
 
 namespace
 {

@@ -1,13 +1,16 @@
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeSettings.h"
 
-#include "editor/shared/ThemeColours.h"
 #include "processor/ApiKeyState.h"
 #include "processor/state/SettingsKeys.h"
 #include "processor/SettingsStore.h"
+#include "ui/ThemeColours.h"
 
 #include "TonvoLogoData.h"
 
 #include <cmath>
+
+namespace tonvo::ui
+{
 
 float readFontScale()
 {
@@ -31,3 +34,5 @@ juce::Image getLogoImage()
 
     return juce::ImageCache::getFromMemory (TonvoLogoData::logo_standard_png, TonvoLogoData::logo_standard_pngSize);
 }
+
+} // namespace tonvo::ui

@@ -1,5 +1,5 @@
-#include "editor/shared/ThemeColours.h"
-#include "editor/shared/ThemeSettings.h"
+#include "ui/ThemeColours.h"
+#include "ui/ThemeSettings.h"
 
 #include "tests/support/ComponentImages.h"
 #include "tests/support/TestSandbox.h"
@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using namespace tonvo::ui;
 
 using namespace tonvo::test;
 

@@ -1,8 +1,11 @@
-#include "editor/shared/TonvoLookAndFeel.h"
+#include "ui/TonvoLookAndFeel.h"
 
-#include "editor/shared/DefaultTypeface.h"
-#include "editor/shared/ThemeColours.h"
 #include "processor/SettingsStore.h"
+#include "ui/DefaultTypeface.h"
+#include "ui/ThemeColours.h"
+
+namespace tonvo::ui
+{
 
 TonvoLookAndFeel::TonvoLookAndFeel()
 {
@@ -125,3 +128,5 @@ void TonvoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wi
     g.setColour (ThemeColours::accentBright);
     g.drawLine (centreX, centreY, centreX + reach * std::cos (direction), centreY + reach * std::sin (direction), 2.0f);
 }
+
+} // namespace tonvo::ui
