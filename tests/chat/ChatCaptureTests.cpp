@@ -37,18 +37,7 @@ namespace
         ChatComponent& chat() { return rig.panel(); }
 
         /** The key of the notice on screen, then the waiting ones. */
-        juce::StringArray notices()
-        {
-            juce::StringArray keys;
-
-            if (ChatAccess::systemNotice (chat()).isVisible())
-                keys.add (ChatAccess::systemNotice (chat()).key);
-
-            for (const auto& waiting : ChatAccess::systemNotice (chat()).queue)
-                keys.add (waiting.key);
-
-            return keys;
-        }
+        juce::StringArray notices() { return ChatAccess::noticeKeys (chat()); }
 
         /** A mode entered with its notice put away. */
         void enter (ChatMode mode, int chip = -1)

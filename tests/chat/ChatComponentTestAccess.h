@@ -66,6 +66,21 @@ struct ChatComponentTestAccess
     static ChatComponent::UpdateOverlay& updateOverlay (ChatComponent& chat)       { return ChatCardsTestAccess::update (chat.chatCards); }
     static ChatComponent::BugReportOverlay& bugReportOverlay (ChatComponent& chat) { return ChatCardsTestAccess::bugReport (chat.chatCards); }
 
+    /** The key of the notice on screen, then the waiting ones. */
+    static juce::StringArray noticeKeys (ChatComponent& chat)
+    {
+        juce::StringArray keys;
+        auto& notice = systemNotice (chat);
+
+        if (notice.isVisible())
+            keys.add (notice.key);
+
+        for (const auto& waiting : notice.queue)
+            keys.add (waiting.key);
+
+        return keys;
+    }
+
     //==============================================================================
     // The panel's own state, planted.
 

@@ -80,18 +80,7 @@ protected:
     }
 
     /** The key of the notice on screen, then the waiting ones. */
-    juce::StringArray notices()
-    {
-        juce::StringArray keys;
-
-        if (ChatAccess::systemNotice (chat()).isVisible())
-            keys.add (ChatAccess::systemNotice (chat()).key);
-
-        for (const auto& waiting : ChatAccess::systemNotice (chat()).queue)
-            keys.add (waiting.key);
-
-        return keys;
-    }
+    juce::StringArray notices() { return ChatAccess::noticeKeys (chat()); }
 
     /** Messages as "user: text" and "answer: text", the way a failure shows them. */
     static std::vector<std::string> lines (const std::vector<ChatMessage>& messages)

@@ -13,6 +13,12 @@ using Reply = AdviceServiceStandIn::Reply;
 
 namespace
 {
+    /** The hot-level note for the master bus after a take that peaked at -3 dBFS. */
+    const char* const hotMasterNoteAtMinus3 =
+        "Gain staging (practice guidance, not a measurement verdict): this capture peaked at ~-3.0 dBFS. It is "
+        "common practice to keep the master bus under about -6 dB peak; the headroom keeps the summing clean. "
+        "TONVO has no calibrated range for this -- it is a working convention, not something measured against.";
+
     /** The Stem and Full Mix Analyze of a panel made with the text path only, sent to
         the stand-in of the advice service. */
     class ChatTextAnalyze : public testing::Test
@@ -228,10 +234,7 @@ TEST_F (ChatTextAnalyze, AMasteringAnswerIsTheNextMasteringAnalyzesPreviousOneAn
     ASSERT_GE (messages.size(), 2u);
     EXPECT_EQ (messages[messages.size() - 2].text, "Master answer one.");
     EXPECT_EQ (messages.back().text,
-               normaliseDashes ("Gain staging (practice guidance, not a measurement verdict): this capture peaked at "
-                                "~-3.0 dBFS. It is common practice to keep the master bus under about -6 dB peak; the "
-                                "headroom keeps the summing clean. TONVO has no calibrated range for this -- it is a "
-                                "working convention, not something measured against."));
+               normaliseDashes (hotMasterNoteAtMinus3));
 
     analyzeMastering();
     ASSERT_EQ (standIn.requestCount(), 2);
@@ -265,10 +268,7 @@ TEST_F (ChatTextAnalyze, AMasteringTakeEndedByHandKeepsThePeakOfTheWholeTake)
     ASSERT_GE (messages.size(), 2u);
     EXPECT_EQ (messages[messages.size() - 2].text, "Master answer.");
     EXPECT_EQ (messages.back().text,
-               normaliseDashes ("Gain staging (practice guidance, not a measurement verdict): this capture peaked at "
-                                "~-3.0 dBFS. It is common practice to keep the master bus under about -6 dB peak; the "
-                                "headroom keeps the summing clean. TONVO has no calibrated range for this -- it is a "
-                                "working convention, not something measured against."));
+               normaliseDashes (hotMasterNoteAtMinus3));
 }
 
 TEST_F (ChatTextAnalyze, ASplitFullMixAnswerIsTheNextFullMixAnalyzesPreviousOne)
