@@ -13,6 +13,8 @@
 
 #include <optional>
 
+using tonvo::platform::traceRing;
+
 namespace texts = tonvo::chat::texts;
 using tonvo::chat::ChatMode;
 
@@ -136,7 +138,7 @@ void ChatComponent::armCapture()
 
     evidencePath.beginCapture (generation);
 
-    tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation);
+    tonvo::platform::ChainTraceSwitch::armCapture (traceRing(), generation);
 
     analyzeButton.setButtonText (texts::analyzeArmed);
     startTimer (tickPeriodMs);

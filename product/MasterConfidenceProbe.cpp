@@ -78,7 +78,7 @@ void MasterConfidenceProbe::append (const std::string& line)
     std::error_code error;
     const bool isNew = ! std::filesystem::exists (std::filesystem::symlink_status (path, error));
 
-    tonvo::trace::ChainTraceFiles::appendWholeLines (path, isNew ? texts::d1ProbeHeader + line : line);
+    tonvo::platform::ChainTraceFiles::appendWholeLines (path, isNew ? texts::d1ProbeHeader + line : line);
 }
 
 std::int64_t MasterConfidenceProbe::nowUtcMs()

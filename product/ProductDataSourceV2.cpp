@@ -9,6 +9,11 @@
 
 #include <array>
 
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+using tonvo::platform::traceRing;
+
 namespace tonvo::product
 {
 

@@ -15,6 +15,11 @@
 #include <cstring>
 #include <thread>
 
+using tonvo::platform::TracedMetric;
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 namespace tonvo::reader
 {
 
@@ -126,7 +131,7 @@ void ReaderPublication::prepare (double newSampleRate)
         // process drains the ring on the message thread.
         const std::scoped_lock lock (ChainTraceDrain::processLock());
 
-        if (trace::ChainTraceSwitch::armReader (ring))
+        if (platform::ChainTraceSwitch::armReader (ring))
             tracing.store (true, std::memory_order_release);
     }
 

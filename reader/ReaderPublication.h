@@ -67,7 +67,7 @@ public:
     static MeasurementCoreV2::Config engineConfig() noexcept;
 
     /** A publication through `memory` for the slot `lease` holds, tracing into `ring`. */
-    ReaderPublication (ChannelSlotMemory& memory, SlotLease& lease, TraceRing& ring = traceRing());
+    ReaderPublication (ChannelSlotMemory& memory, SlotLease& lease, platform::TraceRing& ring = platform::traceRing());
 
     ReaderPublication (const ReaderPublication&) = delete;
     ReaderPublication& operator= (const ReaderPublication&) = delete;
@@ -155,11 +155,11 @@ public:
 private:
     void adoptGeneration (std::uint32_t newGeneration) noexcept;
     bool isPrepared() const noexcept { return sampleRate > 0.0; }
-    void logTrace (TraceHop hop, const ChannelSlot* readBack, std::uint32_t sequence) noexcept;
+    void logTrace (platform::TraceHop hop, const ChannelSlot* readBack, std::uint32_t sequence) noexcept;
 
     ChannelSlotMemory& memory;
     SlotLease& lease;
-    TraceRing& ring;
+    platform::TraceRing& ring;
     MeasurementCoreV2 measurement;
     PublishName name;
     SlotName lastName;

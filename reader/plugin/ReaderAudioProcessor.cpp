@@ -11,6 +11,8 @@
 #include <climits>
 #include <optional>
 
+using tonvo::platform::traceRing;
+
 namespace
 {
     constexpr const char* stateTag = "TONVOReaderState";

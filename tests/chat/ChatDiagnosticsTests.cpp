@@ -10,6 +10,8 @@
 #include <fstream>
 #include <regex>
 
+using tonvo::platform::traceRing;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::tracedMetrics;
+
 using tonvo::product::ProductDataSourceV2;
 
 namespace

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::traceHopName;
+using tonvo::platform::TraceRing;
+using tonvo::platform::traceRing;
+
 using tonvo::product::ProductDataSourceV2;
 using tonvo::test::FakeClock;
 using tonvo::test::ProcessorRig;

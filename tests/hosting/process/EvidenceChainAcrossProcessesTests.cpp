@@ -18,6 +18,11 @@
 #include <thread>
 #include <unistd.h>
 
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::TraceHop;
+using tonvo::platform::traceHopName;
+using tonvo::platform::traceRing;
+
 using tonvo::test::PeerProcess;
 using tonvo::test::SharedPlayHead;
 
@@ -184,7 +189,7 @@ namespace
     {
         session.processor->beginCaptureGeneration();
         const auto generation = (std::uint32_t) session.processor->getCaptureGeneration();
-        ASSERT_TRUE (tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation));
+        ASSERT_TRUE (tonvo::platform::ChainTraceSwitch::armCapture (traceRing(), generation));
         evidence.beginCapture (generation);
 
         // The Readers adopt the generation at their next block and measure a take of it.

@@ -91,7 +91,7 @@ protected:
     ScratchBlockName name;
     ChannelSlotMemory memory { name.get() };
     reader::SlotLease lease { memory, readerOwnerId };
-    std::unique_ptr<TraceRing> ring = std::make_unique<TraceRing>();
+    std::unique_ptr<platform::TraceRing> ring = std::make_unique<platform::TraceRing>();
     reader::ReaderPublication publication { memory, lease, *ring };
     TestSignal stereo { 2 };
 };

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <thread>
 
+using tonvo::platform::TraceHop;
+
 TEST (ChainTraceDrainThreads, APrepareOnAHostThreadNeverOverlapsADrain)
 {
     ::setenv ("TONVO_V2_CHAIN_TRACE", "1", 1);
