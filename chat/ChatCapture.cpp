@@ -13,6 +13,8 @@
 
 #include <optional>
 
+using tonvo::analyzer::ValidLevel;
+
 using tonvo::platform::traceRing;
 
 namespace texts = tonvo::chat::texts;

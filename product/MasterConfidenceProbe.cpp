@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+using tonvo::analyzer::RealtimeSnapshot;
+
 namespace tonvo::product
 {
 

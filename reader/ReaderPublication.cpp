@@ -15,6 +15,18 @@
 #include <cstring>
 #include <thread>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidNoiseFloor;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
 using tonvo::platform::TracedMetric;
 using tonvo::platform::tracedMetrics;
 using tonvo::platform::TraceHop;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 using tonvo::platform::TraceRing;
 
 // What the Reader's audio thread spends on the shared block per block: the summary

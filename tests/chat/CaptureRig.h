@@ -69,7 +69,7 @@ struct CaptureRig : ChatPanelRig
             s.momentary_lufs.store (lufs);
             s.sample_peak_db.store (peakDb);
             s.capture_seconds.store (seconds);
-            s.validity_mask.store (ValidLevel | ValidLoudness);
+            s.validity_mask.store (analyzer::ValidLevel | analyzer::ValidLoudness);
         });
     }
 

@@ -11,6 +11,12 @@
 #include <chrono>
 #include <functional>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidTransient;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

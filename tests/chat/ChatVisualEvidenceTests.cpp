@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidLoudness;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidLoudness;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

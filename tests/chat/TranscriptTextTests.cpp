@@ -10,6 +10,9 @@
 #include <clocale>
 #include <cstdlib>
 
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+
 namespace
 {
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

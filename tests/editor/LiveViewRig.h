@@ -32,7 +32,7 @@ struct LiveViewRig
                 s.band_fraction[b].store (shares[b]);
 
             s.active_rms_db.store (activeRmsDb);
-            s.validity_mask.store (ValidLevel | ValidBands);
+            s.validity_mask.store (analyzer::ValidLevel | analyzer::ValidBands);
         });
     }
 

@@ -9,6 +9,11 @@
 #include <type_traits>
 #include <utility>
 
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidPitch;
+
 using namespace tonvo::evidence;
 
 namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+
 using tonvo::test::ProcessorRig;
 
 namespace

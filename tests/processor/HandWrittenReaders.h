@@ -45,7 +45,7 @@ struct HandWrittenSlot
             s.integrated_lufs.store (integrated);
             s.momentary_lufs.store (momentary);
             s.thd_percent.store (thd);
-            s.validity_mask.store (ValidLoudness | ValidThd);
+            s.validity_mask.store (analyzer::ValidLoudness | analyzer::ValidThd);
             s.analysis_generation.store (generation);
             s.transport_epoch.store (epoch);
             s.take_start_sample.store (9600);
@@ -53,7 +53,7 @@ struct HandWrittenSlot
     }
 
     /** `count` records numbered from 0, record i at timeline 4096 i with every band at -i dB. */
-    void writeRecords (int count, const tonvo::ErbRingIdentity& identity)
+    void writeRecords (int count, const tonvo::analyzer::ErbRingIdentity& identity)
     {
         float levels[34];
 
@@ -136,7 +136,7 @@ struct SpectrumReader
 
     HandWrittenSlot slot;
     const char* name;
-    tonvo::ErbRingIdentity identity;
+    tonvo::analyzer::ErbRingIdentity identity;
     std::array<float, 34> levels {};
     std::int64_t nextFrameEnd = 8192;
     std::uint32_t frameIndex = 0;

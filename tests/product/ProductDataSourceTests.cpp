@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidStereo;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::traceHopName;
 using tonvo::platform::TraceRing;

@@ -2,6 +2,8 @@
 
 #include "tests/reader/support/PublicationFixture.h"
 
+using tonvo::analyzer::ValidLoudness;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::TraceHop;
 using tonvo::platform::TraceRing;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::ValidityFlags;
+
 using tonvo::reader::SummaryPublication;
 
 namespace

@@ -18,6 +18,15 @@
 #include <thread>
 #include <unistd.h>
 
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidNoiseFloor;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTruePeak;
+
 using tonvo::platform::tracedMetrics;
 using tonvo::platform::TraceHop;
 using tonvo::platform::traceHopName;

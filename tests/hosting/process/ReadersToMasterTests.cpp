@@ -19,6 +19,14 @@
 #include <thread>
 #include <unistd.h>
 
+using tonvo::analyzer::BuildupContributor;
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingState;
+using tonvo::analyzer::ReaderWireSnapshot;
+
 using tonvo::test::PeerProcess;
 using tonvo::test::ProbeLine;
 using tonvo::test::SharedPlayHead;
@@ -201,7 +209,7 @@ namespace
     template <typename Event>
     int namedBandOf (const Event& event)
     {
-        return tonvo::crosschannel::namedBandOfSpan (event.bandStartHz, event.bandEndHz);
+        return tonvo::analyzer::namedBandOfSpan (event.bandStartHz, event.bandEndHz);
     }
 
     /** The slot contributes a material share of the event's power. */
