@@ -16,6 +16,8 @@
 #include <cmath>
 #include <sys/utsname.h>
 
+using tonvo::reader::ChannelSlotHeader;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
 using tonvo::processor::SettingsStore;

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <string>
 
+using tonvo::reader::ChannelSlotHeader;
+
 using tonvo::platform::traceRing;
 
 namespace texts = tonvo::chat::texts;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using tonvo::reader::ChannelSlotBlock;
+
 using tonvo::analyzer::AlignedErbFrame;
 using tonvo::analyzer::BuildupAnalyser;
 using tonvo::analyzer::BuildupEvent;

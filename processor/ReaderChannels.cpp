@@ -3,6 +3,8 @@
 #include "analyzer/MeasurementTexts.h"
 #include "platform/MonotonicClock.h"
 
+using tonvo::reader::ChannelSlotBlock;
+
 using tonvo::analyzer::ReaderWireSnapshot;
 
 namespace tonvo::processor

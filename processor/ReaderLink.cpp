@@ -3,6 +3,8 @@
 #include "reader/SlotName.h"
 #include "reader/SlotSummary.h"
 
+using tonvo::reader::ChannelSlot;
+
 using tonvo::analyzer::ErbRingCursor;
 using tonvo::analyzer::ErbRingFrame;
 using tonvo::analyzer::ReaderWireSnapshot;

@@ -150,10 +150,10 @@ private:
         double changedMs = 0.0; ///< when the word was last seen to change
     };
 
-    ChannelSlotMemory memory;
+    reader::ChannelSlotMemory memory;
 
     // Written by the questions themselves (message thread only, as every question is).
-    mutable std::array<SummaryWatch, ChannelSlotBlock::slotCount> watches {};
+    mutable std::array<SummaryWatch, reader::ChannelSlotBlock::slotCount> watches {};
 };
 
 } // namespace tonvo::processor

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::analyzer::BuildupEvent;
 using tonvo::analyzer::MaskingEvent;
 using tonvo::analyzer::MeasurementCoreV2;

@@ -62,7 +62,7 @@ public:
     //==============================================================================
     /** A processor with default session strings and meters at their floor, reading the
         Readers through the named shared block (tests use blocks of their own). */
-    explicit TonvoAudioProcessor (std::string sharedBlockName = ChannelSlotMemory::defaultName());
+    explicit TonvoAudioProcessor (std::string sharedBlockName = tonvo::reader::ChannelSlotMemory::defaultName());
     ~TonvoAudioProcessor() override;
 
     /** Where the master path of a processor made by this wrapper learns whether audio

@@ -11,6 +11,8 @@
 #include <climits>
 #include <optional>
 
+using tonvo::reader::ChannelSlotBlock;
+
 using tonvo::platform::traceRing;
 
 namespace

@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+using tonvo::reader::ErbRingRecord;
+
 using tonvo::analyzer::MeasurementCoreV2;
 
 using tonvo::platform::TraceRing;

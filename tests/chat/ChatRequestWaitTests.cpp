@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 
+using tonvo::reader::ChannelSlot;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;

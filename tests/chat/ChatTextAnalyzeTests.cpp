@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlot;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;

@@ -82,7 +82,7 @@ inline ChannelMeasurement liveKick()
     Reader would (the loudness as integrated and momentary value). */
 inline void publishRecord (HandWrittenSlot& reader, const ChannelMeasurement& m, double nowMs)
 {
-    publishByHand (reader.slot, m.channelName.toRawUTF8(), nowMs, [&m] (ChannelSlot& s)
+    publishByHand (reader.slot, m.channelName.toRawUTF8(), nowMs, [&m] (reader::ChannelSlot& s)
     {
         s.integrated_lufs.store (m.displayLufs);
         s.momentary_lufs.store (m.displayLufs);

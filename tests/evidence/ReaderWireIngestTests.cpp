@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <utility>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotHeader;
+
 using tonvo::analyzer::ReaderWireSnapshot;
 using tonvo::analyzer::SourceKind;
 using tonvo::analyzer::ValidLevel;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::analyzer::RealtimeSnapshot;
 using tonvo::analyzer::SourceKind;
 

@@ -18,7 +18,7 @@ namespace tonvo::test
 /** A Reader's slot written by hand: the lease words, a publication and ring records. */
 struct HandWrittenSlot
 {
-    HandWrittenSlot (ChannelSlotMemory& memory, int index) : slot (*memory.writableSlot (index)) {}
+    HandWrittenSlot (reader::ChannelSlotMemory& memory, int index) : slot (*memory.writableSlot (index)) {}
 
     void claim (std::uint64_t owner, double heartbeatMs)
     {
@@ -40,7 +40,7 @@ struct HandWrittenSlot
     void publish (const char* name, float integrated, float momentary, double publishedMs,
                   float thd = 0.0f, std::uint32_t generation = 0, std::uint32_t epoch = 0)
     {
-        publishByHand (slot, name, publishedMs, [&] (ChannelSlot& s)
+        publishByHand (slot, name, publishedMs, [&] (reader::ChannelSlot& s)
         {
             s.integrated_lufs.store (integrated);
             s.momentary_lufs.store (momentary);
@@ -64,7 +64,7 @@ struct HandWrittenSlot
         }
     }
 
-    ChannelSlot& slot;
+    reader::ChannelSlot& slot;
 };
 
 /** A rig with the Readers' side of its block: created, and opened by the processor. */
@@ -78,7 +78,7 @@ struct LinkRig
 
     FakeClock clock { 1000000.0 };
     ProcessorRig rig;
-    ChannelSlotMemory readers { rig.blockName.get() };
+    reader::ChannelSlotMemory readers { rig.blockName.get() };
     TonvoAudioProcessor& processor = *rig.processor;
 };
 
@@ -88,7 +88,7 @@ struct LinkRig
     the host timeline at the end of its 8192-sample frame. */
 struct SpectrumReader
 {
-    SpectrumReader (ChannelSlotMemory& memory, int slotIndex, const char* channelName, std::uint64_t owner)
+    SpectrumReader (reader::ChannelSlotMemory& memory, int slotIndex, const char* channelName, std::uint64_t owner)
         : slot (memory, slotIndex), name (channelName), identity { owner, 0, 0, 0 }
     {
         levels.fill (-120.0f);

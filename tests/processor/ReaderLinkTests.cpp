@@ -2,6 +2,8 @@
 
 #include <vector>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::analyzer::ErbRingCursor;
 using tonvo::analyzer::ErbRingFrame;
 using tonvo::analyzer::ReaderWireSnapshot;

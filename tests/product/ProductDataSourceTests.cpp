@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::analyzer::BuildupEvent;
 using tonvo::analyzer::MaskingEvent;
 using tonvo::analyzer::RealtimeSnapshot;

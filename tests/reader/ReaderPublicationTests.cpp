@@ -2,6 +2,9 @@
 
 #include "tests/reader/support/PublicationFixture.h"
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::analyzer::ValidLoudness;
 
 using tonvo::platform::ChainTraceRecord;

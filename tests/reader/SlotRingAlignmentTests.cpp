@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ErbRingRecord;
+
 using tonvo::analyzer::AlignedErbFrame;
 using tonvo::analyzer::CrossChannelAligner;
 using tonvo::analyzer::ErbRingCursor;

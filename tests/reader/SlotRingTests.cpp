@@ -9,6 +9,9 @@
 
 #include <vector>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ErbRingRecord;
+
 using tonvo::analyzer::ErbRingCursor;
 using tonvo::analyzer::ErbRingFrame;
 

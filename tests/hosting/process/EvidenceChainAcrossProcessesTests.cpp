@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+using tonvo::reader::ChannelSlotBlock;
+
 using tonvo::analyzer::ReaderWireSnapshot;
 using tonvo::analyzer::ValidAttack;
 using tonvo::analyzer::ValidLevel;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+using tonvo::reader::ChannelSlotBlock;
+
 using tonvo::analyzer::BuildupContributor;
 using tonvo::analyzer::BuildupEvent;
 using tonvo::analyzer::BuildupParams;

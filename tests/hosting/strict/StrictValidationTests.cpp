@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using namespace tonvo::test;
 
 namespace

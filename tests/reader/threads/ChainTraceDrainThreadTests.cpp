@@ -15,6 +15,8 @@
 #include <chrono>
 #include <thread>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::platform::TraceHop;
 
 TEST (ChainTraceDrainThreads, APrepareOnAHostThreadNeverOverlapsADrain)

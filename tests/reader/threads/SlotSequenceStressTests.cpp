@@ -14,6 +14,9 @@
 #include <string>
 #include <thread>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ErbRingRecord;
+
 using tonvo::analyzer::ErbRingCursor;
 using tonvo::analyzer::ErbRingFrame;
 using tonvo::analyzer::MeasurementCoreV2;

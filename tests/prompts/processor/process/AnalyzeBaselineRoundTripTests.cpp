@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;

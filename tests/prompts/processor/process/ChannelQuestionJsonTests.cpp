@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using tonvo::reader::ChannelSlot;
+
 using tonvo::analyzer::ValidLoudness;
 using tonvo::analyzer::ValidPitch;
 
