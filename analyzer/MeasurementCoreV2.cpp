@@ -7,6 +7,9 @@
 #include <bit>
 #include <cmath>
 
+namespace tonvo::analyzer
+{
+
 using namespace tonvo::analyzer;
 
 //==============================================================================
@@ -391,3 +394,5 @@ RealtimeSnapshot toRealtimeSnapshot (const MeasurementCoreV2::Snapshot& s) noexc
     r.signalFingerprint = s.signalFingerprint;
     return r;
 }
+
+} // namespace tonvo::analyzer

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
-namespace tonvo::analyzer { class SpectralAnalyser; }
+namespace tonvo::analyzer
+{
+
+class SpectralAnalyser;
 
 //==============================================================================
 /**
@@ -174,3 +177,5 @@ private:
 /** The string-free copy of a Snapshot: every field into the field of the same name,
     the flags byte for byte; the source id and the note are dropped. */
 RealtimeSnapshot toRealtimeSnapshot (const MeasurementCoreV2::Snapshot& snapshot) noexcept;
+
+} // namespace tonvo::analyzer

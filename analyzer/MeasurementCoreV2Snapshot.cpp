@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace tonvo::analyzer
+{
+
 // How the engine turns its sums and lists into Snapshots: buildSnapshot() computes a
 // final Snapshot from defaults, refreshLiveSnapshot() updates the live one in place.
 // Both apply the same rules and differ only where Build says so.
@@ -205,3 +208,5 @@ void MeasurementCoreV2::fillConfidence (Snapshot& s, std::uint32_t gatedShortTer
     s.confidenceReasonMask = mask;
     s.lowConfidence = mask != 0;
 }
+
+} // namespace tonvo::analyzer

@@ -4,6 +4,9 @@
 
 #include <bit>
 
+namespace tonvo::analyzer
+{
+
 std::array<std::uint8_t, ValidityFlags::size> ValidityFlags::bytes() const noexcept
 {
     return std::bit_cast<std::array<std::uint8_t, size>> (*this);
@@ -69,3 +72,5 @@ std::string makeConfidenceNote (std::uint32_t confidenceReasonMask)
 
     return note;
 }
+
+} // namespace tonvo::analyzer

@@ -8,6 +8,9 @@
 #include <string>
 #include <type_traits>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** The kind of source a capture identity names (stored as its byte value). */
 enum class SourceKind : std::uint8_t
@@ -44,6 +47,9 @@ struct CaptureIdentity
 /** The 20 per-metric validity bits. A metric whose bit is clear is never evidence.
     A packed set of them (a validityMask) is a 64-bit word of which the low 20 bits
     are used.
+
+    A plain enum, because the bits are OR-ed into and tested against those 64-bit
+    masks everywhere; the enumerators keep the names validityBitName prints.
 */
 enum ValidityBit : std::uint64_t
 {
@@ -219,3 +225,5 @@ struct RealtimeSnapshot
 };
 
 static_assert (std::is_trivially_copyable_v<RealtimeSnapshot>);
+
+} // namespace tonvo::analyzer

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace tonvo
+namespace tonvo::analyzer
 {
 
 namespace
@@ -126,4 +126,4 @@ NonFiniteRefusal refuseNonFiniteValues (ReaderWireSnapshot& w) noexcept
     return r.result;
 }
 
-} // namespace tonvo
+} // namespace tonvo::analyzer

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tonvo
+namespace tonvo::analyzer
 {
 
 //==============================================================================
@@ -24,4 +24,4 @@ struct NonFiniteRefusal
     record built from the copy carries a value that is not finite. */
 NonFiniteRefusal refuseNonFiniteValues (ReaderWireSnapshot& summary) noexcept;
 
-} // namespace tonvo
+} // namespace tonvo::analyzer

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /**
     The main plug-in's consistent copy of one Reader slot's published summary, field
@@ -96,3 +99,5 @@ struct ReaderWireSnapshot
 };
 
 static_assert (std::is_trivially_copyable_v<ReaderWireSnapshot>);
+
+} // namespace tonvo::analyzer

@@ -15,6 +15,10 @@
 
 using namespace tonvo::ui;
 
+using tonvo::analyzer::ValidLevel;
+
+using tonvo::platform::traceRing;
+
 namespace texts = tonvo::chat::texts;
 
 namespace tonvo::chat
@@ -146,7 +150,7 @@ void ChatComponent::armCapture()
 
     evidencePath.beginCapture (generation);
 
-    tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation);
+    tonvo::platform::ChainTraceSwitch::armCapture (traceRing(), generation);
 
     showBusyState();
     startTimer (tickPeriodMs);

@@ -18,6 +18,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::reader::ChannelSlotHeader;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
 

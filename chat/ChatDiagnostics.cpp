@@ -17,6 +17,10 @@
 #include <filesystem>
 #include <string>
 
+using tonvo::reader::ChannelSlotHeader;
+
+using tonvo::platform::traceRing;
+
 namespace texts = tonvo::chat::texts;
 
 namespace
@@ -63,7 +67,7 @@ int countComponentsRecursive (const juce::Component& component)
 bool replaceDataFile (const char* fileName, std::string_view bytes)
 {
     const auto file = dataFile (fileName);
-    return file && trace::ChainTraceFiles::replaceFile (*file, bytes);
+    return file && platform::ChainTraceFiles::replaceFile (*file, bytes);
 }
 
 bool appendDataFile (const char* fileName, std::string_view bytes)

@@ -12,6 +12,18 @@
 
 using namespace tonvo::ui;
 
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidSpectralFlatness;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
 namespace tonvo::chat
 {
 

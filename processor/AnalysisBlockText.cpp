@@ -8,6 +8,24 @@
 #include <algorithm>
 #include <cmath>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidNoiseFloor;
+using tonvo::analyzer::ValidPerBandCorrelation;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidResonance;
+using tonvo::analyzer::ValidResonance2;
+using tonvo::analyzer::ValidSibilance;
+using tonvo::analyzer::ValidSpectralFlatness;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidThd;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
 namespace
 {
     namespace texts = tonvo::processor::texts;

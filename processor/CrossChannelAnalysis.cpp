@@ -5,6 +5,22 @@
 
 #include <algorithm>
 
+using tonvo::reader::ChannelSlotBlock;
+
+using tonvo::analyzer::AlignedErbFrame;
+using tonvo::analyzer::BuildupAnalyser;
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::CrossChannelAligner;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingMonitor;
+using tonvo::analyzer::MaskingParams;
+using tonvo::analyzer::MaskingState;
+using tonvo::analyzer::maxBuildupSeverityPerBand;
+using tonvo::analyzer::maxMaskingSeverityPerBand;
+using tonvo::analyzer::ReaderWireSnapshot;
+
 namespace tonvo::processor
 {
 
@@ -231,7 +247,7 @@ void CrossChannelAnalysis::summariseMaskingByBand (const std::vector<MaskingEven
 
     for (const auto& event : events)
     {
-        const int band = crosschannel::namedBandOfSpan (event.bandStartHz, event.bandEndHz);
+        const int band = analyzer::namedBandOfSpan (event.bandStartHz, event.bandEndHz);
 
         if (! event.present || band < 0)
             continue;

@@ -34,13 +34,13 @@ class CrossChannelAnalysis
 public:
     /** Cells the pump cuts at most per tick (about 4.2 s of audio): a tick after a long
         stall catches up over several ticks. */
-    static constexpr int maxCellsPerTick = CrossChannelAligner::maxCellsPerBuild;
+    static constexpr int maxCellsPerTick = analyzer::CrossChannelAligner::maxCellsPerBuild;
 
     /** The processor's parts one tick reads. */
     struct Sources
     {
-        CrossChannelAligner& aligner;           ///< the master's and every slot's histories
-        const MasterErbRing& masterRing;        ///< written by the master audio path
+        analyzer::CrossChannelAligner& aligner; ///< the master's and every slot's histories
+        const analyzer::MasterErbRing& masterRing; ///< written by the master audio path
         ReaderLink& readerLink;                 ///< the shared block; opened here while closed
         std::int32_t captureGeneration = 0;     ///< the processor's own, used while the block is not open
         bool transportPlaying = false;          ///< shown in the probe line
@@ -68,22 +68,22 @@ public:
 
     //==============================================================================
     /** The live masking findings as the last tick published them. */
-    const std::vector<MaskingEvent>& getWindowedMaskingEvents() const noexcept   { return windowedMaskingEvents; }
+    const std::vector<analyzer::MaskingEvent>& getWindowedMaskingEvents() const noexcept { return windowedMaskingEvents; }
     /** The whole-capture masking findings as the last tick published them. */
-    const std::vector<MaskingEvent>& getCumulativeMaskingEvents() const noexcept { return cumulativeMaskingEvents; }
+    const std::vector<analyzer::MaskingEvent>& getCumulativeMaskingEvents() const noexcept { return cumulativeMaskingEvents; }
     /** The buildup findings as the last tick with cells published them. */
-    const std::vector<BuildupEvent>& getBuildupEvents() const noexcept           { return buildupEvents; }
+    const std::vector<analyzer::BuildupEvent>& getBuildupEvents() const noexcept { return buildupEvents; }
     /** True while fewer than 15 ticks passed without an aligned cell. */
     bool isWindowedMaskingFresh() const noexcept                                  { return windowedMaskingFresh; }
 
     /** The masking monitor (for diagnostics and tests). */
-    const MaskingMonitor& getMaskingMonitor() const noexcept                      { return maskingMonitor; }
+    const analyzer::MaskingMonitor& getMaskingMonitor() const noexcept            { return maskingMonitor; }
     /** The buildup analyser (for diagnostics and tests). */
-    const BuildupAnalyser& getBuildupAnalyser() const noexcept                    { return buildupAnalyser; }
+    const analyzer::BuildupAnalyser& getBuildupAnalyser() const noexcept          { return buildupAnalyser; }
 
     /** Replaces the whole-capture masking and the buildup events as a tick would (for
         the tests of their readers). */
-    void publishForTesting (std::vector<MaskingEvent> cumulativeMasking, std::vector<BuildupEvent> buildup);
+    void publishForTesting (std::vector<analyzer::MaskingEvent> cumulativeMasking, std::vector<analyzer::BuildupEvent> buildup);
 
     /** The runtime probe, started by prepareToPlay. */
     MainProbe& probe() noexcept                                                   { return mainProbe; }
@@ -101,7 +101,7 @@ public:
         0.1 + 1.8 x (clamp (maskedFraction, 0.4, 0.9) - 0.4); 0 without such events.
         An event belongs to the band that holds the centre of its span; events not
         present or outside 20 Hz .. 20 kHz count nowhere. */
-    static void summariseMaskingByBand (const std::vector<MaskingEvent>& events,
+    static void summariseMaskingByBand (const std::vector<analyzer::MaskingEvent>& events,
                                         std::array<std::int32_t, 7>& states,
                                         std::array<std::vector<std::int32_t>, 7>& slots,
                                         std::array<float, analyzer::NamedBands::numBands>* severity);
@@ -109,17 +109,17 @@ public:
     /** The buildup findings per named band: the highest state of the band's present
         events, BUILDUP_RISK 2, ACTIONABLE_BUILDUP 3, CRITICAL_BUILDUP 4, else 0 (so
         that the buildup scale runs above the masking one). */
-    static std::array<std::int32_t, 7> buildupStatesByBand (const std::vector<BuildupEvent>& events);
+    static std::array<std::int32_t, 7> buildupStatesByBand (const std::vector<analyzer::BuildupEvent>& events);
 
 private:
-    void countCell (const AlignedErbFrame& cell);
-    void feedBuildup (const AlignedErbFrame& cell);
-    void copyAlignerTotals (const CrossChannelAligner& aligner);
+    void countCell (const analyzer::AlignedErbFrame& cell);
+    void feedBuildup (const analyzer::AlignedErbFrame& cell);
+    void copyAlignerTotals (const analyzer::CrossChannelAligner& aligner);
 
-    MaskingMonitor maskingMonitor;
-    BuildupAnalyser buildupAnalyser;
-    std::vector<MaskingEvent> windowedMaskingEvents, cumulativeMaskingEvents;
-    std::vector<BuildupEvent> buildupEvents;
+    analyzer::MaskingMonitor maskingMonitor;
+    analyzer::BuildupAnalyser buildupAnalyser;
+    std::vector<analyzer::MaskingEvent> windowedMaskingEvents, cumulativeMaskingEvents;
+    std::vector<analyzer::BuildupEvent> buildupEvents;
     bool windowedMaskingFresh = false;
 
     juce::String lastGenre;
@@ -127,7 +127,7 @@ private:
     std::uint64_t lastSeenAlignerEra = 0;
 
     // Each tick's cells, made once: the aligner clears every cell it writes.
-    std::vector<AlignedErbFrame> cells;
+    std::vector<analyzer::AlignedErbFrame> cells;
 
     MainProbe mainProbe;
 };

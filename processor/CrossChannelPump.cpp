@@ -2,6 +2,11 @@
 
 #include "analyzer/MeasurementCoreV2.h"
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::CrossChannelAligner;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MeasurementCoreV2;
+
 namespace tonvo::processor
 {
 

@@ -43,7 +43,7 @@ public:
     {
         const juce::String& genre;              ///< the session's genre now
         LimitsForGenre limitsForGenre;          ///< asked only when the genre changed
-        const MasterErbRing& masterRing;        ///< written by the master audio path
+        const analyzer::MasterErbRing& masterRing; ///< written by the master audio path
         ReaderLink& readerLink;                 ///< the shared block; opened here while closed
         std::int32_t captureGeneration = 0;     ///< the processor's own, used while the block is not open
         bool transportPlaying = false;          ///< shown in the probe line
@@ -68,11 +68,11 @@ public:
 
     //==============================================================================
     /** A copy of the live masking events. */
-    std::vector<MaskingEvent> getWindowedMaskingEvents() const;
+    std::vector<analyzer::MaskingEvent> getWindowedMaskingEvents() const;
     /** A copy of the whole-capture masking events. */
-    std::vector<MaskingEvent> getCumulativeMaskingEvents() const;
+    std::vector<analyzer::MaskingEvent> getCumulativeMaskingEvents() const;
     /** A copy of the buildup events. */
-    std::vector<BuildupEvent> getBuildupEvents() const;
+    std::vector<analyzer::BuildupEvent> getBuildupEvents() const;
     /** False once 15 pump ticks passed without an aligned cell (the transport stopped). */
     bool isWindowedMaskingFresh() const;
 
@@ -90,10 +90,10 @@ private:
     friend struct tonvo::test::ProcessorTestAccess;
 
     /** Replaces the whole-capture masking and buildup events as a tick would. */
-    void publishEvents (std::vector<MaskingEvent> cumulativeMasking, std::vector<BuildupEvent> buildup);
+    void publishEvents (std::vector<analyzer::MaskingEvent> cumulativeMasking, std::vector<analyzer::BuildupEvent> buildup);
 
     mutable juce::CriticalSection analysisLock;
-    CrossChannelAligner aligner;
+    analyzer::CrossChannelAligner aligner;
     CrossChannelAnalysis analysis;
 };
 

@@ -5,6 +5,13 @@
 
 #include <algorithm>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::buildupStateName;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingState;
+using tonvo::analyzer::maskingStateName;
+
 namespace tonvo::processor
 {
 

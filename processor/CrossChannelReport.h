@@ -21,8 +21,8 @@ namespace tonvo::processor
 
     @param channelName  the display name of a Reader slot
 */
-juce::String crossChannelMaskingReport (const std::vector<MaskingEvent>& maskingEvents,
-                                        const std::vector<BuildupEvent>& buildupEvents,
+juce::String crossChannelMaskingReport (const std::vector<analyzer::MaskingEvent>& maskingEvents,
+                                        const std::vector<analyzer::BuildupEvent>& buildupEvents,
                                         const std::function<juce::String (int slot)>& channelName);
 
 } // namespace tonvo::processor

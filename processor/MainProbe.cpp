@@ -11,6 +11,13 @@
 #include <string_view>
 #include <system_error>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingState;
+using tonvo::analyzer::maxBuildupSeverityPerBand;
+using tonvo::analyzer::maxMaskingSeverityPerBand;
+
 void MainProbeCounters::beginTick (bool isViewOpen) noexcept
 {
     viewOpen = isViewOpen;

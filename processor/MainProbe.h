@@ -93,8 +93,8 @@ public:
     /** The last step of a tick: computes the verdict figures from the published events,
         and appends the line (nothing without a file). */
     void writeLine (double seconds, bool transportPlaying,
-                    const std::vector<MaskingEvent>& windowedMasking,
-                    const std::vector<BuildupEvent>& buildup);
+                    const std::vector<analyzer::MaskingEvent>& windowedMasking,
+                    const std::vector<analyzer::BuildupEvent>& buildup);
 
     //==============================================================================
     /** The 27 lines a new probe file begins with, each ended by a line feed. */

@@ -4,6 +4,13 @@
 #include <array>
 #include <cmath>
 
+using tonvo::analyzer::CaptureIdentity;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::pushMasterErbRecord;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::toRealtimeSnapshot;
+
 namespace tonvo::processor
 {
 

@@ -89,7 +89,7 @@ public:
     //==============================================================================
     /** A consistent copy of the published master measurement; false (destination
         untouched) when 4 attempts all met a write. */
-    bool readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept;
+    bool readRealtimeSnapshot (analyzer::RealtimeSnapshot& destination) const noexcept;
 
     /** A consistent copy of the master engine's accumulated spectrum as last published
         (after every accepted spectral frame and at every restart); false (destination
@@ -144,7 +144,7 @@ public:
     std::int32_t getTransportEpoch() const noexcept        { return (std::int32_t) playHead.epoch(); }
 
     /** The master's per-frame ERB records, written on the audio thread. */
-    const MasterErbRing& masterErbRing() const noexcept    { return erbRing; }
+    const analyzer::MasterErbRing& masterErbRing() const noexcept { return erbRing; }
 
 private:
     //==============================================================================
@@ -152,15 +152,15 @@ private:
 
     void applyPendingCaptureRestart() noexcept;
     void publishSpectrumAccumulation (bool restart) noexcept;
-    static CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
+    static analyzer::CaptureIdentity masterIdentity (std::uint64_t captureId, std::int32_t generation, std::int64_t startSample);
 
     const TransportSource transportSource;
 
-    MeasurementCoreV2 masterAnalyzer;
+    analyzer::MeasurementCoreV2 masterAnalyzer;
     std::uint32_t lastPublishedErbFrames = 0;
 
-    MasterErbRing erbRing;
-    MasterErbFeed erbFeed;
+    analyzer::MasterErbRing erbRing;
+    analyzer::MasterErbFeed erbFeed;
     tonvo::analyzer::PlayHeadTracker playHead;
 
     std::atomic<bool> transportPlaying { false };
@@ -172,7 +172,7 @@ private:
     std::atomic<bool> captureRestartPending { false };
     mutable std::atomic<std::int32_t> snapshotReadFailures { 0 };
 
-    platform::SequencedDoubleBuffer<RealtimeSnapshot> realtimeSnapshots;
+    platform::SequencedDoubleBuffer<analyzer::RealtimeSnapshot> realtimeSnapshots;
     platform::SequencedDoubleBuffer<MasterSpectrumAccumulation> spectrumAccumulation;
     MasterSpectrumAccumulation accumulationScratch;   // the audio thread's, too large for its stack
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 namespace tonvo::processor
 {
 

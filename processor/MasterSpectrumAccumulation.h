@@ -30,7 +30,7 @@ struct MasterSpectrumAccumulation
     std::array<double, maxBins> powerSums {};   ///< summed mean bin power, bins 0..binCount - 1
 
     /** Copies the engine's current accumulation (audio thread, or before it runs). */
-    void takeFrom (const MeasurementCoreV2& engine) noexcept;
+    void takeFrom (const analyzer::MeasurementCoreV2& engine) noexcept;
 
     /** True when at least one frame was accepted and at least 4 bins are held. */
     bool hasSpectrum() const noexcept;
@@ -38,7 +38,7 @@ struct MasterSpectrumAccumulation
     /** The 34 ERB band levels of the take, dB: for each band the sum of the mean bin
         powers over its bins (its centre bin alone when it is narrower than a bin), as
         10 log10 with a floor of 1e-30. False, and the levels untouched, without a spectrum. */
-    bool erbBandLevels (std::array<float, MeasurementCoreV2::numErbBands>& levels) const noexcept;
+    bool erbBandLevels (std::array<float, analyzer::MeasurementCoreV2::numErbBands>& levels) const noexcept;
 };
 
 } // namespace tonvo::processor

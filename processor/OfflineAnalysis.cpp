@@ -8,6 +8,12 @@
 #include <cmath>
 #include <limits>
 
+using tonvo::analyzer::CaptureIdentity;
+using tonvo::analyzer::estimateKey;
+using tonvo::analyzer::estimateTempo;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+
 namespace tonvo::processor
 {
 

@@ -28,7 +28,7 @@ struct OfflineAnalysis
         `result` (defaults for an empty or rate-less buffer) and returns its analysis
         made for the genre and skill level. */
     static AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double sampleRate,
-                                        MeasurementCoreV2::Snapshot& result, SourceKind sourceKind,
+                                        analyzer::MeasurementCoreV2::Snapshot& result, analyzer::SourceKind sourceKind,
                                         const juce::String& sourceId, std::int64_t startSample,
                                         const GenreAndSkill& madeFor);
 
@@ -45,7 +45,7 @@ struct OfflineAnalysis
         bool tempoAndKey = true;       ///< the tempo and key of the whole source
         bool analysis = true;          ///< the engine's analysis (see analyzeBuffer)
         std::int64_t startSample = -1; ///< the analysis' start; negative: the whole source
-        SourceKind sourceKind = SourceKind::offlineBuffer;
+        analyzer::SourceKind sourceKind = analyzer::SourceKind::offlineBuffer;
         std::string sourceId;
         bool displaySpectrum = false; ///< the 2048-point display spectrum of the source
     };
@@ -57,7 +57,7 @@ struct OfflineAnalysis
         float bpm = 0.0f;                                ///< 0 when none was found (or not asked)
         juce::String keyName;                            ///< "Unknown" when none was found (or not asked)
         AudioAnalysis analysis;                          ///< defaults when not asked
-        MeasurementCoreV2::Snapshot snapshot;            ///< defaults when not asked
+        analyzer::MeasurementCoreV2::Snapshot snapshot;  ///< defaults when not asked
         std::optional<std::array<float, DisplaySpectrum::numBins>> spectrum; ///< asked for and the source is long enough
         bool readFailed = false;                         ///< the source could not be read to its end
     };

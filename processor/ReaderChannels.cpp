@@ -3,6 +3,10 @@
 #include "analyzer/MeasurementTexts.h"
 #include "platform/MonotonicClock.h"
 
+using tonvo::reader::ChannelSlotBlock;
+
+using tonvo::analyzer::ReaderWireSnapshot;
+
 namespace tonvo::processor
 {
 
@@ -26,7 +30,7 @@ ChannelMeasurement ReaderChannels::getChannelMeasurement (int slot)
 {
     openIfClosed();
     ReaderWireSnapshot summary;
-    tonvo::NonFiniteRefusal refused;
+    tonvo::analyzer::NonFiniteRefusal refused;
 
     if (readerLink.state (slot, now()) == ChannelSlotState::live && readerLink.readSummary (slot, summary, nullptr, &refused))
     {

@@ -55,7 +55,7 @@ public:
     ReaderSlotStatus getReaderSlotStatus (int slot);
     /** A consistent copy of the slot's summary and the sequence word it was taken at.
         Opens the view. */
-    bool readReaderSlotSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
+    bool readReaderSlotSummary (int slot, analyzer::ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
 
     //==============================================================================
     /** The reading side of the shared block. */

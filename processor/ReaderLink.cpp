@@ -3,6 +3,11 @@
 #include "reader/SlotName.h"
 #include "reader/SlotSummary.h"
 
+using tonvo::reader::ChannelSlot;
+
+using tonvo::analyzer::ErbRingCursor;
+using tonvo::analyzer::ErbRingFrame;
+using tonvo::analyzer::ReaderWireSnapshot;
 
 namespace tonvo::processor
 {
@@ -211,7 +216,7 @@ ReaderSlotStatus ReaderLink::status (int slot, double nowMs) const noexcept
 
 //==============================================================================
 bool ReaderLink::readSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence,
-                              tonvo::NonFiniteRefusal* refusal) const noexcept
+                              tonvo::analyzer::NonFiniteRefusal* refusal) const noexcept
 {
     const auto* s = memory.slot (slot);
     ReaderWireSnapshot copy;
@@ -225,7 +230,7 @@ bool ReaderLink::readSummary (int slot, ReaderWireSnapshot& destination, std::ui
     copy.wire_schema_version = memory.block()->header.wire_schema_version.load();
 
     // Values from another process are measurements only once they are finite.
-    const auto refused = tonvo::refuseNonFiniteValues (copy);
+    const auto refused = tonvo::analyzer::refuseNonFiniteValues (copy);
 
     if (refusal != nullptr)
         *refusal = refused;
@@ -266,8 +271,8 @@ int ReaderLink::readRingRecords (int slot, ErbRingCursor& cursor, ErbRingFrame* 
     if (! slotRing || destination == nullptr)
         return 0;
 
-    const tonvo::ErbRingIdentity expected { ownerId, captureId, generation, epoch };
-    return tonvo::readErbRingRecords (*slotRing, cursor, expected, destination, (int) ChannelSlot::ringCapacity);
+    const tonvo::analyzer::ErbRingIdentity expected { ownerId, captureId, generation, epoch };
+    return tonvo::analyzer::readErbRingRecords (*slotRing, cursor, expected, destination, (int) ChannelSlot::ringCapacity);
 }
 
 } // namespace tonvo::processor

@@ -120,15 +120,15 @@ public:
         False without a view, for a slot outside 0..31, or when 4 attempts met a write.
         Values that are not finite are refused in the copy (see refuseNonFiniteValues);
         what was refused goes to the optional refusal. */
-    bool readSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr,
-                      tonvo::NonFiniteRefusal* refusal = nullptr) const noexcept;
+    bool readSummary (int slot, analyzer::ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr,
+                      tonvo::analyzer::NonFiniteRefusal* refusal = nullptr) const noexcept;
 
     /** The channel name a reader takes outside the sequence lock: the current copy of
         the double-buffered name, at most 63 bytes, as valid UTF-8. Empty without a view. */
     juce::String currentName (int slot) const;
 
     /** The name inside a consistent summary copy, bounded and made valid UTF-8. */
-    static juce::String nameOf (const ReaderWireSnapshot& summary);
+    static juce::String nameOf (const analyzer::ReaderWireSnapshot& summary);
 
     /** The slot's ring behind the ring-reader interface; nothing without a view or for
         a slot outside 0..31. */
@@ -136,8 +136,8 @@ public:
 
     /** Reads the ring records the cursor has not seen yet into the destination (room
         for 256) and returns how many carry exactly the given identity; see
-        tonvo::readErbRingRecords for the rules on overrun, torn and foreign records. */
-    int readRingRecords (int slot, ErbRingCursor& cursor, ErbRingFrame* destination, std::uint64_t ownerId,
+        tonvo::analyzer::readErbRingRecords for the rules on overrun, torn and foreign records. */
+    int readRingRecords (int slot, analyzer::ErbRingCursor& cursor, analyzer::ErbRingFrame* destination, std::uint64_t ownerId,
                          std::uint64_t captureId, std::uint32_t generation, std::uint32_t epoch) const noexcept;
 
 private:
@@ -150,10 +150,10 @@ private:
         double changedMs = 0.0; ///< when the word was last seen to change
     };
 
-    ChannelSlotMemory memory;
+    reader::ChannelSlotMemory memory;
 
     // Written by the questions themselves (message thread only, as every question is).
-    mutable std::array<SummaryWatch, ChannelSlotBlock::slotCount> watches {};
+    mutable std::array<SummaryWatch, reader::ChannelSlotBlock::slotCount> watches {};
 };
 
 } // namespace tonvo::processor

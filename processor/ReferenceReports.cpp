@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using tonvo::analyzer::SourceKind;
+
 namespace
 {
     namespace texts = tonvo::processor::texts;

@@ -26,7 +26,7 @@ inline void dropResults (ReferenceSlot& reference)
     reference.spectrumValid = false;
     reference.bpm = 0.0f;
     reference.keyName.clear();
-    reference.retainedResult = MeasurementCoreV2::Snapshot();
+    reference.retainedResult = analyzer::MeasurementCoreV2::Snapshot();
     reference.retainedResultValid = false;
 }
 

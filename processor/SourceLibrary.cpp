@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <type_traits>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::ValidBands;
+
 namespace tonvo::processor
 {
 

@@ -199,7 +199,7 @@ public:
     bool getReferenceInfo (int number, juce::String& path, juce::String& note) const;
     /** For reference 1..3 whose full measurement is kept: that measurement, the path and
         the note, and true; else false. */
-    bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
+    bool getReferenceRetainedResult (int number, analyzer::MeasurementCoreV2::Snapshot& snapshot,
                                      juce::String& path, juce::String& note) const;
     /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid
         and returns true; otherwise leaves the destination untouched and returns false. */
@@ -226,7 +226,7 @@ public:
         AudioAnalysis analysis;
         float bpm = 0.0f;
         juce::String keyName;
-        MeasurementCoreV2::Snapshot retainedResult;   ///< the full measurement, for the evidence path
+        analyzer::MeasurementCoreV2::Snapshot retainedResult; ///< the full measurement, for the evidence path
     };
     /** Stores a reference's results (analysed, with its kept measurement), while the
         slot still holds `measuredFrom`. */

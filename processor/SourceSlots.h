@@ -45,6 +45,6 @@ struct ReferenceSlot
     bool spectrumValid = false;                 ///< spectrum is valid
     float bpm = 0.0f;                           ///< tempo; 0 = none
     juce::String keyName;                       ///< musical key name
-    MeasurementCoreV2::Snapshot retainedResult; ///< the full measurement of the last analysis
+    tonvo::analyzer::MeasurementCoreV2::Snapshot retainedResult; ///< the full measurement of the last analysis
     bool retainedResultValid = false;           ///< retainedResult is valid
 };

@@ -8,6 +8,15 @@
 #include <algorithm>
 #include <optional>
 
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+
 namespace
 {
     /** The cross-channel pump's period: about one 15 Hz cell per tick. */

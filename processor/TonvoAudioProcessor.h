@@ -63,7 +63,7 @@ public:
     //==============================================================================
     /** A processor with default session strings and meters at their floor, reading the
         Readers through the named shared block (tests use blocks of their own). */
-    explicit TonvoAudioProcessor (std::string sharedBlockName = ChannelSlotMemory::defaultName());
+    explicit TonvoAudioProcessor (std::string sharedBlockName = tonvo::reader::ChannelSlotMemory::defaultName());
     ~TonvoAudioProcessor() override;
 
     /** Where the master path of a processor made by this wrapper learns whether audio
@@ -184,7 +184,7 @@ public:
 
     /** A consistent copy of the published master measurement; false (destination
         untouched) when 4 attempts all met a write. */
-    bool readRealtimeSnapshot (RealtimeSnapshot& destination) const noexcept;
+    bool readRealtimeSnapshot (tonvo::analyzer::RealtimeSnapshot& destination) const noexcept;
 
     /** The published master measurement for the text and chat code, with the current
         genre and skill level. When no consistent copy could be taken it counts the
@@ -234,7 +234,7 @@ public:
     /** The slot's diagnostic status; the defaults without a block or for slot > 31. */
     ReaderSlotStatus getReaderSlotStatus (int slot);
     /** A consistent copy of the slot's summary and the sequence word it was taken at. */
-    bool readReaderSlotSummary (int slot, ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
+    bool readReaderSlotSummary (int slot, tonvo::analyzer::ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
 
     //==============================================================================
     /** One tick of the cross-channel analysis (the spectral clock calls it every 66 ms):
@@ -246,11 +246,11 @@ public:
     void resetCrossChannelAnalysis();
 
     /** A copy of the live masking events. */
-    std::vector<MaskingEvent> getWindowedMaskingEvents() const;
+    std::vector<tonvo::analyzer::MaskingEvent> getWindowedMaskingEvents() const;
     /** A copy of the whole-capture masking events. */
-    std::vector<MaskingEvent> getCumulativeMaskingEvents() const;
+    std::vector<tonvo::analyzer::MaskingEvent> getCumulativeMaskingEvents() const;
     /** A copy of the buildup events. */
-    std::vector<BuildupEvent> getBuildupEvents() const;
+    std::vector<tonvo::analyzer::BuildupEvent> getBuildupEvents() const;
     /** False once 15 pump ticks passed without an aligned cell (the transport stopped). */
     bool isWindowedMaskingFresh() const;
 
@@ -278,7 +278,7 @@ public:
     bool getReferenceInfo (int number, juce::String& path, juce::String& note) const;
     /** For reference 1..3 whose full measurement is kept: that measurement, the path and
         the note, and true; else false. */
-    bool getReferenceRetainedResult (int number, MeasurementCoreV2::Snapshot& snapshot,
+    bool getReferenceRetainedResult (int number, tonvo::analyzer::MeasurementCoreV2::Snapshot& snapshot,
                                      juce::String& path, juce::String& note) const;
     /** Copies the 1024-value display spectrum of reference index 0..2 when it is valid
         and returns true; otherwise leaves the destination untouched and returns false. */
@@ -325,7 +325,7 @@ public:
     /** Offline analysis of a decoded buffer (see OfflineAnalysis::analyzeBuffer), made
         for the current genre and skill. Any thread. */
     AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
-                                 MeasurementCoreV2::Snapshot& result, SourceKind sourceKind,
+                                 tonvo::analyzer::MeasurementCoreV2::Snapshot& result, tonvo::analyzer::SourceKind sourceKind,
                                  const juce::String& sourceId, std::int64_t startSample);
     /** analyzeBuffer as an offline buffer without a source id, the Snapshot discarded. */
     AudioAnalysis analyzeBufferToAnalysis (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+using tonvo::analyzer::RealtimeSnapshot;
+
 namespace tonvo::product
 {
 
@@ -78,7 +80,7 @@ void MasterConfidenceProbe::append (const std::string& line)
     std::error_code error;
     const bool isNew = ! std::filesystem::exists (std::filesystem::symlink_status (path, error));
 
-    tonvo::trace::ChainTraceFiles::appendWholeLines (path, isNew ? texts::d1ProbeHeader + line : line);
+    tonvo::platform::ChainTraceFiles::appendWholeLines (path, isNew ? texts::d1ProbeHeader + line : line);
 }
 
 std::int64_t MasterConfidenceProbe::nowUtcMs()

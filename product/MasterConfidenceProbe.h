@@ -23,7 +23,7 @@ namespace tonvo::product
 struct MasterConfidenceProbe
 {
     /** The line of a master record read at utcMs (milliseconds since 1970 UTC). */
-    static std::string captureLine (std::int64_t utcMs, const RealtimeSnapshot& master);
+    static std::string captureLine (std::int64_t utcMs, const analyzer::RealtimeSnapshot& master);
 
     /** The line of a master read that failed at utcMs. */
     static std::string tornLine (std::int64_t utcMs);

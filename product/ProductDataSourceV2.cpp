@@ -9,6 +9,25 @@
 
 #include <array>
 
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::MaskingParams;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidNoiseFloor;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTruePeak;
+
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+using tonvo::platform::traceRing;
+
 namespace tonvo::product
 {
 

@@ -8,6 +8,17 @@
 #include <initializer_list>
 #include <string_view>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidityBit;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidThd;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
 namespace tonvo::prompts
 {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+using tonvo::analyzer::ValidBands;
+
 namespace tonvo::prompts
 {
 

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidPitch;
+
 namespace tonvo::prompts
 {
 

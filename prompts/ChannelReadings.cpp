@@ -8,6 +8,16 @@
 
 #include <cmath>
 
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidSpectralFlatness;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidThd;
+using tonvo::analyzer::ValidTransient;
+
 namespace tonvo::prompts
 {
 

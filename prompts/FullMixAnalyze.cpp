@@ -21,6 +21,12 @@
 #include <algorithm>
 #include <map>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidStereo;
+
 namespace tonvo::prompts
 {
 

@@ -4,6 +4,9 @@
 #include "prompts/PromptNumbers.h"
 #include "prompts/PromptTexts.h"
 
+using tonvo::analyzer::ValidPerBandCorrelation;
+using tonvo::analyzer::ValidStereo;
+
 namespace tonvo::prompts
 {
 

@@ -5,6 +5,18 @@
 #include "prompts/PromptNumbers.h"
 #include "prompts/PromptTexts.h"
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidPerBandCorrelation;
+using tonvo::analyzer::ValidSpectralFlatness;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
 namespace tonvo::prompts
 {
 

@@ -15,6 +15,17 @@
 
 #include <cmath>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTruePeak;
+
 namespace tonvo::prompts
 {
 

@@ -63,7 +63,7 @@ std::string buildMasteringPrompt (const AudioAnalysis& current, const juce::Stri
     "master-bus" of kind master bus, the identity, duration, RMS, width, fingerprint and
     the level, true peak, loudness, LRA and stereo flags; the sample rate stays 0, so
     two such results never differ in it. */
-MeasurementCoreV2::Snapshot masterSnapshotToCaptureResult (const AudioAnalysis& analysis);
+analyzer::MeasurementCoreV2::Snapshot masterSnapshotToCaptureResult (const AudioAnalysis& analysis);
 
 /** The slot "delta": the reanalysis of the current against the previous capture. */
 std::string buildMasterReanalysis (const AudioAnalysis& previous, const AudioAnalysis& current,

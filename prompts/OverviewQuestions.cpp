@@ -10,6 +10,11 @@
 #include "prompts/ReferenceComparison.h"
 #include "prompts/TextRequestFrame.h"
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidTransient;
+
 namespace tonvo::prompts
 {
 

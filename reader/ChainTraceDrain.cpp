@@ -5,6 +5,9 @@
 
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceRing;
+
 namespace tonvo::reader
 {
 
@@ -35,14 +38,14 @@ std::string ChainTraceDrain::collect (TraceRing& ring, std::span<ChainTraceRecor
         return text;
 
     for (std::size_t i = 0; i < moved; ++i)
-        trace::appendChainReaderLine (text, buffer[i]);
+        platform::appendChainReaderLine (text, buffer[i]);
 
     // A counter below the last one was reset since (a new take, another Reader's
     // prepare): all it holds now is new.
     if (dropped > lastDropped)
-        trace::appendChainReaderDropLine (text, dropped - lastDropped);
+        platform::appendChainReaderDropLine (text, dropped - lastDropped);
     else if (dropped < lastDropped && dropped != 0)
-        trace::appendChainReaderDropLine (text, dropped);
+        platform::appendChainReaderDropLine (text, dropped);
 
     lastDropped = dropped;
     return text;
@@ -55,7 +58,7 @@ void ChainTraceDrain::drainToFile (TraceRing& ring)
 
     // The file is opened only when there is something to write.
     if (! text.empty())
-        trace::ChainTraceFiles::appendToReaderFile (text);
+        platform::ChainTraceFiles::appendToReaderFile (text);
 }
 
 } // namespace tonvo::reader

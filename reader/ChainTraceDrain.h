@@ -33,12 +33,12 @@ public:
         (up by the difference; down, after a reset, by its new value unless that is 0).
         Empty when nothing arrived and the counter did not move. The caller holds
         processLock() when the ring is shared. */
-    std::string collect (TraceRing& ring, std::span<ChainTraceRecord> buffer);
+    std::string collect (platform::TraceRing& ring, std::span<platform::ChainTraceRecord> buffer);
 
     /** Collects through the process's drain buffer under processLock() and appends the
         lines to "chain_reader.tsv" in the application-data folder. Lines that cannot be
         written are lost; the drop count moves on all the same. */
-    void drainToFile (TraceRing& ring);
+    void drainToFile (platform::TraceRing& ring);
 
     /** The ring's dropped counter as the last collect saw it. */
     std::uint64_t lastDroppedCount() const noexcept { return lastDropped; }

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace tonvo::reader
+{
+
 //==============================================================================
 /*  The shared channel-slot block: the only channel between the Readers on the
     channel strips and the main plug-in on the master bus.
@@ -280,3 +283,5 @@ static_assert (offsetof (ChannelSlot, attack_floor_limited_count) == 0xB320);
 static_assert (offsetof (ChannelSlot, last_attack_time_ms) == 0xB324);
 static_assert (offsetof (ChannelSlot, last_decay_time_ms) == 0xB328);
 static_assert (offsetof (ChannelSlot, transient_level_db) == 0xB32C);
+
+} // namespace tonvo::reader

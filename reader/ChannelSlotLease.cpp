@@ -3,6 +3,9 @@
 
 #include "reader/ChannelSlotMemory.h"
 
+namespace tonvo::reader
+{
+
 namespace
 {
     using std::memory_order_acquire;
@@ -220,3 +223,5 @@ bool ChannelSlotMemory::reclaimDeadSlot (int index, std::uint64_t ownerId) noexc
     // Another claimant may take the freed slot first; then it is theirs.
     return freed && claimSlot (index, ownerId);
 }
+
+} // namespace tonvo::reader

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace tonvo::reader
+{
+
 namespace
 {
     constexpr off_t blockBytes = (off_t) sizeof (ChannelSlotBlock);
@@ -287,3 +290,5 @@ void ChannelSlotMemory::unmapAndRelease() noexcept
     releaseHold (descriptor, blockName);
     descriptor = -1;
 }
+
+} // namespace tonvo::reader

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 
+namespace tonvo::reader
+{
+
 //==============================================================================
 /** The holder of one process's view of the shared channel-slot block, used on both
     sides: writable in a Reader, read-only in the main plug-in.
@@ -153,3 +156,5 @@ private:
     std::int64_t schemaSeen = -1;
     tonvo::reader::SlotOwnerLocks ownerLocks;
 };
+
+} // namespace tonvo::reader

@@ -15,6 +15,23 @@
 #include <cstring>
 #include <thread>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidNoiseFloor;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
+using tonvo::platform::TracedMetric;
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 namespace tonvo::reader
 {
 
@@ -126,7 +143,7 @@ void ReaderPublication::prepare (double newSampleRate)
         // process drains the ring on the message thread.
         const std::scoped_lock lock (ChainTraceDrain::processLock());
 
-        if (trace::ChainTraceSwitch::armReader (ring))
+        if (platform::ChainTraceSwitch::armReader (ring))
             tracing.store (true, std::memory_order_release);
     }
 

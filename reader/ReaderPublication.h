@@ -28,7 +28,7 @@ struct RingWriterContext
 {
     ChannelSlotMemory* memory = nullptr;     ///< the Reader's view of the block
     std::int32_t slot = -1;                  ///< the held slot, or -1
-    ErbRingIdentity identity;                ///< the take the records belong to
+    analyzer::ErbRingIdentity identity;      ///< the take the records belong to
     std::int64_t blockPosition = -1;         ///< host timeline sample of the block's first sample; -1 unknown
     std::int64_t samplesBeforeBlock = 0;     ///< samples of the take analysed before this block
     bool armed = false;                      ///< records are written only while the host plays with a position
@@ -64,10 +64,10 @@ public:
     static constexpr const char* probeVariable = "TONVO_V14_PROBE";
 
     /** The settings every Reader engine is prepared with. */
-    static MeasurementCoreV2::Config engineConfig() noexcept;
+    static analyzer::MeasurementCoreV2::Config engineConfig() noexcept;
 
     /** A publication through `memory` for the slot `lease` holds, tracing into `ring`. */
-    ReaderPublication (ChannelSlotMemory& memory, SlotLease& lease, TraceRing& ring = traceRing());
+    ReaderPublication (ChannelSlotMemory& memory, SlotLease& lease, platform::TraceRing& ring = platform::traceRing());
 
     ReaderPublication (const ReaderPublication&) = delete;
     ReaderPublication& operator= (const ReaderPublication&) = delete;
@@ -138,7 +138,7 @@ public:
     // The audio thread's own state (and the tests').
 
     /** The engine. */
-    const MeasurementCoreV2& engine() const noexcept        { return measurement; }
+    const analyzer::MeasurementCoreV2& engine() const noexcept { return measurement; }
 
     /** The ring writer's context and counts. */
     const RingWriterContext& ringContext() const noexcept  { return ringWriter; }
@@ -155,15 +155,15 @@ public:
 private:
     void adoptGeneration (std::uint32_t newGeneration) noexcept;
     bool isPrepared() const noexcept { return sampleRate > 0.0; }
-    void logTrace (TraceHop hop, const ChannelSlot* readBack, std::uint32_t sequence) noexcept;
+    void logTrace (platform::TraceHop hop, const ChannelSlot* readBack, std::uint32_t sequence) noexcept;
 
     ChannelSlotMemory& memory;
     SlotLease& lease;
-    TraceRing& ring;
-    MeasurementCoreV2 measurement;
+    platform::TraceRing& ring;
+    analyzer::MeasurementCoreV2 measurement;
     PublishName name;
     SlotName lastName;
-    CaptureIdentity takeIdentity;
+    analyzer::CaptureIdentity takeIdentity;
     RingWriterContext ringWriter;
 
     double sampleRate = 0.0;

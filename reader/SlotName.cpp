@@ -41,8 +41,8 @@ SlotName SlotName::from (std::string_view text) noexcept
     SlotName name;
 
     // A NUL ends the name: readers of the block stop there anyway.
-    trace::copyTextField (name.bytes, sizeof (name.bytes), text.substr (0, text.find ('\0')));
-    name.length = (int) trace::fieldText (name.bytes, sizeof (name.bytes)).size();
+    platform::copyTextField (name.bytes, sizeof (name.bytes), text.substr (0, text.find ('\0')));
+    name.length = (int) platform::fieldText (name.bytes, sizeof (name.bytes)).size();
     return name;
 }
 

@@ -1,5 +1,8 @@
 #include "reader/SlotRing.h"
 
+using tonvo::analyzer::ErbRingIdentity;
+using tonvo::analyzer::ErbRingRecordCopy;
+
 namespace tonvo::reader
 {
 

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+
 namespace tonvo::reader
 {
 

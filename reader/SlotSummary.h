@@ -64,7 +64,7 @@ struct SummaryExtras
 /** Writes the summary fields of a live Snapshot into an open publication, each with
     the gate and fill value of the block format: values whose validity bit is clear go
     out as their fixed fill, booleans as 0 or 1, the written reserved words as 0. */
-void writeSummaryFields (ChannelSlot& slot, const MeasurementCoreV2::Snapshot& live, const SummaryExtras& extras) noexcept;
+void writeSummaryFields (ChannelSlot& slot, const analyzer::MeasurementCoreV2::Snapshot& live, const SummaryExtras& extras) noexcept;
 
 /** The even sequence value a publication that starts now will leave behind: the
     publication sequence the chain trace records carry. */

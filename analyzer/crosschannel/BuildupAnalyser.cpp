@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tonvo::analyzer
+{
+
 namespace
 {
     namespace ErbBands = tonvo::analyzer::ErbBands;
@@ -29,7 +32,7 @@ const char* buildupStateName (std::int32_t state) noexcept
 
 std::array<std::int32_t, 7> maxBuildupSeverityPerBand (const std::vector<BuildupEvent>& events)
 {
-    return tonvo::crosschannel::highestStatePerNamedBand (events);
+    return tonvo::analyzer::highestStatePerNamedBand (events);
 }
 
 //==============================================================================
@@ -174,7 +177,7 @@ std::vector<BuildupEvent> BuildupAnalyser::collectEvents() const
         while (last + 1 < bandCount && flagged[(std::size_t) last + 1])
             ++last;
 
-        tonvo::crosschannel::LevelHistogram<160> levels, excesses;
+        tonvo::analyzer::LevelHistogram<160> levels, excesses;
         std::int32_t counted = 0, excessive = 0, coexist = 0;
         float peak = -1e30f;
         double limitPower = 0.0;
@@ -262,7 +265,7 @@ std::vector<BuildupEvent> BuildupAnalyser::collectEvents() const
             state = BuildupState::BUILDUP_RISK;
 
         event.state = (std::int32_t) state;
-        event.confidence = tonvo::crosschannel::findingConfidence ((std::uint32_t) counted, params.minActiveFrames);
+        event.confidence = tonvo::analyzer::findingConfidence ((std::uint32_t) counted, params.minActiveFrames);
         event.present = true;
 
         if (state != BuildupState::NONE)
@@ -281,3 +284,5 @@ std::vector<BuildupEvent> BuildupAnalyser::collectEvents() const
 
     return events;
 }
+
+} // namespace tonvo::analyzer

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** The buildup calibration. Its serialised form ("buildup_calibration" in the evidence
     payload) lists every field in this order under the keys forEachSerialisedField gives.
@@ -158,8 +161,8 @@ private:
         std::int32_t excessive = 0;
         std::int32_t coexist = 0;
         float maximumExcess = -1e30f;
-        tonvo::crosschannel::LevelHistogram<160> excess;   // 1-dB bins from -100 dB
-        tonvo::crosschannel::LevelHistogram<160> level;    // 1-dB bins from -100 dB
+        tonvo::analyzer::LevelHistogram<160> excess; // 1-dB bins from -100 dB
+        tonvo::analyzer::LevelHistogram<160> level;  // 1-dB bins from -100 dB
     };
 
     struct Accumulator
@@ -179,3 +182,5 @@ private:
     float loudestMasterLevel = -1e30f;
     float currentMasterLevel = -120.0f;
 };
+
+} // namespace tonvo::analyzer

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+namespace tonvo::analyzer
+{
+
 namespace
 {
     constexpr int bandCount = tonvo::analyzer::ErbBands::numBands;
@@ -143,13 +146,13 @@ void CrossChannelAligner::bumpGeneration()
     });
 }
 
-int CrossChannelAligner::drainInto (ErbHistory& history, ErbRingCursor& cursor, const tonvo::ErbRingReader& ring)
+int CrossChannelAligner::drainInto (ErbHistory& history, ErbRingCursor& cursor, const tonvo::analyzer::ErbRingReader& ring)
 {
     const auto overrunBefore = cursor.overrun;
     const auto tornBefore = cursor.torn;
     const auto staleBefore = cursor.stale;
 
-    const int count = tonvo::readErbRingRecords (ring, cursor, history.identity, drained.data(), (int) drained.size());
+    const int count = tonvo::analyzer::readErbRingRecords (ring, cursor, history.identity, drained.data(), (int) drained.size());
     sortByTimeline (drained.data(), count);
 
     int added = 0;
@@ -180,10 +183,10 @@ int CrossChannelAligner::drainInto (ErbHistory& history, ErbRingCursor& cursor, 
     return added;
 }
 
-int CrossChannelAligner::drainMasterRing (const tonvo::ErbRingReader& ring, std::uint64_t captureId,
+int CrossChannelAligner::drainMasterRing (const tonvo::analyzer::ErbRingReader& ring, std::uint64_t captureId,
                                           std::int32_t generation, std::int32_t epoch)
 {
-    const tonvo::ErbRingIdentity expected { 0, captureId, (std::uint32_t) generation, (std::uint32_t) epoch };
+    const tonvo::analyzer::ErbRingIdentity expected { 0, captureId, (std::uint32_t) generation, (std::uint32_t) epoch };
 
     if (! (masterHistory.initialised && masterHistory.identity == expected))
     {
@@ -202,14 +205,14 @@ int CrossChannelAligner::drainMasterRing (const tonvo::ErbRingReader& ring, std:
     return drainInto (masterHistory, masterCursor, ring);
 }
 
-int CrossChannelAligner::drainSlotRing (const tonvo::ErbRingReader& ring, int slot, std::uint64_t captureId,
+int CrossChannelAligner::drainSlotRing (const tonvo::analyzer::ErbRingReader& ring, int slot, std::uint64_t captureId,
                                         std::uint32_t generation, std::uint32_t epoch, std::uint64_t ownerId)
 {
     if (slot < 0 || slot >= (int) slotHistories.size())
         return 0;
 
     auto& history = slotHistories[(std::size_t) slot];
-    const tonvo::ErbRingIdentity expected { ownerId, captureId, generation, epoch };
+    const tonvo::analyzer::ErbRingIdentity expected { ownerId, captureId, generation, epoch };
 
     if (! (history.initialised && history.identity == expected))
     {
@@ -395,3 +398,5 @@ int CrossChannelAligner::buildAlignedFrames (AlignedErbFrame* out, int maxFrames
     forEachHistory ([this] (ErbHistory& history) { history.trimBefore (nextCell, frameLength, hopLength); });
     return written;
 }
+
+} // namespace tonvo::analyzer

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** One frame held in a source's history: its 34 ERB band levels and the host timeline
     sample at which the frame ended. */
@@ -25,7 +28,7 @@ struct ErbHistory
     ErbRingCursor cursor;                   ///< position in a slot ring (the master uses the aligner's cursor)
     std::vector<ErbFrame> frames;           ///< in timeline order
     std::uint64_t searchIndex = 0;          ///< first frame that may still overlap the next cell
-    tonvo::ErbRingIdentity identity;        ///< the take these frames belong to; owner 0 for the master
+    tonvo::analyzer::ErbRingIdentity identity; ///< the take these frames belong to; owner 0 for the master
     bool initialised = false;               ///< an identity was adopted
     std::uint64_t eraStamp = 0;             ///< the aligner era when the identity was adopted
 
@@ -102,14 +105,14 @@ public:
     /** Takes the master ring's new records of the expected identity (the ring's current
         one) into the master history; a new identity starts a new era first. Returns the
         number of frames added. */
-    int drainMasterRing (const tonvo::ErbRingReader& ring, std::uint64_t captureId,
+    int drainMasterRing (const tonvo::analyzer::ErbRingReader& ring, std::uint64_t captureId,
                          std::int32_t generation, std::int32_t epoch);
 
     /** Takes a slot ring's new records carrying exactly the slot summary's identity into
         that slot's history; a new identity restarts the history (its cursor starts up to
         256 records behind the writer) and, when the slot had one before, a new era.
         Slots outside 0..31 are ignored. Returns the number of frames added. */
-    int drainSlotRing (const tonvo::ErbRingReader& ring, int slot, std::uint64_t captureId,
+    int drainSlotRing (const tonvo::analyzer::ErbRingReader& ring, int slot, std::uint64_t captureId,
                        std::uint32_t generation, std::uint32_t epoch, std::uint64_t ownerId);
 
     /** Drops the frames of slots on another timeline (see the class note), then writes
@@ -151,7 +154,7 @@ private:
     //==============================================================================
     void bumpGeneration();
     void dropOtherTimelines();
-    int drainInto (ErbHistory& history, ErbRingCursor& cursor, const tonvo::ErbRingReader& ring);
+    int drainInto (ErbHistory& history, ErbRingCursor& cursor, const tonvo::analyzer::ErbRingReader& ring);
     std::int64_t averageErbWindow (ErbHistory& history, std::int64_t from, std::int64_t to,
                                    std::array<float, tonvo::analyzer::ErbBands::numBands>& levels) const;
     static void clearHistory (ErbHistory& history);
@@ -179,3 +182,5 @@ private:
     // One ring's records on their way into a history (at most a ring per drain).
     std::array<ErbRingFrame, 256> drained {};
 };
+
+} // namespace tonvo::analyzer

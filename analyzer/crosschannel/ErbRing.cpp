@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tonvo
+namespace tonvo::analyzer
 {
 
 namespace
@@ -77,4 +77,4 @@ int readErbRingRecords (const ErbRingReader& ring, ErbRingCursor& cursor, const 
     return taken;
 }
 
-} // namespace tonvo
+} // namespace tonvo::analyzer

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 
+namespace tonvo::analyzer
+{
+
 // Every ring record format (the master's and the shared block's) holds 34 band levels.
 static_assert (tonvo::analyzer::ErbBands::numBands == 34);
 
@@ -37,9 +40,6 @@ struct ErbRingCursor
     /** Back to a new cursor: position and counts 0, not initialised. */
     void restart() noexcept { *this = {}; }
 };
-
-namespace tonvo
-{
 
 //==============================================================================
 /** The identity a ring record carries, which must equal the take the reader expects.
@@ -112,4 +112,4 @@ constexpr std::int64_t maxErbTimelineMagnitude = std::int64_t (1) << 62;
 int readErbRingRecords (const ErbRingReader& ring, ErbRingCursor& cursor, const ErbRingIdentity& expected,
                         ErbRingFrame* destination, int capacity) noexcept;
 
-} // namespace tonvo
+} // namespace tonvo::analyzer

@@ -12,7 +12,7 @@
 // What the masking and buildup analysers build their findings from: constant-memory
 // histograms for medians, the confidence of a finding, and the named band a finding
 // belongs to.
-namespace tonvo::crosschannel
+namespace tonvo::analyzer
 {
 
 //==============================================================================
@@ -118,4 +118,4 @@ std::array<std::int32_t, 7> highestStatePerNamedBand (const std::vector<Event>& 
     return highest;
 }
 
-} // namespace tonvo::crosschannel
+} // namespace tonvo::analyzer

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tonvo::analyzer
+{
+
 namespace
 {
     namespace ErbBands = tonvo::analyzer::ErbBands;
@@ -62,7 +65,7 @@ bool maskingEventBefore (const MaskingEvent& a, const MaskingEvent& b) noexcept
 
 std::array<std::int32_t, 7> maxMaskingSeverityPerBand (const std::vector<MaskingEvent>& events)
 {
-    return tonvo::crosschannel::highestStatePerNamedBand (events);
+    return tonvo::analyzer::highestStatePerNamedBand (events);
 }
 
 //==============================================================================
@@ -306,7 +309,7 @@ std::vector<MaskingEvent> MaskingEngineV2::collectEvents() const
         event.unfixableFraction = (float) cell.unfixable / (float) n;
         event.singleSourceFixPossible = params.fractionRisk > event.unfixableFraction;
         event.requiredReductionDb = event.singleSourceFixPossible ? summary.requiredReductionDb : 0.0f;
-        event.confidence = tonvo::crosschannel::findingConfidence (n, params.minActiveFrames);
+        event.confidence = tonvo::analyzer::findingConfidence (n, params.minActiveFrames);
         event.present = true;
         events.push_back (event);
     }
@@ -314,3 +317,5 @@ std::vector<MaskingEvent> MaskingEngineV2::collectEvents() const
     std::sort (events.begin(), events.end(), maskingEventBefore);
     return events;
 }
+
+} // namespace tonvo::analyzer

@@ -8,6 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** The masking calibration. Its serialised form ("masking_calibration" in the evidence
     payload) lists the fields in this order under the keys forEachSerialisedField gives;
@@ -135,10 +138,10 @@ struct MaskingCell
     };
     mutable Summary summary;
 
-    tonvo::crosschannel::LevelHistogram<160> margin;        ///< 1-dB bins from -100 dB
-    tonvo::crosschannel::LevelHistogram<160> excitation;    ///< 1-dB bins from -140 dB
-    tonvo::crosschannel::LevelHistogram<160> threshold;     ///< 1-dB bins from -140 dB
-    tonvo::crosschannel::LevelHistogram<97> reduction;      ///< 0.5-dB bins from 0 dB
+    tonvo::analyzer::LevelHistogram<160> margin;     ///< 1-dB bins from -100 dB
+    tonvo::analyzer::LevelHistogram<160> excitation; ///< 1-dB bins from -140 dB
+    tonvo::analyzer::LevelHistogram<160> threshold;  ///< 1-dB bins from -140 dB
+    tonvo::analyzer::LevelHistogram<97> reduction;   ///< 0.5-dB bins from 0 dB
 };
 
 //==============================================================================
@@ -209,3 +212,5 @@ private:
     std::array<std::int32_t, 64> activeCounts {};
     std::array<float, 64> runningMaxima {};
 };
+
+} // namespace tonvo::analyzer

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+namespace tonvo::analyzer
+{
+
 MaskingMonitor::MaskingMonitor() = default;
 
 void MaskingMonitor::configure (const MaskingParams& newParams, std::int32_t newWindowFrames, std::int32_t newStaleFrames)
@@ -110,3 +113,5 @@ const std::vector<MaskingEvent>& MaskingMonitor::getCumulativeEvents() const
 
     return cumulativeEvents;
 }
+
+} // namespace tonvo::analyzer

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** Keeps the current masking findings of the mix: two windowed engines for the live
     view and one over the whole capture for the evidence.
@@ -100,3 +103,5 @@ private:
     mutable std::vector<MaskingEvent> windowedEvents, cumulativeEvents;
     mutable bool windowedCurrent = true, cumulativeCurrent = true;
 };
+
+} // namespace tonvo::analyzer

@@ -4,6 +4,9 @@
 
 #include <type_traits>
 
+namespace tonvo::analyzer
+{
+
 static_assert (std::is_convertible_v<decltype (&pushMasterErbRecord), MeasurementCoreV2::ErbFrameCallback>,
                "the master ring writer is the engine's ERB frame callback");
 
@@ -52,7 +55,7 @@ void MasterErbRing::setIdentity (std::uint64_t captureId, std::int32_t generatio
     identitySequence.store (sequence + 2, std::memory_order_release);
 }
 
-std::optional<tonvo::ErbRingIdentity> MasterErbRing::currentIdentity() const noexcept
+std::optional<tonvo::analyzer::ErbRingIdentity> MasterErbRing::currentIdentity() const noexcept
 {
     for (int attempt = 0; attempt < identityReadAttempts; ++attempt)
     {
@@ -61,7 +64,7 @@ std::optional<tonvo::ErbRingIdentity> MasterErbRing::currentIdentity() const noe
         if ((before & 1u) != 0)
             continue;
 
-        tonvo::ErbRingIdentity identity;
+        tonvo::analyzer::ErbRingIdentity identity;
         identity.captureId = identityCaptureId.load (std::memory_order_acquire);
         identity.generation = (std::uint32_t) identityGeneration.load (std::memory_order_acquire);
         identity.epoch = (std::uint32_t) identityEpoch.load (std::memory_order_acquire);
@@ -117,7 +120,7 @@ std::uint32_t MasterErbRing::entrySequence (std::uint32_t entry) const noexcept
     return atomicWord (record.sequence).load (std::memory_order_acquire);
 }
 
-void MasterErbRing::copyEntry (std::uint32_t entry, tonvo::ErbRingRecordCopy& destination) const noexcept
+void MasterErbRing::copyEntry (std::uint32_t entry, tonvo::analyzer::ErbRingRecordCopy& destination) const noexcept
 {
     const auto& record = records[entry & (capacity - 1)];
 
@@ -149,3 +152,5 @@ void pushMasterErbRecord (void* context, const float* bandLevels, int count,
 
     feed->ring->writeRecord (bandLevels, timeline);
 }
+
+} // namespace tonvo::analyzer

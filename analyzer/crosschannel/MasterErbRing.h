@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** One per-frame record of the master ring: the frame's 34 ERB band levels, its host
     timeline position and the identity of the take it belongs to.
@@ -32,7 +35,7 @@ struct MasterErbRecord
     counter of its own, so that a reader never pairs a capture id with another take's
     epoch. Nothing here allocates, locks or calls the system.
 */
-class MasterErbRing final : public tonvo::ErbRingReader
+class MasterErbRing final : public tonvo::analyzer::ErbRingReader
 {
 public:
     MasterErbRing() = default;
@@ -50,7 +53,7 @@ public:
 
     /** Reader: a consistent copy of the current identity, as the aligner expects it;
         nothing when the writer kept changing it during a few attempts. */
-    std::optional<tonvo::ErbRingIdentity> currentIdentity() const noexcept;
+    std::optional<tonvo::analyzer::ErbRingIdentity> currentIdentity() const noexcept;
 
     /** Back to zeroed records, write count 0 and identity 0. Only while no thread writes
         or reads (prepareToPlay). */
@@ -61,7 +64,7 @@ public:
     // copy of its payload.
     std::uint64_t writeCount() const noexcept override;
     std::uint32_t entrySequence (std::uint32_t entry) const noexcept override;
-    void copyEntry (std::uint32_t entry, tonvo::ErbRingRecordCopy& destination) const noexcept override;
+    void copyEntry (std::uint32_t entry, tonvo::analyzer::ErbRingRecordCopy& destination) const noexcept override;
 
 private:
     std::array<MasterErbRecord, 256> records {};
@@ -91,3 +94,5 @@ struct MasterErbFeed
     nothing without an enabled feed with a ring, without levels, or with fewer than 34. */
 void pushMasterErbRecord (void* context, const float* bandLevels, int count,
                           std::uint32_t acceptedFrames, std::int64_t samplesAnalysed) noexcept;
+
+} // namespace tonvo::analyzer

@@ -186,8 +186,6 @@ KeyEstimate keyFromChroma (const std::array<double, 12>& chroma)
     return estimate;
 }
 
-} // namespace tonvo::analyzer
-
 //==============================================================================
 float monoSample (const float* const* channels, int numChannels, int index) noexcept
 {
@@ -236,9 +234,6 @@ double tonvo::analyzer::TempoEstimator::Stage::process (double x) noexcept
     s2 = b2 * x - a2 * y;
     return y;
 }
-
-namespace tonvo::analyzer
-{
 
 TempoEstimator::TempoEstimator (double rate, std::int64_t expectedSamples)
     : sampleRate (rate)
@@ -393,8 +388,6 @@ TempoEstimate TempoEstimator::estimate() const
     return tempoFromAutocorrelation (autocorrelation, minLag, maxLag, frameSeconds);
 }
 
-} // namespace tonvo::analyzer
-
 TempoEstimate estimateTempo (const float* const* channels, int numChannels, int numSamples, double sampleRate)
 {
     if (channels == nullptr || numChannels < 1 || numSamples <= 0 || ! (sampleRate > 0.0))
@@ -404,9 +397,6 @@ TempoEstimate estimateTempo (const float* const* channels, int numChannels, int 
     estimator.push (channels, numChannels, numSamples);
     return estimator.estimate();
 }
-
-namespace tonvo::analyzer
-{
 
 KeyEstimator::KeyEstimator (double rate, std::int64_t totalSamples)
     : sampleRate (rate)
@@ -512,8 +502,6 @@ KeyEstimate KeyEstimator::estimate() const
     return keyFromChroma (chroma);
 }
 
-} // namespace tonvo::analyzer
-
 KeyEstimate estimateKey (const float* const* channels, int numChannels, int numSamples, double sampleRate)
 {
     if (channels == nullptr || numChannels < 1 || ! (sampleRate > 0.0))
@@ -523,3 +511,5 @@ KeyEstimate estimateKey (const float* const* channels, int numChannels, int numS
     estimator.push (channels, numChannels, numSamples);
     return estimator.estimate();
 }
+
+} // namespace tonvo::analyzer

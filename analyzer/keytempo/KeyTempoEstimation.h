@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** The estimated tempo of a buffer. */
 struct TempoEstimate
@@ -48,9 +51,6 @@ double keyProfileCorrelation (const std::array<double, 12>& a, const std::array<
 /** The mono sample at `index`: the mean of left and right when two channels are given and
     right is present, else left; 0 without a left channel. */
 float monoSample (const float* const* channels, int numChannels, int index) noexcept;
-
-namespace tonvo::analyzer
-{
 
 //==============================================================================
 /** estimateTempo over a stream, fed block by block in order: a long file is measured

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tonvo::analyzer
+{
+
 using tonvo::analyzer::clampToIndex;
 namespace SpectralKernels = tonvo::analyzer::SpectralKernels;
 
@@ -123,3 +126,5 @@ ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int bi
 
     return peaks;
 }
+
+} // namespace tonvo::analyzer

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace tonvo::analyzer
+{
+
 //==============================================================================
 /** The two most prominent narrow resonances of a take's accumulated spectrum between
     150 Hz and 4 kHz: ringing room modes, drum shells or boxy cabinets that a mix
@@ -30,3 +33,5 @@ ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int bi
     spectral floor is 1e-10 of it, scaled). */
 ResonancePeaks findResonancePeaks (const double* powerSums, double scale, int binCount, int fftSize,
                                    double sampleRate, double topHz, double largestPowerSum) noexcept;
+
+} // namespace tonvo::analyzer

@@ -195,7 +195,7 @@ const char* provenanceProseName (Provenance provenance) noexcept { return nameOf
 
 const char* validityBitName (std::uint64_t bit) noexcept
 {
-    const char* name = ::validityBitName (bit);
+    const char* name = analyzer::validityBitName (bit);
     return name[0] != 0 ? name : texts::noValidityBit;
 }
 

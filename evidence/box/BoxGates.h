@@ -33,9 +33,9 @@ struct MaskingGate
     /** The events may be used as evidence. */
     bool usable = false;
     /** The box's events in box order (a chip's only, for a chip gate); empty when not usable. */
-    std::vector<std::reference_wrapper<const MaskingEvent>> events;
+    std::vector<std::reference_wrapper<const tonvo::analyzer::MaskingEvent>> events;
     /** The calibration the events were computed with, in every outcome. */
-    MaskingParams calibration;
+    tonvo::analyzer::MaskingParams calibration;
     /** The refusal line; empty when usable. */
     std::string reason;
 };
@@ -47,9 +47,9 @@ struct BuildupGate
     /** The events may be used as evidence (an empty list included: it is a finding). */
     bool usable = false;
     /** The box's events in box order; empty when not usable. */
-    std::vector<std::reference_wrapper<const BuildupEvent>> events;
+    std::vector<std::reference_wrapper<const tonvo::analyzer::BuildupEvent>> events;
     /** The calibration the events were computed with, in every outcome. */
-    BuildupParams calibration;
+    tonvo::analyzer::BuildupParams calibration;
     /** The genre's upper limit per ERB band, in every outcome. */
     std::array<float, tonvo::analyzer::ErbBands::numBands> genreUpperEnvelope {};
     /** The envelope was recorded. */

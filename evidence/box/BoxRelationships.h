@@ -16,13 +16,13 @@
 struct BoxRelationships
 {
     /** The whole-capture masking events, in the analyser's order. */
-    std::vector<MaskingEvent> maskingEvents;
+    std::vector<tonvo::analyzer::MaskingEvent> maskingEvents;
     /** The buildup events, in the analyser's order. */
-    std::vector<BuildupEvent> buildupEvents;
+    std::vector<tonvo::analyzer::BuildupEvent> buildupEvents;
     /** The masking calibration (all 13 values). */
-    MaskingParams maskingCalibration;
+    tonvo::analyzer::MaskingParams maskingCalibration;
     /** The buildup calibration (all 11 values). */
-    BuildupParams buildupCalibration;
+    tonvo::analyzer::BuildupParams buildupCalibration;
     /** The masking family was ingested. */
     bool maskingPresent = false;
     /** The buildup family was ingested. */
@@ -42,7 +42,7 @@ namespace tonvo::evidence
 
 /** The events, in list order, whose masker or target is the chip's Reader slot
     (slot + 1 equals the chip number). The references point into the list. */
-std::vector<std::reference_wrapper<const MaskingEvent>> maskingEventsForChip (const std::vector<MaskingEvent>& events,
-                                                                              int chipNumber);
+std::vector<std::reference_wrapper<const analyzer::MaskingEvent>> maskingEventsForChip (const std::vector<analyzer::MaskingEvent>& events,
+                                                                                        int chipNumber);
 
 } // namespace tonvo::evidence

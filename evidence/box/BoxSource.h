@@ -95,7 +95,7 @@ struct ReaderTransportStatus
 struct BoxSource
 {
     /** Kind of producer: the record's for the master and a measured reference, 1 for a chip, 4 for any reference. */
-    SourceKind sourceKind = SourceKind::offlineBuffer;
+    tonvo::analyzer::SourceKind sourceKind = tonvo::analyzer::SourceKind::offlineBuffer;
     /** 1..32 for a chip, else 0. */
     std::int32_t chipNumber = 0;
     /** Reader slot 0..31 of a chip, else -1. */

@@ -5,6 +5,15 @@
 
 #include <climits>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingParams;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::toRealtimeSnapshot;
+
 using namespace tonvo::evidence;
 
 namespace

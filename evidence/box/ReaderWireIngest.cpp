@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::SourceKind;
+
 using namespace tonvo::evidence;
 
 namespace

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidPerBandCorrelation;
+using tonvo::analyzer::ValidWetness;
+
 namespace tonvo::evidence
 {
 

@@ -27,7 +27,7 @@ void fillSlot (BoxSource& source, BoxSlot slot, float value, bool valid, Basis c
     cleared), the counts and the four vectors, all of basis capture window (momentary
     and short-term loudness instantaneous). Texts, numbers, transport and
     captureIndependent stay as the caller left them; the ERB vector is not touched. */
-void fillSourceFromRecord (BoxSource& source, const RealtimeSnapshot& record, Provenance provenance) noexcept;
+void fillSourceFromRecord (BoxSource& source, const analyzer::RealtimeSnapshot& record, Provenance provenance) noexcept;
 
 /** Writes the four vectors every producer carries, all present with the basis and the
     source's provenance: the band fractions and levels asserted by ValidBands, the band

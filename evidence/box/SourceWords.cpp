@@ -2,6 +2,8 @@
 
 #include "evidence/box/BoxTexts.h"
 
+using tonvo::analyzer::ValidAttack;
+
 namespace tonvo::evidence
 {
 

@@ -11,6 +11,12 @@
 #include <map>
 #include <optional>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+using tonvo::platform::traceHopName;
+using tonvo::platform::TraceRing;
+using tonvo::platform::traceRing;
+
 using tonvo::chain::ChainTexts;
 
 namespace

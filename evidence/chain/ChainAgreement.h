@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::platform
+{
 class TraceRing;
+}
 
 //==============================================================================
 /** The chain agreement check: did every traced value a request had to carry reach its
@@ -30,21 +33,21 @@ struct ChainAgreement
         checks the chains at `generation`, takes the ring's dropped count and runs the
         self test. The caller adds the Reader file's own losses to the dropped count. */
     static ChainAgreementReport evaluate (std::int32_t generation,
-                                          std::span<const ChainTraceRecord> readerRecords,
+                                          std::span<const tonvo::platform::ChainTraceRecord> readerRecords,
                                           const ChainContract& contract,
                                           std::span<const ChainRefusal> refusals);
 
     /** The same over a given ring. */
-    static ChainAgreementReport evaluate (TraceRing& ring,
+    static ChainAgreementReport evaluate (tonvo::platform::TraceRing& ring,
                                           std::int32_t generation,
-                                          std::span<const ChainTraceRecord> readerRecords,
+                                          std::span<const tonvo::platform::ChainTraceRecord> readerRecords,
                                           const ChainContract& contract,
                                           std::span<const ChainRefusal> refusals);
 
     /** Fills a cleared report with the chains of the records at `generation`; records
         of other generations or outside the stages 1..6 are discarded. */
     static void checkChains (ChainAgreementReport& report,
-                             std::span<const ChainTraceRecord> records,
+                             std::span<const tonvo::platform::ChainTraceRecord> records,
                              std::int32_t generation,
                              const ChainContract& contract,
                              std::span<const ChainRefusal> refusals,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using tonvo::platform::TraceHop;
+
 namespace
 {
     constexpr HopPair chipPairs[] = {

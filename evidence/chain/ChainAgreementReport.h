@@ -36,8 +36,8 @@ inline const char* hopAgreementName (HopAgreement agreement) noexcept { return h
 /** One pair of adjacent stages on a chain's path. */
 struct HopPair
 {
-    TraceHop from;  ///< the earlier stage
-    TraceHop to;    ///< the later stage
+    tonvo::platform::TraceHop from; ///< the earlier stage
+    tonvo::platform::TraceHop to;   ///< the later stage
     HopCheck check; ///< how the two must agree
 };
 
@@ -77,8 +77,8 @@ struct HopObservation
 /** The check of one pair of stages. */
 struct HopResult
 {
-    TraceHop from = TraceHop::NONE;                  ///< the earlier stage
-    TraceHop to = TraceHop::NONE;                    ///< the later stage
+    tonvo::platform::TraceHop from = tonvo::platform::TraceHop::NONE; ///< the earlier stage
+    tonvo::platform::TraceHop to = tonvo::platform::TraceHop::NONE;   ///< the later stage
     HopCheck check = HopCheck::EXACT;                ///< how the two must agree
     HopAgreement agreement = HopAgreement::NOT_OBSERVED; ///< the outcome
     double fromValue = 0.0;                          ///< value of the earlier stage
@@ -112,14 +112,14 @@ struct TracedChain
     static TracedChain makeExpected (std::string source, std::string metric, std::string unit);
 
     /** Marks a stage observed with a value. */
-    void setHopValue (TraceHop hop, double value);
+    void setHopValue (tonvo::platform::TraceHop hop, double value);
 
     /** Marks PAYLOAD observed with a value, its printed text and 1 decimal. */
     void setPayloadText (double value, std::string text);
 
     /** The stage's observation. */
-    HopObservation& hop (TraceHop stage) { return hops[(std::size_t) stage]; }
-    const HopObservation& hop (TraceHop stage) const { return hops[(std::size_t) stage]; }
+    HopObservation& hop (tonvo::platform::TraceHop stage) { return hops[(std::size_t) stage]; }
+    const HopObservation& hop (tonvo::platform::TraceHop stage) const { return hops[(std::size_t) stage]; }
 
     /** True for a chain on the master's path. */
     bool isMaster() const noexcept;
@@ -140,8 +140,8 @@ struct TracedChain
 /** How one pair of stages fared over the expected, unrefused chains. */
 struct HopCoverageRow
 {
-    TraceHop from = TraceHop::NONE; ///< the earlier stage
-    TraceHop to = TraceHop::NONE;   ///< the later stage
+    tonvo::platform::TraceHop from = tonvo::platform::TraceHop::NONE; ///< the earlier stage
+    tonvo::platform::TraceHop to = tonvo::platform::TraceHop::NONE;   ///< the later stage
     std::int32_t agrees = 0;        ///< chains whose pair agrees
     std::int32_t disagrees = 0;     ///< chains whose pair disagrees
     std::int32_t notObserved = 0;   ///< chains whose pair was not observed

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using tonvo::platform::tracedMetrics;
+
 void ChainContract::expectTracedMetrics (const std::string& sourceKey)
 {
     if (sourceKey.empty())

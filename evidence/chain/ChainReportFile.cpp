@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tonvo::platform::parseChainReaderTsv;
+using tonvo::platform::TraceRing;
+
 namespace tonvo::chain
 {
 
@@ -84,7 +87,7 @@ std::optional<ChainAgreementReport> ChainReportFile::writeForRequest (TraceRing&
 
     ReaderFileContents reader;
 
-    if (const auto file = trace::ChainTraceFiles::readerFile())
+    if (const auto file = platform::ChainTraceFiles::readerFile())
         reader = readReaderFile (*file);
 
     auto report = ChainAgreement::evaluate (ring, generation, reader.records, contract, refusals);
@@ -97,7 +100,7 @@ std::optional<ChainAgreementReport> ChainReportFile::writeForRequest (TraceRing&
     ring.setEnabled (false);
 
     if (const auto folder = platform::UserFolders::ensureApplicationData())
-        trace::ChainTraceFiles::replaceFile (*folder / fileName, withCarriageReturns (ChainAgreement::formatReport (report)));
+        platform::ChainTraceFiles::replaceFile (*folder / fileName, withCarriageReturns (ChainAgreement::formatReport (report)));
 
     return report;
 }

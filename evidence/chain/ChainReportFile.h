@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::platform
+{
 class TraceRing;
+}
 
 namespace tonvo::chain
 {
@@ -21,7 +24,7 @@ namespace tonvo::chain
 /** What the Readers handed over in "chain_reader.tsv". */
 struct ReaderFileContents
 {
-    std::vector<ChainTraceRecord> records; ///< the Reader records, in file order
+    std::vector<platform::ChainTraceRecord> records; ///< the Reader records, in file order
     std::int32_t malformedLines = 0;       ///< lines that could not be read (a file cut short counts one more)
     std::uint64_t droppedSum = 0;          ///< records the Readers' rings refused, from the drop lines
 };
@@ -44,7 +47,7 @@ struct ChainReportFile
 
     /** Runs the check for a request when the ring is enabled and writes the report;
         returns the report, or nothing when tracing was off (nothing is done then). */
-    static std::optional<ChainAgreementReport> writeForRequest (TraceRing& ring, std::int32_t generation,
+    static std::optional<ChainAgreementReport> writeForRequest (platform::TraceRing& ring, std::int32_t generation,
                                                                 const ChainContract& contract,
                                                                 std::span<const ChainRefusal> refusals);
 

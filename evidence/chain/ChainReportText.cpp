@@ -2,6 +2,8 @@
 
 #include "evidence/chain/ChainTexts.h"
 
+using tonvo::platform::traceHopName;
+
 using tonvo::chain::ChainTexts;
 
 namespace

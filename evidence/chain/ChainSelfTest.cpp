@@ -6,6 +6,9 @@
 #include <cmath>
 #include <optional>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+
 namespace
 {
     constexpr std::int32_t seededGeneration = 7;

@@ -56,7 +56,7 @@ struct ChainSelfTest
 
     /** Appends a synthetic record: generation 7, stamp 1, source "chip:4", unit "LUFS",
         sequence 0; a PAYLOAD record is printed at 1 decimal. */
-    static void addRecord (std::vector<ChainTraceRecord>& records, TraceHop hop, const char* metric, double value);
+    static void addRecord (std::vector<tonvo::platform::ChainTraceRecord>& records, tonvo::platform::TraceHop hop, const char* metric, double value);
 
     /** Runs the check on the chip pair of an index (0 PRODUCER -> PUBLISH ...
         4 EVIDENCE -> PAYLOAD). */

@@ -8,6 +8,9 @@
 
 #include <string>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::MaskingEvent;
+
 namespace tonvo::evidence
 {
 

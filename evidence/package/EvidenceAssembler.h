@@ -99,6 +99,6 @@ private:
     of the package's first subject, its sample rate, duration, active RMS level and
     stereo width measurements and its fingerprint lane; everything else stays at the
     record's defaults (a package without subjects gives a default record). */
-MeasurementCoreV2::Snapshot reanalysisSideOf (const EvidencePackage& package);
+analyzer::MeasurementCoreV2::Snapshot reanalysisSideOf (const EvidencePackage& package);
 
 } // namespace tonvo::evidence

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::buildupStateName;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::maskingStateName;
+
 using namespace tonvo::evidence;
 
 namespace

@@ -264,10 +264,10 @@ namespace tonvo::evidence
 std::string subjectKeyOf (const SubjectRef& subject);
 
 /** The buildup lane of an event: contributors as chips with their overlaps. */
-RelationshipLane copyRelationshipSummary (const BuildupEvent& event);
+RelationshipLane copyRelationshipSummary (const analyzer::BuildupEvent& event);
 
 /** The masking lane of an event: masker and target as chips (slot + 1). */
-RelationshipLane makeMaskingLane (const MaskingEvent& event);
+RelationshipLane makeMaskingLane (const analyzer::MaskingEvent& event);
 
 /** Appends "<label>: <text>". */
 void appendLabelledLine (std::vector<std::string>& lines, std::string_view label, std::string_view text);

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <string>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+
 namespace tonvo::evidence
 {
 

@@ -158,10 +158,10 @@ struct BoxPayload
     bool buildupPresent = false;
     std::int32_t generation = 0;
     bool hasGeneration = false;
-    std::vector<MaskingEvent> maskingEvents;
-    std::vector<BuildupEvent> buildupEvents;
-    MaskingParams maskingCalibration;
-    BuildupParams buildupCalibration;
+    std::vector<tonvo::analyzer::MaskingEvent> maskingEvents;
+    std::vector<tonvo::analyzer::BuildupEvent> buildupEvents;
+    tonvo::analyzer::MaskingParams maskingCalibration;
+    tonvo::analyzer::BuildupParams buildupCalibration;
     std::array<float, tonvo::analyzer::ErbBands::numBands> genreUpperDb {};
     bool genreUpperPresent = false;
 };

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidPerBandCorrelation;
+
 namespace tonvo::evidence
 {
 

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <type_traits>
 
+using tonvo::analyzer::BuildupContributor;
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::MaskingEvent;
+
 namespace tonvo::evidence
 {
 

@@ -29,10 +29,10 @@ void writePayloadOwnershipJson (std::string& stream, const PayloadSource& source
 void writePayloadVectorJson (std::string& stream, const PayloadVectorField& vector);
 
 /** Appends one masking event object. */
-void writeMaskingEventJson (std::string& stream, const MaskingEvent& event);
+void writeMaskingEventJson (std::string& stream, const analyzer::MaskingEvent& event);
 
 /** Appends one buildup event object. */
-void writeBuildupEventJson (std::string& stream, const BuildupEvent& event);
+void writeBuildupEventJson (std::string& stream, const analyzer::BuildupEvent& event);
 
 /** "%.17g" of the value widened to double; "null" when it is not finite. */
 std::string formatFloat17g (float value);

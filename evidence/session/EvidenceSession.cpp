@@ -12,6 +12,10 @@
 #include <charconv>
 #include <string_view>
 
+using tonvo::platform::isTracedMetric;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 namespace tonvo::evidence
 {
 
@@ -44,7 +48,7 @@ namespace
 
 //==============================================================================
 EvidenceSession::EvidenceSession (tonvo::product::IProductDataSource& dataSource)
-    : EvidenceSession (dataSource, ::traceRing())
+    : EvidenceSession (dataSource, tonvo::platform::traceRing())
 {
 }
 

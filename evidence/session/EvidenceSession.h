@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::platform
+{
 class TraceRing;
+}
 
 //==============================================================================
 /** What the chat knows when the user presses Analyze or asks a question. */
@@ -99,7 +102,7 @@ public:
     explicit EvidenceSession (tonvo::product::IProductDataSource& dataSource);
 
     /** The same, logging EVIDENCE and PAYLOAD records into the given ring. */
-    EvidenceSession (tonvo::product::IProductDataSource& dataSource, TraceRing& ring);
+    EvidenceSession (tonvo::product::IProductDataSource& dataSource, platform::TraceRing& ring);
 
     /** An Analyze press: a fresh box, a reanalysis when the subject has a previous package. */
     EvidenceRequestResult analyze (const EvidenceRequestContext& context);
@@ -140,7 +143,7 @@ private:
                                                 const std::vector<std::string>& savedAdvice) const;
 
     tonvo::product::IProductDataSource* source;
-    TraceRing* ring;
+    platform::TraceRing* ring;
     EvidenceBox liveBox;
     EvidenceBox savedBox;
     bool savedBoxHeld = false;

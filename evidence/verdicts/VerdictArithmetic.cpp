@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 namespace
 {
     // Zone edges of the position inside a range; a value on an edge takes the upper zone.

@@ -166,7 +166,7 @@ const char* readinessName (Readiness readiness);
 MetricChange metricChange (const MetricVerdict& earlier, const MetricVerdict& later, double threshold);
 
 /** Half the sum of the absolute differences of the two 16-value fingerprints. */
-float fingerprintDistance (const MeasurementCoreV2::Snapshot& a, const MeasurementCoreV2::Snapshot& b);
+float fingerprintDistance (const tonvo::analyzer::MeasurementCoreV2::Snapshot& a, const tonvo::analyzer::MeasurementCoreV2::Snapshot& b);
 
 /** Whether an earlier and a later capture can be compared, and whether the audio changed. */
-CaptureComparison compareCaptures (const MeasurementCoreV2::Snapshot& earlier, const MeasurementCoreV2::Snapshot& later);
+CaptureComparison compareCaptures (const tonvo::analyzer::MeasurementCoreV2::Snapshot& earlier, const tonvo::analyzer::MeasurementCoreV2::Snapshot& later);

@@ -12,6 +12,10 @@
 #include <cmath>
 #include <string>
 
+using tonvo::platform::isTracedMetric;
+using tonvo::platform::TraceRing;
+using tonvo::platform::traceRing;
+
 namespace tonvo::evidence
 {
 

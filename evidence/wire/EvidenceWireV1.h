@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::platform
+{
 class TraceRing;
+}
 
 namespace tonvo::evidence
 {
@@ -74,7 +77,7 @@ public:
     WireResult write (const EvidencePackage& package, const WireContext& context) const;
 
     /** The same, logging into the given ring. */
-    WireResult write (const EvidencePackage& package, const WireContext& context, TraceRing& ring) const;
+    WireResult write (const EvidencePackage& package, const WireContext& context, platform::TraceRing& ring) const;
 
     /** One lane object, as an array element. */
     static void writeVectorLane (WireJsonWriter& writer, const VectorLane& lane);

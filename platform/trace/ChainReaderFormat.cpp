@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-namespace tonvo::trace
+namespace tonvo::platform
 {
 
 namespace
@@ -57,8 +57,6 @@ void appendChainReaderDropLine (std::string& text, std::uint64_t count)
     appendDecimal (text, count);
     text += '\n';
 }
-
-} // namespace tonvo::trace
 
 //==============================================================================
 namespace
@@ -195,8 +193,8 @@ std::vector<ChainTraceRecord> parseChainReaderTsv (std::string_view text, std::i
 
         if (line.front() == '#')
         {
-            if (line.starts_with (tonvo::trace::chainReaderDroppedPrefix))
-                dropped = saturatingAdd (dropped, leadingInteger<std::uint64_t> (line.substr (tonvo::trace::chainReaderDroppedPrefix.size())));
+            if (line.starts_with (tonvo::platform::chainReaderDroppedPrefix))
+                dropped = saturatingAdd (dropped, leadingInteger<std::uint64_t> (line.substr (tonvo::platform::chainReaderDroppedPrefix.size())));
 
             continue;
         }
@@ -215,3 +213,5 @@ std::vector<ChainTraceRecord> parseChainReaderTsv (std::string_view text, std::i
 
     return records;
 }
+
+} // namespace tonvo::platform

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::platform
+{
+
 //==============================================================================
 /*  The line format of "chain_reader.tsv", through which the Readers hand their
     PRODUCER and PUBLISH records to the main plug-in's chain check. The Readers write
@@ -20,9 +23,6 @@
     - a drop line: "# dropped " and a count of records the Reader's ring refused;
     - comment lines beginning with "#", such as the header the main plug-in writes.
 */
-
-namespace tonvo::trace
-{
 
 /** The file's name in the application-data folder. */
 inline constexpr const char* chainReaderFileName = "chain_reader.tsv";
@@ -39,8 +39,6 @@ void appendChainReaderLine (std::string& text, const ChainTraceRecord& record);
 /** Appends "# dropped " + count and a line feed. */
 void appendChainReaderDropLine (std::string& text, std::uint64_t count);
 
-} // namespace tonvo::trace
-
 /** Reads the records of a "chain_reader.tsv" text. Comment lines are skipped, drop
     lines add their counts to `droppedSum`, and a line that is not a well-formed record
     line is counted in `malformedLines` and skipped; either count may be null. Texts
@@ -48,3 +46,5 @@ void appendChainReaderDropLine (std::string& text, std::uint64_t count);
 std::vector<ChainTraceRecord> parseChainReaderTsv (std::string_view text,
                                                    std::int32_t* malformedLines = nullptr,
                                                    std::uint64_t* droppedSum = nullptr);
+
+} // namespace tonvo::platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace tonvo::trace
+namespace tonvo::platform
 {
 
 namespace fs = std::filesystem;
@@ -106,4 +106,4 @@ bool ChainTraceFiles::startReaderFile()
     return folder && replaceFile (*folder / chainReaderFileName, std::string (chainReaderHeaderLine) + "\n");
 }
 
-} // namespace tonvo::trace
+} // namespace tonvo::platform

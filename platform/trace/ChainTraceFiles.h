@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tonvo::trace
+namespace tonvo::platform
 {
 
 //==============================================================================
@@ -42,4 +42,4 @@ struct ChainTraceFiles
     static bool startReaderFile();
 };
 
-} // namespace tonvo::trace
+} // namespace tonvo::platform

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+namespace tonvo::platform
+{
+
 const char* traceHopName (int hop) noexcept
 {
     switch (hop)
@@ -18,18 +21,15 @@ const char* traceHopName (int hop) noexcept
     }
 }
 
-std::string_view ChainTraceRecord::sourceText() const noexcept  { return tonvo::trace::fieldText (source, sourceSize); }
-std::string_view ChainTraceRecord::metricText() const noexcept  { return tonvo::trace::fieldText (metric, metricSize); }
-std::string_view ChainTraceRecord::unitText() const noexcept    { return tonvo::trace::fieldText (unit, unitSize); }
-std::string_view ChainTraceRecord::printedText() const noexcept { return tonvo::trace::fieldText (text, textSize); }
+std::string_view ChainTraceRecord::sourceText() const noexcept  { return fieldText (source, sourceSize); }
+std::string_view ChainTraceRecord::metricText() const noexcept  { return fieldText (metric, metricSize); }
+std::string_view ChainTraceRecord::unitText() const noexcept    { return fieldText (unit, unitSize); }
+std::string_view ChainTraceRecord::printedText() const noexcept { return fieldText (text, textSize); }
 
-void ChainTraceRecord::setSource (std::string_view newSource) noexcept { tonvo::trace::copyTextField (source, sourceSize, newSource); }
-void ChainTraceRecord::setMetric (std::string_view newMetric) noexcept { tonvo::trace::copyTextField (metric, metricSize, newMetric); }
-void ChainTraceRecord::setUnit (std::string_view newUnit) noexcept     { tonvo::trace::copyTextField (unit, unitSize, newUnit); }
-void ChainTraceRecord::setText (std::string_view newText) noexcept     { tonvo::trace::copyTextField (text, textSize, newText); }
-
-namespace tonvo::trace
-{
+void ChainTraceRecord::setSource (std::string_view newSource) noexcept { copyTextField (source, sourceSize, newSource); }
+void ChainTraceRecord::setMetric (std::string_view newMetric) noexcept { copyTextField (metric, metricSize, newMetric); }
+void ChainTraceRecord::setUnit (std::string_view newUnit) noexcept     { copyTextField (unit, unitSize, newUnit); }
+void ChainTraceRecord::setText (std::string_view newText) noexcept     { copyTextField (text, textSize, newText); }
 
 void copyTextField (char* field, std::size_t capacity, std::string_view text) noexcept
 {
@@ -66,4 +66,4 @@ std::string_view fieldText (const char* field, std::size_t capacity) noexcept
     return std::string_view (field, end != nullptr ? (std::size_t) (static_cast<const char*> (end) - field) : capacity);
 }
 
-} // namespace tonvo::trace
+} // namespace tonvo::platform

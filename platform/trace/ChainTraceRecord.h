@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tonvo::platform
+{
+
 //==============================================================================
 /** The stage of the measurement chain a trace record was taken at.
 
@@ -70,9 +73,6 @@ struct ChainTraceRecord
 
 static_assert (sizeof (ChainTraceRecord) == 136, "the record layout is fixed");
 
-namespace tonvo::trace
-{
-
 /** Copies text into a fixed field of `capacity` bytes: at most capacity - 1 bytes, never
     splitting a UTF-8 sequence, invalid bytes replaced by U+FFFD, always NUL-terminated
     and zero-filled behind. Allocates nothing (the Reader calls it on the audio thread). */
@@ -81,4 +81,4 @@ void copyTextField (char* field, std::size_t capacity, std::string_view text) no
 /** The text of a fixed field up to its first NUL, never past the field's end. */
 std::string_view fieldText (const char* field, std::size_t capacity) noexcept;
 
-} // namespace tonvo::trace
+} // namespace tonvo::platform

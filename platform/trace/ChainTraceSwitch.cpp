@@ -4,7 +4,7 @@
 #include "platform/trace/TraceRing.h"
 #include "platform/Environment.h"
 
-namespace tonvo::trace
+namespace tonvo::platform
 {
 
 bool ChainTraceSwitch::isRequested() noexcept
@@ -35,4 +35,4 @@ bool ChainTraceSwitch::armReader (TraceRing& ring)
     return true;
 }
 
-} // namespace tonvo::trace
+} // namespace tonvo::platform

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-class TraceRing;
-
-namespace tonvo::trace
+namespace tonvo::platform
 {
+
+class TraceRing;
 
 //==============================================================================
 /** Switching the chain trace on. Tracing is off unless the environment variable
@@ -31,4 +31,4 @@ struct ChainTraceSwitch
     static bool armReader (TraceRing& ring);
 };
 
-} // namespace tonvo::trace
+} // namespace tonvo::platform

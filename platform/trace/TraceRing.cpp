@@ -5,6 +5,9 @@
 #include <string_view>
 #include <thread>
 
+namespace tonvo::platform
+{
+
 namespace
 {
     std::string_view textOrEmpty (const char* text) noexcept
@@ -201,3 +204,5 @@ TraceRing& traceRing() noexcept
     static TraceRing* const ring = new (storage) TraceRing();
     return *ring;
 }
+
+} // namespace tonvo::platform

@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <span>
 
+namespace tonvo::test
+{
+struct TraceRingTestAccess;
+}
+
+namespace tonvo::platform
+{
+
 //==============================================================================
 /** The lock-free ring every stage of the measurement chain logs its traced values into.
 
@@ -99,8 +107,10 @@ public:
     std::size_t countReady() const noexcept;
 
 private:
-    friend struct TraceRingTestAccess;
+    friend struct tonvo::test::TraceRingTestAccess;
 
+    // A plain enum: the states are the values of the std::atomic<std::uint32_t> words,
+    // stored and compare-exchanged as integers.
     enum SlotState : std::uint32_t
     {
         slotFree    = 0,
@@ -132,3 +142,5 @@ static_assert (std::atomic<std::uint64_t>::is_always_lock_free && std::atomic<st
 /** The module's ring, created cleared and disabled on the first call (thread-safe) and
     never destroyed, so that a drain from a destructor at exit still finds it. */
 TraceRing& traceRing() noexcept;
+
+} // namespace tonvo::platform

@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+namespace tonvo::platform
+{
+
 bool isTracedMetric (const char* metric) noexcept
 {
     if (metric == nullptr)
@@ -13,3 +16,5 @@ bool isTracedMetric (const char* metric) noexcept
 
     return false;
 }
+
+} // namespace tonvo::platform

@@ -2,6 +2,9 @@
 
 #include <array>
 
+namespace tonvo::platform
+{
+
 //==============================================================================
 /** One metric the chain trace follows, with the unit its records carry. */
 struct TracedMetric
@@ -25,3 +28,5 @@ inline constexpr std::array<TracedMetric, 8> tracedMetrics { {
 
 /** True when the name is exactly one of the eight traced metrics; false for null. */
 bool isTracedMetric (const char* metric) noexcept;
+
+} // namespace tonvo::platform

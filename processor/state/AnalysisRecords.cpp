@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::RealtimeSnapshot;
+
 namespace
 {
     // The metric fields share their names between Snapshot and RealtimeSnapshot.

@@ -81,11 +81,11 @@ struct AudioAnalysis
 };
 
 /** An AudioAnalysis of a final or live Snapshot, made for a genre and skill level. */
-AudioAnalysis makeAudioAnalysis (const MeasurementCoreV2::Snapshot& snapshot,
+AudioAnalysis makeAudioAnalysis (const tonvo::analyzer::MeasurementCoreV2::Snapshot& snapshot,
                                  const juce::String& genre, const juce::String& skillLevel);
 
 /** The same from a RealtimeSnapshot; the confidence note stays empty. */
-AudioAnalysis makeAudioAnalysisFromRealtime (const RealtimeSnapshot& snapshot,
+AudioAnalysis makeAudioAnalysisFromRealtime (const tonvo::analyzer::RealtimeSnapshot& snapshot,
                                              const juce::String& genre, const juce::String& skillLevel);
 
 //==============================================================================
@@ -154,5 +154,5 @@ namespace tonvo::processor
     /** The ChannelMeasurement of a consistent summary copy of a live slot, with the
         slot's current channel name: present, the display loudness switching to the
         momentary value at -69 LUFS and below, THD limited to 0..200 %. */
-    ChannelMeasurement makeChannelMeasurement (const ReaderWireSnapshot& wire, const juce::String& channelName);
+    ChannelMeasurement makeChannelMeasurement (const analyzer::ReaderWireSnapshot& wire, const juce::String& channelName);
 }

@@ -11,6 +11,10 @@
 #include <climits>
 #include <optional>
 
+using tonvo::reader::ChannelSlotBlock;
+
+using tonvo::platform::traceRing;
+
 namespace
 {
     constexpr const char* stateTag = "TONVOReaderState";

@@ -38,7 +38,7 @@ public:
     /** A Reader on the named shared block (tests use blocks of their own): maps the
         block when it can, claims a slot and names the channel after it, and starts
         the heartbeat timer. */
-    explicit ReaderAudioProcessor (std::string sharedBlockName = ChannelSlotMemory::defaultName());
+    explicit ReaderAudioProcessor (std::string sharedBlockName = tonvo::reader::ChannelSlotMemory::defaultName());
 
     /** Stops the timer, drains the trace a last time and gives the slot back. */
     ~ReaderAudioProcessor() override;
@@ -110,7 +110,7 @@ public:
 
     //==============================================================================
     /** The view of the shared block. */
-    const ChannelSlotMemory& getSharedBlock() const noexcept     { return memory; }
+    const tonvo::reader::ChannelSlotMemory& getSharedBlock() const noexcept { return memory; }
     /** The held slot 0..31, or -1. */
     int getSlot() const noexcept                                 { return lease.slot(); }
     /** The lease's owner id. */
@@ -133,7 +133,7 @@ private:
     void moveToSavedSlot (int savedSlot);
     void replaceName (const tonvo::reader::SlotName& newName);
 
-    ChannelSlotMemory memory;
+    tonvo::reader::ChannelSlotMemory memory;
     tonvo::reader::SlotLease lease;
     tonvo::reader::ReaderPublication publication;
     tonvo::reader::ChainTraceDrain traceDrain;

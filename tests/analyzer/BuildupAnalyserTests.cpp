@@ -10,6 +10,12 @@
 #include <utility>
 #include <vector>
 
+using tonvo::analyzer::BuildupAnalyser;
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::buildupStateName;
+using tonvo::analyzer::maxBuildupSeverityPerBand;
+
 namespace
 {
     namespace ErbBands = tonvo::analyzer::ErbBands;

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <vector>
 
-using tonvo::ErbRingIdentity;
+using tonvo::analyzer::AlignedErbFrame;
+using tonvo::analyzer::CrossChannelAligner;
+using tonvo::analyzer::ErbRingFrame;
+
+using tonvo::analyzer::ErbRingIdentity;
 using tonvo::test::FakeErbRing;
 
 namespace

@@ -5,6 +5,11 @@
 
 #include <vector>
 
+using tonvo::analyzer::CaptureIdentity;
+using tonvo::analyzer::ConfidenceReason;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::reasonBit;
+
 using namespace tonvo::test;
 
 TEST (EngineAllocation, TheHookCountsAllocations)

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::toRealtimeSnapshot;
+
 using namespace tonvo::test;
 
 namespace

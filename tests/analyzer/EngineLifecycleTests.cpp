@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::CaptureIdentity;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::toRealtimeSnapshot;
+
 using namespace tonvo::test;
 using tonvo::analyzer::BiquadCoefficients;
 using tonvo::analyzer::KWeighting;

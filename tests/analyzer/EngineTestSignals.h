@@ -113,7 +113,7 @@ inline StereoSignal noise (double rmsDbfs, double seconds, double rate, bool pin
 
 //==============================================================================
 /** Feeds a signal to an engine in blocks, as a host would. */
-inline void feed (MeasurementCoreV2& engine, const StereoSignal& signal, int blockSize = 512, int numChannels = 2)
+inline void feed (analyzer::MeasurementCoreV2& engine, const StereoSignal& signal, int blockSize = 512, int numChannels = 2)
 {
     for (std::int64_t done = 0; done < signal.size(); done += blockSize)
     {
@@ -124,11 +124,11 @@ inline void feed (MeasurementCoreV2& engine, const StereoSignal& signal, int blo
 }
 
 /** The final Snapshot of a signal measured by a fresh engine. */
-inline MeasurementCoreV2::Snapshot measure (const StereoSignal& signal, double rate,
-                                            const MeasurementCoreV2::Config& config = {}, int numChannels = 2)
+inline analyzer::MeasurementCoreV2::Snapshot measure (const StereoSignal& signal, double rate,
+                                                      const analyzer::MeasurementCoreV2::Config& config = {}, int numChannels = 2)
 {
     const float* channels[2] = { signal.left.data(), signal.right.data() };
-    return MeasurementCoreV2::analyseBuffer (channels, numChannels, signal.size(), rate, {}, config);
+    return analyzer::MeasurementCoreV2::analyseBuffer (channels, numChannels, signal.size(), rate, {}, config);
 }
 
 //==============================================================================

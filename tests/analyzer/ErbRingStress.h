@@ -42,11 +42,11 @@ inline float stressLevel (std::int64_t record, int band)
 template <typename Write, typename Drain>
 ErbRingStressOutcome runErbRingStress (std::int64_t recordCount, std::int64_t hop, Write&& write, Drain&& drain)
 {
-    CrossChannelAligner aligner;
+    analyzer::CrossChannelAligner aligner;
     aligner.setLengths (8192, (std::int32_t) hop, 3200);
     aligner.reset();
 
-    std::vector<AlignedErbFrame> cells (CrossChannelAligner::maxCellsPerBuild);
+    std::vector<analyzer::AlignedErbFrame> cells (analyzer::CrossChannelAligner::maxCellsPerBuild);
     ErbRingStressOutcome outcome;
     std::atomic<bool> writerDone { false };
 

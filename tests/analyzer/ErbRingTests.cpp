@@ -8,14 +8,20 @@
 #include <limits>
 #include <vector>
 
-using tonvo::ErbRingIdentity;
-using tonvo::readErbRingRecords;
+using tonvo::analyzer::ErbRingCursor;
+using tonvo::analyzer::ErbRingFrame;
+using tonvo::analyzer::MasterErbFeed;
+using tonvo::analyzer::MasterErbRing;
+using tonvo::analyzer::pushMasterErbRecord;
+
+using tonvo::analyzer::ErbRingIdentity;
+using tonvo::analyzer::readErbRingRecords;
 using tonvo::test::FakeErbRing;
 
 namespace
 {
     /** Reads everything the cursor can take now and returns the timelines taken. */
-    std::vector<std::int64_t> readTimelines (const tonvo::ErbRingReader& ring, ErbRingCursor& cursor,
+    std::vector<std::int64_t> readTimelines (const tonvo::analyzer::ErbRingReader& ring, ErbRingCursor& cursor,
                                              const ErbRingIdentity& expected)
     {
         std::vector<ErbRingFrame> frames (256);
@@ -131,14 +137,14 @@ TEST (ErbRingReading, DamagedValuesFromAnotherProcessAreCountedTorn)
     writeWith (33, std::numeric_limits<float>::infinity(), 2);
     writeWith (7, -std::numeric_limits<float>::infinity(), 3);
     writeWith (0, -30.0f, std::numeric_limits<std::int64_t>::min());
-    writeWith (0, -30.0f, tonvo::maxErbTimelineMagnitude + 1);
-    writeWith (0, -30.0f, tonvo::maxErbTimelineMagnitude);     // the largest accepted position
-    writeWith (0, -30.0f, -tonvo::maxErbTimelineMagnitude);
+    writeWith (0, -30.0f, tonvo::analyzer::maxErbTimelineMagnitude + 1);
+    writeWith (0, -30.0f, tonvo::analyzer::maxErbTimelineMagnitude);     // the largest accepted position
+    writeWith (0, -30.0f, -tonvo::analyzer::maxErbTimelineMagnitude);
     writeWith (12, -300.0f, 8);                                // very low, yet a level
 
     ErbRingCursor cursor;
     EXPECT_EQ (readTimelines (ring, cursor, ring.identity),
-               (std::vector<std::int64_t> { tonvo::maxErbTimelineMagnitude, -tonvo::maxErbTimelineMagnitude, 8 }));
+               (std::vector<std::int64_t> { tonvo::analyzer::maxErbTimelineMagnitude, -tonvo::analyzer::maxErbTimelineMagnitude, 8 }));
     EXPECT_EQ (cursor.torn, 5u);
 }
 

@@ -16,11 +16,11 @@ namespace tonvo::test
     writer in another process can: a record left half written (odd sequence), a record
     rewritten while the reader copies it, records of another take, a writer far ahead.
 */
-class FakeErbRing final : public ErbRingReader
+class FakeErbRing final : public analyzer::ErbRingReader
 {
 public:
     /** The identity write() stamps into records. */
-    ErbRingIdentity identity { 0x1234, 0, 1, 0 };
+    analyzer::ErbRingIdentity identity { 0x1234, 0, 1, 0 };
 
     /** Called inside copyEntry, after the copy, with the entry number: lets a test act as
         a writer that touches the entry while the reader holds it. */
@@ -29,7 +29,7 @@ public:
     /** Writes the next record by the protocol: levels all `levelDb`, the given timeline. */
     void write (std::int64_t timeline, float levelDb = -20.0f)
     {
-        ErbRingFrame frame;
+        analyzer::ErbRingFrame frame;
         frame.erbBandDb.fill (levelDb);
         frame.timelineSample = timeline;
         frame.frameIndex = (std::uint32_t) count;
@@ -37,7 +37,7 @@ public:
     }
 
     /** Writes the next record with these exact contents. */
-    void writeFrame (const ErbRingFrame& frame)
+    void writeFrame (const analyzer::ErbRingFrame& frame)
     {
         auto& entry = entries[count & 255];
         entry.sequence = (entry.sequence | 1u) + 1;
@@ -75,7 +75,7 @@ public:
         return entries[entry & 255].sequence;
     }
 
-    void copyEntry (std::uint32_t entry, ErbRingRecordCopy& destination) const noexcept override
+    void copyEntry (std::uint32_t entry, analyzer::ErbRingRecordCopy& destination) const noexcept override
     {
         destination = entries[entry & 255].copy;
 
@@ -87,7 +87,7 @@ private:
     struct Entry
     {
         std::uint32_t sequence = 0;
-        ErbRingRecordCopy copy;
+        analyzer::ErbRingRecordCopy copy;
     };
 
     std::array<Entry, 256> entries {};

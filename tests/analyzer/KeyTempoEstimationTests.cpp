@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::estimateKey;
+using tonvo::analyzer::estimateTempo;
+using tonvo::analyzer::KeyEstimate;
+using tonvo::analyzer::keyProfileCorrelation;
+using tonvo::analyzer::monoSample;
+using tonvo::analyzer::TempoEstimate;
+
 using tonvo::analyzer::keyFromChroma;
 using tonvo::analyzer::tempoFromAutocorrelation;
 

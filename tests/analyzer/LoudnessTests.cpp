@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+using tonvo::analyzer::ConfidenceReason;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::reasonBit;
+
 using namespace tonvo::test;
 using Snapshot = MeasurementCoreV2::Snapshot;
 

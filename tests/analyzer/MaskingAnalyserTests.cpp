@@ -11,6 +11,19 @@
 #include <utility>
 #include <vector>
 
+using tonvo::analyzer::AlignedErbFrame;
+using tonvo::analyzer::decodeMaskingCellKey;
+using tonvo::analyzer::MaskingCellAddress;
+using tonvo::analyzer::maskingCellKey;
+using tonvo::analyzer::MaskingEngineV2;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::maskingEventBefore;
+using tonvo::analyzer::MaskingMonitor;
+using tonvo::analyzer::MaskingParams;
+using tonvo::analyzer::MaskingState;
+using tonvo::analyzer::maskingStateName;
+using tonvo::analyzer::maxMaskingSeverityPerBand;
+
 namespace
 {
     using Levels = std::array<float, tonvo::analyzer::ErbBands::numBands>;

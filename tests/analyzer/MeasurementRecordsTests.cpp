@@ -5,6 +5,21 @@
 #include <cstring>
 #include <type_traits>
 
+using tonvo::analyzer::CaptureIdentity;
+using tonvo::analyzer::ConfidenceReason;
+using tonvo::analyzer::confidenceReasonMessage;
+using tonvo::analyzer::makeConfidenceNote;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::toRealtimeSnapshot;
+using tonvo::analyzer::validityBitName;
+using tonvo::analyzer::ValidityFlags;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidPerBandCorrelation;
+using tonvo::analyzer::ValidResonance2;
+
 using Snapshot = MeasurementCoreV2::Snapshot;
 
 TEST (MeasurementRecords, DefaultSnapshotHoldsTheSentinels)

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 using namespace tonvo::test;
 
 namespace

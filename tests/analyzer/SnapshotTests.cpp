@@ -2,6 +2,22 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ConfidenceReason;
+using tonvo::analyzer::makeConfidenceNote;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::reasonBit;
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidNoiseFloor;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+using tonvo::analyzer::ValidWetness;
+
 using namespace tonvo::test;
 using Snapshot = MeasurementCoreV2::Snapshot;
 

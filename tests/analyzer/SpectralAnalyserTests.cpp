@@ -9,6 +9,11 @@
 #include <cmath>
 #include <numeric>
 
+using tonvo::analyzer::findResonancePeaks;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::ResonancePeaks;
+
 using tonvo::analyzer::ErbBands::numBands;
 using tonvo::analyzer::PairedRealFft;
 using tonvo::analyzer::SpectralAnalyser;

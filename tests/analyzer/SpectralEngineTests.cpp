@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 using namespace tonvo::test;
 using Snapshot = MeasurementCoreV2::Snapshot;
 

@@ -9,6 +9,16 @@
 #include <memory>
 #include <vector>
 
+using tonvo::analyzer::AlignedErbFrame;
+using tonvo::analyzer::BuildupAnalyser;
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::CrossChannelAligner;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingMonitor;
+using tonvo::analyzer::MaskingParams;
+using tonvo::analyzer::MasterErbRing;
+
 namespace
 {
     constexpr int channelCount = 32;

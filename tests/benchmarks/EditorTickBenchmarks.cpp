@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <string>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
 namespace
 {
     constexpr int readerCount = 32;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 // The measurement engine's speed on a minute of programme material, at the start of a
 // take and with its lists near their 1200-s capacity, against libebur128 measuring
 // integrated loudness, loudness range and true peak of the same audio.

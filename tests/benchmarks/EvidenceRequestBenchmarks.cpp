@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+using tonvo::analyzer::MaskingEvent;
+
 namespace
 {
     /** A data source handing over one prepared box of the master, 32 chips and their

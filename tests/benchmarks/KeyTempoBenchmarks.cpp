@@ -3,6 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+using tonvo::analyzer::estimateKey;
+using tonvo::analyzer::estimateTempo;
+
 // The tempo and key estimators on three minutes of stereo at 48 kHz, as a reference
 // track or a full mix reaches them: pink noise with a bass line, a triad and a beat.
 

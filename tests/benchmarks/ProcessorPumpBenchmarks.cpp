@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+using tonvo::reader::ChannelSlotMemory;
+
 namespace
 {
     constexpr double rate = 48000.0;

@@ -11,6 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+using tonvo::reader::ErbRingRecord;
+
+using tonvo::analyzer::MeasurementCoreV2;
+
+using tonvo::platform::TraceRing;
+
 // What the Reader's audio thread spends on the shared block per block: the summary
 // under its sequence lock (about 780 bytes), one ring record per spectral frame, and
 // the whole publication of a 512-sample block with its engine.

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 using tonvo::analyzer::SpectralAnalyser;
 
 namespace

@@ -5,6 +5,10 @@
 #include <memory>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 // The Reader logs up to 18 records per audio block while tracing is on, and one flag
 // test per record while it is off: these show what that costs.
 static void BM_LogMetricWhileTracingIsOff (benchmark::State& state)

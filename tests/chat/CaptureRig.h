@@ -63,13 +63,13 @@ struct CaptureRig : ChatPanelRig
     {
         auto& reader = readers.emplace_back (std::make_unique<HandWrittenSlot> (link.readers, slot));
         reader->claim (200 + (std::uint64_t) slot, link.clock.nowMs());
-        publishByHand (reader->slot, name, link.clock.nowMs(), [&] (ChannelSlot& s)
+        publishByHand (reader->slot, name, link.clock.nowMs(), [&] (reader::ChannelSlot& s)
         {
             s.integrated_lufs.store (lufs);
             s.momentary_lufs.store (lufs);
             s.sample_peak_db.store (peakDb);
             s.capture_seconds.store (seconds);
-            s.validity_mask.store (ValidLevel | ValidLoudness);
+            s.validity_mask.store (analyzer::ValidLevel | analyzer::ValidLoudness);
         });
     }
 

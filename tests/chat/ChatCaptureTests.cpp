@@ -7,6 +7,8 @@
 
 using tonvo::chat::ChatComponent;
 
+using tonvo::platform::traceRing;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

@@ -583,7 +583,7 @@ TEST_F (ChatMeanwhile, TheCapturePeakCountsOnlyLiveReadersAboveMinusFiftyFiveWit
     rig.connectPlayingReader (4, "Hat", -54.0f, -2.0f);
     rig.connectPlayingReader (5, "Quiet", -56.0f, 1.0f);   // below -55: not playing
     rig.connectPlayingReader (6, "NoLevel", -14.0f, 3.0f); // its level is not valid
-    rig.readers.back()->slot.validity_mask.store (ValidLoudness);
+    rig.readers.back()->slot.validity_mask.store (tonvo::analyzer::ValidLoudness);
     enter (ChatMode::fullMix);
     rig.armAndStartPlaying();
     rig.tickFor (3000, 100);

@@ -9,6 +9,8 @@ using namespace tonvo::ui;
 
 using tonvo::chat::ChatComponent;
 
+using tonvo::analyzer::ValidLoudness;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

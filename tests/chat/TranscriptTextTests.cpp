@@ -29,6 +29,9 @@ using tonvo::chat::splitHeading;
 using tonvo::chat::TranscriptLineKind;
 using tonvo::chat::TranscriptSpan;
 
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+
 namespace
 {
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

@@ -73,8 +73,8 @@ inline ChannelMeasurement liveKick()
     m.spectralFlatness = 0.123f;
     m.bandFraction = { 0.40f, 0.15f, 0.03f, 0.05f, 0.20f, 0.10f, 0.07f };
     m.bandDb = { -12.3f, -20.0f, -31.5f, -30.0f, -24.0f, -28.0f, -40.0f };
-    m.validityMask = ValidLoudness | ValidTransient | ValidAttack | ValidDecay | ValidPitch | ValidSpectralFlatness
-                     | ValidBands | ValidLevel;
+    m.validityMask = analyzer::ValidLoudness | analyzer::ValidTransient | analyzer::ValidAttack | analyzer::ValidDecay | analyzer::ValidPitch | analyzer::ValidSpectralFlatness
+                     | analyzer::ValidBands | analyzer::ValidLevel;
     return m;
 }
 
@@ -82,7 +82,7 @@ inline ChannelMeasurement liveKick()
     Reader would (the loudness as integrated and momentary value). */
 inline void publishRecord (HandWrittenSlot& reader, const ChannelMeasurement& m, double nowMs)
 {
-    publishByHand (reader.slot, m.channelName.toRawUTF8(), nowMs, [&m] (ChannelSlot& s)
+    publishByHand (reader.slot, m.channelName.toRawUTF8(), nowMs, [&m] (reader::ChannelSlot& s)
     {
         s.integrated_lufs.store (m.displayLufs);
         s.momentary_lufs.store (m.displayLufs);

@@ -7,6 +7,16 @@
 
 using namespace tonvo::ui;
 
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
 using namespace tonvo::test;
 using namespace tonvo::chat;
 using Status = VisualAdviceStatus;

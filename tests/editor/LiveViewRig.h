@@ -27,13 +27,13 @@ struct LiveViewRig
     {
         HandWrittenSlot reader (link.readers, slot);
         reader.claim (0x1000u + (std::uint64_t) slot, link.clock.nowMs());
-        publishByHand (reader.slot, name, link.clock.nowMs(), [&] (ChannelSlot& s)
+        publishByHand (reader.slot, name, link.clock.nowMs(), [&] (reader::ChannelSlot& s)
         {
             for (std::size_t b = 0; b < shares.size(); ++b)
                 s.band_fraction[b].store (shares[b]);
 
             s.active_rms_db.store (activeRmsDb);
-            s.validity_mask.store (ValidLevel | ValidBands);
+            s.validity_mask.store (analyzer::ValidLevel | analyzer::ValidBands);
         });
     }
 

@@ -27,13 +27,13 @@ namespace tonvo::test
 /** The validity bits the builder's sources assert unless told otherwise: levels, true
     peak, loudness, loudness range, bands, dynamics, transients, stereo and per-band
     correlation. */
-inline constexpr std::uint64_t measuredBits = ValidLevel | ValidTruePeak | ValidLoudness | ValidLra | ValidBands
-                                            | ValidDynamics | ValidTransient | ValidStereo | ValidPerBandCorrelation;
+inline constexpr std::uint64_t measuredBits = analyzer::ValidLevel | analyzer::ValidTruePeak | analyzer::ValidLoudness | analyzer::ValidLra | analyzer::ValidBands
+                                              | analyzer::ValidDynamics | analyzer::ValidTransient | analyzer::ValidStereo | analyzer::ValidPerBandCorrelation;
 
 /** The flag bytes of a packed validity mask (bytes 18 and 19 hold bits 19 and 18). */
-inline ValidityFlags validityFlagsOf (std::uint64_t mask)
+inline analyzer::ValidityFlags validityFlagsOf (std::uint64_t mask)
 {
-    std::array<std::uint8_t, ValidityFlags::size> bytes {};
+    std::array<std::uint8_t, analyzer::ValidityFlags::size> bytes {};
 
     for (std::size_t i = 0; i < bytes.size(); ++i)
     {
@@ -41,17 +41,17 @@ inline ValidityFlags validityFlagsOf (std::uint64_t mask)
         bytes[i] = (mask >> bit) & 1u ? 1 : 0;
     }
 
-    return ValidityFlags::fromBytes (bytes);
+    return analyzer::ValidityFlags::fromBytes (bytes);
 }
 
 /** A master record of the generation asserting `validity` (0: only bookkeeping). */
-inline RealtimeSnapshot masterRecord (std::uint32_t generation, std::uint64_t validity = measuredBits)
+inline analyzer::RealtimeSnapshot masterRecord (std::uint32_t generation, std::uint64_t validity = measuredBits)
 {
-    RealtimeSnapshot r;
+    analyzer::RealtimeSnapshot r;
     r.validityFlags = validityFlagsOf (validity);
     r.captureId = 70;
     r.generation = generation;
-    r.sourceKind = (std::uint8_t) SourceKind::masterBus;
+    r.sourceKind = (std::uint8_t) analyzer::SourceKind::masterBus;
     r.sampleRate = 48000.0;
     r.numChannels = 2;
     r.sampleCount = 480000;
@@ -81,11 +81,11 @@ inline RealtimeSnapshot masterRecord (std::uint32_t generation, std::uint64_t va
 
 /** A Reader wire of chip n (Reader slot n - 1) and the generation, asserting `validity`
     (0: only bookkeeping), its ERB bands measured when `erbValid`. */
-inline ReaderWireSnapshot chipWire (int chipNumber, std::uint32_t generation, std::uint64_t validity = measuredBits,
-                                    bool erbValid = true)
+inline analyzer::ReaderWireSnapshot chipWire (int chipNumber, std::uint32_t generation, std::uint64_t validity = measuredBits,
+                                              bool erbValid = true)
 {
     const auto n = (float) chipNumber;
-    ReaderWireSnapshot w;
+    analyzer::ReaderWireSnapshot w;
     w.owner_id = 0x1000 + (std::uint64_t) chipNumber;
     w.analysis_generation = generation;
     w.validity_mask = validity;
@@ -134,9 +134,9 @@ inline ReaderTransportStatus readerLease (bool fresh)
 }
 
 /** A masking finding of chip `masker` over chip `target` (chip numbers, 1-based). */
-inline MaskingEvent maskingBetween (int maskerChip, int targetChip, std::int32_t state = 3, std::int32_t severity = 2)
+inline analyzer::MaskingEvent maskingBetween (int maskerChip, int targetChip, std::int32_t state = 3, std::int32_t severity = 2)
 {
-    MaskingEvent e;
+    analyzer::MaskingEvent e;
     e.maskerSlot = maskerChip - 1;
     e.targetSlot = targetChip - 1;
     e.bandStartHz = 80.0f;
@@ -154,9 +154,9 @@ inline MaskingEvent maskingBetween (int maskerChip, int targetChip, std::int32_t
 }
 
 /** A buildup finding in 80-300 Hz with one contributing chip. */
-inline BuildupEvent buildupIn (int contributorChip, std::int32_t state = 3)
+inline analyzer::BuildupEvent buildupIn (int contributorChip, std::int32_t state = 3)
 {
-    BuildupEvent e;
+    analyzer::BuildupEvent e;
     e.bandStartHz = 80.0f;
     e.bandEndHz = 300.0f;
     e.measuredLevelDb = -4.0f;
@@ -220,7 +220,7 @@ public:
     }
 
     /** Files the master from a record of the caller's. */
-    BoxBuilder& masterFrom (const RealtimeSnapshot& record)
+    BoxBuilder& masterFrom (const analyzer::RealtimeSnapshot& record)
     {
         box_.ingestMasterRealtime (record);
         return *this;
@@ -248,7 +248,7 @@ public:
     }
 
     /** Files chip n from a wire of the caller's. */
-    BoxBuilder& chipFrom (int chipNumber, const ReaderWireSnapshot& wire, const std::string& name,
+    BoxBuilder& chipFrom (int chipNumber, const analyzer::ReaderWireSnapshot& wire, const std::string& name,
                           const ReaderTransportStatus& lease = readerLease (true))
     {
         box_.ingestReaderWire (chipNumber - 1, wire, name, lease);
@@ -259,7 +259,7 @@ public:
         asserting `validity`. */
     BoxBuilder& reference (int referenceNumber, std::uint64_t validity = measuredBits)
     {
-        MeasurementCoreV2::Snapshot s;
+        analyzer::MeasurementCoreV2::Snapshot s;
         s.identity.sourceId = "ref" + std::to_string (referenceNumber) + ".wav";
         s.validityFlags = validityFlagsOf (validity);
         s.sampleRate = 44100.0;
@@ -281,20 +281,20 @@ public:
 
     /** Files the masking family with the default calibration, of the generation (the
         box's when not given). */
-    BoxBuilder& masking (std::vector<MaskingEvent> events, std::optional<std::int32_t> familyGeneration = {})
+    BoxBuilder& masking (std::vector<analyzer::MaskingEvent> events, std::optional<std::int32_t> familyGeneration = {})
     {
-        box_.ingestMasking (std::move (events), MaskingParams {}, familyGeneration.value_or (box_.capture.generation));
+        box_.ingestMasking (std::move (events), analyzer::MaskingParams {}, familyGeneration.value_or (box_.capture.generation));
         return *this;
     }
 
     /** Files the buildup family with the default calibration, the genre envelope (-6 dB
         in every band) when `withEnvelope`, of the generation (the box's when not given). */
-    BoxBuilder& buildup (std::vector<BuildupEvent> events, bool withEnvelope = true,
+    BoxBuilder& buildup (std::vector<analyzer::BuildupEvent> events, bool withEnvelope = true,
                          std::optional<std::int32_t> familyGeneration = {})
     {
         std::array<float, analyzer::ErbBands::numBands> envelope;
         envelope.fill (-6.0f);
-        box_.ingestBuildup (std::move (events), BuildupParams {}, withEnvelope ? &envelope : nullptr,
+        box_.ingestBuildup (std::move (events), analyzer::BuildupParams {}, withEnvelope ? &envelope : nullptr,
                             familyGeneration.value_or (box_.capture.generation));
         return *this;
     }

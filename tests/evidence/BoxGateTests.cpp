@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::MaskingParams;
+
 using tonvo::test::BoxBuilder;
 using tonvo::test::buildupIn;
 using tonvo::test::maskingBetween;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidLra;
+
 using tonvo::test::BoxBuilder;
 using tonvo::test::measuredBits;
 

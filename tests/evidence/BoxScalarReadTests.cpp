@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::ValidLoudness;
+
 namespace
 {
     constexpr std::int32_t captureGeneration = 7;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidityFlags;
+
 using namespace tonvo::evidence;
 
 namespace

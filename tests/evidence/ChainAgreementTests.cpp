@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::parseChainReaderTsv;
+using tonvo::platform::TraceHop;
+
 namespace
 {
     constexpr std::int32_t generation = 7;
@@ -514,14 +518,14 @@ TEST (ChainEvaluate, JoinsTheRingWithTheReaderFileAndRunsTheSelfTest)
     ring->logMetric (TraceHop::BOX, generation - 1, 30, "chip:4", "integrated_lufs", "LUFS", -1.0, 0); // filtered out
 
     // The Reader's stages, through the Reader's own line writer and the file parser.
-    std::string file = std::string (tonvo::trace::chainReaderHeaderLine) + "\n";
+    std::string file = std::string (tonvo::platform::chainReaderHeaderLine) + "\n";
 
     for (std::uint32_t sequence : { 10u, 12u })
     {
         for (const auto hop : { TraceHop::PRODUCER, TraceHop::PUBLISH })
         {
             const auto value = sequence == 12 ? -14.5 : -15.0;
-            tonvo::trace::appendChainReaderLine (file, record (hop, value, sequence));
+            tonvo::platform::appendChainReaderLine (file, record (hop, value, sequence));
         }
     }
 

@@ -28,11 +28,11 @@ namespace tonvo::test
 /** Switches the chain trace on for the case ("TONVO_V2_CHAIN_TRACE"=1) and off again. */
 struct ChainTraceRequested
 {
-    ChainTraceRequested() { ::setenv (tonvo::trace::ChainTraceSwitch::variableName, "1", 1); }
+    ChainTraceRequested() { ::setenv (tonvo::platform::ChainTraceSwitch::variableName, "1", 1); }
     ~ChainTraceRequested()
     {
-        ::unsetenv (tonvo::trace::ChainTraceSwitch::variableName);
-        traceRing().setEnabled (false);
+        ::unsetenv (tonvo::platform::ChainTraceSwitch::variableName);
+        platform::traceRing().setEnabled (false);
     }
 };
 
@@ -40,26 +40,26 @@ struct ChainTraceRequested
     with the file's malformed lines and dropped sum. */
 struct ReaderTraceFile
 {
-    std::vector<ChainTraceRecord> records;
+    std::vector<platform::ChainTraceRecord> records;
     std::int32_t malformed = 0;
     std::uint64_t dropped = 0;
 
     static ReaderTraceFile read()
     {
         ReaderTraceFile file;
-        const auto path = tonvo::trace::ChainTraceFiles::readerFile();
+        const auto path = tonvo::platform::ChainTraceFiles::readerFile();
 
         if (! path || ! std::filesystem::is_regular_file (*path))
             return file;
 
         std::ifstream in (*path, std::ios::binary);
         const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        file.records = parseChainReaderTsv (text, &file.malformed, &file.dropped);
+        file.records = platform::parseChainReaderTsv (text, &file.malformed, &file.dropped);
         return file;
     }
 
     /** A record of the stage, generation, source and publication sequence is in the file. */
-    bool holds (TraceHop hop, std::uint32_t generation, const std::string& source, std::uint32_t sequence,
+    bool holds (platform::TraceHop hop, std::uint32_t generation, const std::string& source, std::uint32_t sequence,
                 const std::string& metric) const
     {
         for (const auto& r : records)
@@ -82,7 +82,7 @@ inline ChainAgreementReport checkRequestChains (std::uint32_t generation, const 
     if (file.malformed > 0)
         report.dropped += (std::uint64_t) file.malformed;
 
-    traceRing().setEnabled (false);
+    platform::traceRing().setEnabled (false);
     return report;
 }
 

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
-using tonvo::trace::appendChainReaderDropLine;
-using tonvo::trace::appendChainReaderLine;
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::parseChainReaderTsv;
+using tonvo::platform::TraceHop;
+
+using tonvo::platform::appendChainReaderDropLine;
+using tonvo::platform::appendChainReaderLine;
 
 namespace
 {
@@ -92,7 +96,7 @@ TEST (ChainReaderFormat, ReadsBackWhatTheReadersWriterWrote)
     noUnit.setUnit ("");
     written.push_back (noUnit);
 
-    std::string text = std::string (tonvo::trace::chainReaderHeaderLine) + "\n";
+    std::string text = std::string (tonvo::platform::chainReaderHeaderLine) + "\n";
 
     for (const auto& record : written)
         appendChainReaderLine (text, record);

@@ -12,6 +12,10 @@
 #include <sstream>
 #include <sys/stat.h>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 namespace fs = std::filesystem;
 using tonvo::chain::ChainReportFile;
 using tonvo::test::TestSandbox;
@@ -83,18 +87,18 @@ TEST (ChainReportFile, TheReaderFilesLossesAreCountedAsDropped)
     auto& ring = armedRing();
     logMasterChain (ring);
 
-    std::string file = std::string (tonvo::trace::chainReaderHeaderLine) + "\n";
+    std::string file = std::string (tonvo::platform::chainReaderHeaderLine) + "\n";
     ChainTraceRecord reader;
     reader.generation = (std::uint32_t) generation;
     reader.hop = (std::uint8_t) TraceHop::PUBLISH;
     reader.setSource ("chip:2");
     reader.setMetric ("integrated_lufs");
     reader.sequence = 4;
-    tonvo::trace::appendChainReaderLine (file, reader);
-    tonvo::trace::appendChainReaderDropLine (file, 5);
+    tonvo::platform::appendChainReaderLine (file, reader);
+    tonvo::platform::appendChainReaderDropLine (file, 5);
     file += "3\tcut short\n";
-    tonvo::trace::appendChainReaderDropLine (file, 5);
-    ASSERT_TRUE (tonvo::trace::ChainTraceFiles::appendToReaderFile (file));
+    tonvo::platform::appendChainReaderDropLine (file, 5);
+    ASSERT_TRUE (tonvo::platform::ChainTraceFiles::appendToReaderFile (file));
 
     const auto report = ChainReportFile::writeForRequest (ring, generation, masterLoudness(), {});
     ASSERT_TRUE (report);
@@ -133,7 +137,7 @@ TEST (ChainReportFile, AReaderFileBeyondTheLimitCountsItsUnreadRestAsLost)
     reader.hop = 1;
 
     for (int i = 0; i < 10; ++i)
-        tonvo::trace::appendChainReaderLine (text, reader);
+        tonvo::platform::appendChainReaderLine (text, reader);
 
     const auto file = TestSandbox::caseFolder() / "reader.tsv";
     { std::ofstream (file, std::ios::binary) << text; }

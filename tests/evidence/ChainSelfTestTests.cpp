@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+
 namespace
 {
     const std::vector<std::string> allChecks {

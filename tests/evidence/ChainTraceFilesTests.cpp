@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using tonvo::test::TestSandbox;
+using tonvo::platform::ChainTraceFiles;
+using tonvo::platform::ChainTraceSwitch;
 using tonvo::test::applicationDataFolder;
 using tonvo::test::fileContents;
-using tonvo::trace::ChainTraceFiles;
-using tonvo::trace::ChainTraceSwitch;
+using tonvo::test::TestSandbox;
 
 namespace
 {
@@ -44,7 +44,7 @@ TEST (ChainTraceFiles, ALongAppendArrivesWholeAndInOrder)
     std::string text;
 
     for (int i = 0; i < 2000; ++i) // far more than one write's worth
-        tonvo::trace::appendChainReaderLine (text, tonvo::test::traceRecord (7, (double) i));
+        tonvo::platform::appendChainReaderLine (text, tonvo::test::traceRecord (7, (double) i));
 
     ASSERT_GT (text.size(), 4 * ChainTraceFiles::appendChunkSize);
     const auto file = TestSandbox::caseFolder() / "lines.tsv";

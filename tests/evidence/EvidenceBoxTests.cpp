@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingParams;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+
 using namespace tonvo::evidence;
 
 namespace

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 using namespace tonvo::evidence;
 using tonvo::test::BoxBuilder;
 using tonvo::test::ScriptedProductSource;

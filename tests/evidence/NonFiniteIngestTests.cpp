@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-
+using tonvo::analyzer::ReaderWireSnapshot;
 
 namespace
 {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidPitch;
+
 using namespace tonvo::evidence;
 using tonvo::test::BoxBuilder;
 using tonvo::test::ScriptedTolerances;

@@ -67,7 +67,7 @@ inline EvidenceBox goldenMasterBox()
     chip 4 carries no attack counts. */
 inline EvidenceBox dedicatedFieldsBox()
 {
-    auto record = masterRecord (7, measuredBits | ValidAttack);
+    auto record = masterRecord (7, measuredBits | analyzer::ValidAttack);
     record.sampleCount = 8589934593ull;   // 2^33 + 1
     record.signalFingerprint.fill (0.0f);
     record.confidenceReasonMask = 4 | 16;
@@ -75,7 +75,7 @@ inline EvidenceBox dedicatedFieldsBox()
     auto uncounted = chipWire (4, 7);
     uncounted.attack_usable_count = 0xffffffffu;   // all ones on the wire: no count was read
 
-    return BoxBuilder().masterFrom (record).chip (3, { .validity = measuredBits | ValidAttack })
+    return BoxBuilder().masterFrom (record).chip (3, { .validity = measuredBits | analyzer::ValidAttack })
                .chipFrom (4, uncounted, "Snare").sealed();
 }
 

@@ -9,6 +9,14 @@
 #include <type_traits>
 #include <utility>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotHeader;
+
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidPitch;
+
 using namespace tonvo::evidence;
 
 namespace

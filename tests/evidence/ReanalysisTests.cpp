@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+
 using namespace tonvo::evidence;
 using tonvo::test::BoxBuilder;
 using tonvo::test::ScriptedTolerances;

@@ -100,7 +100,7 @@ inline EvidenceBox boxWithSealViolation (std::int32_t generation, std::uint64_t 
 {
     auto box = fullMixBox (generation, captureId);
     box.seal();
-    box.ingestMasking ({}, MaskingParams {}, generation);
+    box.ingestMasking ({}, analyzer::MaskingParams {}, generation);
     box.sealed = false;
     return box;
 }

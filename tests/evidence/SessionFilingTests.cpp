@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+using tonvo::platform::TraceRing;
+
 using namespace tonvo::evidence;
 using tonvo::test::ScriptedProductSource;
 

@@ -9,9 +9,17 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::isTracedMetric;
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::TraceHop;
+using tonvo::platform::traceHopName;
+using tonvo::platform::TraceRing;
+using tonvo::platform::traceRing;
+
 using tonvo::test::makeTraceRing;
 using tonvo::test::traceRecord;
-
+using tonvo::test::TraceRingTestAccess;
 
 namespace
 {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+
 namespace
 {
     constexpr auto none = MetricVerdict::positionNone;

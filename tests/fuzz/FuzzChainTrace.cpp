@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+using tonvo::platform::parseChainReaderTsv;
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     std::int32_t malformed = 0;

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidResonance;
+using tonvo::analyzer::ValidResonance2;
+using tonvo::analyzer::ValidTruePeak;
+
 using tonvo::test::EchoTolerances;
 
 namespace

@@ -5,6 +5,14 @@
 #include <cstring>
 #include <limits>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::toRealtimeSnapshot;
+using tonvo::analyzer::ValidPerBandCorrelation;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidResonance2;
+using tonvo::analyzer::ValidThd;
+
 TEST (AnalysisRecords, DefaultsOfRecordsNeverFilled)
 {
     const AudioAnalysis a;

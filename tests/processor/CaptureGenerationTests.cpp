@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::SourceKind;
+
 using tonvo::test::ProcessorRig;
 
 namespace

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingState;
+
 using tonvo::processor::CrossChannelAnalysis;
 using tonvo::test::LinkRig;
 

@@ -6,6 +6,11 @@
 
 #include <regex>
 
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingState;
+
 using tonvo::processor::crossChannelMaskingReport;
 
 namespace

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <regex>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidLevel;
+
 using tonvo::processor::crossStemMaskingReport;
 
 namespace

@@ -19,7 +19,7 @@ namespace tonvo::test
 /** A Reader's slot written by hand: the lease words, a publication and ring records. */
 struct HandWrittenSlot
 {
-    HandWrittenSlot (ChannelSlotMemory& memory, int index) : slot (*memory.writableSlot (index)) {}
+    HandWrittenSlot (reader::ChannelSlotMemory& memory, int index) : slot (*memory.writableSlot (index)) {}
 
     void claim (std::uint64_t owner, double heartbeatMs)
     {
@@ -41,12 +41,12 @@ struct HandWrittenSlot
     void publish (const char* name, float integrated, float momentary, double publishedMs,
                   float thd = 0.0f, std::uint32_t generation = 0, std::uint32_t epoch = 0)
     {
-        publishByHand (slot, name, publishedMs, [&] (ChannelSlot& s)
+        publishByHand (slot, name, publishedMs, [&] (reader::ChannelSlot& s)
         {
             s.integrated_lufs.store (integrated);
             s.momentary_lufs.store (momentary);
             s.thd_percent.store (thd);
-            s.validity_mask.store (ValidLoudness | ValidThd);
+            s.validity_mask.store (analyzer::ValidLoudness | analyzer::ValidThd);
             s.analysis_generation.store (generation);
             s.transport_epoch.store (epoch);
             s.take_start_sample.store (9600);
@@ -54,7 +54,7 @@ struct HandWrittenSlot
     }
 
     /** `count` records numbered from 0, record i at timeline 4096 i with every band at -i dB. */
-    void writeRecords (int count, const tonvo::ErbRingIdentity& identity)
+    void writeRecords (int count, const tonvo::analyzer::ErbRingIdentity& identity)
     {
         float levels[34];
 
@@ -65,7 +65,7 @@ struct HandWrittenSlot
         }
     }
 
-    ChannelSlot& slot;
+    reader::ChannelSlot& slot;
 };
 
 /** A rig with the Readers' side of its block: created, and opened by the processor. */
@@ -79,7 +79,7 @@ struct LinkRig
 
     FakeClock clock { 1000000.0 };
     ProcessorRig rig;
-    ChannelSlotMemory readers { rig.blockName.get() };
+    reader::ChannelSlotMemory readers { rig.blockName.get() };
     TonvoAudioProcessor& processor = *rig.processor;
 };
 
@@ -89,7 +89,7 @@ struct LinkRig
     the host timeline at the end of its 8192-sample frame. */
 struct SpectrumReader
 {
-    SpectrumReader (ChannelSlotMemory& memory, int slotIndex, const char* channelName, std::uint64_t owner)
+    SpectrumReader (reader::ChannelSlotMemory& memory, int slotIndex, const char* channelName, std::uint64_t owner)
         : slot (memory, slotIndex), name (channelName), identity { owner, 0, 0, 0 }
     {
         levels.fill (-120.0f);
@@ -137,7 +137,7 @@ struct SpectrumReader
 
     HandWrittenSlot slot;
     const char* name;
-    tonvo::ErbRingIdentity identity;
+    tonvo::analyzer::ErbRingIdentity identity;
     std::array<float, analyzer::ErbBands::numBands> levels {};
     std::int64_t nextFrameEnd = 8192;
     std::uint32_t frameIndex = 0;

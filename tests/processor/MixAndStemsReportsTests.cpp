@@ -12,6 +12,10 @@
 
 #include <thread>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidLevel;
+
 using tonvo::processor::MixAndStemsReports;
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorRig;

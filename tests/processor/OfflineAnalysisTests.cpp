@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidLevel;
+
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorRig;
 

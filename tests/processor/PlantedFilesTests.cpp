@@ -90,15 +90,15 @@ TEST (PlantedFiles, APipeAtTheSettingsFileReadsDefaultsAndRefusesSaves)
 
 TEST (PlantedFiles, APipeAtTheReaderTraceFileRefusesTheAppend)
 {
-    const auto file = *tonvo::trace::ChainTraceFiles::readerFile();
+    const auto file = *tonvo::platform::ChainTraceFiles::readerFile();
     plantPipe (file);
 
-    EXPECT_LT (timed ([] { EXPECT_FALSE (tonvo::trace::ChainTraceFiles::appendToReaderFile ("row\n")); }), promptly);
+    EXPECT_LT (timed ([] { EXPECT_FALSE (tonvo::platform::ChainTraceFiles::appendToReaderFile ("row\n")); }), promptly);
 
     // A new trace replaces the pipe with a file rather than writing into it.
-    ASSERT_TRUE (tonvo::trace::ChainTraceFiles::startReaderFile());
+    ASSERT_TRUE (tonvo::platform::ChainTraceFiles::startReaderFile());
     EXPECT_FALSE (isPipe (file));
-    EXPECT_TRUE (tonvo::trace::ChainTraceFiles::appendToReaderFile ("row\n"));
+    EXPECT_TRUE (tonvo::platform::ChainTraceFiles::appendToReaderFile ("row\n"));
 }
 
 TEST (PlantedFiles, APipeAtTheReaderProbeFileRefusesTheLine)

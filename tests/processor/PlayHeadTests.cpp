@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using tonvo::analyzer::SourceKind;
+
 using tonvo::test::ProcessorRig;
 
 namespace

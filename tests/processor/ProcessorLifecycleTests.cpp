@@ -7,6 +7,10 @@
 #include <map>
 #include <thread>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::ValidLevel;
+
 using tonvo::test::ProcessorRig;
 
 namespace

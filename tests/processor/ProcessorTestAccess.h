@@ -45,7 +45,7 @@ struct ProcessorTestAccess
     }
 
     /** The store the master measurement is published through. */
-    static platform::SequencedDoubleBuffer<RealtimeSnapshot>& masterSnapshotStore (TonvoAudioProcessor& processor)
+    static platform::SequencedDoubleBuffer<analyzer::RealtimeSnapshot>& masterSnapshotStore (TonvoAudioProcessor& processor)
     {
         return masterPath (processor).realtimeSnapshots;
     }
@@ -58,8 +58,8 @@ struct ProcessorTestAccess
 
     /** Replaces the published whole-capture masking and buildup events, as a tick of the
         cross-channel analysis does. */
-    static void publishCrossChannelEvents (TonvoAudioProcessor& processor, std::vector<MaskingEvent> cumulativeMasking,
-                                           std::vector<BuildupEvent> buildup)
+    static void publishCrossChannelEvents (TonvoAudioProcessor& processor, std::vector<analyzer::MaskingEvent> cumulativeMasking,
+                                           std::vector<analyzer::BuildupEvent> buildup)
     {
         const_cast<processor::CrossChannelPump&> (processor.crossChannel())
             .publishEvents (std::move (cumulativeMasking), std::move (buildup));

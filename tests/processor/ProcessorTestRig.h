@@ -77,9 +77,9 @@ struct ProcessorRig
         return [=] (long i, int) { return (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) i / rate)); };
     }
 
-    RealtimeSnapshot snapshot() const
+    analyzer::RealtimeSnapshot snapshot() const
     {
-        RealtimeSnapshot copy;
+        analyzer::RealtimeSnapshot copy;
         processor->readRealtimeSnapshot (copy);
         return copy;
     }

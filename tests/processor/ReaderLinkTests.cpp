@@ -2,6 +2,13 @@
 
 #include <vector>
 
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::analyzer::ErbRingCursor;
+using tonvo::analyzer::ErbRingFrame;
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::ValidThd;
+
 using tonvo::test::FakeClock;
 using tonvo::test::HandWrittenSlot;
 using tonvo::test::LinkRig;
@@ -250,7 +257,7 @@ TEST (ReaderLinkRing, ARingThatMoved300RecordsCounts44OverrunAndReturns256)
 {
     LinkRig link;
     HandWrittenSlot slot (link.readers, 6);
-    const tonvo::ErbRingIdentity identity { 61, 0, 4, 2 };
+    const tonvo::analyzer::ErbRingIdentity identity { 61, 0, 4, 2 };
     const auto& reader = link.processor.channels().link();
     std::vector<ErbRingFrame> frames (256);
     ErbRingCursor cursor;

@@ -9,6 +9,13 @@
 
 #include <thread>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidTruePeak;
+
 using tonvo::processor::ReferenceReports;
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorRig;

@@ -14,6 +14,9 @@
 #include <optional>
 #include <string_view>
 
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::SourceKind;
+
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorRig;
 

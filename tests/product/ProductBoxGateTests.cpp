@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::tracedMetrics;
+
 using tonvo::product::ProductDataSourceV2;
 using tonvo::test::sealedBoxFrom;
 

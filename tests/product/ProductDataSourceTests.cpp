@@ -16,6 +16,21 @@
 #include <string>
 #include <vector>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::RealtimeSnapshot;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidStereo;
+
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::traceHopName;
+using tonvo::platform::TraceRing;
+using tonvo::platform::traceRing;
+
 using tonvo::product::ProductDataSourceV2;
 using tonvo::test::FakeClock;
 using tonvo::test::ProcessorRig;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using tonvo::platform::TraceRing;
+
 using tonvo::evidence::EvidenceSession;
 using tonvo::product::ProductDataSourceV2;
 using tonvo::test::HandWrittenSlot;

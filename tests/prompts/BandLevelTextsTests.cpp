@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+
 using namespace tonvo::prompts;
 using tonvo::test::EchoPromptTolerances;
 using tonvo::test::FakeProcessorReads;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidPitch;
+
 using namespace tonvo::prompts;
 
 namespace

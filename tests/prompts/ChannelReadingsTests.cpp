@@ -5,6 +5,16 @@
 
 #include <limits>
 
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidSpectralFlatness;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidThd;
+using tonvo::analyzer::ValidTransient;
+
 using namespace tonvo::prompts;
 using tonvo::test::channelRecord;
 using tonvo::test::EchoPromptTolerances;

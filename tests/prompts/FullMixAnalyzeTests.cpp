@@ -9,6 +9,14 @@
 #include <cstring>
 #include <limits>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+
 using namespace tonvo::prompts;
 using tonvo::test::AnalyzeRequestRig;
 

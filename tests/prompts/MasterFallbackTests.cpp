@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+
 using namespace tonvo::prompts;
 using tonvo::test::EchoPromptTolerances;
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidPerBandCorrelation;
+using tonvo::analyzer::ValidStereo;
+
 using namespace tonvo::prompts;
 using tonvo::test::EchoPromptTolerances;
 

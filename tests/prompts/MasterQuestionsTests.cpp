@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidTruePeak;
+
 using namespace tonvo::prompts;
 using tonvo::test::channelRecord;
 using tonvo::test::messageContent;

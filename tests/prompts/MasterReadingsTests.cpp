@@ -5,6 +5,11 @@
 
 #include <limits>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+
 using namespace tonvo::prompts;
 using tonvo::test::EchoPromptTolerances;
 

@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::packValidityMask;
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidLra;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTruePeak;
+
 using namespace tonvo::prompts;
 using tonvo::test::AnalyzeRequestRig;
 using tonvo::test::EchoPromptTolerances;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidTransient;
+
 using namespace tonvo::prompts;
 using tonvo::test::channelRecord;
 using tonvo::test::messageContent;

@@ -8,6 +8,20 @@
 
 #include <limits>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidPitch;
+using tonvo::analyzer::ValidResonance;
+using tonvo::analyzer::ValidResonance2;
+using tonvo::analyzer::ValidSpectralFlatness;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidThd;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidWetness;
+
 using namespace tonvo::prompts;
 using tonvo::test::AnalyzeRequestRig;
 using tonvo::test::EchoPromptTolerances;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidTruePeak;
+
 using namespace tonvo::prompts;
 using tonvo::test::EchoPromptTolerances;
 

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 using tonvo::reader::ChainTraceDrain;
 using tonvo::test::TraceRingTestAccess;
 

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tonvo::reader::ChannelSlotBlock;
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::test::ScratchBlockName;
 
 namespace

@@ -3,6 +3,8 @@
 
 #include "tests/reader/support/PublicationFixture.h"
 
+using tonvo::reader::ChannelSlotMemory;
+
 using namespace tonvo::test;
 
 TEST_F (Publication, RingRecordsCarryTheTakeAndTheHostTimeline)

@@ -2,6 +2,15 @@
 
 #include "tests/reader/support/PublicationFixture.h"
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::analyzer::ValidLoudness;
+
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 using tonvo::reader::PlayHeadState;
 using tonvo::reader::ReaderPublication;
 using tonvo::reader::SlotLease;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::reader::SlotLease;
 using tonvo::test::FakeClock;
 using tonvo::test::ScratchBlockName;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::reader::ReaderStatus;
 using Tone = ReaderStatus::Tone;
 

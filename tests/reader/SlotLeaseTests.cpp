@@ -7,6 +7,9 @@
 
 #include <set>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::test::ScratchBlockName;
 
 namespace

@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::reader::SlotLease;
 using tonvo::test::FakeClock;
 using tonvo::test::ScratchBlockName;

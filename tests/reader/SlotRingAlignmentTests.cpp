@@ -7,14 +7,22 @@
 #include <cmath>
 #include <vector>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ErbRingRecord;
+
+using tonvo::analyzer::AlignedErbFrame;
+using tonvo::analyzer::CrossChannelAligner;
+using tonvo::analyzer::ErbRingCursor;
+using tonvo::analyzer::ErbRingFrame;
+
 using namespace tonvo::reader;
 
 namespace
 {
-    constexpr tonvo::ErbRingIdentity take { 0xABCDEF, 0, 7, 2 };
+    constexpr tonvo::analyzer::ErbRingIdentity take { 0xABCDEF, 0, 7, 2 };
 
     void writeFrames (ChannelSlot& slot, int count, std::int64_t firstTimeline, float levelDb,
-                      const tonvo::ErbRingIdentity& identity = take)
+                      const tonvo::analyzer::ErbRingIdentity& identity = take)
     {
         float bands[ErbRingRecord::bandCount];
         std::fill (std::begin (bands), std::end (bands), levelDb);
@@ -45,7 +53,7 @@ TEST (SlotRingAlignment, AReadersFramesReachTheCellsUnderItsSlot)
 
     ErbRingCursor cursor;
     std::vector<ErbRingFrame> frames (ChannelSlot::ringCapacity);
-    ASSERT_EQ (tonvo::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 8);
+    ASSERT_EQ (tonvo::analyzer::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 8);
     EXPECT_EQ (frames[7].frameIndex, 7u);
     EXPECT_EQ (frames[7].timelineSample, 100000 + 7 * 4096);
 }
@@ -60,7 +68,7 @@ TEST (SlotRingAlignment, RecordsWithLevelsThatAreNotNumbersCountAsTorn)
 
     ErbRingCursor cursor;
     std::vector<ErbRingFrame> frames (ChannelSlot::ringCapacity);
-    EXPECT_EQ (tonvo::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 3);
+    EXPECT_EQ (tonvo::analyzer::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 3);
     EXPECT_EQ (cursor.torn, 1u);
     EXPECT_EQ (frames[2].timelineSample, 300000);
 }

@@ -9,7 +9,13 @@
 
 #include <vector>
 
-using tonvo::ErbRingIdentity;
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ErbRingRecord;
+
+using tonvo::analyzer::ErbRingCursor;
+using tonvo::analyzer::ErbRingFrame;
+
+using tonvo::analyzer::ErbRingIdentity;
 using tonvo::reader::SlotRingReader;
 
 namespace
@@ -35,7 +41,7 @@ namespace
         std::vector<std::uint32_t> read (const ErbRingIdentity& expected = take)
         {
             const SlotRingReader reader (*slot);
-            const int count = tonvo::readErbRingRecords (reader, cursor, expected, frames.data(), (int) frames.size());
+            const int count = tonvo::analyzer::readErbRingRecords (reader, cursor, expected, frames.data(), (int) frames.size());
             std::vector<std::uint32_t> indices;
 
             for (int i = 0; i < count; ++i)
@@ -84,7 +90,7 @@ TEST_F (SlotRing, ARecordIsWrittenWholeWithItsIdentityAndAnEvenSequence)
     EXPECT_EQ (slot->ring[2].record_seq.load(), 2u);
 
     const SlotRingReader reader (*slot);
-    tonvo::ErbRingRecordCopy copy;
+    tonvo::analyzer::ErbRingRecordCopy copy;
     reader.copyEntry (1, copy);
     EXPECT_EQ (reader.writeCount(), 258u);
     EXPECT_EQ (reader.entrySequence (1), 4u);

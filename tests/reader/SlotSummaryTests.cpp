@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ErbRingRecord;
+
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::ValidityFlags;
+
 using tonvo::reader::SummaryPublication;
 
 namespace

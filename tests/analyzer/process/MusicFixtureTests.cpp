@@ -22,6 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
+using tonvo::analyzer::estimateKey;
+using tonvo::analyzer::estimateTempo;
+using tonvo::analyzer::KeyEstimate;
+using tonvo::analyzer::TempoEstimate;
+
 extern char** environ;
 
 using tonvo::test::MidiPiece;

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+using tonvo::analyzer::MeasurementCoreV2;
+
 // Engines are prepared on whatever thread owns them: a Reader's on the host's, the
 // offline analyses' on background threads, at the same time. The FFT plans they make
 // there must not trip over each other, and every engine must measure as if alone.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::CrossChannelAligner;
+using tonvo::analyzer::MasterErbFeed;
+using tonvo::analyzer::MasterErbRing;
+using tonvo::analyzer::pushMasterErbRecord;
+
 // The audio thread pushes master records (changing its epoch once, as a locate does)
 // while the message thread drains, aligns and checks every frame it gets: no copy may mix
 // two records, frames stay in timeline order, and every record written is either taken

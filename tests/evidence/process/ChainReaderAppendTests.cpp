@@ -13,7 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-using tonvo::trace::ChainTraceFiles;
+using tonvo::platform::parseChainReaderTsv;
+
+using tonvo::platform::ChainTraceFiles;
 
 TEST (ChainReaderAppend, ReadersInSeveralProcessesNeverInterleaveTheirLines)
 {
@@ -42,7 +44,7 @@ TEST (ChainReaderAppend, ReadersInSeveralProcessesNeverInterleaveTheirLines)
                 {
                     auto record = tonvo::test::traceRecord ((std::uint32_t) p, -14.5 - i);
                     record.sequence = (std::uint32_t) (d * linesPerDrain + i);
-                    tonvo::trace::appendChainReaderLine (text, record);
+                    tonvo::platform::appendChainReaderLine (text, record);
                 }
 
                 ok = ChainTraceFiles::appendToReaderFile (text) && ok;

@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+using tonvo::platform::TraceRing;
+
 using namespace tonvo::evidence;
 using tonvo::test::BoxBuilder;
 using tonvo::test::queryStrictJson;

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceRing;
+
 namespace
 {
     constexpr int producerCount = 4;

@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 
+using tonvo::platform::ChainTraceRecord;
+
 namespace
 {
     namespace fs = std::filesystem;
@@ -120,7 +122,7 @@ namespace
 
     void chainTraceSeeds (const fs::path& folder)
     {
-        std::string text (tonvo::trace::chainReaderHeaderLine);
+        std::string text (tonvo::platform::chainReaderHeaderLine);
         text += '\n';
 
         for (int i = 0; i < 3; ++i)
@@ -134,10 +136,10 @@ namespace
             std::snprintf (record.unit, sizeof (record.unit), "%s", i == 0 ? "LUFS" : "dBTP");
             record.value = -9.25 - i;
             record.sequence = (std::uint32_t) (10 + i);
-            tonvo::trace::appendChainReaderLine (text, record);
+            tonvo::platform::appendChainReaderLine (text, record);
         }
 
-        tonvo::trace::appendChainReaderDropLine (text, 3);
+        tonvo::platform::appendChainReaderDropLine (text, 3);
         put (folder, "chain_reader.tsv", text);
     }
 

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+using tonvo::platform::traceRing;
+
 using tonvo::test::ManualPlayHead;
 using tonvo::test::PluginTestHost;
 
@@ -116,7 +118,7 @@ TEST (TwoModules, BothPlugInsInOneProcessTraceAndPumpEachOnTheirOwn)
 
     // Each module's message thread runs its timers: the Reader drains its ring into its
     // file, the main plug-in's pump writes its probe lines.
-    const auto readerFile = tonvo::trace::ChainTraceFiles::readerFile();
+    const auto readerFile = tonvo::platform::ChainTraceFiles::readerFile();
     const auto probeFile = *tonvo::platform::UserFolders::privateTemporary() / "tonvo_v14_probe_main.txt";
     ASSERT_TRUE (readerFile.has_value());
     ASSERT_TRUE (tonvo::test::pumpMessagesUntil ([&]

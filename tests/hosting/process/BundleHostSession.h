@@ -131,7 +131,7 @@ public:
     /** The slot a live Reader of that channel name holds, or -1. */
     int slotNamed (const juce::String& name)
     {
-        for (int slot = 0; slot < ChannelSlotBlock::slotCount; ++slot)
+        for (int slot = 0; slot < reader::ChannelSlotBlock::slotCount; ++slot)
             if (processor->isChannelLive (slot) && processor->getChannelName (slot) == name)
                 return slot;
 

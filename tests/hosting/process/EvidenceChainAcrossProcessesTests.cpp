@@ -15,6 +15,27 @@
 
 using tonvo::test::BundleHostSession;
 
+using tonvo::reader::ChannelSlotBlock;
+
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::ValidAttack;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidNoiseFloor;
+using tonvo::analyzer::ValidSpectralSlope;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTruePeak;
+
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::TraceHop;
+using tonvo::platform::traceHopName;
+using tonvo::platform::traceRing;
+
+using tonvo::test::PeerProcess;
+using tonvo::test::SharedPlayHead;
+
+namespace fs = std::filesystem;
+
 namespace
 {
     constexpr int kickHost = 0, bassHost = 1;
@@ -88,7 +109,7 @@ namespace
     {
         session.processor->beginCaptureGeneration();
         const auto generation = (std::uint32_t) session.processor->getCaptureGeneration();
-        ASSERT_TRUE (tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation));
+        ASSERT_TRUE (tonvo::platform::ChainTraceSwitch::armCapture (traceRing(), generation));
         evidence.beginCapture (generation);
 
         // The Readers adopt the generation at their next block and measure a take of it.

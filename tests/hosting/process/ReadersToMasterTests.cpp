@@ -14,6 +14,18 @@
 #include <unistd.h>
 
 using tonvo::test::BundleHostSession;
+
+using tonvo::reader::ChannelSlotBlock;
+
+using tonvo::analyzer::BuildupContributor;
+using tonvo::analyzer::BuildupEvent;
+using tonvo::analyzer::BuildupParams;
+using tonvo::analyzer::BuildupState;
+using tonvo::analyzer::MaskingEvent;
+using tonvo::analyzer::MaskingState;
+using tonvo::analyzer::ReaderWireSnapshot;
+
+using tonvo::test::PeerProcess;
 using tonvo::test::ProbeLine;
 
 namespace fs = std::filesystem;
@@ -61,7 +73,7 @@ namespace
     template <typename Event>
     int namedBandOf (const Event& event)
     {
-        return tonvo::crosschannel::namedBandOfSpan (event.bandStartHz, event.bandEndHz);
+        return tonvo::analyzer::namedBandOfSpan (event.bandStartHz, event.bandEndHz);
     }
 
     /** The slot contributes a material share of the event's power. */

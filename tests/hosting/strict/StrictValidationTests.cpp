@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using namespace tonvo::test;
 
 namespace

@@ -36,6 +36,8 @@
 #include <unistd.h>
 #include <vector>
 
+using tonvo::reader::ChannelSlotMemory;
+
 int main (int argc, char** argv)
 {
     if (argc < 5)

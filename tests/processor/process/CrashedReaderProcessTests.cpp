@@ -21,6 +21,10 @@
 #include <optional>
 #include <sstream>
 
+using tonvo::analyzer::CrossChannelAligner;
+using tonvo::analyzer::MasterErbRing;
+using tonvo::analyzer::ReaderWireSnapshot;
+
 using tonvo::processor::ReaderLink;
 using tonvo::test::FakeClock;
 using tonvo::test::PeerProcess;

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <sstream>
 
+using tonvo::analyzer::ReaderWireSnapshot;
+using tonvo::analyzer::ValidLoudness;
+
 using tonvo::test::PeerProcess;
 using tonvo::test::ScratchBlockName;
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <thread>
 
+using tonvo::analyzer::RealtimeSnapshot;
+
 using tonvo::platform::SequencedDoubleBuffer;
 
 namespace

@@ -13,6 +13,10 @@
 #include <sstream>
 #include <vector>
 
+using tonvo::platform::ChainTraceRecord;
+using tonvo::platform::TraceHop;
+using tonvo::platform::TraceRing;
+
 using tonvo::product::ProductDataSourceV2;
 using tonvo::test::PeerProcess;
 using tonvo::test::ProcessorRig;

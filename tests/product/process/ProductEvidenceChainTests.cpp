@@ -11,6 +11,9 @@
 
 #include <string>
 
+using tonvo::platform::tracedMetrics;
+using tonvo::platform::traceRing;
+
 using tonvo::product::ProductDataSourceV2;
 
 TEST (ProductEvidenceChain, AMasteringAnalyzeOfAPlayedMasterProvesTheProductPath)
@@ -25,7 +28,7 @@ TEST (ProductEvidenceChain, AMasteringAnalyzeOfAPlayedMasterProvesTheProductPath
     // The Analyze press, as the chat makes it.
     rig.processor->beginCaptureGeneration();
     const auto generation = (std::uint32_t) rig.processor->getCaptureGeneration();
-    ASSERT_TRUE (tonvo::trace::ChainTraceSwitch::armCapture (traceRing(), generation));
+    ASSERT_TRUE (tonvo::platform::ChainTraceSwitch::armCapture (traceRing(), generation));
     session.beginCapture (generation);
     rig.run (200, 0, true, rig.sine (440.0, 0.25));
 

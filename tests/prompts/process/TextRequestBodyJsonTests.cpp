@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+using tonvo::analyzer::ValidTruePeak;
+
 using namespace tonvo::prompts;
 using tonvo::test::EchoPromptTolerances;
 using tonvo::test::FakeProcessorReads;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::test::PluginTestHost;
 
 namespace

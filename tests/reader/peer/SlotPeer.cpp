@@ -25,6 +25,10 @@
 #include <iostream>
 #include <string>
 
+using tonvo::reader::ChannelSlotBlock;
+using tonvo::reader::ChannelSlotMemory;
+using tonvo::reader::ErbRingRecord;
+
 namespace
 {
     struct Peer

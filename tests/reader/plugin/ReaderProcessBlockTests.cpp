@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::test::CountAllocations;
 
 TEST (ReaderProcessBlock, TheAudioThreadAllocatesNothingAfterPrepare)

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+using tonvo::reader::ChannelSlotBlock;
+
 using tonvo::test::framedState;
 using tonvo::test::savedText;
 

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <set>
 
+using tonvo::platform::parseChainReaderTsv;
+using tonvo::platform::traceRing;
+
 using tonvo::reader::ReaderProbe;
 
 namespace

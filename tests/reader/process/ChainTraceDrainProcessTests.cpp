@@ -12,6 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+using tonvo::platform::parseChainReaderTsv;
+using tonvo::platform::TraceHop;
+using tonvo::platform::traceRing;
+
 using tonvo::reader::ChainTraceDrain;
 
 // Readers in two hosts drain their own rings into the one file at the same moment: the

@@ -13,6 +13,9 @@
 #include <set>
 #include <sys/wait.h>
 
+using tonvo::reader::ChannelSlotBlock;
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::test::PeerProcess;
 using tonvo::test::ScratchBlockName;
 

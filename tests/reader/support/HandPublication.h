@@ -13,7 +13,7 @@ namespace tonvo::test
     the publication count, time and the valid flag. Tests use it to stand in for
     Readers whose every value they choose. */
 template <typename SetFields>
-void publishByHand (ChannelSlot& slot, const char* name, double publishedMs, SetFields&& fields)
+void publishByHand (reader::ChannelSlot& slot, const char* name, double publishedMs, SetFields&& fields)
 {
     slot.summary_seq.fetchAdd (1);
     tonvo::reader::writeSlotName (slot, tonvo::reader::SlotName::from (name));

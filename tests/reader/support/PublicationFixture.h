@@ -70,7 +70,7 @@ protected:
         publication.prepare (rate);
     }
 
-    ChannelSlot& slot (int index = 0) { return *memory.writableSlot (index); }
+    reader::ChannelSlot& slot (int index = 0) { return *memory.writableSlot (index); }
 
     void publish (const reader::PlayHeadState* playHead, TestSignal& signal)
     {
@@ -89,9 +89,9 @@ protected:
 
     FakeClock clock { 50000.0 };
     ScratchBlockName name;
-    ChannelSlotMemory memory { name.get() };
+    reader::ChannelSlotMemory memory { name.get() };
     reader::SlotLease lease { memory, readerOwnerId };
-    std::unique_ptr<TraceRing> ring = std::make_unique<TraceRing>();
+    std::unique_ptr<platform::TraceRing> ring = std::make_unique<platform::TraceRing>();
     reader::ReaderPublication publication { memory, lease, *ring };
     TestSignal stereo { 2 };
 };

@@ -67,7 +67,7 @@ struct ReaderProcessorRig
     }
 
     ScratchBlockName blockName;
-    ChannelSlotMemory others { blockName.get() };
+    reader::ChannelSlotMemory others { blockName.get() };
     ManualPlayHead playHead;
     std::int64_t position = 0;
     std::unique_ptr<ReaderAudioProcessor> reader;

@@ -42,9 +42,9 @@ private:
 };
 
 /** A zero-filled slot in ordinary memory, for the code that works on one slot. */
-inline std::unique_ptr<ChannelSlot> makeZeroSlot()
+inline std::unique_ptr<reader::ChannelSlot> makeZeroSlot()
 {
-    return std::make_unique<ChannelSlot>();
+    return std::make_unique<reader::ChannelSlot>();
 }
 
 } // namespace tonvo::test

@@ -15,6 +15,10 @@
 #include <chrono>
 #include <thread>
 
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::platform::TraceHop;
+
 TEST (ChainTraceDrainThreads, APrepareOnAHostThreadNeverOverlapsADrain)
 {
     ::setenv ("TONVO_V2_CHAIN_TRACE", "1", 1);

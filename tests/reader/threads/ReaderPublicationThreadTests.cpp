@@ -12,6 +12,12 @@
 #include <string>
 #include <thread>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::analyzer::ErbRingCursor;
+using tonvo::analyzer::ErbRingFrame;
+
 using namespace tonvo::test;
 
 TEST_F (Publication, PublishingWhileTheMessageThreadAndTheMainPlugInWorkStaysConsistent)
@@ -66,8 +72,8 @@ TEST_F (Publication, PublishingWhileTheMessageThreadAndTheMainPlugInWorkStaysCon
                 wrong += whole || untouched ? 0 : 1;
             }
 
-            const tonvo::ErbRingIdentity take { readerOwnerId, 0, 0, 0 };
-            frames += (std::uint64_t) tonvo::readErbRingRecords (slotRing, cursor, take, frameCopies.data(), (int) frameCopies.size());
+            const tonvo::analyzer::ErbRingIdentity take { readerOwnerId, 0, 0, 0 };
+            frames += (std::uint64_t) tonvo::analyzer::readErbRingRecords (slotRing, cursor, take, frameCopies.data(), (int) frameCopies.size());
         }
     });
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+using tonvo::reader::ChannelSlotMemory;
+
 using tonvo::reader::SlotLease;
 
 TEST (SlotLeaseThreads, AudioAndMessageThreadsNeverClaimTwoSlots)

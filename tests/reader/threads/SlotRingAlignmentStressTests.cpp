@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::analyzer::CrossChannelAligner;
+
 // A Reader's audio thread writes its slot ring while the main plug-in's pump drains it
 // into the aligner through the slot ring reader: no copy may mix two records, and every
 // record is either taken or counted as lost.
@@ -12,7 +14,7 @@ TEST (SlotRingAlignmentStress, ConcurrentWriteAndDrainLoseNothingUncounted)
     using namespace tonvo::reader;
 
     constexpr std::int64_t hop = 4096;
-    constexpr tonvo::ErbRingIdentity take { 0xC0FFEE, 0, 3, 1 };
+    constexpr tonvo::analyzer::ErbRingIdentity take { 0xC0FFEE, 0, 3, 1 };
     const auto slot = tonvo::test::makeZeroSlot();
 
     const auto outcome = tonvo::test::runErbRingStress (60000, hop,

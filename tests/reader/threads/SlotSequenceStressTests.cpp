@@ -14,6 +14,14 @@
 #include <string>
 #include <thread>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ErbRingRecord;
+
+using tonvo::analyzer::ErbRingCursor;
+using tonvo::analyzer::ErbRingFrame;
+using tonvo::analyzer::MeasurementCoreV2;
+using tonvo::analyzer::ValidityFlags;
+
 using namespace tonvo::reader;
 
 namespace
@@ -138,8 +146,8 @@ TEST (SlotSequenceStress, SummaryCopiesAreWholeOrRefused)
 TEST (SlotSequenceStress, RingRecordsAreWholeAndEveryRecordIsAccountedFor)
 {
     auto slot = tonvo::test::makeZeroSlot();
-    const tonvo::ErbRingIdentity take { owner, 0, 3, 1 };
-    const tonvo::ErbRingIdentity otherTake { owner, 0, 3, 2 };
+    const tonvo::analyzer::ErbRingIdentity take { owner, 0, 3, 1 };
+    const tonvo::analyzer::ErbRingIdentity otherTake { owner, 0, 3, 2 };
 
     std::atomic<bool> done { false };
     std::uint64_t taken = 0, damaged = 0;
@@ -148,7 +156,7 @@ TEST (SlotSequenceStress, RingRecordsAreWholeAndEveryRecordIsAccountedFor)
 
     // Place the cursor at the start before the writer runs, so that no record is
     // skipped uncounted by a first read that comes late.
-    ASSERT_EQ (tonvo::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 0);
+    ASSERT_EQ (tonvo::analyzer::readErbRingRecords (SlotRingReader (*slot), cursor, take, frames.data(), (int) frames.size()), 0);
 
     std::thread reader ([&]
     {
@@ -157,7 +165,7 @@ TEST (SlotSequenceStress, RingRecordsAreWholeAndEveryRecordIsAccountedFor)
         for (bool last = false; ! last;)
         {
             last = done.load (std::memory_order_acquire); // one more read after the writer ends
-            const int count = tonvo::readErbRingRecords (ring, cursor, take, frames.data(), (int) frames.size());
+            const int count = tonvo::analyzer::readErbRingRecords (ring, cursor, take, frames.data(), (int) frames.size());
 
             for (int i = 0; i < count; ++i)
             {

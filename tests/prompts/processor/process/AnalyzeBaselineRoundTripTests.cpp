@@ -9,6 +9,17 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::reader::ChannelSlot;
+using tonvo::reader::ChannelSlotMemory;
+
+using tonvo::analyzer::ValidBands;
+using tonvo::analyzer::ValidDecay;
+using tonvo::analyzer::ValidDynamics;
+using tonvo::analyzer::ValidLevel;
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidStereo;
+using tonvo::analyzer::ValidTransient;
+
 using namespace tonvo::prompts;
 using tonvo::processor::SettingsStore;
 using tonvo::test::HandWrittenSlot;

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 
+using tonvo::reader::ChannelSlot;
+
+using tonvo::analyzer::ValidLoudness;
+using tonvo::analyzer::ValidPitch;
+
 using namespace tonvo::prompts;
 using tonvo::test::HandWrittenSlot;
 using tonvo::test::LinkRig;
