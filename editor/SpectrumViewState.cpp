@@ -222,7 +222,7 @@ void SpectrumViewState::tick (const SpectrumReadings& readings)
         referenceAnalysed[k] = reference.analysed;
         referenceLoudness[k] = reference.integratedLufs;
 
-        for (std::size_t b = 0; b < 7; ++b)
+        for (std::size_t b = 0; b < tonvo::analyzer::NamedBands::numBands; ++b)
             referenceBandShares[k][b] = drawableShare (reference.bandShares[b]);
     }
 }

@@ -64,10 +64,10 @@ struct SpectrumReadings
     std::array<ChannelMeasurement, 32> channels;            ///< per Reader slot
     float masterSamplePeakDb = -70.0f;                      ///< the master's last block, dBFS
     AudioAnalysis master;                                   ///< the master analysis
-    std::array<std::int32_t, 7> maskingStates {};           ///< per band, 0..3
-    std::array<std::vector<std::int32_t>, 7> maskingSlots;  ///< per band, the slots involved
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> maskingStates {};          ///< per band, 0..3
+    std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands> maskingSlots; ///< per band, the slots involved
     std::array<float, tonvo::analyzer::NamedBands::numBands> maskingSeverity {}; ///< per band, 0 or 0.1..1
-    std::array<std::int32_t, 7> buildupLevels {};           ///< per band, 0, 2, 3 or 4
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> buildupLevels {}; ///< per band, 0, 2, 3 or 4
     juce::String genre { "Unknown" };                       ///< the selected genre
     std::array<float, tonvo::processor::DisplaySpectrum::numBins> masterSpectrum {}; ///< the master display spectrum
     double sampleRate = 44100.0;                            ///< the processor's rate
@@ -135,13 +135,13 @@ public:
 
     std::array<std::array<float, tonvo::analyzer::NamedBands::numBands>, 32> channelBandShares {}; ///< held shares per Reader slot
     std::array<float, tonvo::analyzer::NamedBands::numBands> masterBandShares {};                  ///< held shares of the master
-    std::array<bool, 7> bandMaskingActionable {};               ///< masking state 2 or more
-    std::array<std::int32_t, 7> bandMaskingState {};            ///< 0 none .. 3 severe
+    std::array<bool, tonvo::analyzer::NamedBands::numBands> bandMaskingActionable {};              ///< masking state 2 or more
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> bandMaskingState {};           ///< 0 none .. 3 severe
     std::array<float, tonvo::analyzer::NamedBands::numBands> bandMaskingSeverity {}; ///< 0, or 0.1..1
-    std::array<std::int32_t, 7> bandHotLevel {};                ///< 0..4
-    std::array<std::int32_t, 7> bandBuildupLevel {};            ///< 0, 2, 3 or 4
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> bandHotLevel {}; ///< 0..4
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> bandBuildupLevel {}; ///< 0, 2, 3 or 4
     std::array<std::uint32_t, 32> lastPublicationCount {};      ///< per slot, at the last tick
-    std::array<std::vector<std::int32_t>, 7> bandMaskingSlots;  ///< per band, the slots involved
+    std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands> bandMaskingSlots;    ///< per band, the slots involved
     std::array<float, tonvo::processor::DisplaySpectrum::numBins> masterSpectrum {};                  ///< held master magnitudes
     std::array<std::array<float, tonvo::processor::DisplaySpectrum::numBins>, 3> referenceSpectra {}; ///< copied reference spectra
     /** referenceSpectra[k] is the spectrum of the file reference slot k holds now. */

@@ -212,8 +212,8 @@ void CrossChannelAnalysis::copyAlignerTotals (const CrossChannelAligner& aligner
 
 //==============================================================================
 void CrossChannelAnalysis::summariseMaskingByBand (const std::vector<MaskingEvent>& events,
-                                                   std::array<std::int32_t, 7>& states,
-                                                   std::array<std::vector<std::int32_t>, 7>& slots,
+                                                   std::array<std::int32_t, analyzer::NamedBands::numBands>& states,
+                                                   std::array<std::vector<std::int32_t>, analyzer::NamedBands::numBands>& slots,
                                                    std::array<float, analyzer::NamedBands::numBands>* severity)
 {
     states.fill (0);
@@ -269,7 +269,7 @@ void CrossChannelAnalysis::summariseMaskingByBand (const std::vector<MaskingEven
     }
 }
 
-std::array<std::int32_t, 7> CrossChannelAnalysis::buildupStatesByBand (const std::vector<BuildupEvent>& events)
+std::array<std::int32_t, analyzer::NamedBands::numBands> CrossChannelAnalysis::buildupStatesByBand (const std::vector<BuildupEvent>& events)
 {
     auto states = maxBuildupSeverityPerBand (events);
 

@@ -102,14 +102,14 @@ public:
         An event belongs to the band that holds the centre of its span; events not
         present or outside 20 Hz .. 20 kHz count nowhere. */
     static void summariseMaskingByBand (const std::vector<analyzer::MaskingEvent>& events,
-                                        std::array<std::int32_t, 7>& states,
-                                        std::array<std::vector<std::int32_t>, 7>& slots,
+                                        std::array<std::int32_t, analyzer::NamedBands::numBands>& states,
+                                        std::array<std::vector<std::int32_t>, analyzer::NamedBands::numBands>& slots,
                                         std::array<float, analyzer::NamedBands::numBands>* severity);
 
     /** The buildup findings per named band: the highest state of the band's present
         events, BUILDUP_RISK 2, ACTIONABLE_BUILDUP 3, CRITICAL_BUILDUP 4, else 0 (so
         that the buildup scale runs above the masking one). */
-    static std::array<std::int32_t, 7> buildupStatesByBand (const std::vector<analyzer::BuildupEvent>& events);
+    static std::array<std::int32_t, analyzer::NamedBands::numBands> buildupStatesByBand (const std::vector<analyzer::BuildupEvent>& events);
 
 private:
     void countCell (const analyzer::AlignedErbFrame& cell);

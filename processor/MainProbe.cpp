@@ -1,6 +1,7 @@
 #include "processor/MainProbe.h"
 
 #include "analyzer/crosschannel/FindingStatistics.h"
+#include "analyzer/spectral/ErbBands.h"
 #include "platform/Environment.h"
 #include "platform/NumberText.h"
 #include "reader/ReaderProbe.h"
@@ -94,7 +95,7 @@ namespace
     }
 
     /** Named bands whose highest state reaches the given one. */
-    std::int32_t bandsAtOrAbove (const std::array<std::int32_t, 7>& highest, std::int32_t state)
+    std::int32_t bandsAtOrAbove (const std::array<std::int32_t, analyzer::NamedBands::numBands>& highest, std::int32_t state)
     {
         return (std::int32_t) std::count_if (highest.begin(), highest.end(), [state] (auto s) { return s >= state; });
     }

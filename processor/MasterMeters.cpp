@@ -342,12 +342,12 @@ void MasterMeters::updateMasterBusSnapshot (const juce::AudioBuffer<float>& buff
     constexpr int fftSize = DisplayFft::fftSize;
     constexpr int lastBin = fftSize / 2 - 1;
     const double binWidth = sampleRate / fftSize;
-    std::array<int, 7> edgeBins {};
+    std::array<int, analyzer::NamedBands::numBands> edgeBins {};
 
     for (size_t e = 0; e < edgeBins.size(); ++e)
         edgeBins[e] = juce::jlimit (0, lastBin, (int) ((double) tonvo::analyzer::NamedBands::edgesHz[e] / binWidth));
 
-    std::array<double, 7> power {};
+    std::array<double, analyzer::NamedBands::numBands> power {};
 
     for (size_t band = 0; band < power.size(); ++band)
     {

@@ -153,7 +153,7 @@ private:
     float transientPeakHold = 0.0f;
 
     // Master Bus spectrum.
-    std::array<double, 7> smoothedFractions {};
+    std::array<double, analyzer::NamedBands::numBands> smoothedFractions {};
     bool smoothingInitialised = false;
     std::array<float, analyzer::NamedBands::numBands> bandFractions {};
     std::array<float, analyzer::NamedBands::numBands> bandLevels {};

@@ -294,15 +294,15 @@ std::vector<MaskingEvent> TonvoAudioProcessor::getCumulativeMaskingEvents() cons
 std::vector<BuildupEvent> TonvoAudioProcessor::getBuildupEvents() const            { return crossChannelPump.getBuildupEvents(); }
 bool TonvoAudioProcessor::isWindowedMaskingFresh() const                          { return crossChannelPump.isWindowedMaskingFresh(); }
 
-void TonvoAudioProcessor::getBandMaskingSummary (std::array<std::int32_t, 7>& states,
-                                                 std::array<std::vector<std::int32_t>, 7>& slots,
+void TonvoAudioProcessor::getBandMaskingSummary (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands>& states,
+                                                 std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands>& slots,
                                                  std::array<float, tonvo::analyzer::NamedBands::numBands>* severity) const
 {
     // The lock only for the copy: the summary is worked out on it.
     tonvo::processor::CrossChannelAnalysis::summariseMaskingByBand (getWindowedMaskingEvents(), states, slots, severity);
 }
 
-void TonvoAudioProcessor::getBandBuildupStates (std::array<std::int32_t, 7>& states) const
+void TonvoAudioProcessor::getBandBuildupStates (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands>& states) const
 {
     states = tonvo::processor::CrossChannelAnalysis::buildupStatesByBand (getBuildupEvents());
 }

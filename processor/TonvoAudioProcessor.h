@@ -257,11 +257,11 @@ public:
     /** The live masking findings per named band (Sub .. Air): states 0..3, the slots
         involved, and optionally a severity 0..1 (see
         CrossChannelAnalysis::summariseMaskingByBand). */
-    void getBandMaskingSummary (std::array<std::int32_t, 7>& states, std::array<std::vector<std::int32_t>, 7>& slots,
+    void getBandMaskingSummary (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands>& states, std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands>& slots,
                                 std::array<float, tonvo::analyzer::NamedBands::numBands>* severity = nullptr) const;
 
     /** The buildup findings per named band: 0, or 2..4 from BUILDUP_RISK up. */
-    void getBandBuildupStates (std::array<std::int32_t, 7>& states) const;
+    void getBandBuildupStates (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands>& states) const;
 
     /** The 34 buildup limits of the current genre's "master" profile; false without a
         destination. */

@@ -1,5 +1,6 @@
 #include "prompts/MasterReadings.h"
 
+#include "analyzer/spectral/ErbBands.h"
 #include "prompts/MasterPromptBlocks.h"
 #include "prompts/PlainText.h"
 #include "prompts/PromptNumbers.h"
@@ -120,7 +121,7 @@ namespace
 
         double sum = 0.0, weighted = 0.0;
 
-        for (std::size_t band = 0; band < 7; ++band)
+        for (std::size_t band = 0; band < analyzer::NamedBands::numBands; ++band)
         {
             sum += m.bandFraction[band];
             weighted += m.bandFraction[band] * texts::bandCentresHz[band];

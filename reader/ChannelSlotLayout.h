@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "reader/MappedWord.h"
 
 #include <cstddef>
@@ -200,6 +201,9 @@ static_assert (offsetof (ErbRingRecord, capture_id) == 24);
 static_assert (offsetof (ErbRingRecord, capture_generation) == 32);
 static_assert (offsetof (ErbRingRecord, transport_epoch) == 36);
 static_assert (offsetof (ErbRingRecord, erb_band_db) == 40);
+
+// A record carries the engine's ERB bands one to one: changing their number changes the wire.
+static_assert (ErbRingRecord::bandCount == tonvo::analyzer::ErbBands::numBands);
 
 static_assert (offsetof (ChannelSlot, summary_seq) == 0x000);
 static_assert (offsetof (ChannelSlot, owner_id) == 0x008);

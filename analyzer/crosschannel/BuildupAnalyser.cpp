@@ -30,7 +30,7 @@ const char* buildupStateName (std::int32_t state) noexcept
     return (state >= 0 && state < (std::int32_t) names.size()) ? names[(std::size_t) state] : names[0];
 }
 
-std::array<std::int32_t, 7> maxBuildupSeverityPerBand (const std::vector<BuildupEvent>& events)
+std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> maxBuildupSeverityPerBand (const std::vector<BuildupEvent>& events)
 {
     return tonvo::analyzer::highestStatePerNamedBand (events);
 }

@@ -94,7 +94,7 @@ struct BuildupEvent
 
 /** For each named band (Sub .. Air) the highest state (0..5) among the present events
     whose centre lies in it; events outside 20 Hz .. 20 kHz are not counted. */
-std::array<std::int32_t, 7> maxBuildupSeverityPerBand (const std::vector<BuildupEvent>& events);
+std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> maxBuildupSeverityPerBand (const std::vector<BuildupEvent>& events);
 
 //==============================================================================
 /** Finds frequency buildup in the master and who causes it.
@@ -177,8 +177,8 @@ private:
     bool masterPresent = false;
     std::array<float, tonvo::analyzer::ErbBands::numBands> masterFrame {};
     std::vector<SourceFrame> sources;
-    std::array<BandCell, 34> cells {};
-    std::array<std::array<Accumulator, 64>, 34> accumulators {};
+    std::array<BandCell, tonvo::analyzer::ErbBands::numBands> cells {};
+    std::array<std::array<Accumulator, 64>, tonvo::analyzer::ErbBands::numBands> accumulators {};
     float loudestMasterLevel = -1e30f;
     float currentMasterLevel = -120.0f;
 };

@@ -102,10 +102,10 @@ inline int namedBandOfSpan (float startHz, float endHz) noexcept
 /** For each named band the highest `state` among the present events (anything with
     present, state, bandStartHz and bandEndHz) whose span is centred in it. */
 template <typename Event>
-std::array<std::int32_t, 7> highestStatePerNamedBand (const std::vector<Event>& events)
+std::array<std::int32_t, analyzer::NamedBands::numBands> highestStatePerNamedBand (const std::vector<Event>& events)
 {
     static_assert (analyzer::NamedBands::numBands == 7);
-    std::array<std::int32_t, 7> highest {};
+    std::array<std::int32_t, analyzer::NamedBands::numBands> highest {};
 
     for (const auto& event : events)
     {

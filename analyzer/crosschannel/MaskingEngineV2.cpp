@@ -63,7 +63,7 @@ bool maskingEventBefore (const MaskingEvent& a, const MaskingEvent& b) noexcept
     return a.bandStartHz < b.bandStartHz;
 }
 
-std::array<std::int32_t, 7> maxMaskingSeverityPerBand (const std::vector<MaskingEvent>& events)
+std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> maxMaskingSeverityPerBand (const std::vector<MaskingEvent>& events)
 {
     return tonvo::analyzer::highestStatePerNamedBand (events);
 }

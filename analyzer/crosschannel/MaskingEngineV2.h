@@ -92,7 +92,7 @@ bool maskingEventBefore (const MaskingEvent& a, const MaskingEvent& b) noexcept;
 
 /** For each named band (Sub .. Air) the highest state (0..4) among the present events
     whose centre lies in it; events outside 20 Hz .. 20 kHz are not counted. */
-std::array<std::int32_t, 7> maxMaskingSeverityPerBand (const std::vector<MaskingEvent>& events);
+std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> maxMaskingSeverityPerBand (const std::vector<MaskingEvent>& events);
 
 /** The (masker, target, band) combination a masking cell is kept for. */
 struct MaskingCellAddress
@@ -198,14 +198,14 @@ private:
     {
         std::int32_t slot = 0;
         std::array<float, tonvo::analyzer::ErbBands::numBands> excitation {};
-        std::array<double, 34> excitationPower {};
+        std::array<double, tonvo::analyzer::ErbBands::numBands> excitationPower {};
         float maximum = 0.0f;
     };
 
     const MaskingCell::Summary& summarise (const MaskingCell& cell) const;
 
     MaskingParams params;
-    std::array<std::array<double, 34>, 34> spreadingGain {}; // [masker band][target band], power factor
+    std::array<std::array<double, tonvo::analyzer::ErbBands::numBands>, tonvo::analyzer::ErbBands::numBands> spreadingGain {}; // [masker band][target band], power factor
     std::int32_t frameCount = 0;
     std::vector<Source> sources;
     std::unordered_map<std::uint32_t, MaskingCell> cells;

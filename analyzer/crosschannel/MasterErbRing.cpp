@@ -84,7 +84,7 @@ void MasterErbRing::writeRecord (const float* levels, std::int64_t timeline) noe
     const auto opened = atomicWord (record.sequence).load (std::memory_order_relaxed) | 1u;
     atomicWord (record.sequence).store (opened, std::memory_order_relaxed);
 
-    for (int band = 0; band < 34; ++band)
+    for (int band = 0; band < tonvo::analyzer::ErbBands::numBands; ++band)
         storePayload (record.erbDb[band], levels[band]);
 
     storePayload (record.timeline, timeline);
@@ -124,7 +124,7 @@ void MasterErbRing::copyEntry (std::uint32_t entry, tonvo::analyzer::ErbRingReco
 {
     const auto& record = records[entry & (capacity - 1)];
 
-    for (int band = 0; band < 34; ++band)
+    for (int band = 0; band < tonvo::analyzer::ErbBands::numBands; ++band)
         destination.frame.erbBandDb[(std::size_t) band] = loadPayload (record.erbDb[band]);
 
     destination.frame.frameIndex = 0;
@@ -141,7 +141,7 @@ void pushMasterErbRecord (void* context, const float* bandLevels, int count,
 {
     auto* feed = static_cast<MasterErbFeed*> (context);
 
-    if (feed == nullptr || ! feed->enabled || feed->ring == nullptr || count < 34 || bandLevels == nullptr)
+    if (feed == nullptr || ! feed->enabled || feed->ring == nullptr || count < tonvo::analyzer::ErbBands::numBands || bandLevels == nullptr)
         return;
 
     std::int64_t timeline = 0;

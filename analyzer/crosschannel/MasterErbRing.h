@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyzer/crosschannel/ErbRing.h"
+#include "analyzer/spectral/ErbBands.h"
 
 #include <array>
 #include <atomic>
@@ -17,7 +18,7 @@ namespace tonvo::analyzer
 struct MasterErbRecord
 {
     std::uint32_t sequence = 0;         ///< odd while the record is written, even when complete
-    float erbDb[34] {};                 ///< the frame's band levels, dB
+    float erbDb[tonvo::analyzer::ErbBands::numBands] {}; ///< the frame's band levels, dB
     std::int64_t timeline = 0;          ///< host timeline position of the frame's end
     std::uint64_t captureId = 0;        ///< the master live Snapshot's capture id
     std::int32_t generation = 0;        ///< the processor's capture generation

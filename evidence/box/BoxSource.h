@@ -56,7 +56,7 @@ struct BoxVector
 };
 
 /** The 34 ERB band levels of a source, in dB. */
-struct ErbBandVector : BoxVector<34>
+struct ErbBandVector : BoxVector<tonvo::analyzer::ErbBands::numBands>
 {
     /** Copies 34 levels (which may overlap this vector's own) and sets present, valid,
         basis and provenance; with no levels (nullptr) nothing changes. */
@@ -135,15 +135,15 @@ struct BoxSource
     /** One scalar per BoxSlot. */
     std::array<BoxScalar, boxSlotCount> scalars {};
     /** Energy fractions of the 7 named bands. */
-    BoxVector<7> bandFraction;
+    BoxVector<tonvo::analyzer::NamedBands::numBands> bandFraction;
     /** Levels of the 7 named bands, dBFS. */
-    BoxVector<7> bandDb;
+    BoxVector<tonvo::analyzer::NamedBands::numBands> bandDb;
     /** Stereo correlation of the 4 correlation bands. */
-    BoxVector<4> bandCorrelation;
+    BoxVector<tonvo::analyzer::CorrelationBands::numBands> bandCorrelation;
     /** Levels of the 34 ERB bands, dB. */
     ErbBandVector erbBandDb;
     /** The 16-value signal fingerprint. */
-    BoxVector<16> signalFingerprint;
+    BoxVector<tonvo::analyzer::FingerprintBands::numBands> signalFingerprint;
     /** The producer's confidence note (references only). */
     std::string confidenceNote;
     /** ConfidenceReason bits of the take. */

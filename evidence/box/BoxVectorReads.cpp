@@ -91,34 +91,33 @@ namespace
 }
 
 //==============================================================================
-VectorRead<16> EvidenceBox::referenceSignalFingerprint (int n) const { return referenceRead (*this, n, &BoxSource::signalFingerprint, fingerprint); }
-VectorRead<4>  EvidenceBox::referenceBandCorrelation (int n) const   { return referenceRead (*this, n, &BoxSource::bandCorrelation, bandCorrelation); }
-VectorRead<7>  EvidenceBox::referenceBandDb (int n) const            { return referenceRead (*this, n, &BoxSource::bandDb, bandDb); }
-VectorRead<7>  EvidenceBox::referenceBandFraction (int n) const      { return referenceRead (*this, n, &BoxSource::bandFraction, bandFraction); }
+VectorRead<tonvo::analyzer::FingerprintBands::numBands> EvidenceBox::referenceSignalFingerprint (int n) const { return referenceRead (*this, n, &BoxSource::signalFingerprint, fingerprint); }
+VectorRead<tonvo::analyzer::CorrelationBands::numBands> EvidenceBox::referenceBandCorrelation (int n) const { return referenceRead (*this, n, &BoxSource::bandCorrelation, bandCorrelation); }
+VectorRead<tonvo::analyzer::NamedBands::numBands> EvidenceBox::referenceBandDb (int n) const { return referenceRead (*this, n, &BoxSource::bandDb, bandDb); }
+VectorRead<tonvo::analyzer::NamedBands::numBands> EvidenceBox::referenceBandFraction (int n) const { return referenceRead (*this, n, &BoxSource::bandFraction, bandFraction); }
 
-VectorRead<16> EvidenceBox::chipSignalFingerprint (int n) const      { return chipRead (*this, n, &BoxSource::signalFingerprint, fingerprint); }
-VectorRead<34> EvidenceBox::chipErbBandDb (int n) const              { return chipRead (*this, n, &BoxSource::erbBandDb, erbBandDb); }
-VectorRead<4>  EvidenceBox::chipBandCorrelation (int n) const        { return chipRead (*this, n, &BoxSource::bandCorrelation, bandCorrelation); }
-VectorRead<7>  EvidenceBox::chipBandDb (int n) const                 { return chipRead (*this, n, &BoxSource::bandDb, bandDb); }
-VectorRead<7>  EvidenceBox::chipBandFraction (int n) const           { return chipRead (*this, n, &BoxSource::bandFraction, bandFraction); }
+VectorRead<tonvo::analyzer::FingerprintBands::numBands> EvidenceBox::chipSignalFingerprint (int n) const { return chipRead (*this, n, &BoxSource::signalFingerprint, fingerprint); }
+VectorRead<tonvo::analyzer::ErbBands::numBands> EvidenceBox::chipErbBandDb (int n) const { return chipRead (*this, n, &BoxSource::erbBandDb, erbBandDb); }
+VectorRead<tonvo::analyzer::CorrelationBands::numBands> EvidenceBox::chipBandCorrelation (int n) const { return chipRead (*this, n, &BoxSource::bandCorrelation, bandCorrelation); }
+VectorRead<tonvo::analyzer::NamedBands::numBands> EvidenceBox::chipBandDb (int n) const { return chipRead (*this, n, &BoxSource::bandDb, bandDb); }
+VectorRead<tonvo::analyzer::NamedBands::numBands> EvidenceBox::chipBandFraction (int n) const { return chipRead (*this, n, &BoxSource::bandFraction, bandFraction); }
 
-VectorRead<16> EvidenceBox::masterSignalFingerprint() const          { return masterRead (*this, &BoxSource::signalFingerprint, fingerprint); }
-VectorRead<4>  EvidenceBox::masterBandCorrelation() const            { return masterRead (*this, &BoxSource::bandCorrelation, bandCorrelation); }
-VectorRead<7>  EvidenceBox::masterBandDb() const                     { return masterRead (*this, &BoxSource::bandDb, bandDb); }
-VectorRead<7>  EvidenceBox::masterBandFraction() const               { return masterRead (*this, &BoxSource::bandFraction, bandFraction); }
+VectorRead<tonvo::analyzer::FingerprintBands::numBands> EvidenceBox::masterSignalFingerprint() const { return masterRead (*this, &BoxSource::signalFingerprint, fingerprint); }
+VectorRead<tonvo::analyzer::CorrelationBands::numBands> EvidenceBox::masterBandCorrelation() const { return masterRead (*this, &BoxSource::bandCorrelation, bandCorrelation); }
+VectorRead<tonvo::analyzer::NamedBands::numBands> EvidenceBox::masterBandDb() const { return masterRead (*this, &BoxSource::bandDb, bandDb); }
+VectorRead<tonvo::analyzer::NamedBands::numBands> EvidenceBox::masterBandFraction() const { return masterRead (*this, &BoxSource::bandFraction, bandFraction); }
 
-VectorRead<34> EvidenceBox::masterErbBandDb() const
+VectorRead<tonvo::analyzer::ErbBands::numBands> EvidenceBox::masterErbBandDb() const
 {
     // The spectrum is gated by its own generation: it can be current without a master
     // measurement, and the reverse.
     const std::string key = texts::masterKey;
 
     if (! masterErb.hasGeneration)
-        return refusal<34> (masterErbMember, key, texts::masterErbNoGeneration);
+        return refusal<tonvo::analyzer::ErbBands::numBands> (masterErbMember, key, texts::masterErbNoGeneration);
 
     if (! capture.hasGeneration || masterErb.generation != capture.generation)
-        return refusal<34> (masterErbMember, key, texts::masterErbMeasuredFor + generationText (masterErb.generation)
-                                             + texts::notGeneration + generationText (capture.generation));
+        return refusal<tonvo::analyzer::ErbBands::numBands> (masterErbMember, key, texts::masterErbMeasuredFor + generationText (masterErb.generation) + texts::notGeneration + generationText (capture.generation));
 
-    return readSourceVector<34> (masterErb.spectrum, key, masterErbMember.field, masterErbMember.unit);
+    return readSourceVector<tonvo::analyzer::ErbBands::numBands> (masterErb.spectrum, key, masterErbMember.field, masterErbMember.unit);
 }

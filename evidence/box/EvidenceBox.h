@@ -228,24 +228,24 @@ struct EvidenceBox
     // without "-- possible zombie slot", the reference line without its reason), then
     // readSourceVector. A refusal keeps the member's unit and field name.
 
-    VectorRead<16> referenceSignalFingerprint (int referenceNumber) const;   ///< "signalFingerprint", "-"
-    VectorRead<4>  referenceBandCorrelation (int referenceNumber) const;     ///< "bandCorrelation", "-1..1"
-    VectorRead<7>  referenceBandDb (int referenceNumber) const;              ///< "bandDb", "dBFS"
-    VectorRead<7>  referenceBandFraction (int referenceNumber) const;        ///< "bandFraction", "0..1"
+    VectorRead<tonvo::analyzer::FingerprintBands::numBands> referenceSignalFingerprint (int referenceNumber) const; ///< "signalFingerprint", "-"
+    VectorRead<tonvo::analyzer::CorrelationBands::numBands> referenceBandCorrelation (int referenceNumber) const;   ///< "bandCorrelation", "-1..1"
+    VectorRead<tonvo::analyzer::NamedBands::numBands> referenceBandDb (int referenceNumber) const;                  ///< "bandDb", "dBFS"
+    VectorRead<tonvo::analyzer::NamedBands::numBands> referenceBandFraction (int referenceNumber) const;            ///< "bandFraction", "0..1"
 
-    VectorRead<16> chipSignalFingerprint (int chipNumber) const;             ///< "signalFingerprint", "-"
-    VectorRead<34> chipErbBandDb (int chipNumber) const;                     ///< "erbBandDb", "dB"
-    VectorRead<4>  chipBandCorrelation (int chipNumber) const;               ///< "bandCorrelation", "-1..1"
-    VectorRead<7>  chipBandDb (int chipNumber) const;                        ///< "bandDb", "dBFS"
-    VectorRead<7>  chipBandFraction (int chipNumber) const;                  ///< "bandFraction", "0..1"
+    VectorRead<tonvo::analyzer::FingerprintBands::numBands> chipSignalFingerprint (int chipNumber) const; ///< "signalFingerprint", "-"
+    VectorRead<tonvo::analyzer::ErbBands::numBands> chipErbBandDb (int chipNumber) const;                 ///< "erbBandDb", "dB"
+    VectorRead<tonvo::analyzer::CorrelationBands::numBands> chipBandCorrelation (int chipNumber) const;   ///< "bandCorrelation", "-1..1"
+    VectorRead<tonvo::analyzer::NamedBands::numBands> chipBandDb (int chipNumber) const;                  ///< "bandDb", "dBFS"
+    VectorRead<tonvo::analyzer::NamedBands::numBands> chipBandFraction (int chipNumber) const;            ///< "bandFraction", "0..1"
 
     /** The box's master ERB spectrum ("masterErbBandDb", "dB"): gated by its own
         generation, not by the master source. */
-    VectorRead<34> masterErbBandDb() const;
-    VectorRead<16> masterSignalFingerprint() const;                          ///< "signalFingerprint", "-"
-    VectorRead<4>  masterBandCorrelation() const;                            ///< "bandCorrelation", "-1..1"
-    VectorRead<7>  masterBandDb() const;                                     ///< "bandDb", "dBFS"
-    VectorRead<7>  masterBandFraction() const;                               ///< "bandFraction", "0..1"
+    VectorRead<tonvo::analyzer::ErbBands::numBands> masterErbBandDb() const;
+    VectorRead<tonvo::analyzer::FingerprintBands::numBands> masterSignalFingerprint() const; ///< "signalFingerprint", "-"
+    VectorRead<tonvo::analyzer::CorrelationBands::numBands> masterBandCorrelation() const;   ///< "bandCorrelation", "-1..1"
+    VectorRead<tonvo::analyzer::NamedBands::numBands> masterBandDb() const;                  ///< "bandDb", "dBFS"
+    VectorRead<tonvo::analyzer::NamedBands::numBands> masterBandFraction() const;            ///< "bandFraction", "0..1"
 
     //==============================================================================
     /** Every condition of the box under which a source or relationship family must not

@@ -31,9 +31,9 @@ VectorRead<N> readSourceVector (const BoxVector<N>& vector, const std::string& s
     return read;
 }
 
-template VectorRead<4>  readSourceVector (const BoxVector<4>&,  const std::string&, const std::string&, const std::string&);
-template VectorRead<7>  readSourceVector (const BoxVector<7>&,  const std::string&, const std::string&, const std::string&);
-template VectorRead<16> readSourceVector (const BoxVector<16>&, const std::string&, const std::string&, const std::string&);
-template VectorRead<34> readSourceVector (const BoxVector<34>&, const std::string&, const std::string&, const std::string&);
+template VectorRead<analyzer::CorrelationBands::numBands> readSourceVector (const BoxVector<analyzer::CorrelationBands::numBands>&, const std::string&, const std::string&, const std::string&);
+template VectorRead<analyzer::NamedBands::numBands> readSourceVector (const BoxVector<analyzer::NamedBands::numBands>&, const std::string&, const std::string&, const std::string&);
+template VectorRead<analyzer::FingerprintBands::numBands> readSourceVector (const BoxVector<analyzer::FingerprintBands::numBands>&, const std::string&, const std::string&, const std::string&);
+template VectorRead<analyzer::ErbBands::numBands> readSourceVector (const BoxVector<analyzer::ErbBands::numBands>&, const std::string&, const std::string&, const std::string&);
 
 } // namespace tonvo::evidence

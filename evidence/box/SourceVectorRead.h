@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/BoxSource.h"
 #include "evidence/box/BoxTexts.h"
 
@@ -42,9 +43,9 @@ template <std::size_t N>
 VectorRead<N> readSourceVector (const BoxVector<N>& vector, const std::string& sourceKey,
                                 const std::string& fieldName, const std::string& unit);
 
-extern template VectorRead<4>  readSourceVector (const BoxVector<4>&,  const std::string&, const std::string&, const std::string&);
-extern template VectorRead<7>  readSourceVector (const BoxVector<7>&,  const std::string&, const std::string&, const std::string&);
-extern template VectorRead<16> readSourceVector (const BoxVector<16>&, const std::string&, const std::string&, const std::string&);
-extern template VectorRead<34> readSourceVector (const BoxVector<34>&, const std::string&, const std::string&, const std::string&);
+extern template VectorRead<analyzer::CorrelationBands::numBands> readSourceVector (const BoxVector<analyzer::CorrelationBands::numBands>&, const std::string&, const std::string&, const std::string&);
+extern template VectorRead<analyzer::NamedBands::numBands> readSourceVector (const BoxVector<analyzer::NamedBands::numBands>&, const std::string&, const std::string&, const std::string&);
+extern template VectorRead<analyzer::FingerprintBands::numBands> readSourceVector (const BoxVector<analyzer::FingerprintBands::numBands>&, const std::string&, const std::string&, const std::string&);
+extern template VectorRead<analyzer::ErbBands::numBands> readSourceVector (const BoxVector<analyzer::ErbBands::numBands>&, const std::string&, const std::string&, const std::string&);
 
 } // namespace tonvo::evidence

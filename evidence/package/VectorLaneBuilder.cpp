@@ -24,7 +24,7 @@ bool VectorLaneBuilder::startLane (const std::string& label, const VectorRead<N>
     return true;
 }
 
-void VectorLaneBuilder::addBandLane (const std::string& label, const VectorRead<7>& read, int mode)
+void VectorLaneBuilder::addBandLane (const std::string& label, const VectorRead<analyzer::NamedBands::numBands>& read, int mode)
 {
     VectorLane lane;
 
@@ -62,7 +62,7 @@ void VectorLaneBuilder::addBandLane (const std::string& label, const VectorRead<
     package.vectors.push_back (std::move (lane));
 }
 
-void VectorLaneBuilder::addCorrelationLane (const std::string& label, const VectorRead<4>& read)
+void VectorLaneBuilder::addCorrelationLane (const std::string& label, const VectorRead<analyzer::CorrelationBands::numBands>& read)
 {
     VectorLane lane;
 
@@ -103,7 +103,7 @@ void VectorLaneBuilder::addCorrelationLane (const std::string& label, const Vect
     package.vectors.push_back (std::move (lane));
 }
 
-void VectorLaneBuilder::addErbLane (const std::string& label, const VectorRead<34>& read)
+void VectorLaneBuilder::addErbLane (const std::string& label, const VectorRead<analyzer::ErbBands::numBands>& read)
 {
     VectorLane lane;
 
@@ -111,7 +111,7 @@ void VectorLaneBuilder::addErbLane (const std::string& label, const VectorRead<3
         package.vectors.push_back (std::move (lane));
 }
 
-void VectorLaneBuilder::addFingerprintLane (const std::string& label, const VectorRead<16>& read)
+void VectorLaneBuilder::addFingerprintLane (const std::string& label, const VectorRead<analyzer::FingerprintBands::numBands>& read)
 {
     VectorLane lane;
 

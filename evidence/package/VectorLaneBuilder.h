@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/box/SourceVectorRead.h"
 #include "evidence/package/EvidencePackage.h"
 #include "evidence/tolerances/ToleranceProvider.h"
@@ -33,16 +34,16 @@ public:
     }
 
     /** A 7-band lane, judged per band in mode 2. */
-    void addBandLane (const std::string& label, const VectorRead<7>& read, int mode);
+    void addBandLane (const std::string& label, const VectorRead<analyzer::NamedBands::numBands>& read, int mode);
 
     /** A 4-band correlation lane, judged per band when genre and stem type are known. */
-    void addCorrelationLane (const std::string& label, const VectorRead<4>& read);
+    void addCorrelationLane (const std::string& label, const VectorRead<analyzer::CorrelationBands::numBands>& read);
 
     /** A carried lane of the 34 ERB band levels. */
-    void addErbLane (const std::string& label, const VectorRead<34>& read);
+    void addErbLane (const std::string& label, const VectorRead<analyzer::ErbBands::numBands>& read);
 
     /** A carried lane of the 16 fingerprint values. */
-    void addFingerprintLane (const std::string& label, const VectorRead<16>& read);
+    void addFingerprintLane (const std::string& label, const VectorRead<analyzer::FingerprintBands::numBands>& read);
 
 private:
     template <std::size_t N>

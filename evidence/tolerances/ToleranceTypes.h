@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analyzer/spectral/ErbBands.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -56,7 +58,7 @@ struct MetricTolerance
 /** The seven band ranges of one profile (band level relative to the source's RMS). */
 struct BandTolerances
 {
-    std::array<ToleranceRange, 7> bands;        ///< sub, mud, box, mid, presence, harsh, air
+    std::array<ToleranceRange, tonvo::analyzer::NamedBands::numBands> bands; ///< sub, mud, box, mid, presence, harsh, air
     ProfileSource source = ProfileSource::None; ///< rung of the resolution
     juce::String label;                         ///< genre or family used
     juce::String display;                       ///< family display name (family rung only)

@@ -47,7 +47,7 @@ namespace
             for (int i = 0; i < cells; ++i)
             {
                 std::array<float, tonvo::analyzer::ErbBands::numBands> master {};
-                for (int b = 0; b < 34; ++b)
+                for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                     master[(std::size_t) b] = masterLevel + limitDb + excess (b, i);
 
                 analyser.clearSourceFrames();
@@ -56,7 +56,7 @@ namespace
                 for (const auto& [slot, share] : shares)
                 {
                     std::array<float, tonvo::analyzer::ErbBands::numBands> levels {};
-                    for (int b = 0; b < 34; ++b)
+                    for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                         levels[(std::size_t) b] = master[(std::size_t) b] + 10.0f * std::log10 (share);
                     analyser.addSourceFrame (slot, levels.data());
                 }
@@ -259,7 +259,7 @@ TEST_F (BuildupTest, EventsAreListedMostSevereFirstThenByBandStart)
     EXPECT_EQ (events[2].state, (int) BuildupState::ACTIONABLE_BUILDUP);
     EXPECT_LT (events[1].bandStartHz, events[2].bandStartHz);
 
-    EXPECT_EQ (maxBuildupSeverityPerBand (events), (std::array<std::int32_t, 7> { 0, 4, 0, 0, 5, 4, 0 }));
+    EXPECT_EQ (maxBuildupSeverityPerBand (events), (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> { 0, 4, 0, 0, 5, 4, 0 }));
 }
 
 TEST_F (BuildupTest, SourcesAboveSlotSixtyThreeAreIgnoredAndResetForgetsEverything)

@@ -61,7 +61,7 @@ ErbRingStressOutcome runErbRingStress (std::int64_t recordCount, std::int64_t ho
             const auto record = frames[i].timeline / hop - 2;
             bool whole = frames[i].timeline % hop == 0;
 
-            for (int b = 0; b < 34 && whole; ++b)
+            for (int b = 0; b < tonvo::analyzer::ErbBands::numBands && whole; ++b)
                 whole = frames[i].erbDb[(std::size_t) b] == stressLevel (record, b);
 
             if (! whole || (i > 0 && frames[i - 1].timeline >= frames[i].timeline))
@@ -90,7 +90,7 @@ ErbRingStressOutcome runErbRingStress (std::int64_t recordCount, std::int64_t ho
 
         for (std::int64_t k = 0; k < recordCount; ++k)
         {
-            for (int b = 0; b < 34; ++b)
+            for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                 levels[(std::size_t) b] = stressLevel (k, b);
 
             write (k, k < recordCount / 2 ? 0u : 1u, levels.data(), (k + 2) * hop);

@@ -203,7 +203,7 @@ protected:
 
     void SetUp() override
     {
-        for (int b = 0; b < 34; ++b)
+        for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
             levels[(std::size_t) b] = -1.0f - (float) b;
     }
 

@@ -311,7 +311,7 @@ TEST (MaskingSeverityPerBand, EventsCountInTheNamedBandOfTheirCentre)
         event (5.0f, 30.0f, 4),              // centre 17.5 Hz: outside
     });
 
-    EXPECT_EQ (highest, (std::array<std::int32_t, 7> { 3, 0, 2, 0, 0, 0, 0 }));
+    EXPECT_EQ (highest, (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> { 3, 0, 2, 0, 0, 0, 0 }));
 }
 
 //==============================================================================

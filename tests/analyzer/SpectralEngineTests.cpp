@@ -89,7 +89,7 @@ TEST (SpectralEngine, DigitallySilentFramesAreSkipped)
     EXPECT_TRUE (e.calls.empty());
     EXPECT_EQ (e.engine.liveSnapshot().spectralFrames, 0u);
 
-    float levels[34];
+    float levels[tonvo::analyzer::ErbBands::numBands];
     EXPECT_FALSE (e.engine.getErbBandDb (levels));
 
     // Noise after the silence: frames are counted again once the ring holds some of it.
@@ -131,13 +131,13 @@ TEST (SpectralEngine, SineAt1kHz)
     ASSERT_FALSE (e.calls.empty());
     EXPECT_EQ (largestBand (e.calls.back().levels.data()), 12);
 
-    float take[34];
+    float take[tonvo::analyzer::ErbBands::numBands];
     ASSERT_TRUE (e.engine.getErbBandDb (take));
     EXPECT_EQ (largestBand (take), 12);
 
     // A steady tone: every frame's levels are the take's mean, where the tone is (far
     // below it, window leakage moves with the tone's phase from frame to frame).
-    for (int band = 0; band < 34; ++band)
+    for (int band = 0; band < tonvo::analyzer::ErbBands::numBands; ++band)
     {
         if (take[band] > take[12] - 30.0f)
         {
@@ -214,7 +214,7 @@ TEST (SpectralEngine, WholeTakeStereo)
     const auto inverted = measure (cases[0].signal, rate);
     const auto independent = measure (cases[1].signal, rate);
 
-    for (int r = 0; r < 4; ++r)
+    for (int r = 0; r < tonvo::analyzer::CorrelationBands::numBands; ++r)
     {
         EXPECT_NEAR (inverted.bandCorrelation[(std::size_t) r], -1.0f, 1e-5f);
         EXPECT_NEAR (independent.bandCorrelation[(std::size_t) r], 0.0f, 0.2f);
@@ -361,7 +361,7 @@ TEST (SpectralEngine, EveryRefreshReadsTheLatestFrame)
 
         for (int k = 1; k < engine.getSpectrumBinCount() && k * binHz <= 20000.0; ++k)
         {
-            for (int j = 0; j < 7; ++j)
+            for (int j = 0; j < tonvo::analyzer::NamedBands::numBands; ++j)
             {
                 if (k * binHz >= tonvo::analyzer::NamedBands::edgesHz[(std::size_t) j] && k * binHz < tonvo::analyzer::NamedBands::edgesHz[(std::size_t) j + 1])
                 {
@@ -373,7 +373,7 @@ TEST (SpectralEngine, EveryRefreshReadsTheLatestFrame)
 
         ASSERT_TRUE (live.validityFlags.validBands);
 
-        for (int j = 0; j < 7; ++j)
+        for (int j = 0; j < tonvo::analyzer::NamedBands::numBands; ++j)
         {
             const double fraction = bands[j] / total;
             ASSERT_NEAR (live.bandFraction[(std::size_t) j], fraction, 1e-6) << "band " << j << " at " << done;

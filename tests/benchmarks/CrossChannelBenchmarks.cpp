@@ -42,8 +42,8 @@ namespace
                 slots.back()->setIdentity (0, 1, 0);
 
                 // Each channel has a home region (kick, bass, keys, vocal, hats ...).
-                const int home = (c * 7) % 34;
-                for (int b = 0; b < 34; ++b)
+                const int home = (c * 7) % tonvo::analyzer::ErbBands::numBands;
+                for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                     shape[(std::size_t) c][(std::size_t) b] = -18.0f - 1.2f * (float) std::abs (b - home);
             }
         }
@@ -55,12 +55,12 @@ namespace
 
             for (; nextFrame <= end; nextFrame += hop)
             {
-                std::array<double, 34> masterPower {};
+                std::array<double, tonvo::analyzer::ErbBands::numBands> masterPower {};
 
                 for (int c = 0; c < channelCount; ++c)
                 {
                     std::array<float, tonvo::analyzer::ErbBands::numBands> levels {};
-                    for (int b = 0; b < 34; ++b)
+                    for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                     {
                         levels[(std::size_t) b] = shape[(std::size_t) c][(std::size_t) b] + wobble();
                         masterPower[(std::size_t) b] += std::pow (10.0, levels[(std::size_t) b] / 10.0);
@@ -70,7 +70,7 @@ namespace
                 }
 
                 std::array<float, tonvo::analyzer::ErbBands::numBands> masterLevels {};
-                for (int b = 0; b < 34; ++b)
+                for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                     masterLevels[(std::size_t) b] = (float) (10.0 * std::log10 (masterPower[(std::size_t) b]));
 
                 master.writeRecord (masterLevels.data(), nextFrame);

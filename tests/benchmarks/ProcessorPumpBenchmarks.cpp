@@ -44,9 +44,9 @@ namespace
                 s.summary_seq.fetchAdd (1);
 
                 // Each channel has a home region (kick, bass, keys, vocal, hats ...).
-                const int home = (slot * 7) % 34;
+                const int home = (slot * 7) % tonvo::analyzer::ErbBands::numBands;
 
-                for (int b = 0; b < 34; ++b)
+                for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                     shape[(size_t) slot][(size_t) b] = -18.0f - 1.2f * (float) std::abs (b - home);
             }
         }
@@ -78,7 +78,7 @@ namespace
                 {
                     std::array<float, tonvo::analyzer::ErbBands::numBands> levels;
 
-                    for (int b = 0; b < 34; ++b)
+                    for (int b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
                         levels[(size_t) b] = shape[(size_t) slot][(size_t) b] + wobble();
 
                     tonvo::reader::writeRingRecord (*readers.writableSlot (slot), { (std::uint64_t) slot + 1, 0, 0, 0 },

@@ -75,7 +75,7 @@ TEST (GenreMaskingThresholds, FamiliesOverwriteTheirCellsAndNamesMatchExactly)
         EXPECT_EQ (column (genreMaskingThresholds (c.genre), c.band), c.expected) << c.genre << " band " << c.band;
 
     for (const auto* genre : { "rock", "Unknown", "", "Rock " })
-        for (int band = 0; band < 7; ++band)
+        for (int band = 0; band < tonvo::analyzer::NamedBands::numBands; ++band)
             EXPECT_EQ (column (genreMaskingThresholds (genre), band), defaults) << "'" << genre << "' band " << band;
 }
 
@@ -127,7 +127,7 @@ TEST (GenreMaskingThresholds, EveryGenreOfTheListGetsItsFamilysCellsAndOnlyThose
             ++genres;
             const auto t = genreMaskingThresholds (genre);
 
-            for (int band = 0; band < 7; ++band)
+            for (int band = 0; band < tonvo::analyzer::NamedBands::numBands; ++band)
             {
                 auto wanted = defaults;
 
@@ -276,7 +276,7 @@ TEST (SpectrumViewState, HotLevelsFollowTheGenreAndTheMasterLoudness)
     readings->master.activeRmsDb = -3.0f;
     readings->master.bandFraction = { 0.56f, 0.2f, 0.1f, 0.1f, 0.02f, 0.01f, 0.01f };
     state.tick (*readings);
-    EXPECT_EQ (state.bandHotLevel, (std::array<std::int32_t, 7> { 4, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ (state.bandHotLevel, (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> { 4, 0, 0, 0, 0, 0, 0 }));
 
     readings->genre = "rock";
     state.tick (*readings);

@@ -62,7 +62,7 @@ namespace
         r.lowConfidence = true;
         r.confidenceReasonMask = 21;
 
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < tonvo::analyzer::NamedBands::numBands; ++i)
         {
             r.bandFraction[(std::size_t) i] = 0.1f * (float) i;
             r.bandDb[(std::size_t) i] = -10.0f * (float) i;
@@ -167,7 +167,7 @@ TEST (ErbBandVector, StoreCopiesAndStampsOrDoesNothingWithoutLevels)
 //==============================================================================
 TEST (SourceVectorRead, RefusesWhatIsNotACaptureStatistic)
 {
-    BoxVector<7> v;
+    BoxVector<tonvo::analyzer::NamedBands::numBands> v;
     v.values = { 1, 2, 3, 4, 5, 6, 7 };
     v.provenance = Provenance::readerWire;
 
@@ -215,7 +215,7 @@ TEST (SourceVectorRead, ReadsTheErbVectorAsItsBase)
     const auto read = readSourceVector (erb, "master", "masterErbBandDb", "dB");
     EXPECT_TRUE (read.ok);
     EXPECT_EQ (read.values[33], -3.0f);
-    EXPECT_EQ (VectorRead<34> {}.unit, "-");
+    EXPECT_EQ (VectorRead<tonvo::analyzer::ErbBands::numBands> {}.unit, "-");
 }
 
 //==============================================================================

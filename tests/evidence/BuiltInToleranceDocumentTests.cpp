@@ -201,7 +201,7 @@ TEST_F (BuiltInDocument, BandSharesAgreeWithBandLevelsAndCanSumToTheWhole)
         ++profiles;
         double minSum = 0, maxSum = 0, idealSum = 0;
 
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < tonvo::analyzer::NamedBands::numBands; ++i)
         {
             ToleranceRange level, share;
             ASSERT_TRUE (parseToleranceRange (memberOf (bands, bandKey (i)), level)) << path;

@@ -35,7 +35,7 @@ namespace
     {
         std::array<float, tonvo::analyzer::NamedBands::numBands> result {};
 
-        for (std::size_t i = 0; i < 7; ++i)
+        for (std::size_t i = 0; i < tonvo::analyzer::NamedBands::numBands; ++i)
             result[i] = reference + relative[i];
 
         return result;

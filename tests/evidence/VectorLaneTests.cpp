@@ -40,7 +40,7 @@ namespace
         {
             const auto label = line.substr (0, line.find (':'));
 
-            for (int i = 0; i < 7; ++i)
+            for (int i = 0; i < tonvo::analyzer::NamedBands::numBands; ++i)
                 if (label == bandKey (i))
                     lines.push_back (line);
 
@@ -74,7 +74,7 @@ TEST (VectorLanes, ABandLaneIsJudgedPerBandWithTheWordOfItsRegion)
         .range ("kick", "harsh", -10.0, -8.0, -9.0)     // below a high band: WEAK
         .range ("kick", "air", -30.0, -10.0, -20.0);
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < tonvo::analyzer::CorrelationBands::numBands; ++i)
         tolerances.range ("kick", correlationBandKey (i), -1.0, 1.0, 0.5);
 
     const auto package = EvidenceAssembler (box, tolerances).assemble (stemRequest (1));

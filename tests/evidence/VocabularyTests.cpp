@@ -1,3 +1,4 @@
+#include "analyzer/spectral/ErbBands.h"
 #include "evidence/verdicts/Vocabulary.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ TEST (Vocabulary, BandKeysAndRegions)
     const BandRegion regions[] { BandRegion::low, BandRegion::low, BandRegion::low, BandRegion::mid,
                                  BandRegion::high, BandRegion::high, BandRegion::high };
 
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < tonvo::analyzer::NamedBands::numBands; ++i)
     {
         EXPECT_STREQ (bandKey (i), expected[i]);
         EXPECT_EQ (bandRegionOf (i), regions[i]) << i;

@@ -43,15 +43,15 @@ TEST (GenreBandLimits, EachErbBandTakesTheUpperEdgeOfTheNamedBandHoldingItsCentr
 {
     BandTolerances bands;
 
-    for (int k = 0; k < 7; ++k)
+    for (int k = 0; k < tonvo::analyzer::NamedBands::numBands; ++k)
         bands.bands[(size_t) k] = { -30.0f, -1.0f - (float) k, -15.0f, true };
 
     // Band 0 (67.2 Hz) is Sub, 1-4 Mud, 5-8 Box, 9-16 Mid, 17-24 Presence, 25-27 Harsh, 28-33 Air.
-    const int expectedNamedBand[34] = { 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3,
-                                        4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 6, 6 };
+    const int expectedNamedBand[tonvo::analyzer::ErbBands::numBands] = { 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3,
+                                                                         4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 6, 6 };
     const auto limits = tonvo::processor::genreUpperLimitsForErbBands (bands);
 
-    for (int i = 0; i < 34; ++i)
+    for (int i = 0; i < tonvo::analyzer::ErbBands::numBands; ++i)
     {
         EXPECT_EQ (tonvo::processor::namedBandOfErbBand (i), expectedNamedBand[i]) << "ERB band " << i;
         EXPECT_EQ (limits[(size_t) i], -1.0f - (float) expectedNamedBand[i]) << "ERB band " << i;
@@ -120,8 +120,8 @@ TEST (BandMaskingSummary, SeverityTakesTheLargerOfTheFractionAndTheMarginTerms)
         event.maskedFraction = c.maskedFraction;
         event.audibilityMarginDb = c.marginDb;
 
-        std::array<std::int32_t, 7> states;
-        std::array<std::vector<std::int32_t>, 7> slots;
+        std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> states;
+        std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands> slots;
         std::array<float, tonvo::analyzer::NamedBands::numBands> severity;
         CrossChannelAnalysis::summariseMaskingByBand ({ event }, states, slots, &severity);
         EXPECT_NEAR (severity[1], c.severity, 1e-6f);
@@ -145,12 +145,12 @@ TEST (BandMaskingSummary, EventsGoToTheBandHoldingTheirCentreWithTheirSlotsOnce)
     auto withAbsent = events;
     withAbsent.push_back (absent);
 
-    std::array<std::int32_t, 7> states;
-    std::array<std::vector<std::int32_t>, 7> slots;
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> states;
+    std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands> slots;
     slots[3] = { 42 };   // whatever the lists held before is replaced
     CrossChannelAnalysis::summariseMaskingByBand (withAbsent, states, slots, nullptr);
 
-    EXPECT_EQ (states, (std::array<std::int32_t, 7> { 3, 0, 1, 0, 2, 0, 0 }));
+    EXPECT_EQ (states, (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> { 3, 0, 1, 0, 2, 0, 0 }));
     EXPECT_EQ (slots[0], (std::vector<std::int32_t> { 5, 3 }));
     EXPECT_TRUE (slots[1].empty());
     EXPECT_EQ (slots[2], (std::vector<std::int32_t> { 3, 5 }));   // Box, not Mud
@@ -179,7 +179,7 @@ TEST (BandBuildupStates, TheBuildupScaleRunsFromTwoToFour)
         event (2500.0f, 3000.0f, BuildupState::DENSE_IN_SPEC),
     };
 
-    EXPECT_EQ (CrossChannelAnalysis::buildupStatesByBand (events), (std::array<std::int32_t, 7> { 2, 4, 0, 3, 0, 0, 0 }));
+    EXPECT_EQ (CrossChannelAnalysis::buildupStatesByBand (events), (std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> { 2, 4, 0, 3, 0, 0, 0 }));
 }
 
 //==============================================================================
@@ -198,8 +198,8 @@ TEST (CrossChannelPump, TwoReadersOnOneTimelineGiveMaskingEventsNamingBoth)
         << "the quieter channel only overlaps the louder";
     EXPECT_TRUE (pump.processor.isWindowedMaskingFresh());
 
-    std::array<std::int32_t, 7> states;
-    std::array<std::vector<std::int32_t>, 7> slots;
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> states;
+    std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands> slots;
     pump.processor.getBandMaskingSummary (states, slots);
     EXPECT_EQ (states[0], 3);
     EXPECT_EQ (slots[0], (std::vector<std::int32_t> { 3, 5 }));

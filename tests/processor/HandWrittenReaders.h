@@ -56,7 +56,7 @@ struct HandWrittenSlot
     /** `count` records numbered from 0, record i at timeline 4096 i with every band at -i dB. */
     void writeRecords (int count, const tonvo::analyzer::ErbRingIdentity& identity)
     {
-        float levels[34];
+        float levels[tonvo::reader::ErbRingRecord::bandCount];
 
         for (int i = 0; i < count; ++i)
         {
@@ -105,7 +105,7 @@ struct SpectrumReader
     /** Bands first..last at `levelDb`, every other band silent. */
     void setBands (int first, int last, float levelDb)
     {
-        for (int band = 0; band < 34; ++band)
+        for (int band = 0; band < tonvo::analyzer::ErbBands::numBands; ++band)
             levels[(std::size_t) band] = band >= first && band <= last ? levelDb : -120.0f;
     }
 

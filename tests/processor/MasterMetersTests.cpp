@@ -111,7 +111,7 @@ TEST (MasterMeters, SilenceReadsTheFloorEverywhere)
     const auto bus = rig.masterBus();
     EXPECT_TRUE (bus.present);
     EXPECT_EQ (bus.displayLufs, -70.0f);
-    for (int band = 0; band < 7; ++band)
+    for (int band = 0; band < tonvo::analyzer::NamedBands::numBands; ++band)
     {
         EXPECT_EQ (bus.bandFraction[(size_t) band], 0.0f);
         EXPECT_EQ (bus.bandDb[(size_t) band], -70.0f);

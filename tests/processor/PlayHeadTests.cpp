@@ -201,7 +201,7 @@ TEST (MasterPlayHead, PlaybackStartingInTheFirstTwoSecondsResetsTheMeters)
 TEST (MasterPlayHead, TheErbRingIsFedOnlyWhilePlaying)
 {
     ProcessorRig rig;
-    float levels[34];
+    float levels[tonvo::analyzer::ErbBands::numBands];
 
     rig.run (40, 0, false, rig.sine (440.0, 0.5));
     EXPECT_FALSE (rig.processor->getMasterErbSpectrum (levels));
@@ -212,11 +212,11 @@ TEST (MasterPlayHead, TheErbRingIsFedOnlyWhilePlaying)
 
     // 440 Hz is loudest in its own ERB band, far above the top band.
     int toneBand = 0;
-    for (int band = 0; band < 34; ++band)
+    for (int band = 0; band < tonvo::analyzer::ErbBands::numBands; ++band)
         if (tonvo::analyzer::ErbBands::lowerHz (band) <= 440.0 && 440.0 < tonvo::analyzer::ErbBands::upperHz (band))
             toneBand = band;
 
-    EXPECT_EQ (std::max_element (levels, levels + 34) - levels, toneBand);
+    EXPECT_EQ (std::max_element (levels, levels + tonvo::analyzer::ErbBands::numBands) - levels, toneBand);
     EXPECT_GT (levels[toneBand], levels[33] + 30.0f);
 }
 

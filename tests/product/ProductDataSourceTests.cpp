@@ -413,12 +413,12 @@ TEST (ProductDataSource, MaskingAndBuildupAreFiledWithTheDefaultCalibrationsAndT
 
     // Each ERB band takes the upper edge of the named band holding its centre on the
     // ERB-rate scale: sub, 4 x mud, 4 x box, 8 x mid, 8 x presence, 3 x harsh, 6 x air.
-    constexpr int namedBandOf[34] = { 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3,
-                                      4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 6, 6 };
+    constexpr int namedBandOf[tonvo::analyzer::ErbBands::numBands] = { 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3,
+                                                                       4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 6, 6 };
     const auto techno = GenreToleranceStore::instance().bandTolerances ("Techno", "master");
     ASSERT_TRUE (r.genreUpperPresent);
 
-    for (int i = 0; i < 34; ++i)
+    for (int i = 0; i < tonvo::analyzer::ErbBands::numBands; ++i)
     {
         ASSERT_TRUE (techno.bands[(size_t) namedBandOf[i]].valid);
         EXPECT_EQ (r.genreUpperDb[(size_t) i], techno.bands[(size_t) namedBandOf[i]].max) << "ERB band " << i;

@@ -135,8 +135,8 @@ TEST (ReadersToMaster, ReadersOnChannelsAndTheMainPlugInOnTheMasterFindEachOther
             && isMaterial (e, kick) && isMaterial (e, bass);
     }));
 
-    std::array<std::int32_t, 7> maskingStates, buildupStates;
-    std::array<std::vector<std::int32_t>, 7> slots;
+    std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> maskingStates, buildupStates;
+    std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands> slots;
     session.processor->getBandMaskingSummary (maskingStates, slots);
     session.processor->getBandBuildupStates (buildupStates);
     EXPECT_GE (maskingStates[sub], 2);

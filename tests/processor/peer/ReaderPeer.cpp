@@ -198,9 +198,9 @@ int main (int argc, char** argv)
                     s.last_publication_ms.store (tonvo::platform::MonotonicClock::nowMs());
                 }
 
-                float levels[34];
+                float levels[tonvo::reader::ErbRingRecord::bandCount];
 
-                for (int i = 0; i < 34; ++i)
+                for (int i = 0; i < tonvo::reader::ErbRingRecord::bandCount; ++i)
                     levels[i] = poison[(k + i) % kinds];
 
                 tonvo::reader::writeRingRecord (s, publication.ringContext().identity, (std::uint32_t) round, round * 4096, levels);

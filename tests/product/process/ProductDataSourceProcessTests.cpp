@@ -129,7 +129,7 @@ TEST (ProductDataSourceProcess, MasterErbLevelsEqualANumpyRecomputationOfTheAccu
     EXPECT_EQ (erb.spectrum.basis, Basis::unknown);   // generation 0 is no capture
     EXPECT_FALSE (erb.hasGeneration);
 
-    for (size_t b = 0; b < 34; ++b)
+    for (size_t b = 0; b < tonvo::analyzer::ErbBands::numBands; ++b)
         EXPECT_NEAR (erb.spectrum.values[b], expected[b], 1e-4) << "ERB band " << b;
 
     // Not flat: the tones stand out of the noise.
