@@ -20,6 +20,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::evidence::GenreToleranceStore;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
 

@@ -12,6 +12,10 @@
 
 using namespace tonvo::ui;
 
+using tonvo::evidence::bandVerdictWord;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::MetricTolerance;
+
 using tonvo::analyzer::ValidAttack;
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;

@@ -17,6 +17,8 @@
 using namespace tonvo::editor;
 using namespace tonvo::ui;
 
+using tonvo::evidence::genreNames;
+
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -9,6 +9,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::evidence::genreNames;
+
 namespace texts = tonvo::editor::texts;
 
 namespace tonvo::editor

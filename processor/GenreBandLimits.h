@@ -19,6 +19,6 @@ int namedBandOfErbBand (int erbBand) noexcept;
 /** The 34 genre upper limits of the buildup analyser from a profile's seven band
     ranges: each ERB band takes the upper edge of its named band's range, or 0 when that
     range is not valid. */
-std::array<float, analyzer::ErbBands::numBands> genreUpperLimitsForErbBands (const BandTolerances& bands) noexcept;
+std::array<float, analyzer::ErbBands::numBands> genreUpperLimitsForErbBands (const evidence::BandTolerances& bands) noexcept;
 
 } // namespace tonvo::processor

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The verdict of a source or route gate: ok exactly when no check failed, otherwise
     one fixed line per failed check, in the order the checks ran. */
@@ -33,9 +36,9 @@ struct MaskingGate
     /** The events may be used as evidence. */
     bool usable = false;
     /** The box's events in box order (a chip's only, for a chip gate); empty when not usable. */
-    std::vector<std::reference_wrapper<const tonvo::analyzer::MaskingEvent>> events;
+    std::vector<std::reference_wrapper<const analyzer::MaskingEvent>> events;
     /** The calibration the events were computed with, in every outcome. */
-    tonvo::analyzer::MaskingParams calibration;
+    analyzer::MaskingParams calibration;
     /** The refusal line; empty when usable. */
     std::string reason;
 };
@@ -47,9 +50,9 @@ struct BuildupGate
     /** The events may be used as evidence (an empty list included: it is a finding). */
     bool usable = false;
     /** The box's events in box order; empty when not usable. */
-    std::vector<std::reference_wrapper<const tonvo::analyzer::BuildupEvent>> events;
+    std::vector<std::reference_wrapper<const analyzer::BuildupEvent>> events;
     /** The calibration the events were computed with, in every outcome. */
-    tonvo::analyzer::BuildupParams calibration;
+    analyzer::BuildupParams calibration;
     /** The genre's upper limit per ERB band, in every outcome. */
     std::array<float, tonvo::analyzer::ErbBands::numBands> genreUpperEnvelope {};
     /** The envelope was recorded. */
@@ -77,3 +80,5 @@ struct BoxSourceSummary
     /** The comparison held; true whenever none was made. */
     bool generationMatches = true;
 };
+
+} // namespace tonvo::evidence

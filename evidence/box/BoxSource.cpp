@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-void ErbBandVector::store (const std::array<float, tonvo::analyzer::ErbBands::numBands>* levels, bool isValid, Provenance origin, Basis scope) noexcept
+namespace tonvo::evidence
+{
+
+void ErbBandVector::store (const std::array<float, analyzer::ErbBands::numBands>* levels, bool isValid, Provenance origin, Basis scope) noexcept
 {
     if (levels == nullptr)
         return;
@@ -72,7 +75,7 @@ int BoxSource::countCaptureMeasurements() const noexcept
 {
     return countSlots (*this, [] (const BoxScalar& s, int slot)
     {
-        return isCaptureStatistic (s) && tonvo::evidence::slotGroup (slot) != MetricGroup::Bookkeeping;
+        return isCaptureStatistic (s) && tonvo::evidence::slotGroup (slot) != MetricGroup::bookkeeping;
     });
 }
 
@@ -93,3 +96,5 @@ std::vector<BoxSlot> BoxSource::unassertedSlots() const
 {
     return listSlots (*this, [] (const BoxScalar& s) { return s.present && ! s.valid; });
 }
+
+} // namespace tonvo::evidence

@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace tonvo::evidence
+{
+
 using namespace tonvo::evidence;
 
 namespace
@@ -121,3 +124,5 @@ VectorRead<tonvo::analyzer::ErbBands::numBands> EvidenceBox::masterErbBandDb() c
 
     return readSourceVector<tonvo::analyzer::ErbBands::numBands> (masterErb.spectrum, key, masterErbMember.field, masterErbMember.unit);
 }
+
+} // namespace tonvo::evidence

@@ -394,8 +394,8 @@ PackageMeasurement EvidenceAssembler::judgeMeasurement (const ScalarRead& read, 
 
     m.verdict = judgeMetric (m.metric, value, true, { t.lo, t.hi, true, t.characterPolicy }, provider.decimals (query));
     m.hasVerdict = true;
-    m.inSpec = m.verdict.position == MetricVerdict::positionInside;
-    m.outOfSpec = m.verdict.position == MetricVerdict::positionBelow || m.verdict.position == MetricVerdict::positionAbove;
+    m.inSpec = m.verdict.position == MetricVerdict::Position::inside;
+    m.outOfSpec = m.verdict.position == MetricVerdict::Position::below || m.verdict.position == MetricVerdict::Position::above;
     m.distanceToRange = m.verdict.distanceToRange;
     m.rangePosition = m.verdict.rangePosition;
     m.creativeOpportunity = m.verdict.creativeOpportunity;

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** Why a metric was left out of a package or left unjudged. */
 enum class RefusalKind : std::uint8_t
@@ -256,9 +259,6 @@ struct EvidencePackage
     /** Measurements with a verdict. */
     int countWithVerdict() const noexcept;
 };
-
-namespace tonvo::evidence
-{
 
 /** "master", "chip:<N>" or "ref:<N>" of a subject reference; empty for another kind. */
 std::string subjectKeyOf (const SubjectRef& subject);

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 // The fixed name tables that tie the analyzer's measurement indices to the keys of
 // the tolerance document and to the words of the evidence wire. Pure functions over
@@ -96,3 +99,5 @@ const char* routeFamilyDisplayName (RouteFamily family) noexcept;
 /** The decimals of a tolerance key, matched byte for byte (first match wins); -1 for a
     null key or one that is not among the 23. */
 std::int32_t toleranceKeyDecimals (const char* key) noexcept;
+
+} // namespace tonvo::evidence

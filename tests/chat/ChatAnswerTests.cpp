@@ -9,6 +9,8 @@
 
 using tonvo::chat::ChatComponent;
 
+using tonvo::evidence::RouteFamily;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::prompts::StemAdviceEntry;

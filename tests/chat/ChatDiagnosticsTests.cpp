@@ -12,6 +12,10 @@
 
 using tonvo::chat::ChatComponent;
 
+using tonvo::evidence::PackageRefusal;
+using tonvo::evidence::RefusalKind;
+using tonvo::evidence::RouteFamily;
+
 using tonvo::platform::traceRing;
 
 using namespace tonvo::test;

@@ -10,6 +10,8 @@
 using tonvo::chat::ChatComponent;
 using tonvo::chat::normaliseDashes;
 
+using tonvo::evidence::GenreToleranceStore;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

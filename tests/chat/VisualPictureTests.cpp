@@ -7,6 +7,9 @@
 
 using namespace tonvo::ui;
 
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::MetricTolerance;
+
 using tonvo::analyzer::ValidAttack;
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;

@@ -17,6 +17,8 @@ using namespace tonvo::ui;
 
 using tonvo::editor::EditorTab;
 
+using tonvo::evidence::GenreToleranceStore;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

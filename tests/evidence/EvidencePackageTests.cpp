@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::PackageMeasurement;
+using tonvo::evidence::PackageSubject;
+using tonvo::evidence::RefusalKind;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotLra;
+using tonvo::evidence::SubjectSourceKind;
+using tonvo::evidence::VectorLane;
+
 using namespace tonvo::evidence;
 using Lines = std::vector<std::string>;
 

@@ -5,6 +5,19 @@
 
 #include <string>
 
+using tonvo::evidence::bandKey;
+using tonvo::evidence::BandRegion;
+using tonvo::evidence::bandRegionOf;
+using tonvo::evidence::correlationBandKey;
+using tonvo::evidence::PackageMetricId;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::routeFamilyDisplayName;
+using tonvo::evidence::SubjectSourceKind;
+using tonvo::evidence::toleranceKeyDecimals;
+using tonvo::evidence::toleranceKeyDecimalsTable;
+using tonvo::evidence::toleranceKeyForMetric;
+using tonvo::evidence::toleranceMetricKeys;
+
 TEST (Vocabulary, BandKeysAndRegions)
 {
     const char* expected[] { "sub", "mud", "box", "mid", "presence", "harsh", "air" };

@@ -10,9 +10,9 @@ namespace tonvo::test
 
 /** A box filled from the data source and sealed, as the evidence session does it (the
     source's notes are not kept). */
-inline EvidenceBox sealedBoxFrom (product::ProductDataSourceV2& source)
+inline evidence::EvidenceBox sealedBoxFrom (product::ProductDataSourceV2& source)
 {
-    EvidenceBox box;
+    evidence::EvidenceBox box;
     box.setCapture (source.captureId(), source.captureGeneration());
     std::vector<std::string> notes;
     source.ingest (box, notes);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+using tonvo::evidence::ToleranceRange;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;

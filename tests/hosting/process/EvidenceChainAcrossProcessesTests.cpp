@@ -15,6 +15,9 @@
 
 using tonvo::test::BundleHostSession;
 
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRoute;
+
 using tonvo::reader::ChannelSlotBlock;
 
 using tonvo::analyzer::ReaderWireSnapshot;

@@ -41,6 +41,8 @@ using tonvo::editor::EditorTab;
 
 using tonvo::chat::ChatHistoryComponent;
 
+using tonvo::evidence::genreNames;
+
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;
 namespace keys = tonvo::processor::settings;
