@@ -10,6 +10,8 @@
 
 #include <juce_events/juce_events.h>
 
+using tonvo::evidence::GenreToleranceStore;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
 using tonvo::chat::InstallerDownload;

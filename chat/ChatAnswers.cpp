@@ -16,6 +16,8 @@
 #include "prompts/AnswerNormaliser.h"
 #include "prompts/BandLevelTexts.h"
 
+using tonvo::evidence::RouteFamily;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
 using tonvo::chat::ChatMode;

@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+using tonvo::evidence::GenreToleranceStore;
+
 namespace texts = tonvo::chat::texts;
 namespace settings = tonvo::processor::settings;
 using tonvo::chat::ChatMode;

@@ -26,7 +26,7 @@
 #include <vector>
 
 class TonvoAudioProcessor;
-struct EvidenceRequestResult;
+namespace tonvo::evidence { struct EvidenceRequestResult; }
 class ChatComponent;
 
 namespace tonvo::test { struct ChatComponentTestAccess; }
@@ -290,7 +290,7 @@ public:
     /** Rewrites "v2_diagnostics.json" in the data folder. */
     void writeV2Diagnostics();
     /** Writes the chain agreement report of the request while the chain trace is on. */
-    void writeChainReport (const EvidenceRequestResult& result);
+    void writeChainReport (const tonvo::evidence::EvidenceRequestResult& result);
     /** Appends one timing row to "ui_thread_trend.tsv" (its header first when new). */
     void appendUiThreadTrendRow();
 

@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <string>
 
+using tonvo::evidence::EvidenceRequestResult;
+using tonvo::evidence::RefusalKind;
+
 using tonvo::reader::ChannelSlotHeader;
 
 using tonvo::platform::traceRing;
@@ -84,7 +87,7 @@ bool appendDataFile (const char* fileName, std::string_view bytes)
 void writeTextAnswerDump (const juce::String& raw, const juce::String& shown)
 {
     const auto text = std::string (texts::dumpRaw) + utf8 (raw) + texts::dumpCleaned + utf8 (shown) + "\n";
-    replaceDataFile (texts::answerDumpFileName, chain::ChainReportFile::withCarriageReturns (text));
+    replaceDataFile (texts::answerDumpFileName, evidence::ChainReportFile::withCarriageReturns (text));
 }
 
 juce::String fixedDecimals (double value, int decimals)
@@ -188,8 +191,8 @@ void ChatComponent::writeV2Diagnostics()
 
 void ChatComponent::writeChainReport (const EvidenceRequestResult& result)
 {
-    tonvo::chain::ChainReportFile::writeForRequest (traceRing(), processor.getCaptureGeneration(), result.contract,
-                                                    result.chainRefusals);
+    tonvo::evidence::ChainReportFile::writeForRequest (traceRing(), processor.getCaptureGeneration(), result.contract,
+                                                       result.chainRefusals);
 }
 
 void ChatComponent::appendUiThreadTrendRow()
@@ -236,5 +239,5 @@ void ChatComponent::appendEvidenceAnswerDump (ChatMode answerMode, bool ok, cons
     text += texts::dumpAt + juce::Time::getCurrentTime().toISO8601 (true).toStdString();
     text += texts::dumpEvidenceClosing + raw.toStdString() + "\n";
 
-    tonvo::chat::appendDataFile (texts::answerDumpFileName, tonvo::chain::ChainReportFile::withCarriageReturns (text));
+    tonvo::chat::appendDataFile (texts::answerDumpFileName, tonvo::evidence::ChainReportFile::withCarriageReturns (text));
 }

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <string>
 
+using tonvo::evidence::EvidenceRequestContext;
+
 namespace texts = tonvo::chat::texts;
 using tonvo::chat::ChatMode;
 

@@ -10,6 +10,12 @@
 #include "product/ProductDataSourceV2.h"
 #include "prompts/StemAnalyze.h"
 
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRequestResult;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::RenderedResponse;
+
 namespace tonvo::chat
 {
 

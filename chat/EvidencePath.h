@@ -11,12 +11,15 @@
 #include <vector>
 
 class TonvoAudioProcessor;
+
+namespace tonvo::product { class ProductDataSourceV2; }
+namespace tonvo::evidence
+{
+class EvidenceSession;
 struct EvidenceRequestContext;
 struct EvidenceRequestResult;
 struct RenderedResponse;
-
-namespace tonvo::product { class ProductDataSourceV2; }
-namespace tonvo::evidence { class EvidenceSession; }
+}
 namespace tonvo::test { struct EvidencePathTestAccess; }
 
 namespace tonvo::chat
@@ -58,7 +61,7 @@ public:
     /** Plans and seals one request (an Analyze, or a question) and keeps its binding,
         its lines for the user and its refusals as the outstanding request's. The path
         must be on. */
-    EvidenceRequestResult request (const EvidenceRequestContext& context, bool isAnalyze);
+    evidence::EvidenceRequestResult request (const evidence::EvidenceRequestContext& context, bool isAnalyze);
 
     /** Keeps the live evidence box of the Analyze just planned in the payload history. */
     void recordCapture();
@@ -67,19 +70,19 @@ public:
         language directive and output-language line when not empty, the channels'
         stem types, the topics dismissed for its subject when there are any) and the
         snapshot of the capture last recorded. */
-    std::string requestBody (const EvidenceRequestResult& result, const char* kind, const juce::String& content,
+    std::string requestBody (const evidence::EvidenceRequestResult& result, const char* kind, const juce::String& content,
                              const juce::String& languageDirective, const juce::String& outputLanguageLine) const;
 
     /** Files an answer (or, with ok false, a failure or a refusal) against the
         outstanding request's binding; what the session renders of it. Not bound (the
         rendered flag false) when the path is off. */
-    RenderedResponse file (bool ok, const std::string& text);
+    evidence::RenderedResponse file (bool ok, const std::string& text);
 
     //==============================================================================
-    const ResponseBinding& binding() const noexcept                  { return currentBinding; }
+    const evidence::ResponseBinding& binding() const noexcept        { return currentBinding; }
     const std::vector<std::string>& blockers() const noexcept        { return currentRequestBlockers; }
-    const std::vector<PackageRefusal>& refusals() const noexcept     { return currentRequestRefusals; }
-    const PayloadHistory& payloads() const noexcept                  { return payloadHistory; }
+    const std::vector<evidence::PackageRefusal>& refusals() const noexcept { return currentRequestRefusals; }
+    const evidence::PayloadHistory& payloads() const noexcept        { return payloadHistory; }
     /** The analysis run of the last Analyze recorded; 0 when it was not recorded. */
     int lastRecordedRunId() const noexcept                           { return recordedRunId; }
 
@@ -91,11 +94,11 @@ private:
     // The session reads through the data source: declared after it, it goes first.
     std::unique_ptr<tonvo::product::ProductDataSourceV2> dataSource;
     std::unique_ptr<tonvo::evidence::EvidenceSession> evidenceSession;
-    PayloadHistory payloadHistory { 8 };
+    evidence::PayloadHistory payloadHistory { 8 };
     int recordedRunId = 0;
-    ResponseBinding currentBinding;
+    evidence::ResponseBinding currentBinding;
     std::vector<std::string> currentRequestBlockers;
-    std::vector<PackageRefusal> currentRequestRefusals;
+    std::vector<evidence::PackageRefusal> currentRequestRefusals;
 };
 
 } // namespace tonvo::chat

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::SkillLevel;
+
 namespace tonvo::chat
 {
 

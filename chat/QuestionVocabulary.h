@@ -15,10 +15,10 @@ namespace tonvo::chat
 // "skip" is also found in "skipping". Pure functions; any thread.
 
 /** "Beginner" and "Expert" exactly; anything else is INTERMEDIATE. */
-SkillLevel skillLevelFromText (const juce::String& level);
+evidence::SkillLevel skillLevelFromText (const juce::String& level);
 
 /** The evidence route of an Analyze (isAnalyze) or a question in the chat mode. */
-EvidenceRoute routeKindFor (ChatMode mode, bool isAnalyze);
+evidence::EvidenceRoute routeKindFor (ChatMode mode, bool isAnalyze);
 
 /** The topic of the first phrase of the topic table found in the text ("mud" for
     "muddy", "low_end" for "low end" ...); empty when none is found. */

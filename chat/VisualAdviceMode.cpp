@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+using tonvo::evidence::bandVerdictWord;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::MetricTolerance;
+
 using tonvo::analyzer::ValidAttack;
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;

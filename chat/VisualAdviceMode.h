@@ -11,7 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace tonvo::evidence
+{
 class GenreToleranceStore;
+}
 
 namespace tonvo::chat
 {
@@ -44,28 +47,28 @@ juce::String formatTileNumber (float value, int decimals);
 /** One metric card against its tolerance range. A value that is not finite (a damaged
     live reading) counts as not measured. */
 VisualAdviceCard formatTileValue (const juce::String& title, float value, int decimals,
-                                  const MetricTolerance& tolerance, bool valid);
+                                  const evidence::MetricTolerance& tolerance, bool valid);
 
 /** The master bus of the last Mastering analysis: four cards and the band balance
     against the genre's master targets, or the placeholder before such an analysis. */
 VisualPicture buildMasterBusPicture (const tonvo::prompts::ChatPromptState& state, const juce::String& genre,
-                                     const GenreToleranceStore& store);
+                                     const evidence::GenreToleranceStore& store);
 
 /** The level of each channel of the last Full Mix analysis against the mix average
     and the genre's stem hierarchy, or a placeholder. */
 VisualPicture buildLevelHierarchyPicture (const std::map<int, ChannelMeasurement>& channels,
-                                          const juce::String& genre, const GenreToleranceStore& store);
+                                          const juce::String& genre, const evidence::GenreToleranceStore& store);
 
 /** One channel, frozen at its last Stem analysis or live (read once through the seam,
     averages or peaks), as six cards and the band shares, or a placeholder. */
 VisualPicture buildChannelPicture (int channel, const tonvo::prompts::ChatPromptState& state, bool peakMode,
                                    const juce::String& genre, ChatProcessorAccess& processor,
-                                   const GenreToleranceStore& store);
+                                   const evidence::GenreToleranceStore& store);
 
 /** The picture of the chat mode (nothing for the spectrum and stereo views). */
 std::optional<VisualPicture> buildVisualPicture (ChatMode mode, int channel, const tonvo::prompts::ChatPromptState& state,
                                                  bool peakMode, const juce::String& genre,
-                                                 ChatProcessorAccess& processor, const GenreToleranceStore& store);
+                                                 ChatProcessorAccess& processor, const evidence::GenreToleranceStore& store);
 
 /** Hands a picture to the panel: its buttons first (each changed only when it
     differs), the peak flag and label when the picture set the buttons, then the

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+using tonvo::evidence::genreNames;
+
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -7,6 +7,8 @@
 #include "evidence/tolerances/GenreNames.h"
 #include "processor/TonvoAudioProcessor.h"
 
+using tonvo::evidence::genreNames;
+
 namespace texts = tonvo::editor::texts;
 
 namespace tonvo::editor

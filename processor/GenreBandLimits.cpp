@@ -2,6 +2,8 @@
 
 #include "analyzer/spectral/ErbBands.h"
 
+using tonvo::evidence::BandTolerances;
+
 namespace tonvo::processor
 {
 

@@ -18,6 +18,6 @@ int namedBandOfErbBand (int erbBand) noexcept;
 /** The 34 genre upper limits of the buildup analyser from a profile's seven band
     ranges: each ERB band takes the upper edge of its named band's range, or 0 when that
     range is not valid. */
-std::array<float, 34> genreUpperLimitsForErbBands (const BandTolerances& bands) noexcept;
+std::array<float, 34> genreUpperLimitsForErbBands (const evidence::BandTolerances& bands) noexcept;
 
 } // namespace tonvo::processor

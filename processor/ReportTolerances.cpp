@@ -2,6 +2,8 @@
 
 #include "evidence/tolerances/GenreToleranceStore.h"
 
+using tonvo::evidence::GenreToleranceStore;
+
 namespace tonvo::processor
 {
 

@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tonvo::evidence
+{
 class GenreToleranceStore;
+}
 
 namespace tonvo::processor
 {
@@ -30,7 +33,7 @@ class ToleranceStoreStemTypeMemory final : public StemTypeMemory
 public:
     /** Remembers in the given store; without one, in the process-wide store, which is
         only reached (and so loaded) at the first choice. */
-    explicit ToleranceStoreStemTypeMemory (GenreToleranceStore* store = nullptr) noexcept;
+    explicit ToleranceStoreStemTypeMemory (evidence::GenreToleranceStore* store = nullptr) noexcept;
 
     /** Passes the choice to the store. */
     void rememberStemType (const juce::String& channelName, const juce::String& stemType) override;
@@ -39,7 +42,7 @@ public:
     static ToleranceStoreStemTypeMemory& processWide() noexcept;
 
 private:
-    GenreToleranceStore* store;
+    evidence::GenreToleranceStore* store;
 };
 
 } // namespace tonvo::processor

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using tonvo::reader::ChannelSlotMemory;
 
 using tonvo::analyzer::BuildupEvent;

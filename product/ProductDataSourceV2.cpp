@@ -9,6 +9,19 @@
 
 #include <array>
 
+using tonvo::evidence::BoxSlot;
+using tonvo::evidence::ChannelListEntry;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::ReaderTransportStatus;
+using tonvo::evidence::slotActiveRmsDb;
+using tonvo::evidence::slotAttackTimeMs;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotNoiseFloorDb;
+using tonvo::evidence::slotSamplePeakDb;
+using tonvo::evidence::slotSpectralSlopeDbPerOct;
+using tonvo::evidence::slotStereoCorrelation;
+using tonvo::evidence::slotTruePeakDb;
+
 using tonvo::analyzer::BuildupParams;
 using tonvo::analyzer::MaskingParams;
 using tonvo::analyzer::MeasurementCoreV2;

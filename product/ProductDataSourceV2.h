@@ -33,7 +33,7 @@ namespace tonvo::product
 
     Message thread. It keeps no state between calls and asks one part at a time.
 */
-class ProductDataSourceV2 : public IProductDataSource
+class ProductDataSourceV2 : public evidence::IProductDataSource
 {
 public:
     /** The parts of the main processor the data source reads. */
@@ -59,20 +59,20 @@ public:
     /** The captureId of a consistent master copy; 0 when none was obtained. */
     std::uint64_t captureId() const override;
     /** Master, master ERB spectrum, live chips, masking, buildup and references, in that order. */
-    void ingest (EvidenceBox& box, std::vector<std::string>& notes) override;
+    void ingest (evidence::EvidenceBox& box, std::vector<std::string>& notes) override;
     /** Live slots whose channel has a name; chip = slot + 1. */
-    std::vector<ChannelListEntry> listChannels() const override;
+    std::vector<evidence::ChannelListEntry> listChannels() const override;
     /** Reference slots with a file path, read under the source lock. */
     std::vector<int> listReferences() const override;
     /** The embedded tolerance provider. */
     const tonvo::evidence::IToleranceProvider& toleranceProvider() const override;
 
 private:
-    void ingestMaster (EvidenceBox& box, std::vector<std::string>& notes);
-    void ingestMasterErb (EvidenceBox& box, std::vector<std::string>& notes, std::int32_t generation);
-    void ingestChips (EvidenceBox& box, std::vector<std::string>& notes);
-    void ingestRelationships (EvidenceBox& box, std::int32_t generation);
-    void ingestReferences (EvidenceBox& box);
+    void ingestMaster (evidence::EvidenceBox& box, std::vector<std::string>& notes);
+    void ingestMasterErb (evidence::EvidenceBox& box, std::vector<std::string>& notes, std::int32_t generation);
+    void ingestChips (evidence::EvidenceBox& box, std::vector<std::string>& notes);
+    void ingestRelationships (evidence::EvidenceBox& box, std::int32_t generation);
+    void ingestReferences (evidence::EvidenceBox& box);
 
     Parts parts;
     tonvo::evidence::GenreTolerancesAdapter adapter;

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+using tonvo::evidence::BandTolerances;
+using tonvo::evidence::ToleranceRange;
+
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidPitch;
 

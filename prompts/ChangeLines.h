@@ -28,16 +28,16 @@ enum class BandMove
 /** Judged from the previous position only (band level minus active RMS against the
     range), and only with a valid range and both active RMS levels above -68 dBFS. */
 BandMove classifyBandMove (float previousBandDb, float previousRmsDb, float currentRmsDb, float change,
-                           const ToleranceRange& range);
+                           const evidence::ToleranceRange& range);
 
 /** The Stem prompt's "CHANGES SINCE LAST ANALYZE" block: band, variance, level, peak,
     dynamics, transient, harmonic, width and tail lines, or the no-change line. */
 std::string appendStemChangesBlock (const ChannelMeasurement& previous, const ChannelMeasurement& current,
-                                    const BandTolerances& bands);
+                                    const evidence::BandTolerances& bands);
 
 /** The Full Mix prompt's line for one band of one channel, when it moved by 0.3 dB or more. */
 void appendBandChangeLines (const ChannelMeasurement& previous, const ChannelMeasurement& current, std::string& out,
-                            const char* label, float previousDb, float currentDb, const ToleranceRange& range);
+                            const char* label, float previousDb, float currentDb, const evidence::ToleranceRange& range);
 
 /** "  <label>: <previous> -> <current>[ <unit>] (<signed change>)\n" with 1 decimal
     each, when the value moved by at least the threshold. */

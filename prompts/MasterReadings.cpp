@@ -5,6 +5,13 @@
 #include "prompts/PromptNumbers.h"
 #include "prompts/PromptTexts.h"
 
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::judgeMetric;
+using tonvo::evidence::MetricVerdict;
+using tonvo::evidence::ToleranceBand;
+using tonvo::evidence::ToleranceRange;
+using tonvo::evidence::Zone;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;
@@ -39,14 +46,14 @@ namespace
         return judgeMetric (key.toStdString(), (double) value, measured, band, decimals);
     }
 
-    const char* positionWord (std::uint8_t position)
+    const char* positionWord (MetricVerdict::Position position)
     {
         switch (position)
         {
-            case MetricVerdict::positionInside: return "IN_SPEC";
-            case MetricVerdict::positionBelow:  return "OUT_LOW";
-            case MetricVerdict::positionAbove:  return "OUT_HIGH";
-            default:                            return texts::notMeasured;
+            case MetricVerdict::Position::inside: return "IN_SPEC";
+            case MetricVerdict::Position::below:  return "OUT_LOW";
+            case MetricVerdict::Position::above:  return "OUT_HIGH";
+            default:                              return texts::notMeasured;
         }
     }
 
@@ -278,7 +285,7 @@ void formatMasterToleranceVerdict (const AudioAnalysis& master, std::string& out
     out += " | range " + fixed (range.min, decimals) + " to " + fixed (range.max, decimals)
          + " | shown " + fixed (verdict.value, decimals);
 
-    if (verdict.position == MetricVerdict::positionInside)
+    if (verdict.position == MetricVerdict::Position::inside)
     {
         out += " | zone ";
         out += zoneWord (verdict.zone);

@@ -30,15 +30,15 @@ void appendNotMeasuredLine (std::string& out, const char* label);
     not a finite number). */
 void formatMasterToleranceVerdict (const AudioAnalysis& master, std::string& out, const char* label,
                                    const juce::String& toleranceKey, float value, bool measured, int decimals,
-                                   CharacterPolicy policy, const PromptTolerances& tolerances);
+                                   evidence::CharacterPolicy policy, const PromptTolerances& tolerances);
 
 /** The value judged against the genre's master range for the key; measured when the
     analysis has the validity bit and the value is finite. */
-MetricVerdict makeMasterMetricVerdict (const AudioAnalysis& master, const juce::String& genre,
-                                       const juce::String& toleranceKey, float value, std::uint64_t validityBit,
-                                       int decimals, CharacterPolicy policy, const PromptTolerances& tolerances);
+evidence::MetricVerdict makeMasterMetricVerdict (const AudioAnalysis& master, const juce::String& genre,
+                                                 const juce::String& toleranceKey, float value, std::uint64_t validityBit,
+                                                 int decimals, evidence::CharacterPolicy policy, const PromptTolerances& tolerances);
 
 /** The verdict-line word of a zone ("CENTER" ...), "N/A" for none. */
-const char* zoneWord (Zone zone) noexcept;
+const char* zoneWord (evidence::Zone zone) noexcept;
 
 } // namespace tonvo::prompts

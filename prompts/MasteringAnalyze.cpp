@@ -15,6 +15,15 @@
 
 #include <cmath>
 
+using tonvo::evidence::bandKey;
+using tonvo::evidence::ChangeStatus;
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::compareCaptures;
+using tonvo::evidence::judgeMetric;
+using tonvo::evidence::metricChange;
+using tonvo::evidence::MetricVerdict;
+using tonvo::evidence::ToleranceBand;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::SourceKind;
 using tonvo::analyzer::ValidBands;
@@ -179,7 +188,7 @@ void appendToleranceChangeLine (const AudioAnalysis& previous, const AudioAnalys
     // Without a range (no master profile for the genre) neither value has a position,
     // and metricChange calls any move beyond the threshold DEGRADED: a verdict the data
     // cannot support. Such a move is a plain change here.
-    const bool unjudged = before.position == MetricVerdict::positionNone && after.position == MetricVerdict::positionNone;
+    const bool unjudged = before.position == MetricVerdict::Position::none && after.position == MetricVerdict::Position::none;
 
     if (unjudged && change.status != ChangeStatus::UNCHANGED)
         out += texts::plainChange;

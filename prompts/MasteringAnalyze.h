@@ -31,7 +31,7 @@ struct ToleranceChangeRow
     std::uint64_t validityBit;
     int decimals;
     double threshold;
-    CharacterPolicy policy;
+    evidence::CharacterPolicy policy;
 };
 
 /** One metric of the reanalysis without a tolerance. */

@@ -2,6 +2,11 @@
 
 #include "evidence/tolerances/GenreToleranceStore.h"
 
+using tonvo::evidence::BandTolerances;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::MetricTolerance;
+using tonvo::evidence::ToleranceRange;
+
 namespace tonvo::prompts
 {
 

@@ -6,7 +6,10 @@
 
 #include <array>
 
+namespace tonvo::evidence
+{
 class GenreToleranceStore;
+}
 
 namespace tonvo::prompts
 {
@@ -31,14 +34,14 @@ public:
 
     /** The range of one tolerance key of the genre's profile for the stem type ("master"
         for the master bus); not valid when the profile has none. */
-    virtual MetricTolerance metricTolerance (const juce::String& genre, const juce::String& stemType,
-                                             const juce::String& metricKey) const = 0;
+    virtual evidence::MetricTolerance metricTolerance (const juce::String& genre, const juce::String& stemType,
+                                                       const juce::String& metricKey) const = 0;
 
     /** The seven band ranges (band level minus active RMS, dB), Sub to Air. */
-    virtual BandTolerances bandTolerances (const juce::String& genre, const juce::String& stemType) const = 0;
+    virtual evidence::BandTolerances bandTolerances (const juce::String& genre, const juce::String& stemType) const = 0;
 
     /** The stem type's level range against the mix average in the genre's mixing rules. */
-    virtual ToleranceRange stemHierarchyRange (const juce::String& genre, const juce::String& stemType) const = 0;
+    virtual evidence::ToleranceRange stemHierarchyRange (const juce::String& genre, const juce::String& stemType) const = 0;
 
     /** The text appended after a reading (" | range ... -> IN ..."); empty when the key
         is not judged for the genre or has no range. */
@@ -68,13 +71,13 @@ public:
 class StorePromptTolerances final : public PromptTolerances
 {
 public:
-    explicit StorePromptTolerances (const GenreToleranceStore& storeToAsk) noexcept : store (storeToAsk) {}
+    explicit StorePromptTolerances (const evidence::GenreToleranceStore& storeToAsk) noexcept : store (storeToAsk) {}
 
     juce::String stemTypeFor (const juce::String& channelName) const override;
-    MetricTolerance metricTolerance (const juce::String& genre, const juce::String& stemType,
-                                     const juce::String& metricKey) const override;
-    BandTolerances bandTolerances (const juce::String& genre, const juce::String& stemType) const override;
-    ToleranceRange stemHierarchyRange (const juce::String& genre, const juce::String& stemType) const override;
+    evidence::MetricTolerance metricTolerance (const juce::String& genre, const juce::String& stemType,
+                                               const juce::String& metricKey) const override;
+    evidence::BandTolerances bandTolerances (const juce::String& genre, const juce::String& stemType) const override;
+    evidence::ToleranceRange stemHierarchyRange (const juce::String& genre, const juce::String& stemType) const override;
     juce::String describeMetricRange (const juce::String& genre, const juce::String& stemType,
                                       const juce::String& metricKey, double value, int decimals) const override;
     juce::String bandBalanceVerdictsBlock (const juce::String& genre, const std::array<float, 7>& bandLevelsDb,
@@ -84,7 +87,7 @@ public:
     float antiPatternThreshold (const juce::String& key, float fallback) const override;
 
 private:
-    const GenreToleranceStore& store;
+    const evidence::GenreToleranceStore& store;
 };
 
 } // namespace tonvo::prompts

@@ -4,6 +4,8 @@
 #include "chat/client/OpenAIThread.h"
 #include "evidence/tolerances/GenreToleranceStore.h"
 
+using tonvo::evidence::GenreToleranceStore;
+
 namespace tonvo::chat
 {
 

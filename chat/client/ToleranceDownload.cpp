@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <limits>
 
+using tonvo::evidence::toleranceCachePath;
+
 namespace tonvo::chat
 {
 

@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace tonvo::evidence
+{
+
 using namespace tonvo::evidence;
 
 namespace
@@ -231,8 +234,6 @@ BuildupGate EvidenceBox::gateBuildup() const
 }
 
 //==============================================================================
-namespace tonvo::evidence
-{
 
 std::string relationshipGenerationProblem (const BoxRelationships& relationships, const BoxCapture& capture,
                                            bool familyIngested, std::string_view familyName)

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The verdict of a source or route gate: ok exactly when no check failed, otherwise
     one fixed line per failed check, in the order the checks ran. */
@@ -32,9 +35,9 @@ struct MaskingGate
     /** The events may be used as evidence. */
     bool usable = false;
     /** The box's events in box order (a chip's only, for a chip gate); empty when not usable. */
-    std::vector<std::reference_wrapper<const tonvo::analyzer::MaskingEvent>> events;
+    std::vector<std::reference_wrapper<const analyzer::MaskingEvent>> events;
     /** The calibration the events were computed with, in every outcome. */
-    tonvo::analyzer::MaskingParams calibration;
+    analyzer::MaskingParams calibration;
     /** The refusal line; empty when usable. */
     std::string reason;
 };
@@ -46,9 +49,9 @@ struct BuildupGate
     /** The events may be used as evidence (an empty list included: it is a finding). */
     bool usable = false;
     /** The box's events in box order; empty when not usable. */
-    std::vector<std::reference_wrapper<const tonvo::analyzer::BuildupEvent>> events;
+    std::vector<std::reference_wrapper<const analyzer::BuildupEvent>> events;
     /** The calibration the events were computed with, in every outcome. */
-    tonvo::analyzer::BuildupParams calibration;
+    analyzer::BuildupParams calibration;
     /** The genre's upper limit per ERB band, in every outcome. */
     std::array<float, 34> genreUpperEnvelope {};
     /** The envelope was recorded. */
@@ -76,3 +79,5 @@ struct BoxSourceSummary
     /** The comparison held; true whenever none was made. */
     bool generationMatches = true;
 };
+
+} // namespace tonvo::evidence

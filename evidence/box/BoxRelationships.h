@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The masking and buildup findings between the channels of one capture, with the
     calibrations they were computed with. Both families share one generation: the
@@ -15,13 +18,13 @@
 struct BoxRelationships
 {
     /** The whole-capture masking events, in the analyser's order. */
-    std::vector<tonvo::analyzer::MaskingEvent> maskingEvents;
+    std::vector<analyzer::MaskingEvent> maskingEvents;
     /** The buildup events, in the analyser's order. */
-    std::vector<tonvo::analyzer::BuildupEvent> buildupEvents;
+    std::vector<analyzer::BuildupEvent> buildupEvents;
     /** The masking calibration (all 13 values). */
-    tonvo::analyzer::MaskingParams maskingCalibration;
+    analyzer::MaskingParams maskingCalibration;
     /** The buildup calibration (all 11 values). */
-    tonvo::analyzer::BuildupParams buildupCalibration;
+    analyzer::BuildupParams buildupCalibration;
     /** The masking family was ingested. */
     bool maskingPresent = false;
     /** The buildup family was ingested. */
@@ -35,9 +38,6 @@ struct BoxRelationships
     /** generation is not 0. */
     bool hasGeneration = false;
 };
-
-namespace tonvo::evidence
-{
 
 /** The events, in list order, whose masker or target is the chip's Reader slot
     (slot + 1 equals the chip number). The references point into the list. */

@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace tonvo::evidence
+{
+
 using namespace tonvo::evidence;
 
 bool EvidenceBox::chipGatedIn (int chipNumber) const noexcept
@@ -97,3 +100,5 @@ ScalarRead EvidenceBox::chipScalarWithDiagnostics (int chipNumber, BoxSlot slot)
 
     return read;
 }
+
+} // namespace tonvo::evidence

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace tonvo::evidence
+{
+
 void ErbBandVector::store (const std::array<float, 34>* levels, bool isValid, Provenance origin, Basis scope) noexcept
 {
     if (levels == nullptr)
@@ -72,7 +75,7 @@ int BoxSource::countCaptureMeasurements() const noexcept
 {
     return countSlots (*this, [] (const BoxScalar& s, int slot)
     {
-        return isCaptureStatistic (s) && tonvo::evidence::slotGroup (slot) != MetricGroup::Bookkeeping;
+        return isCaptureStatistic (s) && tonvo::evidence::slotGroup (slot) != MetricGroup::bookkeeping;
     });
 }
 
@@ -93,3 +96,5 @@ std::vector<BoxSlot> BoxSource::unassertedSlots() const
 {
     return listSlots (*this, [] (const BoxScalar& s) { return s.present && ! s.valid; });
 }
+
+} // namespace tonvo::evidence

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** One stored scalar of a box source. Cleared: value 0, flags false, tier evidence,
     basis unknown, provenance none. */
@@ -94,7 +97,7 @@ struct ReaderTransportStatus
 struct BoxSource
 {
     /** Kind of producer: the record's for the master and a measured reference, 1 for a chip, 4 for any reference. */
-    tonvo::analyzer::SourceKind sourceKind = tonvo::analyzer::SourceKind::offlineBuffer;
+    analyzer::SourceKind sourceKind = analyzer::SourceKind::offlineBuffer;
     /** 1..32 for a chip, else 0. */
     std::int32_t chipNumber = 0;
     /** Reader slot 0..31 of a chip, else -1. */
@@ -167,7 +170,7 @@ struct BoxSource
     int countEvidence() const noexcept;
     /** Number of slots present, valid, tier evidence and basis capture window. */
     int countCaptureStatistics() const noexcept;
-    /** countCaptureStatistics without the Bookkeeping slots: the capture-final measurements. */
+    /** countCaptureStatistics without the bookkeeping slots: the capture-final measurements. */
     int countCaptureMeasurements() const noexcept;
     /** Number of slots present, valid and of tier diagnostic. */
     int countDiagnostic() const noexcept;
@@ -196,3 +199,5 @@ struct BoxReference
 
     bool operator== (const BoxReference&) const = default;
 };
+
+} // namespace tonvo::evidence

@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace tonvo::evidence
+{
+
 using namespace tonvo::evidence;
 
 namespace
@@ -122,3 +125,5 @@ VectorRead<34> EvidenceBox::masterErbBandDb() const
 
     return readSourceVector<34> (masterErb.spectrum, key, masterErbMember.field, masterErbMember.unit);
 }
+
+} // namespace tonvo::evidence

@@ -3,10 +3,10 @@
 #include "evidence/box/BoxTexts.h"
 #include "evidence/box/GenerationText.h"
 
-using namespace tonvo::evidence;
-
 namespace tonvo::evidence
 {
+
+using namespace tonvo::evidence;
 
 BoxSourceSummary summariseBoxSource (const BoxSource& source, std::int32_t captureGeneration, bool captureHasGeneration)
 {
@@ -17,8 +17,6 @@ BoxSourceSummary summariseBoxSource (const BoxSource& source, std::int32_t captu
     summary.generationMatches = ! summary.generationCompared || source.generation == captureGeneration;
     return summary;
 }
-
-} // namespace tonvo::evidence
 
 BoxWarnings EvidenceBox::warnings() const
 {
@@ -92,3 +90,5 @@ BoxWarnings EvidenceBox::warnings() const
 
     return result;
 }
+
+} // namespace tonvo::evidence

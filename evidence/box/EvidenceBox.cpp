@@ -5,14 +5,17 @@
 
 #include <climits>
 
-using tonvo::analyzer::BuildupEvent;
-using tonvo::analyzer::BuildupParams;
-using tonvo::analyzer::MaskingEvent;
-using tonvo::analyzer::MaskingParams;
-using tonvo::analyzer::MeasurementCoreV2;
-using tonvo::analyzer::RealtimeSnapshot;
-using tonvo::analyzer::SourceKind;
-using tonvo::analyzer::toRealtimeSnapshot;
+namespace tonvo::evidence
+{
+
+using analyzer::BuildupEvent;
+using analyzer::BuildupParams;
+using analyzer::MaskingEvent;
+using analyzer::MaskingParams;
+using analyzer::MeasurementCoreV2;
+using analyzer::RealtimeSnapshot;
+using analyzer::SourceKind;
+using analyzer::toRealtimeSnapshot;
 
 using namespace tonvo::evidence;
 
@@ -249,8 +252,6 @@ const BoxSource* EvidenceBox::sourceForKey (std::string_view key, bool* isRefere
 }
 
 //==============================================================================
-namespace tonvo::evidence
-{
 
 std::vector<std::reference_wrapper<const MaskingEvent>> maskingEventsForChip (const std::vector<MaskingEvent>& events,
                                                                               int chipNumber)

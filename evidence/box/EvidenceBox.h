@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The master's ERB spectrum over the capture, with the level it was taken at. */
 struct BoxMasterErb
@@ -106,7 +109,7 @@ struct EvidenceBox
     //==============================================================================
     /** Fills the master from its engine record (provenance master core V2, key
         "master", display name "Master"); the master ERB vector is empty again. */
-    void ingestMasterRealtime (const tonvo::analyzer::RealtimeSnapshot& record);
+    void ingestMasterRealtime (const analyzer::RealtimeSnapshot& record);
 
     /** Stores the master's capture ERB spectrum (levels may be nullptr: none) into
         masterErb and the master's erbBandDb, of basis capture window only when the
@@ -116,17 +119,17 @@ struct EvidenceBox
 
     /** Takes over the masking events with their calibration and generation; a refused
         call drops them. */
-    void ingestMasking (std::vector<tonvo::analyzer::MaskingEvent> events, const tonvo::analyzer::MaskingParams& calibration, std::int32_t generation);
+    void ingestMasking (std::vector<analyzer::MaskingEvent> events, const analyzer::MaskingParams& calibration, std::int32_t generation);
 
     /** Takes over the buildup events with their calibration, the genre's 34 upper
         limits (nullptr: leave the recorded ones) and the generation; a refused call
         drops them. */
-    void ingestBuildup (std::vector<tonvo::analyzer::BuildupEvent> events, const tonvo::analyzer::BuildupParams& calibration,
+    void ingestBuildup (std::vector<analyzer::BuildupEvent> events, const analyzer::BuildupParams& calibration,
                         const std::array<float, 34>* genreUpperDb, std::int32_t generation);
 
     /** Files reference n (1..3) measured from its file (provenance reference file V2,
         not bound to the capture generation). Other numbers are ignored. */
-    void ingestReference (int referenceNumber, const tonvo::analyzer::MeasurementCoreV2::Snapshot& snapshot,
+    void ingestReference (int referenceNumber, const analyzer::MeasurementCoreV2::Snapshot& snapshot,
                           const std::string& path, const std::string& note);
 
     /** Files reference n (1..3) as loaded but holding no measurement, with the reason.
@@ -137,7 +140,7 @@ struct EvidenceBox
     /** Files Reader slot 0..31 into chip slot + 1 from its wire copy, value by value with
         the wire's validity, the Reader's basis and provenance Reader wire. Other slot
         numbers are ignored. */
-    void ingestReaderWire (int slot, const tonvo::analyzer::ReaderWireSnapshot& wire, const std::string& channelName,
+    void ingestReaderWire (int slot, const analyzer::ReaderWireSnapshot& wire, const std::string& channelName,
                            const ReaderTransportStatus& transport);
 
     //==============================================================================
@@ -256,9 +259,6 @@ struct EvidenceBox
         given) is set for every key of the "ref:" form. */
     const BoxSource* sourceForKey (std::string_view key, bool* isReferenceKey = nullptr) const;
 };
-
-namespace tonvo::evidence
-{
 
 /** A source's label for the warnings and whether its generation is the box's: compared
     only for a capture-bound source with a generation, in a box with one. */

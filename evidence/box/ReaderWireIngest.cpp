@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-using tonvo::analyzer::ReaderWireSnapshot;
-using tonvo::analyzer::SourceKind;
+namespace tonvo::evidence
+{
+
+using analyzer::ReaderWireSnapshot;
+using analyzer::SourceKind;
 
 using namespace tonvo::evidence;
 
@@ -151,3 +154,5 @@ void EvidenceBox::ingestReaderWire (int slot, const ReaderWireSnapshot& wire, co
     // Last, so that a chip is present only once it is completely filled.
     chipPresentFlags[(std::size_t) slot] = true;
 }
+
+} // namespace tonvo::evidence

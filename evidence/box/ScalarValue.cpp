@@ -5,6 +5,9 @@
 
 #include <charconv>
 
+namespace tonvo::evidence
+{
+
 ScalarValue ScalarValue::fromFloat (float x, FieldType t, bool& narrowed) noexcept
 {
     using tonvo::evidence::saturatingTruncate;
@@ -47,9 +50,11 @@ ScalarValue ScalarValue::fromFloat (float x, FieldType t, bool& narrowed) noexce
 std::string ScalarValue::toText (const ScalarValue& value)
 {
     if (value.type == FieldType::f32 || value.type == FieldType::f64)
-        return tonvo::platform::NumberText::g17 (value.real);
+        return platform::NumberText::g17 (value.real);
 
     char buffer[32];
     const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value.integer);
     return std::string (buffer, result.ptr);
 }
+
+} // namespace tonvo::evidence

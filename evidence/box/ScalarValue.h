@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /**
     A box value in the type its catalogue field declares, built from the f32 the box
@@ -30,3 +33,5 @@ struct ScalarValue
 
     bool operator== (const ScalarValue&) const = default;
 };
+
+} // namespace tonvo::evidence

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The result of a gated scalar read: the slot's value when it may serve as evidence
     about the box's capture, else the one line saying why not. */
@@ -26,9 +29,6 @@ struct ScalarRead
     /** The refusal line; empty when ok. */
     std::string reason;
 };
-
-namespace tonvo::evidence
-{
 
 /** A refused read of the slot: value 0, the slot's unit, provenance none, the key and
     the reason. */

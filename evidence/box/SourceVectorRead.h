@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The result of a gated vector read of N values: the values when they may serve as
     evidence about the box's capture, else the one line saying why not. */
@@ -30,9 +33,6 @@ struct VectorRead
     /** The refusal line; empty when ok. */
     std::string reason;
 };
-
-namespace tonvo::evidence
-{
 
 /** Reads one stored vector of a source, after the caller's own source gates: ok only
     when it is present, asserted valid and a statistic over the capture window. Copies

@@ -11,13 +11,16 @@
 #include <map>
 #include <optional>
 
-using tonvo::platform::ChainTraceRecord;
-using tonvo::platform::TraceHop;
-using tonvo::platform::traceHopName;
-using tonvo::platform::TraceRing;
-using tonvo::platform::traceRing;
+namespace tonvo::evidence
+{
 
-using tonvo::chain::ChainTexts;
+using platform::ChainTraceRecord;
+using platform::TraceHop;
+using platform::traceHopName;
+using platform::TraceRing;
+using platform::traceRing;
+
+using tonvo::evidence::ChainTexts;
 
 namespace
 {
@@ -68,7 +71,7 @@ namespace
             if (text[i] != ' ' && text[i] != '\t')
                 return std::nullopt;
 
-        return tonvo::platform::NumberText::parseDouble (text.substr (0, end));
+        return platform::NumberText::parseDouble (text.substr (0, end));
     }
 
     bool exactlyEqual (double a, double b, const ChainRules& rules)
@@ -211,7 +214,7 @@ namespace
 //==============================================================================
 std::string formatCanonical (double value, int decimals)
 {
-    return tonvo::platform::NumberText::fixed (value, decimals < 0 ? 0 : (decimals > 12 ? 12 : decimals));
+    return platform::NumberText::fixed (value, decimals < 0 ? 0 : (decimals > 12 ? 12 : decimals));
 }
 
 double permittedSerializationDelta (int decimals)
@@ -389,3 +392,5 @@ ChainAgreementReport ChainAgreement::evaluate (TraceRing& ring,
     report.selfTestPassed = selfTest.passed;
     return report;
 }
+
+} // namespace tonvo::evidence

@@ -14,6 +14,9 @@ namespace tonvo::platform
 class TraceRing;
 }
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The chain agreement check: did every traced value a request had to carry reach its
     payload unchanged?
@@ -33,21 +36,21 @@ struct ChainAgreement
         checks the chains at `generation`, takes the ring's dropped count and runs the
         self test. The caller adds the Reader file's own losses to the dropped count. */
     static ChainAgreementReport evaluate (std::int32_t generation,
-                                          std::span<const tonvo::platform::ChainTraceRecord> readerRecords,
+                                          std::span<const platform::ChainTraceRecord> readerRecords,
                                           const ChainContract& contract,
                                           std::span<const ChainRefusal> refusals);
 
     /** The same over a given ring. */
-    static ChainAgreementReport evaluate (tonvo::platform::TraceRing& ring,
+    static ChainAgreementReport evaluate (platform::TraceRing& ring,
                                           std::int32_t generation,
-                                          std::span<const tonvo::platform::ChainTraceRecord> readerRecords,
+                                          std::span<const platform::ChainTraceRecord> readerRecords,
                                           const ChainContract& contract,
                                           std::span<const ChainRefusal> refusals);
 
     /** Fills a cleared report with the chains of the records at `generation`; records
         of other generations or outside the stages 1..6 are discarded. */
     static void checkChains (ChainAgreementReport& report,
-                             std::span<const tonvo::platform::ChainTraceRecord> records,
+                             std::span<const platform::ChainTraceRecord> records,
                              std::int32_t generation,
                              const ChainContract& contract,
                              std::span<const ChainRefusal> refusals,
@@ -66,3 +69,5 @@ std::string formatCanonical (double value, int decimals);
 
 /** Half a unit of the last printed decimal, 0.5 x 10^-decimals; 0 for negative decimals. */
 double permittedSerializationDelta (int decimals);
+
+} // namespace tonvo::evidence

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-using tonvo::platform::TraceHop;
+namespace tonvo::evidence
+{
+
+using platform::TraceHop;
 
 namespace
 {
@@ -195,7 +198,7 @@ std::vector<HopCoverageRow> ChainAgreementReport::hopCoverage() const
 
 std::vector<std::string> ChainAgreementReport::blockers() const
 {
-    using tonvo::chain::ChainTexts;
+    using tonvo::evidence::ChainTexts;
     std::vector<std::string> lines;
 
     if (selfTestRan && ! selfTestPassed)
@@ -235,3 +238,5 @@ std::vector<std::string> ChainAgreementReport::blockers() const
 
     return lines;
 }
+
+} // namespace tonvo::evidence

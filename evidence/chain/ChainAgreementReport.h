@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** How a pair of adjacent stages must agree. */
 enum class HopCheck : std::uint8_t
@@ -36,9 +39,9 @@ inline const char* hopAgreementName (HopAgreement agreement) noexcept { return h
 /** One pair of adjacent stages on a chain's path. */
 struct HopPair
 {
-    tonvo::platform::TraceHop from; ///< the earlier stage
-    tonvo::platform::TraceHop to;   ///< the later stage
-    HopCheck check; ///< how the two must agree
+    platform::TraceHop from; ///< the earlier stage
+    platform::TraceHop to;   ///< the later stage
+    HopCheck check;          ///< how the two must agree
 };
 
 /** The pairs of a chain's path, in order: five for a chip chain, three for a master
@@ -77,8 +80,8 @@ struct HopObservation
 /** The check of one pair of stages. */
 struct HopResult
 {
-    tonvo::platform::TraceHop from = tonvo::platform::TraceHop::NONE; ///< the earlier stage
-    tonvo::platform::TraceHop to = tonvo::platform::TraceHop::NONE;   ///< the later stage
+    platform::TraceHop from = platform::TraceHop::NONE; ///< the earlier stage
+    platform::TraceHop to = platform::TraceHop::NONE;   ///< the later stage
     HopCheck check = HopCheck::EXACT;                ///< how the two must agree
     HopAgreement agreement = HopAgreement::NOT_OBSERVED; ///< the outcome
     double fromValue = 0.0;                          ///< value of the earlier stage
@@ -112,14 +115,14 @@ struct TracedChain
     static TracedChain makeExpected (std::string source, std::string metric, std::string unit);
 
     /** Marks a stage observed with a value. */
-    void setHopValue (tonvo::platform::TraceHop hop, double value);
+    void setHopValue (platform::TraceHop hop, double value);
 
     /** Marks PAYLOAD observed with a value, its printed text and 1 decimal. */
     void setPayloadText (double value, std::string text);
 
     /** The stage's observation. */
-    HopObservation& hop (tonvo::platform::TraceHop stage) { return hops[(std::size_t) stage]; }
-    const HopObservation& hop (tonvo::platform::TraceHop stage) const { return hops[(std::size_t) stage]; }
+    HopObservation& hop (platform::TraceHop stage) { return hops[(std::size_t) stage]; }
+    const HopObservation& hop (platform::TraceHop stage) const { return hops[(std::size_t) stage]; }
 
     /** True for a chain on the master's path. */
     bool isMaster() const noexcept;
@@ -140,8 +143,8 @@ struct TracedChain
 /** How one pair of stages fared over the expected, unrefused chains. */
 struct HopCoverageRow
 {
-    tonvo::platform::TraceHop from = tonvo::platform::TraceHop::NONE; ///< the earlier stage
-    tonvo::platform::TraceHop to = tonvo::platform::TraceHop::NONE;   ///< the later stage
+    platform::TraceHop from = platform::TraceHop::NONE; ///< the earlier stage
+    platform::TraceHop to = platform::TraceHop::NONE;   ///< the later stage
     std::int32_t agrees = 0;        ///< chains whose pair agrees
     std::int32_t disagrees = 0;     ///< chains whose pair disagrees
     std::int32_t notObserved = 0;   ///< chains whose pair was not observed
@@ -185,3 +188,5 @@ struct ChainAgreementReport
         chain goes on over further lines, one indented line per pair that did not agree. */
     std::vector<std::string> blockers() const;
 };
+
+} // namespace tonvo::evidence

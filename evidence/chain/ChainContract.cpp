@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-using tonvo::platform::tracedMetrics;
+namespace tonvo::evidence
+{
+
+using platform::tracedMetrics;
 
 void ChainContract::expectTracedMetrics (const std::string& sourceKey)
 {
@@ -31,3 +34,5 @@ bool ChainContract::isDeclared (const std::string& sourceKey) const
 {
     return std::find (declaredSources.begin(), declaredSources.end(), sourceKey) != declaredSources.end();
 }
+
+} // namespace tonvo::evidence

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** One chain a request must carry: a traced metric of one source. */
 struct ExpectedChain
@@ -43,3 +46,5 @@ struct ChainRefusal
     std::string metric; ///< metric key of the refused measurement
     std::string reason; ///< the refusal's reason text
 };
+
+} // namespace tonvo::evidence

@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using tonvo::platform::parseChainReaderTsv;
-using tonvo::platform::TraceRing;
-
-namespace tonvo::chain
+namespace tonvo::evidence
 {
+
+using platform::parseChainReaderTsv;
+using platform::TraceRing;
 
 namespace
 {
@@ -121,4 +121,4 @@ std::string ChainReportFile::withCarriageReturns (std::string_view text)
     return result;
 }
 
-} // namespace tonvo::chain
+} // namespace tonvo::evidence

@@ -17,7 +17,7 @@ namespace tonvo::platform
 class TraceRing;
 }
 
-namespace tonvo::chain
+namespace tonvo::evidence
 {
 
 //==============================================================================
@@ -56,4 +56,4 @@ struct ChainReportFile
     static std::string withCarriageReturns (std::string_view text);
 };
 
-} // namespace tonvo::chain
+} // namespace tonvo::evidence

@@ -2,9 +2,12 @@
 
 #include "evidence/chain/ChainTexts.h"
 
-using tonvo::platform::traceHopName;
+namespace tonvo::evidence
+{
 
-using tonvo::chain::ChainTexts;
+using platform::traceHopName;
+
+using tonvo::evidence::ChainTexts;
 
 namespace
 {
@@ -136,3 +139,5 @@ std::string ChainAgreement::formatReport (const ChainAgreementReport& report)
     writeBlockers (out, report);
     return std::move (out.text);
 }
+
+} // namespace tonvo::evidence

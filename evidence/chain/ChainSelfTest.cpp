@@ -6,8 +6,11 @@
 #include <cmath>
 #include <optional>
 
-using tonvo::platform::ChainTraceRecord;
-using tonvo::platform::TraceHop;
+namespace tonvo::evidence
+{
+
+using platform::ChainTraceRecord;
+using platform::TraceHop;
 
 namespace
 {
@@ -319,3 +322,5 @@ ChainSelfTestResult runChainSelfTest (const ChainRules& rules)
 
     return result;
 }
+
+} // namespace tonvo::evidence

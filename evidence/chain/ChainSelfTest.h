@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The outcome of the chain self test. Only `passed` reaches a report. */
 struct ChainSelfTestResult
@@ -56,7 +59,7 @@ struct ChainSelfTest
 
     /** Appends a synthetic record: generation 7, stamp 1, source "chip:4", unit "LUFS",
         sequence 0; a PAYLOAD record is printed at 1 decimal. */
-    static void addRecord (std::vector<tonvo::platform::ChainTraceRecord>& records, tonvo::platform::TraceHop hop, const char* metric, double value);
+    static void addRecord (std::vector<platform::ChainTraceRecord>& records, platform::TraceHop hop, const char* metric, double value);
 
     /** Runs the check on the chip pair of an index (0 PRODUCER -> PUBLISH ...
         4 EVIDENCE -> PAYLOAD). */
@@ -65,3 +68,5 @@ struct ChainSelfTest
 
 /** Runs the 29 checks under the given rules (the product's unless a test swaps one). */
 ChainSelfTestResult runChainSelfTest (const ChainRules& rules = ChainRules::product());
+
+} // namespace tonvo::evidence

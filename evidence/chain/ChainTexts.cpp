@@ -2,7 +2,7 @@
 
 #include "platform/NumberText.h"
 
-namespace tonvo::chain
+namespace tonvo::evidence
 {
 
 namespace
@@ -131,4 +131,4 @@ std::string ChainTexts::unexplainedPair (std::string_view source, std::string_vi
     return join (std::string_view ("    "), source, " / ", metric, ": ", explanation);
 }
 
-} // namespace tonvo::chain
+} // namespace tonvo::evidence

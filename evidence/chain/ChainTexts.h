@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace tonvo::chain
+namespace tonvo::evidence
 {
 
 //==============================================================================
@@ -113,4 +113,4 @@ struct ChainTexts
 /** Cuts a text to at most `limit` bytes without splitting a UTF-8 character. */
 std::string cutText (std::string text, std::size_t limit);
 
-} // namespace tonvo::chain
+} // namespace tonvo::evidence

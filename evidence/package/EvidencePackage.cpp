@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-using tonvo::analyzer::BuildupEvent;
-using tonvo::analyzer::buildupStateName;
-using tonvo::analyzer::MaskingEvent;
-using tonvo::analyzer::maskingStateName;
+namespace tonvo::evidence
+{
+
+using analyzer::BuildupEvent;
+using analyzer::buildupStateName;
+using analyzer::MaskingEvent;
+using analyzer::maskingStateName;
 
 using namespace tonvo::evidence;
 
@@ -52,7 +55,7 @@ void EvidencePackage::refuseWithValue (const std::string& source, const std::str
 
     // "nan" is no reading: a value that is not finite shows nothing, and travels as null.
     if (std::isfinite (value))
-        refusal.display = tonvo::platform::NumberText::fixed (value, displayDecimals (metric));
+        refusal.display = platform::NumberText::fixed (value, displayDecimals (metric));
 
     refusals.push_back (std::move (refusal));
 }
@@ -86,16 +89,14 @@ int EvidencePackage::countWithVerdict() const noexcept
 }
 
 //==============================================================================
-namespace tonvo::evidence
-{
 
 std::string subjectKeyOf (const SubjectRef& subject)
 {
     switch (subject.kind)
     {
-        case SubjectSourceKind::MASTER:    return texts::masterKey;
-        case SubjectSourceKind::CHIP:      return texts::chipKeyPrefix + std::to_string (subject.chip);
-        case SubjectSourceKind::REFERENCE: return texts::referenceKeyPrefix + std::to_string (subject.ref);
+        case SubjectSourceKind::master:    return texts::masterKey;
+        case SubjectSourceKind::chip:      return texts::chipKeyPrefix + std::to_string (subject.chip);
+        case SubjectSourceKind::reference: return texts::referenceKeyPrefix + std::to_string (subject.ref);
         default:                           return {};
     }
 }

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** Why a metric was left out of a package or left unjudged. */
 enum class RefusalKind : std::uint8_t
@@ -182,7 +185,7 @@ struct PackageRefusal
 /** What the assembler passes per subject. */
 struct SubjectRef
 {
-    SubjectSourceKind kind = SubjectSourceKind::MASTER;
+    SubjectSourceKind kind = SubjectSourceKind::master;
     std::int32_t chip = 0;
     std::int32_t ref = 0;
     /** The stem type its measurements are judged as. */
@@ -256,9 +259,6 @@ struct EvidencePackage
     /** Measurements with a verdict. */
     int countWithVerdict() const noexcept;
 };
-
-namespace tonvo::evidence
-{
 
 /** "master", "chip:<N>" or "ref:<N>" of a subject reference; empty for another kind. */
 std::string subjectKeyOf (const SubjectRef& subject);

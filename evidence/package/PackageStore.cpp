@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace tonvo::evidence
+{
+
 using namespace tonvo::evidence;
 
 std::string PackageKey::toString() const
@@ -90,3 +93,5 @@ std::vector<std::string> PackageStore::dismissedTopicsFor (const std::string& su
     const auto it = dismissedTopics.find (subjectKey);
     return it != dismissedTopics.end() ? it->second : std::vector<std::string> {};
 }
+
+} // namespace tonvo::evidence

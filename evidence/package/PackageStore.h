@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** Where a package is filed: its route family and subject ("master", "chip:<N>").
     Keys order by family, then by the subject's bytes. */
@@ -115,3 +118,5 @@ private:
     std::uint32_t currentGeneration = 0;
     std::vector<std::string> refusalLines;
 };
+
+} // namespace tonvo::evidence

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** One scalar field of a payload source, with the facts that decide whether it may be
     evidence. Default: index 50 (no field), nothing present, basis unknown, tier
@@ -157,10 +160,10 @@ struct BoxPayload
     bool buildupPresent = false;
     std::int32_t generation = 0;
     bool hasGeneration = false;
-    std::vector<tonvo::analyzer::MaskingEvent> maskingEvents;
-    std::vector<tonvo::analyzer::BuildupEvent> buildupEvents;
-    tonvo::analyzer::MaskingParams maskingCalibration;
-    tonvo::analyzer::BuildupParams buildupCalibration;
+    std::vector<analyzer::MaskingEvent> maskingEvents;
+    std::vector<analyzer::BuildupEvent> buildupEvents;
+    analyzer::MaskingParams maskingCalibration;
+    analyzer::BuildupParams buildupCalibration;
     std::array<float, 34> genreUpperDb {};
     bool genreUpperPresent = false;
 };
@@ -181,9 +184,6 @@ struct BoxPayloadSeal
     /** Bytes of json when ok. */
     std::uint64_t jsonLength = 0;
 };
-
-namespace tonvo::evidence
-{
 
 //==============================================================================
 /** The payload of a box: changes nothing in it. Message thread. */

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <type_traits>
 
-using tonvo::analyzer::BuildupContributor;
-using tonvo::analyzer::BuildupEvent;
-using tonvo::analyzer::MaskingEvent;
-
 namespace tonvo::evidence
 {
 
+using analyzer::BuildupContributor;
+using analyzer::BuildupEvent;
+using analyzer::MaskingEvent;
+
 namespace
 {
-    using tonvo::platform::NumberText;
+    using platform::NumberText;
 
     /** Rough bytes per source object (50 scalar members of about 330 bytes, 5 vectors)
         and per event, so that a full box is written without regrowing the text. */
@@ -47,10 +47,10 @@ namespace
     {
         out += '"';
 
-        if (tonvo::platform::Utf8Text::isValid (text))
+        if (platform::Utf8Text::isValid (text))
             out += jsonEscapeLower (text);
         else
-            out += jsonEscapeLower (tonvo::platform::Utf8Text::sanitised (text));
+            out += jsonEscapeLower (platform::Utf8Text::sanitised (text));
 
         out += '"';
     }

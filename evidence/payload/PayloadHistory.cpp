@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace tonvo::evidence
+{
+
 using namespace tonvo::evidence;
 
 PayloadHistory::PayloadHistory (std::size_t maxEntries) : capacity (maxEntries) {}
@@ -49,3 +52,5 @@ std::int32_t PayloadHistory::latestRunId() const noexcept
 {
     return entries.empty() ? 0 : entries.back().analysisRunId;
 }
+
+} // namespace tonvo::evidence

@@ -7,6 +7,9 @@
 #include <deque>
 #include <string>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** One recorded analysis run: its payload and the JSON of the seal that recorded it. */
 struct PayloadHistoryEntry
@@ -52,3 +55,5 @@ private:
     std::size_t capacity;
     std::deque<PayloadHistoryEntry> entries;
 };
+
+} // namespace tonvo::evidence

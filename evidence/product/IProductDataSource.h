@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tonvo::product
+namespace tonvo::evidence
 {
 
 //==============================================================================
@@ -46,4 +46,4 @@ public:
     virtual const tonvo::evidence::IToleranceProvider& toleranceProvider() const = 0;
 };
 
-} // namespace tonvo::product
+} // namespace tonvo::evidence

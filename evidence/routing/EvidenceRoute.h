@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The nine routes an evidence request travels on. A value outside 0..8 is no route;
     every function below answers for it with the "UNKNOWN" row. */
@@ -38,9 +41,6 @@ enum class SkillLevel : std::uint8_t
     INTERMEDIATE = 1,
     EXPERT = 2
 };
-
-namespace tonvo::evidence
-{
 
 //==============================================================================
 // The route table. Pure functions over constant data; any thread.

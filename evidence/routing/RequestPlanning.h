@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** What the session knows when the user presses Analyze or asks a question. */
 struct PlanningContext
@@ -54,9 +57,6 @@ struct EvidenceRequest
     /** Refusals and remarks for the user. */
     std::vector<std::string> notes;
 };
-
-namespace tonvo::evidence
-{
 
 /** The request of an Analyze press: a follow-up route folds to its Analyze route; a
     Stem Analyze needs a chip; a previous package of the subject makes it a reanalysis. */

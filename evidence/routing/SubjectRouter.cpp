@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace tonvo::evidence
+{
+
 using namespace tonvo::evidence;
 
 namespace
@@ -98,3 +101,5 @@ RouteResolution SubjectRouter::resolve (const SubjectRouteInput& input) const
     resolution.ok = true;
     return resolution;
 }
+
+} // namespace tonvo::evidence

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** What the session hands the router: the planned request with the context's genre
     and diagnostics flag. */
@@ -69,3 +72,5 @@ public:
     /** The resolution of the input; the first refusal ends it. */
     RouteResolution resolve (const SubjectRouteInput& input) const;
 };
+
+} // namespace tonvo::evidence

@@ -47,12 +47,12 @@ namespace
 }
 
 //==============================================================================
-EvidenceSession::EvidenceSession (tonvo::product::IProductDataSource& dataSource)
+EvidenceSession::EvidenceSession (tonvo::evidence::IProductDataSource& dataSource)
     : EvidenceSession (dataSource, tonvo::platform::traceRing())
 {
 }
 
-EvidenceSession::EvidenceSession (tonvo::product::IProductDataSource& dataSource, TraceRing& traceRingToUse)
+EvidenceSession::EvidenceSession (tonvo::evidence::IProductDataSource& dataSource, TraceRing& traceRingToUse)
     : source (&dataSource), ring (&traceRingToUse)
 {
 }

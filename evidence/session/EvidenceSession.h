@@ -20,6 +20,9 @@ namespace tonvo::platform
 class TraceRing;
 }
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** What the chat knows when the user presses Analyze or asks a question. */
 struct EvidenceRequestContext
@@ -78,9 +81,6 @@ struct EvidenceRequestResult
     std::string dismissedAdviceEntry;
 };
 
-namespace tonvo::evidence
-{
-
 //==============================================================================
 /**
     The chat's owner of the evidence path. An Analyze press or a typed question becomes
@@ -99,10 +99,10 @@ class EvidenceSession
 {
 public:
     /** A session over a data source that outlives it, logging into the module's ring. */
-    explicit EvidenceSession (tonvo::product::IProductDataSource& dataSource);
+    explicit EvidenceSession (tonvo::evidence::IProductDataSource& dataSource);
 
     /** The same, logging EVIDENCE and PAYLOAD records into the given ring. */
-    EvidenceSession (tonvo::product::IProductDataSource& dataSource, platform::TraceRing& ring);
+    EvidenceSession (tonvo::evidence::IProductDataSource& dataSource, platform::TraceRing& ring);
 
     /** An Analyze press: a fresh box, a reanalysis when the subject has a previous package. */
     EvidenceRequestResult analyze (const EvidenceRequestContext& context);
@@ -142,7 +142,7 @@ private:
     std::vector<std::string> dismissedTopicsOf (const ResponseBinding& binding,
                                                 const std::vector<std::string>& savedAdvice) const;
 
-    tonvo::product::IProductDataSource* source;
+    tonvo::evidence::IProductDataSource* source;
     platform::TraceRing* ring;
     EvidenceBox liveBox;
     EvidenceBox savedBox;

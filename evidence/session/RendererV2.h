@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** One headed part of an answer. */
 struct AnswerSection
@@ -44,9 +47,6 @@ struct RenderedResponse
     /** The renderer's refusal line when not ok. */
     std::vector<std::string> refusals;
 };
-
-namespace tonvo::evidence
-{
 
 //==============================================================================
 /**

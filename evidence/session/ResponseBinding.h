@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The identity an answer is bound to: what its request was about, fixed when the
     request was built and carried by the chat until the answer arrives. An answer is
@@ -25,3 +28,5 @@ struct ResponseBinding
     /** routeName of the planned route. */
     std::string routeName;
 };
+
+} // namespace tonvo::evidence

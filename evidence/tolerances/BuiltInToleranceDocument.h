@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tonvo::tolerances
+namespace tonvo::evidence
 {
 
 /** The built-in tolerance document in its stored form, generated at build time from
@@ -13,4 +13,4 @@ extern const std::uint8_t builtInToleranceDocument[];
 /** Its size in bytes. */
 extern const std::size_t builtInToleranceDocumentSize;
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

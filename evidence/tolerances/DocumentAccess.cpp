@@ -3,7 +3,7 @@
 #include "platform/CharacterClasses.h"
 #include "platform/Utf8Text.h"
 
-namespace tonvo::tolerances
+namespace tonvo::evidence
 {
 
 namespace
@@ -72,4 +72,4 @@ juce::String fromUtf8Bytes (const std::string& bytes)
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
 }
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tonvo::tolerances
+namespace tonvo::evidence
 {
 
 //==============================================================================
@@ -38,4 +38,4 @@ std::u32string codePointsOf (const juce::String& text);
 /** A text from UTF-8 bytes; ill-formed bytes become U+FFFD. */
 juce::String fromUtf8Bytes (const std::string& bytes);
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

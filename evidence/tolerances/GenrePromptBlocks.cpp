@@ -9,8 +9,10 @@
 
 #include <cmath>
 
-namespace texts = tonvo::tolerances::texts;
-using tonvo::platform::NumberText;
+namespace tonvo::evidence
+{
+
+using platform::NumberText;
 
 namespace
 {
@@ -47,8 +49,8 @@ namespace
 
     juce::String resolvedHeadingGenre (const juce::var& document, const juce::String& genre)
     {
-        return tonvo::tolerances::hasMember (tonvo::tolerances::memberOf (document, "genres"), genre)
-                   ? genre : tonvo::tolerances::defaultGenreOf (document);
+        return tonvo::evidence::hasMember (tonvo::evidence::memberOf (document, "genres"), genre)
+                   ? genre : tonvo::evidence::defaultGenreOf (document);
     }
 }
 
@@ -86,17 +88,17 @@ juce::String profileSourceNote (const ProfileResolution& resolution, const juce:
 
     switch (resolution.source)
     {
-        case ProfileSource::Exact:
+        case ProfileSource::exact:
             break;
 
-        case ProfileSource::NeighbourGenre:
-        case ProfileSource::DefaultGenre:
+        case ProfileSource::neighbourGenre:
+        case ProfileSource::defaultGenre:
             note << texts::borrowedNoteOpen << genre << texts::borrowedNoteNoProfile << stemType
                  << texts::borrowedNoteUses << resolution.label << texts::borrowedNoteInstrument << genre
                  << texts::borrowedNoteClose;
             break;
 
-        case ProfileSource::FamilyEnvelope:
+        case ProfileSource::familyEnvelope:
             note << texts::familyNoteOpen << resolution.label << texts::familyNoteEnvelope;
 
             if (resolution.display.isNotEmpty())
@@ -114,7 +116,7 @@ juce::String profileSourceNote (const ProfileResolution& resolution, const juce:
 
             break;
 
-        case ProfileSource::None:
+        case ProfileSource::none:
             note << texts::noDataNoteOpen << stemType << texts::noDataNoteIn << genre << texts::noDataNoteClose;
             break;
     }
@@ -149,9 +151,6 @@ juce::String bandVerdictWord (const ToleranceRange& range, float relativeDb, flo
 
     return word + (problem ? texts::suffixProblem : texts::suffixWatch);
 }
-
-namespace tonvo::tolerances
-{
 
 namespace
 {
@@ -218,7 +217,7 @@ juce::String bandBalanceVerdictsBlock (const juce::var& document, const juce::St
     else if (const auto note = profileSourceNote (resolution, curveGenre, stemType); note.isNotEmpty())
         text << "  " << note;
 
-    if (resolution.source == ProfileSource::FamilyEnvelope)
+    if (resolution.source == ProfileSource::familyEnvelope)
         text << texts::bandBlockWidenedOpen << juce::String (NumberText::general ((double) familyWideningFactor))
              << texts::bandBlockWidenedClose;
 
@@ -243,4 +242,4 @@ juce::String bandBalanceVerdictsBlock (const juce::var& document, const juce::St
     return text + "\n";
 }
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

@@ -6,6 +6,9 @@
 
 #include <array>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** Appends one line per range field of a profile (members not beginning with "_"
     whose value is an array of more than two elements), names padded to the longest
@@ -19,9 +22,6 @@ juce::String profileSourceNote (const ProfileResolution& resolution, const juce:
     range, "Healthy" inside it, else a direction word with a Watch or Problem mark.
     Judged on the unrounded relative level. */
 juce::String bandVerdictWord (const ToleranceRange& range, float relativeDb, float absoluteDb, const juce::String& bandKey);
-
-namespace tonvo::tolerances
-{
 
 //==============================================================================
 // The genre blocks quoted by the text prompts, over one document.
@@ -38,4 +38,4 @@ juce::String bandBalanceVerdictsBlock (const juce::var& document, const juce::St
                                        const std::array<float, 7>& bandLevelsDb, float referenceDb,
                                        const juce::String& stemType);
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

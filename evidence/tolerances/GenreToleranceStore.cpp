@@ -15,9 +15,12 @@
 
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 namespace
 {
-    using tonvo::tolerances::ToleranceCodec;
+    using tonvo::evidence::ToleranceCodec;
 
     /** A stored document larger than this cannot inflate within the cap (zlib never
         expands incompressible data by more than a few bytes per 16 KiB block). */
@@ -35,7 +38,7 @@ namespace
         if (descriptor < 0)
             return std::nullopt;
 
-        tonvo::platform::FileDescriptor fd (descriptor);
+        platform::FileDescriptor fd (descriptor);
         struct stat info {};
 
         if (::fstat (fd.get(), &info) != 0 || ! S_ISREG (info.st_mode)
@@ -68,7 +71,7 @@ namespace
 
 juce::File toleranceCachePath()
 {
-    if (const auto folder = tonvo::platform::UserFolders::applicationData())
+    if (const auto folder = platform::UserFolders::applicationData())
         return juce::File ((*folder / "tolerances_current.dat").string());
 
     return {};
@@ -98,15 +101,15 @@ void GenreToleranceStore::load()
         if (const auto bytes = readReplacementFile (file))
             document = decodeToleranceDocument (bytes->data(), (juce::int64) bytes->size());
 
-    if (! tonvo::tolerances::isJsonObject (document))
-        document = decodeToleranceDocument (tonvo::tolerances::builtInToleranceDocument,
-                                            (juce::int64) tonvo::tolerances::builtInToleranceDocumentSize);
+    if (! tonvo::evidence::isJsonObject (document))
+        document = decodeToleranceDocument (tonvo::evidence::builtInToleranceDocument,
+                                            (juce::int64) tonvo::evidence::builtInToleranceDocumentSize);
 
     auto next = std::make_shared<Snapshot>();
     next->document = document;
 
-    if (tonvo::tolerances::isJsonObject (document))
-        next->stemTypeAliases = tonvo::tolerances::memberOf (document, "stem_type_aliases");
+    if (tonvo::evidence::isJsonObject (document))
+        next->stemTypeAliases = tonvo::evidence::memberOf (document, "stem_type_aliases");
 
     const std::lock_guard<std::mutex> lock (snapshotLock);
     current = std::move (next);
@@ -126,27 +129,27 @@ juce::var GenreToleranceStore::document() const
 //==============================================================================
 ProfileResolution GenreToleranceStore::resolveProfile (const juce::String& genre, const juce::String& stemType) const
 {
-    return tonvo::tolerances::resolveProfile (snapshot()->document, genre, stemType);
+    return tonvo::evidence::resolveProfile (snapshot()->document, genre, stemType);
 }
 
 juce::String GenreToleranceStore::effectiveGenre (const juce::String& genre) const
 {
-    return tonvo::tolerances::effectiveGenre (snapshot()->document, genre);
+    return tonvo::evidence::effectiveGenre (snapshot()->document, genre);
 }
 
 juce::String GenreToleranceStore::stemTypeFor (const juce::String& channelName) const
 {
-    const auto name = tonvo::tolerances::lowerCased (channelName);
+    const auto name = tonvo::evidence::lowerCased (channelName);
 
     if (auto remembered = rememberedFor (name); remembered.isNotEmpty())
         return remembered;
 
-    return tonvo::tolerances::stemTypeFromAliases (snapshot()->stemTypeAliases, name);
+    return tonvo::evidence::stemTypeFromAliases (snapshot()->stemTypeAliases, name);
 }
 
 void GenreToleranceStore::rememberStemType (const juce::String& channelName, const juce::String& stemType)
 {
-    const auto key = tonvo::tolerances::lowerCased (channelName);
+    const auto key = tonvo::evidence::lowerCased (channelName);
     const std::lock_guard<std::mutex> lock (rememberedLock);
 
     if (stemType.isNotEmpty())
@@ -157,7 +160,7 @@ void GenreToleranceStore::rememberStemType (const juce::String& channelName, con
 
 juce::String GenreToleranceStore::rememberedStemType (const juce::String& channelName) const
 {
-    return rememberedFor (tonvo::tolerances::lowerCased (channelName));
+    return rememberedFor (tonvo::evidence::lowerCased (channelName));
 }
 
 juce::String GenreToleranceStore::rememberedFor (const juce::String& lowerCasedName) const
@@ -172,57 +175,59 @@ juce::String GenreToleranceStore::rememberedFor (const juce::String& lowerCasedN
 
 juce::StringArray GenreToleranceStore::stemTypeNames() const
 {
-    return tonvo::tolerances::stemTypeNamesOf (snapshot()->stemTypeAliases);
+    return tonvo::evidence::stemTypeNamesOf (snapshot()->stemTypeAliases);
 }
 
 //==============================================================================
 MetricTolerance GenreToleranceStore::metricTolerance (const juce::String& genre, const juce::String& stemType,
                                                       const juce::String& metricKey) const
 {
-    return tonvo::tolerances::metricTolerance (snapshot()->document, genre, stemType, metricKey);
+    return tonvo::evidence::metricTolerance (snapshot()->document, genre, stemType, metricKey);
 }
 
 MetricTolerance GenreToleranceStore::bandTolerance (const juce::String& genre, const juce::String& stemType,
                                                     const juce::String& bandKey) const
 {
-    return tonvo::tolerances::bandTolerance (snapshot()->document, genre, stemType, bandKey);
+    return tonvo::evidence::bandTolerance (snapshot()->document, genre, stemType, bandKey);
 }
 
 BandTolerances GenreToleranceStore::bandTolerances (const juce::String& genre, const juce::String& stemType) const
 {
-    return tonvo::tolerances::bandTolerances (snapshot()->document, genre, stemType);
+    return tonvo::evidence::bandTolerances (snapshot()->document, genre, stemType);
 }
 
 juce::String GenreToleranceStore::describeMetricRange (const juce::String& genre, const juce::String& stemType,
                                                        const juce::String& metricKey, double value, int decimals) const
 {
-    return tonvo::tolerances::describeMetricRange (snapshot()->document, genre, stemType, metricKey, value, decimals);
+    return tonvo::evidence::describeMetricRange (snapshot()->document, genre, stemType, metricKey, value, decimals);
 }
 
 float GenreToleranceStore::antiPatternThreshold (const juce::String& key, float fallback) const
 {
-    return tonvo::tolerances::antiPatternThreshold (snapshot()->document, key, fallback);
+    return tonvo::evidence::antiPatternThreshold (snapshot()->document, key, fallback);
 }
 
 ToleranceRange GenreToleranceStore::stemHierarchyRange (const juce::String& genre, const juce::String& stemType) const
 {
-    return tonvo::tolerances::stemHierarchyRange (snapshot()->document, genre, stemType);
+    return tonvo::evidence::stemHierarchyRange (snapshot()->document, genre, stemType);
 }
 
 //==============================================================================
 juce::String GenreToleranceStore::masterToleranceBlock (const juce::String& genre) const
 {
-    return tonvo::tolerances::masterToleranceBlock (snapshot()->document, genre);
+    return tonvo::evidence::masterToleranceBlock (snapshot()->document, genre);
 }
 
 juce::String GenreToleranceStore::mixingRulesBlock (const juce::String& genre) const
 {
-    return tonvo::tolerances::mixingRulesBlock (snapshot()->document, genre);
+    return tonvo::evidence::mixingRulesBlock (snapshot()->document, genre);
 }
 
 juce::String GenreToleranceStore::bandBalanceVerdictsBlock (const juce::String& genre,
                                                             const std::array<float, 7>& bandLevelsDb,
                                                             float referenceDb, const juce::String& stemType) const
 {
-    return tonvo::tolerances::bandBalanceVerdictsBlock (snapshot()->document, genre, bandLevelsDb, referenceDb, stemType);
+    return tonvo::evidence::bandBalanceVerdictsBlock (snapshot()->document, genre, bandLevelsDb, referenceDb, stemType);
 }
+
+} // namespace tonvo::evidence

@@ -9,6 +9,9 @@
 #include <memory>
 #include <mutex>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The process-wide holder of the genre tolerance document and of the stem types
     the user chose per channel name.
@@ -126,3 +129,5 @@ private:
 /** The replacement file: "tolerances_current.dat" in the application-data folder
     "TONVO"; an empty file when that folder cannot be determined. */
 juce::File toleranceCachePath();
+
+} // namespace tonvo::evidence

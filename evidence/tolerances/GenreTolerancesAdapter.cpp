@@ -12,9 +12,9 @@ namespace tonvo::evidence
 
 namespace
 {
-    using tolerances::fromUtf8Bytes;
-    using tolerances::isJsonObject;
-    using tolerances::memberOf;
+    using evidence::fromUtf8Bytes;
+    using evidence::isJsonObject;
+    using evidence::memberOf;
 
     /** Profile keys that belong to the master bus and are never production conventions. */
     constexpr std::array<const char*, 10> masterBusKeys {
@@ -150,11 +150,11 @@ ToleranceAnswer GenreTolerancesAdapter::tolerance (const ToleranceQuery& query) 
 
     switch (found.source)
     {
-        case ProfileSource::Exact:          answer.rung = ToleranceRung::EXACT; break;
-        case ProfileSource::NeighbourGenre: answer.rung = ToleranceRung::NEIGHBOUR; break;
-        case ProfileSource::FamilyEnvelope: answer.rung = ToleranceRung::FAMILY; break;
-        case ProfileSource::DefaultGenre:   answer.rung = ToleranceRung::DEFAULT_GENRE; break;
-        case ProfileSource::None:
+        case ProfileSource::exact:          answer.rung = ToleranceRung::EXACT; break;
+        case ProfileSource::neighbourGenre: answer.rung = ToleranceRung::NEIGHBOUR; break;
+        case ProfileSource::familyEnvelope: answer.rung = ToleranceRung::FAMILY; break;
+        case ProfileSource::defaultGenre:   answer.rung = ToleranceRung::DEFAULT_GENRE; break;
+        case ProfileSource::none:
         default:                            answer.rung = ToleranceRung::NONE; break;
     }
 

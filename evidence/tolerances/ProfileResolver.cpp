@@ -5,6 +5,9 @@
 
 #include <map>
 
+namespace tonvo::evidence
+{
+
 namespace
 {
     using Neighbours = std::map<juce::String, juce::StringArray>;
@@ -53,10 +56,10 @@ juce::StringArray builtInGenreNeighbours (const juce::String& genre)
 
 bool matchesWholeWord (const juce::String& name, const juce::String& alias)
 {
-    using tonvo::platform::CharacterClasses;
+    using platform::CharacterClasses;
 
-    const auto text = tonvo::tolerances::codePointsOf (name);
-    const auto word = tonvo::tolerances::codePointsOf (alias);
+    const auto text = tonvo::evidence::codePointsOf (name);
+    const auto word = tonvo::evidence::codePointsOf (alias);
     const auto length = word.size();
 
     if (length > text.size())
@@ -78,9 +81,6 @@ bool matchesWholeWord (const juce::String& name, const juce::String& alias)
 
     return false;
 }
-
-namespace tonvo::tolerances
-{
 
 namespace
 {
@@ -132,7 +132,7 @@ ProfileResolution resolveProfile (const juce::var& document, const juce::String&
         return {};
 
     if (auto profile = memberOf (own, stemType); isJsonObject (profile))
-        return rung (profile, ProfileSource::Exact, effective, 1.0f);
+        return rung (profile, ProfileSource::exact, effective, 1.0f);
 
     for (const auto& neighbour : neighboursOf (document, effective))
     {
@@ -140,7 +140,7 @@ ProfileResolution resolveProfile (const juce::var& document, const juce::String&
             continue;
 
         if (auto profile = memberOf (memberOf (genres, neighbour), stemType); isJsonObject (profile))
-            return rung (profile, ProfileSource::NeighbourGenre, neighbour, 0.8f);
+            return rung (profile, ProfileSource::neighbourGenre, neighbour, 0.8f);
     }
 
     const auto stemFamily = memberOf (document, "_stem_family");
@@ -153,7 +153,7 @@ ProfileResolution resolveProfile (const juce::var& document, const juce::String&
 
         if (familyName.isNotEmpty() && isJsonObject (family) && hasRealMember (family))
         {
-            auto result = rung (family, ProfileSource::FamilyEnvelope, familyName, 0.6f);
+            auto result = rung (family, ProfileSource::familyEnvelope, familyName, 0.6f);
             result.display = hasMember (family, "_display") ? memberOf (family, "_display").toString() : familyName;
             result.criticalWarning = memberOf (family, "_critical_warning").toString();
             result.evidenceEmphasis = memberOf (family, "_evidence_emphasis").toString();
@@ -167,7 +167,7 @@ ProfileResolution resolveProfile (const juce::var& document, const juce::String&
 
     if (effective != defaultGenre)
         if (auto profile = memberOf (memberOf (genres, defaultGenre), stemType); isJsonObject (profile))
-            return rung (profile, ProfileSource::DefaultGenre, defaultGenre, 0.4f);
+            return rung (profile, ProfileSource::defaultGenre, defaultGenre, 0.4f);
 
     return {};
 }
@@ -235,4 +235,4 @@ juce::StringArray stemTypeNamesOf (const juce::var& stemTypeAliases)
     return names;
 }
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

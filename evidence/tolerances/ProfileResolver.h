@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The neighbour genres tried, in order, when a genre lacks a profile and the document
     names none for it; empty for a name the built-in table does not know. */
@@ -13,9 +16,6 @@ juce::StringArray builtInGenreNeighbours (const juce::String& genre);
     absent or not letters (digits, spaces, underscores and punctuation are word
     boundaries). Letters are those of the fixed character tables. */
 bool matchesWholeWord (const juce::String& name, const juce::String& alias);
-
-namespace tonvo::tolerances
-{
 
 //==============================================================================
 // Profile resolution over one document (the store runs these on its current snapshot).
@@ -34,4 +34,4 @@ juce::String stemTypeFromAliases (const juce::var& stemTypeAliases, const juce::
     out names that begin with "_" or contain "note"; sorted by code point. */
 juce::StringArray stemTypeNamesOf (const juce::var& stemTypeAliases);
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace tonvo::tolerances
+namespace tonvo::evidence
 {
 
 void ToleranceCodec::scramble (std::uint8_t* bytes, std::size_t size) noexcept
@@ -95,11 +95,9 @@ std::optional<std::string> ToleranceCodec::inflate (const void* stored, std::siz
     return text;
 }
 
-} // namespace tonvo::tolerances
-
 juce::var decodeToleranceDocument (const void* data, juce::int64 size)
 {
-    using tonvo::tolerances::ToleranceCodec;
+    using tonvo::evidence::ToleranceCodec;
 
     if (data == nullptr || size <= 0 || (std::uint64_t) size > std::numeric_limits<std::size_t>::max())
         return {};
@@ -108,8 +106,10 @@ juce::var decodeToleranceDocument (const void* data, juce::int64 size)
 
     // JUCE reads text as UTF-8 without checking it, so ill-formed bytes never reach it;
     // nor does what its parser cannot take (deep nesting, overlong numbers).
-    if (! text || ! tonvo::platform::Utf8Text::isValid (*text) || ! tonvo::platform::JsonScreen::admits (*text))
+    if (! text || ! platform::Utf8Text::isValid (*text) || ! platform::JsonScreen::admits (*text))
         return {};
 
     return juce::JSON::fromString (juce::String::fromUTF8 (text->data(), (int) text->size()));
 }
+
+} // namespace tonvo::evidence

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tonvo::tolerances
+namespace tonvo::evidence
 {
 
 //==============================================================================
@@ -53,9 +53,9 @@ struct ToleranceCodec
                                                std::size_t limit = maxInflatedBytes);
 };
 
-} // namespace tonvo::tolerances
-
 /** The parsed JSON value of a stored document; void when the pointer is null, the
     count is not positive, the bytes do not inflate, the text is not UTF-8, is not
     admitted by platform::JsonScreen (too deep, overlong numbers) or does not parse. */
 juce::var decodeToleranceDocument (const void* data, juce::int64 size);
+
+} // namespace tonvo::evidence

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tonvo::evidence
+{
+
 bool parseToleranceRange (const juce::var& value, ToleranceRange& range)
 {
     auto* elements = value.getArray();
@@ -22,7 +25,7 @@ bool parseToleranceRange (const juce::var& value, ToleranceRange& range)
     {
         const auto& element = elements->getReference (i);
 
-        if (! tonvo::tolerances::isNumeric (element))
+        if (! tonvo::evidence::isNumeric (element))
             return false;
 
         numbers[i] = (double) element;
@@ -39,8 +42,8 @@ bool parseToleranceRange (const juce::var& value, ToleranceRange& range)
 
 juce::StringArray measuredKeysOf (const juce::var& document)
 {
-    using tonvo::tolerances::isJsonObject;
-    using tonvo::tolerances::memberOf;
+    using tonvo::evidence::isJsonObject;
+    using tonvo::evidence::memberOf;
 
     auto keys = memberOf (document, "_measured_keys");
 
@@ -58,8 +61,6 @@ juce::StringArray measuredKeysOf (const juce::var& document)
 
 juce::var genreProfileField (const juce::var& document, const std::string& genre, const std::string& key)
 {
-    using namespace tonvo::tolerances;
-
     const auto profile = memberOf (memberOf (document, "genres"), fromUtf8Bytes (genre));
 
     if (! isJsonObject (profile))
@@ -76,9 +77,6 @@ bool startsWithAny (std::string_view text, const std::vector<std::string>& prefi
 
     return false;
 }
-
-namespace tonvo::tolerances
-{
 
 namespace
 {
@@ -101,7 +99,7 @@ namespace
         if (field.isArray())
             result.range.valid = parseToleranceRange (field, result.range);
 
-        if (resolution.source == ProfileSource::FamilyEnvelope)
+        if (resolution.source == ProfileSource::familyEnvelope)
             widenForFamily (result.range);
 
         return result;
@@ -173,7 +171,7 @@ BandTolerances bandTolerances (const juce::var& document, const juce::String& ge
                 range.valid = parseToleranceRange (field, range);
         }
 
-    if (resolution.source == ProfileSource::FamilyEnvelope)
+    if (resolution.source == ProfileSource::familyEnvelope)
         for (auto& range : result.bands)
             widenForFamily (range);
 
@@ -211,9 +209,9 @@ juce::String describeMetricRange (const juce::var& document, const juce::String&
 
     const auto confidence = juce::String (platform::NumberText::fixed ((double) tolerance.confidence, 1));
 
-    if (tolerance.source == ProfileSource::FamilyEnvelope)
+    if (tolerance.source == ProfileSource::familyEnvelope)
         text << texts::sourceOpen << tolerance.label << texts::familySourceConf << confidence << texts::familySourceClose;
-    else if (tolerance.source == ProfileSource::NeighbourGenre || tolerance.source == ProfileSource::DefaultGenre)
+    else if (tolerance.source == ProfileSource::neighbourGenre || tolerance.source == ProfileSource::defaultGenre)
         text << texts::sourceOpen << tolerance.label << texts::profileSourceConf << confidence << texts::profileSourceClose;
 
     return text;
@@ -244,4 +242,4 @@ ToleranceRange stemHierarchyRange (const juce::var& document, const juce::String
     return range;
 }
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** Reads [min, max, ideal] from the first three elements of an array. Returns whether
     the range is usable: three finite numbers (booleans count as 1 or 0) with max not
@@ -25,9 +28,6 @@ juce::var genreProfileField (const juce::var& document, const std::string& genre
 
 /** True when the text begins with any of the prefixes (an empty prefix matches all). */
 bool startsWithAny (std::string_view text, const std::vector<std::string>& prefixes);
-
-namespace tonvo::tolerances
-{
 
 //==============================================================================
 // Range lookups over one document (the store runs these on its current snapshot).
@@ -65,4 +65,4 @@ float antiPatternThreshold (const juce::var& document, const juce::String& key, 
     (every rung applies; never widened). */
 ToleranceRange stemHierarchyRange (const juce::var& document, const juce::String& genre, const juce::String& stemType);
 
-} // namespace tonvo::tolerances
+} // namespace tonvo::evidence

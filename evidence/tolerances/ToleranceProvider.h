@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 // What the evidence path asks the tolerance provider, and what it answers. Every text
 // here is a UTF-8 byte string.
@@ -88,9 +91,6 @@ struct MixingRules
     std::vector<StemHierarchyEntry> stemHierarchy; ///< level relation per stem type
     std::string stemHierarchyUnit;               ///< "dB" when the document holds a hierarchy, else empty
 };
-
-namespace tonvo::evidence
-{
 
 //==============================================================================
 /** Everything calibrated that the evidence path needs, asked in one place: ranges,

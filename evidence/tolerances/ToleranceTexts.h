@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tonvo::tolerances::texts
+namespace tonvo::evidence::texts
 {
 
 //==============================================================================
@@ -134,4 +134,4 @@ inline constexpr const char* suffixNearEdge = " (Watch -- within 0.5 dB of range
 inline constexpr const char* suffixWatch = " (Watch)";
 inline constexpr const char* suffixProblem = " (Problem)";
 
-} // namespace tonvo::tolerances::texts
+} // namespace tonvo::evidence::texts

@@ -5,17 +5,20 @@
 #include <array>
 #include <cstdint>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 /** The rung of the fallback ladder a tolerance profile came from. The numbering is
     relied on by the tolerance provider, which maps it one to one onto its own rungs.
 */
 enum class ProfileSource : std::int32_t
 {
-    Exact = 0,           ///< the effective genre's own profile (confidence 1.0)
-    NeighbourGenre = 1,  ///< a neighbour genre's profile (0.8)
-    FamilyEnvelope = 2,  ///< the stem type's family envelope (the family's _confidence, default 0.6)
-    DefaultGenre = 3,    ///< the default genre's profile (0.4)
-    None = 4             ///< nothing found
+    exact = 0,          ///< the effective genre's own profile (confidence 1.0)
+    neighbourGenre = 1, ///< a neighbour genre's profile (0.8)
+    familyEnvelope = 2, ///< the stem type's family envelope (the family's _confidence, default 0.6)
+    defaultGenre = 3,   ///< the default genre's profile (0.4)
+    none = 4            ///< nothing found
 };
 
 //==============================================================================
@@ -23,11 +26,11 @@ enum class ProfileSource : std::int32_t
 struct ProfileResolution
 {
     juce::var profile;                        ///< the profile object; void for None
-    ProfileSource source = ProfileSource::None; ///< the rung used
+    ProfileSource source = ProfileSource::none; ///< the rung used
     juce::String label;                       ///< the genre used, or the family name; empty for None
-    juce::String display;                     ///< FamilyEnvelope only: the family's display name
-    juce::String criticalWarning;             ///< FamilyEnvelope only: the family's guardrail text
-    juce::String evidenceEmphasis;            ///< FamilyEnvelope only: what to judge the stem on
+    juce::String display;                     ///< familyEnvelope only: the family's display name
+    juce::String criticalWarning;             ///< familyEnvelope only: the family's guardrail text
+    juce::String evidenceEmphasis;            ///< familyEnvelope only: what to judge the stem on
     float confidence = 0.0f;                  ///< confidence of the rung
 };
 
@@ -46,7 +49,7 @@ struct ToleranceRange
 struct MetricTolerance
 {
     ToleranceRange range;                       ///< the range (not valid when the profile has none)
-    ProfileSource source = ProfileSource::None; ///< rung of the resolution
+    ProfileSource source = ProfileSource::none; ///< rung of the resolution
     juce::String label;                         ///< genre or family used
     juce::String display;                       ///< family display name (family rung only)
     juce::String criticalWarning;               ///< family guardrail (family rung only)
@@ -57,9 +60,11 @@ struct MetricTolerance
 struct BandTolerances
 {
     std::array<ToleranceRange, 7> bands;        ///< sub, mud, box, mid, presence, harsh, air
-    ProfileSource source = ProfileSource::None; ///< rung of the resolution
+    ProfileSource source = ProfileSource::none; ///< rung of the resolution
     juce::String label;                         ///< genre or family used
     juce::String display;                       ///< family display name (family rung only)
     juce::String criticalWarning;               ///< family guardrail (family rung only)
     float confidence = 0.0f;                    ///< confidence of the resolution
 };
+
+} // namespace tonvo::evidence

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-using tonvo::analyzer::MeasurementCoreV2;
+namespace tonvo::evidence
+{
+
+using analyzer::MeasurementCoreV2;
 
 namespace
 {
@@ -40,9 +43,9 @@ namespace
         return Zone::UPPER_EDGE;
     }
 
-    bool isOutside (std::uint8_t position)
+    bool isOutside (MetricVerdict::Position position)
     {
-        return position == MetricVerdict::positionBelow || position == MetricVerdict::positionAbove;
+        return position == MetricVerdict::Position::below || position == MetricVerdict::Position::above;
     }
 }
 
@@ -73,19 +76,19 @@ MetricVerdict judgeMetric (const std::string& metric, double value, bool measure
 
     if (v < band.lo)
     {
-        verdict.position = MetricVerdict::positionBelow;
+        verdict.position = MetricVerdict::Position::below;
         verdict.distanceToRange = band.lo - v;
         return verdict;
     }
 
     if (v > band.hi)
     {
-        verdict.position = MetricVerdict::positionAbove;
+        verdict.position = MetricVerdict::Position::above;
         verdict.distanceToRange = v - band.hi;
         return verdict;
     }
 
-    verdict.position = MetricVerdict::positionInside;
+    verdict.position = MetricVerdict::Position::inside;
     const double r = std::clamp ((v - band.lo) / std::max (band.hi - band.lo, 1e-12), 0.0, 1.0);
     verdict.rangePosition = r;
     verdict.zone = zoneOf (r);
@@ -137,15 +140,15 @@ BandVerdict judgeBandLane (const std::string& band, double energyFraction, const
 
     switch (result.verdict.position)
     {
-        case MetricVerdict::positionInside:
+        case MetricVerdict::Position::inside:
             result.condition = LaneCondition::HEALTHY;
             break;
 
-        case MetricVerdict::positionBelow:
+        case MetricVerdict::Position::below:
             result.condition = region == BandRegion::low ? LaneCondition::THIN : LaneCondition::WEAK;
             break;
 
-        case MetricVerdict::positionAbove:
+        case MetricVerdict::Position::above:
             result.condition = region == BandRegion::low ? LaneCondition::BUILDUP
                              : region == BandRegion::high ? LaneCondition::HARSH
                                                           : LaneCondition::EXCESSIVE;
@@ -184,7 +187,7 @@ ReadinessSummary summariseReadiness (const MetricVerdict* verdicts, std::int32_t
     {
         const auto& verdict = verdicts[i];
 
-        if (! verdict.measured || verdict.position == MetricVerdict::positionNone)
+        if (! verdict.measured || verdict.position == MetricVerdict::Position::none)
             continue;
 
         ++summary.calibratedMetrics;
@@ -231,12 +234,12 @@ MetricChange metricChange (const MetricVerdict& earlier, const MetricVerdict& la
         change.status = ChangeStatus::NOT_COMPARABLE;
     else if (std::abs (change.delta) <= threshold && before == after)
         change.status = ChangeStatus::UNCHANGED;
-    else if ((before == V::positionAbove && after == V::positionBelow) || (before == V::positionBelow && after == V::positionAbove))
+    else if ((before == V::Position::above && after == V::Position::below) || (before == V::Position::below && after == V::Position::above))
         change.status = ChangeStatus::OVERSHOT;
-    else if (isOutside (before) && after == V::positionInside)
+    else if (isOutside (before) && after == V::Position::inside)
         change.status = ChangeStatus::RESOLVED;
-    else if (before == V::positionInside)
-        change.status = after == V::positionInside ? ChangeStatus::CHANGED_IN_SPEC : ChangeStatus::DEGRADED;
+    else if (before == V::Position::inside)
+        change.status = after == V::Position::inside ? ChangeStatus::CHANGED_IN_SPEC : ChangeStatus::DEGRADED;
     else if (isOutside (before) && before == after)
         change.status = earlier.distanceToRange - later.distanceToRange > distanceEpsilon ? ChangeStatus::IMPROVED_STILL_OUT
                       : later.distanceToRange - earlier.distanceToRange > distanceEpsilon ? ChangeStatus::DEGRADED
@@ -308,3 +311,5 @@ CaptureComparison compareCaptures (const MeasurementCoreV2::Snapshot& earlier, c
                            || std::abs (earlier.stereoWidth - later.stereoWidth) > widthChange;
     return comparison;
 }
+
+} // namespace tonvo::evidence

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 // The verdict arithmetic shared by the evidence path and the text prompts, so that a
 // value is judged the same wherever it is shown: one value against one range, one
@@ -78,19 +81,19 @@ struct ToleranceBand
 struct MetricVerdict
 {
     /** Where the value lies against its range. */
-    enum Position : std::uint8_t
+    enum class Position : std::uint8_t
     {
-        positionNone = 0,    ///< not judged
-        positionBelow = 1,
-        positionInside = 2,
-        positionAbove = 3
+        none = 0, ///< not judged
+        below = 1,
+        inside = 2,
+        above = 3
     };
 
     std::string metric;               ///< the metric key
     bool measured = false;            ///< the caller had a usable (finite) value
     double value = 0.0;               ///< the value rounded to `decimals`; every comparison uses it
     std::int32_t decimals = 1;        ///< as given (a negative count rounds as 0)
-    std::uint8_t position = positionNone; ///< a Position
+    Position position = Position::none; ///< below, inside or above the range
     Zone zone = Zone::NONE;           ///< inside only
     double rangePosition = 0.0;       ///< 0 at lo, 1 at hi; 0 unless inside
     double distanceToRange = 0.0;     ///< lo - value below, value - hi above, else 0
@@ -166,7 +169,9 @@ const char* readinessName (Readiness readiness);
 MetricChange metricChange (const MetricVerdict& earlier, const MetricVerdict& later, double threshold);
 
 /** Half the sum of the absolute differences of the two 16-value fingerprints. */
-float fingerprintDistance (const tonvo::analyzer::MeasurementCoreV2::Snapshot& a, const tonvo::analyzer::MeasurementCoreV2::Snapshot& b);
+float fingerprintDistance (const analyzer::MeasurementCoreV2::Snapshot& a, const analyzer::MeasurementCoreV2::Snapshot& b);
 
 /** Whether an earlier and a later capture can be compared, and whether the audio changed. */
-CaptureComparison compareCaptures (const tonvo::analyzer::MeasurementCoreV2::Snapshot& earlier, const tonvo::analyzer::MeasurementCoreV2::Snapshot& later);
+CaptureComparison compareCaptures (const analyzer::MeasurementCoreV2::Snapshot& earlier, const analyzer::MeasurementCoreV2::Snapshot& later);
+
+} // namespace tonvo::evidence

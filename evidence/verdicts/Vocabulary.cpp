@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace tonvo::evidence
+{
+
 namespace
 {
     constexpr const char* bandKeys[7] { "sub", "mud", "box", "mid", "presence", "harsh", "air" };
@@ -103,3 +106,5 @@ std::int32_t toleranceKeyDecimals (const char* key) noexcept
 
     return -1;
 }
+
+} // namespace tonvo::evidence

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+namespace tonvo::evidence
+{
+
 //==============================================================================
 // The fixed name tables that tie the analyzer's measurement indices to the keys of
 // the tolerance document and to the words of the evidence wire. Pure functions over
@@ -18,9 +21,9 @@ enum class BandRegion : std::uint8_t
 /** The kind of source of an evidence package subject. */
 enum class SubjectSourceKind : std::uint8_t
 {
-    MASTER = 0,     ///< the master bus
-    CHIP = 1,       ///< a Reader channel chip 1..32
-    REFERENCE = 2   ///< a reference track 1..3
+    master = 0,     ///< the master bus
+    chip = 1,       ///< a Reader channel chip 1..32
+    reference = 2   ///< a reference track 1..3
 };
 
 /** The family of an evidence request's route. */
@@ -96,3 +99,5 @@ const char* routeFamilyDisplayName (RouteFamily family) noexcept;
 /** The decimals of a tolerance key, matched byte for byte (first match wins); -1 for a
     null key or one that is not among the 23. */
 std::int32_t toleranceKeyDecimals (const char* key) noexcept;
+
+} // namespace tonvo::evidence

@@ -10,7 +10,7 @@
 namespace tonvo::evidence
 {
 
-using tonvo::platform::NumberText;
+using platform::NumberText;
 
 std::optional<std::string> formatNumber17g (double value)
 {
@@ -53,7 +53,7 @@ namespace
                 continue;
             }
 
-            const auto sequence = tonvo::platform::Utf8Text::sequenceAt (text, i);
+            const auto sequence = platform::Utf8Text::sequenceAt (text, i);
 
             if (! sequence.valid)
             {

@@ -129,13 +129,13 @@ const char* changeClassName (ChangeStatus status) noexcept
     }
 }
 
-const char* directionName (std::uint8_t position) noexcept
+const char* directionName (MetricVerdict::Position position) noexcept
 {
     switch (position)
     {
-        case MetricVerdict::positionBelow: return "OUT_LOW";
-        case MetricVerdict::positionAbove: return "OUT_HIGH";
-        default:                           return "NONE";
+        case MetricVerdict::Position::below: return "OUT_LOW";
+        case MetricVerdict::Position::above: return "OUT_HIGH";
+        default:                             return "NONE";
     }
 }
 
@@ -147,10 +147,10 @@ const char* technicalStatusName (const MetricVerdict& verdict, bool usable) noex
     {
         switch (verdict.position)
         {
-            case MetricVerdict::positionInside: return "IN_SPEC";
-            case MetricVerdict::positionBelow:
-            case MetricVerdict::positionAbove:  return "OUT_OF_SPEC";
-            default:                            break;
+            case MetricVerdict::Position::inside: return "IN_SPEC";
+            case MetricVerdict::Position::below:
+            case MetricVerdict::Position::above:  return "OUT_OF_SPEC";
+            default:                              break;
         }
     }
 

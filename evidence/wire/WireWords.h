@@ -55,7 +55,7 @@ const char* changeClassName (ChangeStatus status) noexcept;
 
 /** The side a verdict's value lies out of its range (a MetricVerdict position):
     "OUT_LOW" below, "OUT_HIGH" above, "NONE" otherwise. */
-const char* directionName (std::uint8_t position) noexcept;
+const char* directionName (MetricVerdict::Position position) noexcept;
 
 /** "IN_SPEC" or "OUT_OF_SPEC" for a usable verdict that was judged against a range
     (inside, or below or above it); "NOT_CALIBRATED" for everything else. */

@@ -11,13 +11,19 @@
 
 #include <benchmark/benchmark.h>
 
+using tonvo::evidence::ChannelListEntry;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::PayloadHistory;
+
 using tonvo::analyzer::MaskingEvent;
 
 namespace
 {
     /** A data source handing over one prepared box of the master, 32 chips and their
         masking and buildup, judged with the built-in tolerance document. */
-    class PreparedSource : public tonvo::product::IProductDataSource
+    class PreparedSource : public tonvo::evidence::IProductDataSource
     {
     public:
         PreparedSource()

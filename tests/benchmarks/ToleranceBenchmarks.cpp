@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::ToleranceQuery;
+
 namespace
 {
     /** A store holding the built-in document, whatever replacement file this user has. */

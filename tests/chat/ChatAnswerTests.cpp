@@ -7,6 +7,8 @@
 
 #include <regex>
 
+using tonvo::evidence::RouteFamily;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::prompts::StemAdviceEntry;

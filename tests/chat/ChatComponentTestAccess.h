@@ -32,7 +32,7 @@ struct ChatComponentTestAccess
     static prompts::ChatPromptState& promptState (ChatComponent& chat)     { return chat.answers.promptState(); }
 
     /** The outstanding evidence request's binding, as a sent request leaves it. */
-    static ResponseBinding& binding (ChatComponent& chat)
+    static evidence::ResponseBinding& binding (ChatComponent& chat)
     {
         return EvidencePathTestAccess::binding (chat.evidencePath);
     }

@@ -10,6 +10,10 @@
 #include <fstream>
 #include <regex>
 
+using tonvo::evidence::PackageRefusal;
+using tonvo::evidence::RefusalKind;
+using tonvo::evidence::RouteFamily;
+
 using tonvo::platform::traceRing;
 
 using namespace tonvo::test;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

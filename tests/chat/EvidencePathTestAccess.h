@@ -12,8 +12,8 @@ namespace tonvo::test
     outstanding request's binding and refusals without planning a request. */
 struct EvidencePathTestAccess
 {
-    static ResponseBinding& binding (chat::EvidencePath& path)               { return path.currentBinding; }
-    static std::vector<PackageRefusal>& refusals (chat::EvidencePath& path)  { return path.currentRequestRefusals; }
+    static evidence::ResponseBinding& binding (chat::EvidencePath& path)     { return path.currentBinding; }
+    static std::vector<evidence::PackageRefusal>& refusals (chat::EvidencePath& path) { return path.currentRequestRefusals; }
 };
 
 } // namespace tonvo::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::SkillLevel;
+
 using namespace tonvo::chat;
 
 namespace

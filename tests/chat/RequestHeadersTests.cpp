@@ -13,6 +13,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using tonvo::chat::OpenAIThread;
 using tonvo::processor::SettingsStore;
 using namespace tonvo::test;

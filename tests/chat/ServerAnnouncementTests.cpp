@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 using tonvo::processor::SettingsStore;
@@ -57,8 +59,8 @@ namespace
     /** A tolerance document in its stored form whose stem types name it. */
     std::string storedDocument (const std::string& stemType)
     {
-        const auto stored = tonvo::tolerances::ToleranceCodec::encode (R"({"stem_type_aliases":{")" + stemType
-                                                                       + R"(":["zither"]}})");
+        const auto stored = tonvo::evidence::ToleranceCodec::encode (R"({"stem_type_aliases":{")" + stemType
+                                                                     + R"(":["zither"]}})");
         return std::string (stored.begin(), stored.end());
     }
 

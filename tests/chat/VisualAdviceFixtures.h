@@ -50,8 +50,8 @@ inline constexpr const char* visualToleranceDocument = R"({
 inline void useVisualToleranceDocument()
 {
     installReplacementJson (visualToleranceDocument);
-    GenreToleranceStore::instance().load();
-    TestSandbox::addResetHook ([] { GenreToleranceStore::instance().load(); });
+    evidence::GenreToleranceStore::instance().load();
+    TestSandbox::addResetHook ([] { evidence::GenreToleranceStore::instance().load(); });
 }
 
 //==============================================================================

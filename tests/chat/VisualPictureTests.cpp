@@ -5,6 +5,9 @@
 
 #include <limits>
 
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::MetricTolerance;
+
 using tonvo::analyzer::ValidAttack;
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <thread>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::Intent;
+using tonvo::evidence::PackageKey;
+using tonvo::evidence::ResponseBinding;
+using tonvo::evidence::RouteFamily;
+
 using namespace tonvo::evidence;
 
 namespace

@@ -120,9 +120,9 @@ inline analyzer::ReaderWireSnapshot chipWire (int chipNumber, std::uint32_t gene
 }
 
 /** A Reader slot's lease: fresh, or stale (its heartbeat too old). */
-inline ReaderTransportStatus readerLease (bool fresh)
+inline evidence::ReaderTransportStatus readerLease (bool fresh)
 {
-    ReaderTransportStatus t;
+    evidence::ReaderTransportStatus t;
     t.slotActive = true;
     t.leaseFresh = fresh;
     t.audioFresh = fresh;
@@ -248,7 +248,7 @@ public:
 
     /** Files chip n from a wire of the caller's. */
     BoxBuilder& chipFrom (int chipNumber, const analyzer::ReaderWireSnapshot& wire, const std::string& name,
-                          const ReaderTransportStatus& lease = readerLease (true))
+                          const evidence::ReaderTransportStatus& lease = readerLease (true))
     {
         box_.ingestReaderWire (chipNumber - 1, wire, name, lease);
         return *this;
@@ -308,10 +308,10 @@ public:
     }
 
     /** The box, unsealed, for last touches. */
-    EvidenceBox& box() noexcept { return box_; }
+    evidence::EvidenceBox& box() noexcept { return box_; }
 
     /** A sealed copy of the box. */
-    EvidenceBox sealed() const
+    evidence::EvidenceBox sealed() const
     {
         auto copy = box_;
         copy.seal();
@@ -319,7 +319,7 @@ public:
     }
 
 private:
-    EvidenceBox box_;
+    evidence::EvidenceBox box_;
 };
 
 } // namespace tonvo::test

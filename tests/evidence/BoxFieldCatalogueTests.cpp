@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::BoxSlot;
+using tonvo::evidence::boxSlotCount;
+using tonvo::evidence::FieldKind;
+using tonvo::evidence::FieldType;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::ScalarValue;
+using tonvo::evidence::Tier;
+
 using namespace tonvo::evidence;
 
 namespace

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::BoxReference;
+using tonvo::evidence::BoxSource;
+using tonvo::evidence::EvidenceBox;
+
 using tonvo::analyzer::MaskingParams;
 
 using tonvo::test::BoxBuilder;

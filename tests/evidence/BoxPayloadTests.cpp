@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::BoxPayload;
+using tonvo::evidence::EvidenceBox;
+
 using namespace tonvo::evidence;
 using namespace tonvo::test;
 

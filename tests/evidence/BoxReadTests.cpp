@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::BoxSlot;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::slotDelayTimeMs;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotLra;
+using tonvo::evidence::slotMomentaryLufs;
+using tonvo::evidence::slotStereoCorrelation;
+using tonvo::evidence::slotTransientIndexDb;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidLra;
 

@@ -5,6 +5,18 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::BoxSlot;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::ReaderTransportStatus;
+using tonvo::evidence::slotDelayTimeMs;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotLra;
+using tonvo::evidence::slotMomentaryLufs;
+using tonvo::evidence::slotPitchHz;
+using tonvo::evidence::slotTransientIndexDb;
+
 using tonvo::analyzer::ReaderWireSnapshot;
 using tonvo::analyzer::RealtimeSnapshot;
 using tonvo::analyzer::ValidLoudness;

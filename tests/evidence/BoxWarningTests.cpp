@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::BoxSource;
+using tonvo::evidence::BoxWarnings;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::Provenance;
+
 using namespace tonvo::evidence;
 using tonvo::test::BoxBuilder;
 using tonvo::test::buildupIn;

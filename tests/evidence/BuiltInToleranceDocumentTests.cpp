@@ -12,9 +12,18 @@
 #include <cmath>
 #include <set>
 
+using tonvo::evidence::bandKey;
+using tonvo::evidence::builtInGenreNeighbours;
+using tonvo::evidence::genreNames;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::measuredKeysOf;
+using tonvo::evidence::parseToleranceRange;
+using tonvo::evidence::ProfileSource;
+using tonvo::evidence::ToleranceRange;
+
 using namespace tonvo::test;
-using tonvo::tolerances::isJsonObject;
-using tonvo::tolerances::memberOf;
+using tonvo::evidence::isJsonObject;
+using tonvo::evidence::memberOf;
 
 namespace
 {
@@ -115,7 +124,7 @@ TEST_F (BuiltInDocument, EveryMasterProfileHasTheMasterKeysWidthAndSevenBands)
         EXPECT_TRUE (parseToleranceRange (memberOf (master, "stereo_width"), width));
 
         const auto bands = store.bandTolerances (genre, "master");
-        EXPECT_EQ (bands.source, ProfileSource::Exact);
+        EXPECT_EQ (bands.source, ProfileSource::exact);
 
         for (std::size_t i = 0; i < bands.bands.size(); ++i)
             EXPECT_TRUE (bands.bands[i].valid) << bandKey ((int) i);
@@ -148,7 +157,7 @@ TEST_F (BuiltInDocument, EveryGenreAndStemTypeLandsOnRealData)
         {
             SCOPED_TRACE (juce::String (genre) + " / " + stemType);
             const auto resolution = store.resolveProfile (genre, stemType);
-            EXPECT_NE (resolution.source, ProfileSource::None);
+            EXPECT_NE (resolution.source, ProfileSource::none);
 
             // Whatever the rung, it carries measured ranges and a band curve.
             EXPECT_TRUE (store.metricTolerance (genre, stemType, "stereo_width").range.valid);
@@ -157,13 +166,13 @@ TEST_F (BuiltInDocument, EveryGenreAndStemTypeLandsOnRealData)
         }
 
         for (const char* profile : { "master", "mixing_rules" })
-            EXPECT_EQ (store.resolveProfile (genre, profile).source, ProfileSource::Exact) << genre << " " << profile;
+            EXPECT_EQ (store.resolveProfile (genre, profile).source, ProfileSource::exact) << genre << " " << profile;
     }
 
     // Each rung below Exact is taken somewhere by the built-in data.
-    EXPECT_EQ (store.resolveProfile ("Trap", "bass").source, ProfileSource::NeighbourGenre);
-    EXPECT_EQ (store.resolveProfile ("Techno", "piano").source, ProfileSource::FamilyEnvelope);
-    EXPECT_EQ (store.resolveProfile ("Unknown", "kick").source, ProfileSource::Exact);
+    EXPECT_EQ (store.resolveProfile ("Trap", "bass").source, ProfileSource::neighbourGenre);
+    EXPECT_EQ (store.resolveProfile ("Techno", "piano").source, ProfileSource::familyEnvelope);
+    EXPECT_EQ (store.resolveProfile ("Unknown", "kick").source, ProfileSource::exact);
     EXPECT_EQ (store.resolveProfile ("Unknown", "kick").label, "Pop");
 }
 

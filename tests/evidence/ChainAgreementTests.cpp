@@ -10,6 +10,22 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::ChainAgreement;
+using tonvo::evidence::ChainAgreementReport;
+using tonvo::evidence::ChainContract;
+using tonvo::evidence::chainKeyOf;
+using tonvo::evidence::ChainRefusal;
+using tonvo::evidence::ExpectedChain;
+using tonvo::evidence::formatCanonical;
+using tonvo::evidence::HopAgreement;
+using tonvo::evidence::hopAgreementName;
+using tonvo::evidence::HopCheck;
+using tonvo::evidence::HopPair;
+using tonvo::evidence::hopPairsFor;
+using tonvo::evidence::HopResult;
+using tonvo::evidence::permittedSerializationDelta;
+using tonvo::evidence::TracedChain;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::parseChainReaderTsv;
 using tonvo::platform::TraceHop;

@@ -73,10 +73,10 @@ struct ReaderTraceFile
 
 /** The check the chat runs after building a request: the module's ring drained, the
     Readers' records appended, the file's losses added; tracing then ends. */
-inline ChainAgreementReport checkRequestChains (std::uint32_t generation, const EvidenceRequestResult& result)
+inline evidence::ChainAgreementReport checkRequestChains (std::uint32_t generation, const evidence::EvidenceRequestResult& result)
 {
     const auto file = ReaderTraceFile::read();
-    auto report = ChainAgreement::evaluate ((std::int32_t) generation, file.records, result.contract, result.chainRefusals);
+    auto report = evidence::ChainAgreement::evaluate ((std::int32_t) generation, file.records, result.contract, result.chainRefusals);
     report.dropped += file.dropped;
 
     if (file.malformed > 0)
@@ -87,7 +87,7 @@ inline ChainAgreementReport checkRequestChains (std::uint32_t generation, const 
 }
 
 /** The report's blockers, one per line, for failure messages. */
-inline std::string blockersOf (const ChainAgreementReport& report)
+inline std::string blockersOf (const evidence::ChainAgreementReport& report)
 {
     std::string text;
 
@@ -98,8 +98,8 @@ inline std::string blockersOf (const ChainAgreementReport& report)
 }
 
 /** The expected chain of a source and metric; nullptr when there is none. */
-inline const TracedChain* expectedChain (const ChainAgreementReport& report, const std::string& source,
-                                         const std::string& metric)
+inline const evidence::TracedChain* expectedChain (const evidence::ChainAgreementReport& report, const std::string& source,
+                                                   const std::string& metric)
 {
     for (const auto& chain : report.chains)
         if (chain.expected && chain.source == source && chain.metric == metric)

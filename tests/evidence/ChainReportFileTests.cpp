@@ -12,15 +12,18 @@
 #include <sstream>
 #include <sys/stat.h>
 
+using tonvo::evidence::ChainAgreement;
+using tonvo::evidence::ChainContract;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::TraceHop;
 using tonvo::platform::TraceRing;
 
 namespace fs = std::filesystem;
-using tonvo::chain::ChainReportFile;
-using tonvo::test::TestSandbox;
+using tonvo::evidence::ChainReportFile;
 using tonvo::test::applicationDataFolder;
 using tonvo::test::fileContents;
+using tonvo::test::TestSandbox;
 
 namespace
 {

@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::ChainAgreement;
+using tonvo::evidence::ChainAgreementReport;
+using tonvo::evidence::ChainContract;
+using tonvo::evidence::ChainRefusal;
+using tonvo::evidence::ExpectedChain;
+using tonvo::evidence::formatCanonical;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::TraceHop;
 

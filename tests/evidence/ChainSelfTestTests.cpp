@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::ChainRules;
+using tonvo::evidence::ChainSelfTest;
+using tonvo::evidence::ChainSelfTestResult;
+using tonvo::evidence::classifyPassPair;
+using tonvo::evidence::HopAgreement;
+using tonvo::evidence::PassPairClass;
+using tonvo::evidence::PassSummary;
+using tonvo::evidence::runChainSelfTest;
+using tonvo::evidence::TracedChain;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::TraceHop;
 

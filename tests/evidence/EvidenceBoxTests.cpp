@@ -7,6 +7,19 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::BoxReference;
+using tonvo::evidence::BoxRelationships;
+using tonvo::evidence::BoxScalar;
+using tonvo::evidence::BoxSource;
+using tonvo::evidence::ErbBandVector;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotSamplePeakDb;
+using tonvo::evidence::slotSampleRate;
+using tonvo::evidence::slotSecondsAccumulated;
+
 using tonvo::analyzer::BuildupEvent;
 using tonvo::analyzer::BuildupParams;
 using tonvo::analyzer::MaskingEvent;

@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::PackageMeasurement;
+using tonvo::evidence::PackageSubject;
+using tonvo::evidence::RefusalKind;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotLra;
+using tonvo::evidence::SubjectSourceKind;
+using tonvo::evidence::VectorLane;
+
 using namespace tonvo::evidence;
 using Lines = std::vector<std::string>;
 
@@ -88,9 +97,9 @@ TEST (EvidencePackage, LookupsFindTheFirstMatchAndCountTheFlags)
 
 TEST (EvidencePackage, SubjectKeysLabelledLinesAndBuildupLanes)
 {
-    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::MASTER, 4, 2, "" }), "master");
-    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::CHIP, 4, 2, "" }), "chip:4");
-    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::REFERENCE, 4, 2, "" }), "ref:2");
+    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::master, 4, 2, "" }), "master");
+    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::chip, 4, 2, "" }), "chip:4");
+    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::reference, 4, 2, "" }), "ref:2");
     EXPECT_EQ (subjectKeyOf ({ (SubjectSourceKind) 7, 4, 2, "" }), "");
 
     Lines lines;

@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::ChannelListEntry;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::Intent;
+using tonvo::evidence::RouteFamily;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::TraceHop;
 using tonvo::platform::TraceRing;

@@ -12,6 +12,31 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::BandVerdict;
+using tonvo::evidence::Basis;
+using tonvo::evidence::ChangeStatus;
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::ConventionItem;
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::Intent;
+using tonvo::evidence::LaneCondition;
+using tonvo::evidence::MetricVerdict;
+using tonvo::evidence::PackageMeasurement;
+using tonvo::evidence::PackageReference;
+using tonvo::evidence::PackageSubject;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::RelationshipLane;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::SkillLevel;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotLra;
+using tonvo::evidence::slotSamplePeakDb;
+using tonvo::evidence::slotStereoWidth;
+using tonvo::evidence::slotTruePeakDb;
+using tonvo::evidence::ToleranceAnswer;
+using tonvo::evidence::ToleranceRung;
+using tonvo::evidence::VectorLane;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::TraceHop;
 using tonvo::platform::TraceRing;
@@ -394,7 +419,7 @@ TEST (EvidenceWire, LanesAndRelationshipsAreWrittenWithTheirJudgedParts)
 
     BandVerdict inside;
     inside.verdict.measured = true;
-    inside.verdict.position = MetricVerdict::positionInside;
+    inside.verdict.position = MetricVerdict::Position::inside;
     BandVerdict unjudged;
     lane.verdicts = { inside, unjudged, unjudged };
     lane.judged = { true, false, false };

@@ -5,8 +5,15 @@
 
 #include <cstring>
 
+using tonvo::evidence::appendRangeFields;
+using tonvo::evidence::bandVerdictWord;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::ProfileSource;
+using tonvo::evidence::profileSourceNote;
+using tonvo::evidence::ToleranceRange;
+
 using namespace tonvo::test;
-namespace texts = tonvo::tolerances::texts;
+namespace texts = tonvo::evidence::texts;
 
 namespace
 {
@@ -223,7 +230,7 @@ TEST (GenrePromptBlocks, ProfileSourceNotes)
                "Say so if you cite them, and do not present them as Pop-specific targets.]");
 
     const auto defaultGenre = store->resolveProfile ("Rock", "master");
-    ASSERT_EQ (defaultGenre.source, ProfileSource::DefaultGenre);
+    ASSERT_EQ (defaultGenre.source, ProfileSource::defaultGenre);
     EXPECT_EQ (profileSourceNote (defaultGenre, "Rock", "master"),
                "[NOTE: \"Rock\" has no calibrated \"master\" profile; these use the Pop profile for that instrument. "
                "Say so if you cite them, and do not present them as Rock-specific targets.]");

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+using tonvo::evidence::EvidenceBox;
+
 using tonvo::analyzer::ReaderWireSnapshot;
 
 namespace

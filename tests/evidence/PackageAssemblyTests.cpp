@@ -10,6 +10,35 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::AssemblyRequest;
+using tonvo::evidence::Basis;
+using tonvo::evidence::BoxSlot;
+using tonvo::evidence::boxSlotCount;
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::Intent;
+using tonvo::evidence::MixingRules;
+using tonvo::evidence::PackageMeasurement;
+using tonvo::evidence::PackageMetricId;
+using tonvo::evidence::PackageRefusal;
+using tonvo::evidence::ProductionConventions;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::RefusalKind;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::slotAttackTimeMs;
+using tonvo::evidence::slotDcOffset;
+using tonvo::evidence::slotDecayTimeMs;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotPitchHz;
+using tonvo::evidence::slotSampleRate;
+using tonvo::evidence::slotStereoCorrelation;
+using tonvo::evidence::slotStereoWidth;
+using tonvo::evidence::slotTransientIndexDb;
+using tonvo::evidence::slotTruePeakDb;
+using tonvo::evidence::SubjectSourceKind;
+using tonvo::evidence::toleranceKeyForMetric;
+using tonvo::evidence::ToleranceRung;
+
 using tonvo::analyzer::ValidAttack;
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidPitch;
@@ -84,7 +113,7 @@ TEST (PackageAssembly, WithoutAGenreNothingIsJudgedAndNoConventionIsAskedFor)
         EXPECT_FALSE (contains (package.blockers, bandDbBlocker));
 
         // Every measurement with a key for its subject carries the no-genre refusal, value kept.
-        const auto kind = family == RouteFamily::STEM ? SubjectSourceKind::CHIP : SubjectSourceKind::MASTER;
+        const auto kind = family == RouteFamily::STEM ? SubjectSourceKind::chip : SubjectSourceKind::master;
         int keyed = 0;
 
         for (const auto& m : package.measurements)

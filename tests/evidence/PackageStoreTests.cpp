@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::PackageKey;
+using tonvo::evidence::PackageStore;
+using tonvo::evidence::ResponseRecord;
+using tonvo::evidence::RouteFamily;
+
 using Lines = std::vector<std::string>;
 
 namespace

@@ -16,7 +16,7 @@ namespace tonvo::test
 
 /** The full-mix box with a measured reference 1, an unmeasured reference 2 and a
     buildup finding. */
-inline EvidenceBox fullPayloadBox()
+inline evidence::EvidenceBox fullPayloadBox()
 {
     return BoxBuilder().fullMix().reference (1).unmeasuredReference (2, "no retained snapshot")
                .buildup ({ buildupIn (1), buildupIn (2) }).sealed();
@@ -24,14 +24,14 @@ inline EvidenceBox fullPayloadBox()
 
 /** A chip whose name holds a double quote, control bytes, a backslash, a tab, DEL and
     a multi-byte character. */
-inline EvidenceBox oddTextBox()
+inline evidence::EvidenceBox oddTextBox()
 {
     return BoxBuilder().master().chip (1, { .name = "Kick \"A\"\x01\r\x1b\\\t\x7f \xc3\xa9" }).sealed();
 }
 
 /** Numbers no JSON can hold: NaN and infinities in a chip's scalar, band vector and
     age, in masking and buildup fields, in the calibrations and the genre envelope. */
-inline EvidenceBox nonFiniteBox()
+inline evidence::EvidenceBox nonFiniteBox()
 {
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<float>::infinity();
@@ -55,7 +55,7 @@ inline EvidenceBox nonFiniteBox()
 }
 
 /** A master at -18.5 LUFS momentary with ValidLoudness, 48 kHz. */
-inline EvidenceBox goldenMasterBox()
+inline evidence::EvidenceBox goldenMasterBox()
 {
     auto record = masterRecord (7);
     record.momentaryLufs = -18.5f;
@@ -65,7 +65,7 @@ inline EvidenceBox goldenMasterBox()
 /** Fields held outside the slots: a sample count no f32 holds, an all-zero
     fingerprint, confidence reasons, no master ERB spectrum; chip 3 asserts its attack,
     chip 4 carries no attack counts. */
-inline EvidenceBox dedicatedFieldsBox()
+inline evidence::EvidenceBox dedicatedFieldsBox()
 {
     auto record = masterRecord (7, measuredBits | analyzer::ValidAttack);
     record.sampleCount = 8589934593ull;   // 2^33 + 1
@@ -81,7 +81,7 @@ inline EvidenceBox dedicatedFieldsBox()
 
 /** A master of the previous capture, chips 5 and 2, a measured reference 3 and a
     loaded, unmeasured reference 1. */
-inline EvidenceBox mixedSourcesBox()
+inline evidence::EvidenceBox mixedSourcesBox()
 {
     BoxBuilder b (8);
     b.chip (5).reference (3).unmeasuredReference (1).chip (2).master ({ .generation = 7 });
@@ -89,7 +89,7 @@ inline EvidenceBox mixedSourcesBox()
 }
 
 /** Every named box the snapshot tests build. */
-inline std::vector<std::pair<std::string, EvidenceBox>> namedPayloadBoxes()
+inline std::vector<std::pair<std::string, evidence::EvidenceBox>> namedPayloadBoxes()
 {
     return {
         { "full payload", fullPayloadBox() },

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::PayloadHistory;
+
 using namespace tonvo::evidence;
 using tonvo::test::BoxBuilder;
 

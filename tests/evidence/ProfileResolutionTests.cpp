@@ -2,6 +2,11 @@
 
 #include "evidence/tolerances/ProfileResolver.h"
 
+using tonvo::evidence::builtInGenreNeighbours;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::ProfileResolution;
+using tonvo::evidence::ProfileSource;
+
 using namespace tonvo::test;
 
 namespace
@@ -47,7 +52,7 @@ namespace
         EXPECT_EQ (r.source, e.source);
         EXPECT_EQ (r.label, juce::String (e.label));
         EXPECT_FLOAT_EQ (r.confidence, e.confidence);
-        EXPECT_EQ (tonvo::tolerances::isJsonObject (r.profile), e.source != ProfileSource::None);
+        EXPECT_EQ (tonvo::evidence::isJsonObject (r.profile), e.source != ProfileSource::none);
     }
 }
 
@@ -57,27 +62,27 @@ TEST (ProfileResolution, TheLadderFallsBackRungByRung)
 
     const Expected cases[] = {
         // A genre outside the document is the default genre, resolved as its own profile.
-        { "Unknown",   "kick",       ProfileSource::Exact,          "Pop",    1.0f },
-        { "R&B",       "kick",       ProfileSource::Exact,          "R&B",    1.0f },
+        { "Unknown",   "kick",       ProfileSource::exact,          "Pop",    1.0f },
+        { "R&B",       "kick",       ProfileSource::exact,          "R&B",    1.0f },
         // Pop has no snare: Rock (the first built-in neighbour) has one.
-        { "Pop",       "snare",      ProfileSource::NeighbourGenre, "Rock",   0.8f },
+        { "Pop",       "snare",      ProfileSource::neighbourGenre, "Rock",   0.8f },
         // Rock's empty _genre_neighbours entry falls back to the built-in list (Pop, Jazz);
         // Pop is the default genre and so is never tried as a neighbour: the family answers.
-        { "Rock",      "kick",       ProfileSource::FamilyEnvelope, "drums",  0.75f },
+        { "Rock",      "kick",       ProfileSource::familyEnvelope, "drums",  0.75f },
         // The document's list for Jazz is used in its order.
-        { "Jazz",      "bass",       ProfileSource::NeighbourGenre, "Classical", 0.8f },
+        { "Jazz",      "bass",       ProfileSource::neighbourGenre, "Classical", 0.8f },
         // Techno's neighbours (Tech House, Minimal) are absent; the family comes before Pop.
-        { "Techno",    "kick",       ProfileSource::FamilyEnvelope, "drums",  0.75f },
+        { "Techno",    "kick",       ProfileSource::familyEnvelope, "drums",  0.75f },
         // No family for bass: the default genre's own profile, the last rung.
-        { "Techno",    "bass",       ProfileSource::DefaultGenre,   "Pop",    0.4f },
+        { "Techno",    "bass",       ProfileSource::defaultGenre,   "Pop",    0.4f },
         // A family of settings only does not count, so pad falls to the default genre.
-        { "Techno",    "pad",        ProfileSource::DefaultGenre,   "Pop",    0.4f },
+        { "Techno",    "pad",        ProfileSource::defaultGenre,   "Pop",    0.4f },
         // A family without _confidence has 0.6.
-        { "Techno",    "lead_vocal", ProfileSource::FamilyEnvelope, "voices", 0.6f },
+        { "Techno",    "lead_vocal", ProfileSource::familyEnvelope, "voices", 0.6f },
         // Nothing anywhere.
-        { "Techno",    "harp",       ProfileSource::None,           "",       0.0f },
+        { "Techno",    "harp",       ProfileSource::none,           "",       0.0f },
         // A genre whose value is not an object stops the ladder.
-        { "Odd",       "kick",       ProfileSource::None,           "",       0.0f },
+        { "Odd",       "kick",       ProfileSource::none,           "",       0.0f },
     };
 
     for (const auto& c : cases)
@@ -91,16 +96,16 @@ TEST (ProfileResolution, PopWithoutAKickTriesRockThenRnbThenTheFamilyAndNeverIts
         "_stem_family": { "kick": "drums" },
         "families": { "drums": { "attack_ms": [1, 10, 4] } },
         "genres": { "Pop": { "bass": {} }, "Rock": {}, "R&B": { "kick": {} } } })");
-    expectResolution (*withRnb, { "Pop", "kick", ProfileSource::NeighbourGenre, "R&B", 0.8f });
+    expectResolution (*withRnb, { "Pop", "kick", ProfileSource::neighbourGenre, "R&B", 0.8f });
 
     const auto familyOnly = storeWithDocument (R"({
         "_stem_family": { "kick": "drums" },
         "families": { "drums": { "attack_ms": [1, 10, 4] } },
         "genres": { "Pop": { "bass": {} }, "Rock": {}, "R&B": {} } })");
-    expectResolution (*familyOnly, { "Pop", "kick", ProfileSource::FamilyEnvelope, "drums", 0.6f });
+    expectResolution (*familyOnly, { "Pop", "kick", ProfileSource::familyEnvelope, "drums", 0.6f });
 
     const auto nothing = storeWithDocument (R"({ "genres": { "Pop": { "bass": {} }, "Rock": {}, "R&B": {} } })");
-    expectResolution (*nothing, { "Pop", "kick", ProfileSource::None, "", 0.0f });
+    expectResolution (*nothing, { "Pop", "kick", ProfileSource::none, "", 0.0f });
 }
 
 TEST (ProfileResolution, AFamilyEnvelopeCarriesItsSettings)
@@ -125,8 +130,8 @@ TEST (ProfileResolution, TheDefaultGenreIsPopWhenTheDocumentNamesNone)
 {
     const auto store = storeWithDocument (R"({ "genres": { "Pop": { "kick": {} }, "Jazz": {} } })");
 
-    expectResolution (*store, { "Unknown", "kick", ProfileSource::Exact, "Pop", 1.0f });
-    expectResolution (*store, { "Jazz", "kick", ProfileSource::DefaultGenre, "Pop", 0.4f });
+    expectResolution (*store, { "Unknown", "kick", ProfileSource::exact, "Pop", 1.0f });
+    expectResolution (*store, { "Jazz", "kick", ProfileSource::defaultGenre, "Pop", 0.4f });
     EXPECT_EQ (store->effectiveGenre ("Unknown"), "Pop");
     EXPECT_EQ (store->effectiveGenre ("Jazz"), "Jazz");
 }
@@ -134,10 +139,10 @@ TEST (ProfileResolution, TheDefaultGenreIsPopWhenTheDocumentNamesNone)
 TEST (ProfileResolution, ADocumentWithoutGenresResolvesNothing)
 {
     const auto store = storeWithDocument (R"({ "default_genre": "Pop", "genres": ["Pop"] })");
-    expectResolution (*store, { "Pop", "master", ProfileSource::None, "", 0.0f });
+    expectResolution (*store, { "Pop", "master", ProfileSource::none, "", 0.0f });
 
     GenreToleranceStore empty; // never loaded: no document at all
-    expectResolution (empty, { "Pop", "master", ProfileSource::None, "", 0.0f });
+    expectResolution (empty, { "Pop", "master", ProfileSource::none, "", 0.0f });
     EXPECT_EQ (empty.effectiveGenre ("Jazz"), "Pop");
 }
 

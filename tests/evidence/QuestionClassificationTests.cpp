@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::ChannelListEntry;
+using tonvo::evidence::EvidenceRequest;
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::PlanningContext;
+
 using namespace tonvo::evidence;
 using R = EvidenceRoute;
 using Numbers = std::vector<int>;

@@ -9,6 +9,24 @@
 #include <type_traits>
 #include <utility>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::BoxSlot;
+using tonvo::evidence::BoxSource;
+using tonvo::evidence::BoxVector;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::ReaderTransportStatus;
+using tonvo::evidence::slotClipping;
+using tonvo::evidence::slotLowConfidence;
+using tonvo::evidence::slotPitchConfidence;
+using tonvo::evidence::slotPitchCoverage;
+using tonvo::evidence::slotPitchHz;
+using tonvo::evidence::slotPitchStabilityCents;
+using tonvo::evidence::slotSamplePeakDb;
+using tonvo::evidence::slotTruePeakClip;
+using tonvo::evidence::slotWetnessValid;
+using tonvo::evidence::Tier;
+
 using tonvo::reader::ChannelSlot;
 using tonvo::reader::ChannelSlotHeader;
 

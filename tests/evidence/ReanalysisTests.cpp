@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::AssemblyRequest;
+using tonvo::evidence::ChangeStatus;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::Intent;
+using tonvo::evidence::PackageSubject;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::VectorLane;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::SourceKind;
 

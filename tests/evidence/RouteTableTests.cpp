@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::Intent;
+using tonvo::evidence::RouteFamily;
+
 using namespace tonvo::evidence;
 
 TEST (RouteTable, EveryRouteAndEveryOtherValueHasItsRow)

@@ -19,7 +19,7 @@ namespace tonvo::test
     the box's own ingest operations), the note lines of that ingest, the channel and
     reference lists and a scripted tolerance provider. It counts its calls.
 */
-class ScriptedProductSource : public tonvo::product::IProductDataSource
+class ScriptedProductSource : public tonvo::evidence::IProductDataSource
 {
 public:
     ScriptedProductSource()
@@ -29,8 +29,8 @@ public:
 
     /** The next capture: its identity, the box the next ingest hands over (stamped with
         the same identity) and the channels listed as live. */
-    void setCapture (std::int32_t newGeneration, std::uint64_t newCaptureId, const EvidenceBox& box,
-                     std::vector<ChannelListEntry> liveChannels = {})
+    void setCapture (std::int32_t newGeneration, std::uint64_t newCaptureId, const evidence::EvidenceBox& box,
+                     std::vector<evidence::ChannelListEntry> liveChannels = {})
     {
         generation = newGeneration;
         id = newCaptureId;
@@ -50,7 +50,7 @@ public:
         return id;
     }
 
-    void ingest (EvidenceBox& box, std::vector<std::string>& notes) override
+    void ingest (evidence::EvidenceBox& box, std::vector<std::string>& notes) override
     {
         ++ingestCalls;
         EXPECT_FALSE (box.sealed) << "ingest into a sealed box";
@@ -60,7 +60,7 @@ public:
         notes.insert (notes.end(), ingestNotes.begin(), ingestNotes.end());
     }
 
-    std::vector<ChannelListEntry> listChannels() const override
+    std::vector<evidence::ChannelListEntry> listChannels() const override
     {
         ++listChannelsCalls;
         return channels;
@@ -73,8 +73,8 @@ public:
     //==============================================================================
     std::int32_t generation = 7;
     std::uint64_t id = 70;
-    EvidenceBox nextBox;
-    std::vector<ChannelListEntry> channels;
+    evidence::EvidenceBox nextBox;
+    std::vector<evidence::ChannelListEntry> channels;
     std::vector<int> references;
     std::vector<std::string> ingestNotes;
     ScriptedTolerances tolerances;
@@ -87,7 +87,7 @@ public:
 
 /** The box of capture (generation, id): a current master and chips 1 and 2 ("Kick",
     "Bass") with masking and buildup, unsealed, as an ingest leaves it. */
-inline EvidenceBox fullMixBox (std::int32_t generation, std::uint64_t captureId = 70)
+inline evidence::EvidenceBox fullMixBox (std::int32_t generation, std::uint64_t captureId = 70)
 {
     BoxBuilder builder (generation, captureId);
     builder.fullMix();
@@ -96,7 +96,7 @@ inline EvidenceBox fullMixBox (std::int32_t generation, std::uint64_t captureId 
 
 /** The same box with a write refused after sealing recorded in it, and unsealed again:
     what a source that writes after the seal leaves behind. */
-inline EvidenceBox boxWithSealViolation (std::int32_t generation, std::uint64_t captureId = 70)
+inline evidence::EvidenceBox boxWithSealViolation (std::int32_t generation, std::uint64_t captureId = 70)
 {
     auto box = fullMixBox (generation, captureId);
     box.seal();

@@ -30,10 +30,10 @@ class ScriptedTolerances : public tonvo::evidence::IToleranceProvider
 public:
     /** Files a range for the key under a stem type ("*": any). */
     ScriptedTolerances& range (const std::string& stemType, const std::string& key, double lo, double hi,
-                               double ideal, CharacterPolicy policy = CharacterPolicy::ENVELOPE_ONLY,
-                               ToleranceRung rung = ToleranceRung::EXACT)
+                               double ideal, evidence::CharacterPolicy policy = evidence::CharacterPolicy::ENVELOPE_ONLY,
+                               evidence::ToleranceRung rung = evidence::ToleranceRung::EXACT)
     {
-        ToleranceAnswer answer;
+        evidence::ToleranceAnswer answer;
         answer.found = true;
         answer.min = lo;
         answer.max = hi;
@@ -48,7 +48,7 @@ public:
     /** Files a range for every tolerance key under "*": wide enough to hold anything. */
     ScriptedTolerances& everyKey()
     {
-        for (const char* const* key = toleranceMetricKeys; *key != nullptr; ++key)
+        for (const char* const* key = evidence::toleranceMetricKeys; *key != nullptr; ++key)
             range ("*", *key, -1000.0, 1000.0, 0.0);
 
         return *this;
@@ -73,26 +73,26 @@ public:
         return *this;
     }
 
-    ScriptedTolerances& genreConventionsOf (const std::string& stemType, GenreConventions conventions)
+    ScriptedTolerances& genreConventionsOf (const std::string& stemType, evidence::GenreConventions conventions)
     {
         genreConventionsByType[stemType] = std::move (conventions);
         return *this;
     }
 
-    ScriptedTolerances& productionConventionsOf (const std::string& stemType, ProductionConventions conventions)
+    ScriptedTolerances& productionConventionsOf (const std::string& stemType, evidence::ProductionConventions conventions)
     {
         productionByType[stemType] = std::move (conventions);
         return *this;
     }
 
-    ScriptedTolerances& mixingRulesAre (MixingRules rules)
+    ScriptedTolerances& mixingRulesAre (evidence::MixingRules rules)
     {
         mixing = std::move (rules);
         return *this;
     }
 
     //==============================================================================
-    ToleranceAnswer tolerance (const ToleranceQuery& query) const override
+    evidence::ToleranceAnswer tolerance (const evidence::ToleranceQuery& query) const override
     {
         log.push_back ("tolerance " + queryText (query));
 
@@ -108,31 +108,31 @@ public:
         return {};
     }
 
-    CharacterPolicy characterPolicy (const ToleranceQuery& query) const override
+    evidence::CharacterPolicy characterPolicy (const evidence::ToleranceQuery& query) const override
     {
         log.push_back ("characterPolicy " + queryText (query));
-        return CharacterPolicy::ENVELOPE_ONLY;
+        return evidence::CharacterPolicy::ENVELOPE_ONLY;
     }
 
-    std::int32_t decimals (const ToleranceQuery& query) const override
+    std::int32_t decimals (const evidence::ToleranceQuery& query) const override
     {
         log.push_back ("decimals " + queryText (query));
 
         if (const auto it = scriptedDecimals.find (query.metric); it != scriptedDecimals.end())
             return it->second;
 
-        const auto d = toleranceKeyDecimals (query.metric.c_str());
+        const auto d = evidence::toleranceKeyDecimals (query.metric.c_str());
         return d >= 0 ? d : 1;
     }
 
-    GenreConventions genreConventions (const std::string& genre, const std::string& stemType) const override
+    evidence::GenreConventions genreConventions (const std::string& genre, const std::string& stemType) const override
     {
         log.push_back ("genreConventions " + genre + "/" + stemType);
         const auto it = genreConventionsByType.find (stemType);
-        return it != genreConventionsByType.end() ? it->second : GenreConventions {};
+        return it != genreConventionsByType.end() ? it->second : evidence::GenreConventions {};
     }
 
-    ProductionConventions productionConventions (const std::string& genre, const std::string& stemType) const override
+    evidence::ProductionConventions productionConventions (const std::string& genre, const std::string& stemType) const override
     {
         log.push_back ("productionConventions " + genre + "/" + stemType);
         auto it = productionByType.find (stemType);
@@ -146,7 +146,7 @@ public:
         return conventions;
     }
 
-    MixingRules mixingRules (const std::string& genre) const override
+    evidence::MixingRules mixingRules (const std::string& genre) const override
     {
         log.push_back ("mixingRules " + genre);
         auto rules = mixing;
@@ -175,17 +175,17 @@ public:
     }
 
 private:
-    static std::string queryText (const ToleranceQuery& query)
+    static std::string queryText (const evidence::ToleranceQuery& query)
     {
         return query.genre + "/" + query.stemType + "/" + query.metric;
     }
 
-    std::map<std::pair<std::string, std::string>, ToleranceAnswer> ranges;
+    std::map<std::pair<std::string, std::string>, evidence::ToleranceAnswer> ranges;
     std::map<std::string, std::int32_t> scriptedDecimals;
     std::map<std::string, std::string> stemTypes;
-    std::map<std::string, GenreConventions> genreConventionsByType;
-    std::map<std::string, ProductionConventions> productionByType;
-    MixingRules mixing;
+    std::map<std::string, evidence::GenreConventions> genreConventionsByType;
+    std::map<std::string, evidence::ProductionConventions> productionByType;
+    evidence::MixingRules mixing;
 };
 
 } // namespace tonvo::test

@@ -7,6 +7,11 @@
 #include <memory>
 #include <string>
 
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::PackageKey;
+using tonvo::evidence::RouteFamily;
+
 using tonvo::platform::TraceRing;
 
 using namespace tonvo::evidence;

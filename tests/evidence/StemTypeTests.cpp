@@ -3,6 +3,8 @@
 #include "evidence/tolerances/DocumentAccess.h"
 #include "evidence/tolerances/ProfileResolver.h"
 
+using tonvo::evidence::matchesWholeWord;
+
 using namespace tonvo::test;
 
 namespace
@@ -114,7 +116,7 @@ TEST (StemTypes, WholeWordMatching)
 
 TEST (StemTypes, LowerCasingUsesFixedTables)
 {
-    using tonvo::tolerances::lowerCased;
+    using tonvo::evidence::lowerCased;
 
     EXPECT_EQ (lowerCased ("KICK Drum 2"), "kick drum 2");
     EXPECT_EQ (lowerCased (juce::String::fromUTF8 ("ÄÖÜ ÉCOLE ŁÓDŹ")), juce::String::fromUTF8 ("äöü école łódź"));

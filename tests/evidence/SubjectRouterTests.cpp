@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::Intent;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::SubjectRouteInput;
+using tonvo::evidence::SubjectRouter;
+
 using namespace tonvo::evidence;
 using R = EvidenceRoute;
 using Numbers = std::vector<int>;

@@ -5,10 +5,14 @@
 #include <chrono>
 #include <zlib.h>
 
+using tonvo::evidence::decodeToleranceDocument;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::toleranceCachePath;
+
 namespace fs = std::filesystem;
-using tonvo::tolerances::ToleranceCodec;
+using tonvo::evidence::ToleranceCodec;
 using namespace tonvo::test;
-using tonvo::tolerances::isJsonObject;
+using tonvo::evidence::isJsonObject;
 
 namespace
 {

@@ -47,16 +47,16 @@ inline void installReplacementBytes (const std::vector<std::uint8_t>& bytes)
 /** Installs a JSON text in its stored form as the replacement file. */
 inline void installReplacementJson (std::string_view json)
 {
-    installReplacementBytes (tolerances::ToleranceCodec::encode (json));
+    installReplacementBytes (evidence::ToleranceCodec::encode (json));
 }
 
 /** A store of the test's own, loaded from a JSON fixture. */
-inline std::unique_ptr<GenreToleranceStore> storeWithDocument (std::string_view json)
+inline std::unique_ptr<evidence::GenreToleranceStore> storeWithDocument (std::string_view json)
 {
     installReplacementJson (json);
-    auto store = std::make_unique<GenreToleranceStore>();
+    auto store = std::make_unique<evidence::GenreToleranceStore>();
     store->load();
-    EXPECT_TRUE (tolerances::isJsonObject (store->document())) << "the fixture did not load";
+    EXPECT_TRUE (evidence::isJsonObject (store->document())) << "the fixture did not load";
     return store;
 }
 
@@ -69,8 +69,8 @@ inline std::string canonicalJson (const juce::var& value)
 /** The built-in document, decoded as the plug-in decodes it. */
 inline juce::var builtInDocument()
 {
-    return decodeToleranceDocument (tolerances::builtInToleranceDocument,
-                                    (juce::int64) tolerances::builtInToleranceDocumentSize);
+    return evidence::decodeToleranceDocument (evidence::builtInToleranceDocument,
+                                              (juce::int64) evidence::builtInToleranceDocumentSize);
 }
 
 } // namespace tonvo::test

@@ -4,6 +4,14 @@
 
 #include <limits>
 
+using tonvo::evidence::genreProfileField;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::measuredKeysOf;
+using tonvo::evidence::parseToleranceRange;
+using tonvo::evidence::ProfileSource;
+using tonvo::evidence::startsWithAny;
+using tonvo::evidence::ToleranceRange;
+
 using namespace tonvo::test;
 
 namespace
@@ -74,7 +82,7 @@ TEST (ToleranceLookups, AFamilyRangeIsWidenedAboutItsCentre)
     const auto store = storeWithDocument (lookupDocument);
 
     const auto sub = store->bandTolerance ("Pop", "kick", "sub");
-    EXPECT_EQ (sub.source, ProfileSource::FamilyEnvelope);
+    EXPECT_EQ (sub.source, ProfileSource::familyEnvelope);
     EXPECT_TRUE (sub.range.valid);
     EXPECT_FLOAT_EQ (sub.range.min, -12.75f);
     EXPECT_FLOAT_EQ (sub.range.max, -5.25f);
@@ -87,7 +95,7 @@ TEST (ToleranceLookups, AFamilyRangeIsWidenedAboutItsCentre)
     EXPECT_FLOAT_EQ (mud.range.max, -12.0f);
 
     const auto all = store->bandTolerances ("Pop", "kick");
-    EXPECT_EQ (all.source, ProfileSource::FamilyEnvelope);
+    EXPECT_EQ (all.source, ProfileSource::familyEnvelope);
     EXPECT_FLOAT_EQ (all.confidence, 0.75f);
     EXPECT_FLOAT_EQ (all.bands[0].min, -12.75f);
     EXPECT_FALSE (all.bands[1].valid);
@@ -99,18 +107,18 @@ TEST (ToleranceLookups, AFamilyRangeIsWidenedAboutItsCentre)
     EXPECT_FLOAT_EQ (width.range.max, 0.5625f);
 
     ToleranceRange crossing { -1.0f, 3.0f, 0.0f, true };
-    tonvo::tolerances::widenForFamily (crossing);
+    tonvo::evidence::widenForFamily (crossing);
     EXPECT_FLOAT_EQ (crossing.min, -1.5f) << "a range across zero widens freely";
     EXPECT_FLOAT_EQ (crossing.max, 3.5f);
 
     ToleranceRange nearTheTop { -9.0f, -0.2f, -3.0f, true };
-    tonvo::tolerances::widenForFamily (nearTheTop);
+    tonvo::evidence::widenForFamily (nearTheTop);
     EXPECT_FLOAT_EQ (nearTheTop.max, 0.0f) << "no band is louder than the whole";
     EXPECT_FLOAT_EQ (nearTheTop.min, -10.1f);
 
     // An exact range is never widened.
     const auto exact = store->metricTolerance ("Pop", "bass", "stereo_width");
-    EXPECT_EQ (exact.source, ProfileSource::Exact);
+    EXPECT_EQ (exact.source, ProfileSource::exact);
     EXPECT_FLOAT_EQ (exact.range.max, 0.1f);
 }
 
@@ -119,7 +127,7 @@ TEST (ToleranceLookups, BandRangesOfOneProfile)
     const auto store = storeWithDocument (lookupDocument);
     const auto bands = store->bandTolerances ("Tech House", "master");
 
-    EXPECT_EQ (bands.source, ProfileSource::Exact);
+    EXPECT_EQ (bands.source, ProfileSource::exact);
     EXPECT_EQ (bands.label, "Tech House");
     EXPECT_TRUE (bands.bands[0].valid);
     EXPECT_FLOAT_EQ (bands.bands[0].max, -2.0f);
@@ -128,7 +136,7 @@ TEST (ToleranceLookups, BandRangesOfOneProfile)
     EXPECT_FLOAT_EQ (bands.bands[2].ideal, -6.0f);
 
     const auto none = store->bandTolerances ("Pop", "harp");
-    EXPECT_EQ (none.source, ProfileSource::None);
+    EXPECT_EQ (none.source, ProfileSource::none);
     for (const auto& band : none.bands)
         EXPECT_FALSE (band.valid);
 }

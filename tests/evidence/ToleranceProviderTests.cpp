@@ -2,6 +2,11 @@
 
 #include "evidence/tolerances/GenreTolerancesAdapter.h"
 
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::ToleranceQuery;
+using tonvo::evidence::ToleranceRung;
+
 using namespace tonvo::test;
 using tonvo::evidence::GenreTolerancesAdapter;
 

@@ -11,6 +11,16 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::AssemblyRequest;
+using tonvo::evidence::bandKey;
+using tonvo::evidence::Basis;
+using tonvo::evidence::correlationBandKey;
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::LaneCondition;
+using tonvo::evidence::MetricVerdict;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::RouteFamily;
+
 using namespace tonvo::evidence;
 using tonvo::test::BoxBuilder;
 using tonvo::test::ScriptedTolerances;
@@ -95,8 +105,8 @@ TEST (VectorLanes, ABandLaneIsJudgedPerBandWithTheWordOfItsRegion)
                                                                LaneCondition::NONE }));
     EXPECT_NEAR (lane->relativeDb[0], 10.0 * std::log10 ((double) 0.3f), 1e-12);
     EXPECT_FALSE (lane->verdicts[6].relativeDbValid);
-    EXPECT_EQ (lane->verdicts[6].verdict.position, MetricVerdict::positionNone);
-    EXPECT_EQ (lane->verdicts[2].verdict.position, MetricVerdict::positionInside);
+    EXPECT_EQ (lane->verdicts[6].verdict.position, MetricVerdict::Position::none);
+    EXPECT_EQ (lane->verdicts[2].verdict.position, MetricVerdict::Position::inside);
 
     EXPECT_EQ (laneElementBlockers (package),
                std::vector<std::string> { "air: band carries no measurable share of the spectrum, so there is no level to "
@@ -141,8 +151,8 @@ TEST (VectorLanes, UncalibratedElementsLeaveTheirOwnBlockers)
     ASSERT_EQ (correlation->tolerances.size(), 4u);
     EXPECT_EQ (correlation->judged, (std::vector<bool> { true, true, true, false }));
     EXPECT_EQ (correlation->verdicts[0].band, "correlation_sub");
-    EXPECT_EQ (correlation->verdicts[0].verdict.position, MetricVerdict::positionInside);
-    EXPECT_EQ (correlation->verdicts[3].verdict.position, MetricVerdict::positionNone);
+    EXPECT_EQ (correlation->verdicts[0].verdict.position, MetricVerdict::Position::inside);
+    EXPECT_EQ (correlation->verdicts[3].verdict.position, MetricVerdict::Position::none);
     // Correlation lanes have no lane words and no relative levels.
     EXPECT_TRUE (correlation->conditions.empty());
     EXPECT_TRUE (correlation->relativeDb.empty());

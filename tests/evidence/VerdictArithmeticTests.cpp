@@ -5,15 +5,34 @@
 #include <cmath>
 #include <limits>
 
+using tonvo::evidence::BandRegion;
+using tonvo::evidence::ChangeStatus;
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::compareCaptures;
+using tonvo::evidence::fingerprintDistance;
+using tonvo::evidence::judgeBandLane;
+using tonvo::evidence::judgeMetric;
+using tonvo::evidence::LaneCondition;
+using tonvo::evidence::laneConditionName;
+using tonvo::evidence::metricChange;
+using tonvo::evidence::MetricVerdict;
+using tonvo::evidence::powerRatioToDb;
+using tonvo::evidence::Readiness;
+using tonvo::evidence::readinessName;
+using tonvo::evidence::roundToDecimals;
+using tonvo::evidence::summariseReadiness;
+using tonvo::evidence::ToleranceBand;
+using tonvo::evidence::Zone;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::SourceKind;
 
 namespace
 {
-    constexpr auto none = MetricVerdict::positionNone;
-    constexpr auto below = MetricVerdict::positionBelow;
-    constexpr auto inside = MetricVerdict::positionInside;
-    constexpr auto above = MetricVerdict::positionAbove;
+    constexpr auto none = MetricVerdict::Position::none;
+    constexpr auto below = MetricVerdict::Position::below;
+    constexpr auto inside = MetricVerdict::Position::inside;
+    constexpr auto above = MetricVerdict::Position::above;
 
     ToleranceBand band (double lo, double hi, CharacterPolicy policy = CharacterPolicy::ENVELOPE_ONLY)
     {

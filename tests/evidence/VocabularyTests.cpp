@@ -4,6 +4,19 @@
 
 #include <string>
 
+using tonvo::evidence::bandKey;
+using tonvo::evidence::BandRegion;
+using tonvo::evidence::bandRegionOf;
+using tonvo::evidence::correlationBandKey;
+using tonvo::evidence::PackageMetricId;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::routeFamilyDisplayName;
+using tonvo::evidence::SubjectSourceKind;
+using tonvo::evidence::toleranceKeyDecimals;
+using tonvo::evidence::toleranceKeyDecimalsTable;
+using tonvo::evidence::toleranceKeyForMetric;
+using tonvo::evidence::toleranceMetricKeys;
+
 TEST (Vocabulary, BandKeysAndRegions)
 {
     const char* expected[] { "sub", "mud", "box", "mid", "presence", "harsh", "air" };
@@ -65,9 +78,9 @@ TEST (Vocabulary, TheTwentyThreeKeysCarryTheirDecimals)
 
 TEST (Vocabulary, ToleranceKeysOfPackageMetricsDependOnTheSourceKind)
 {
-    constexpr auto master = SubjectSourceKind::MASTER;
-    constexpr auto chip = SubjectSourceKind::CHIP;
-    constexpr auto reference = SubjectSourceKind::REFERENCE;
+    constexpr auto master = SubjectSourceKind::master;
+    constexpr auto chip = SubjectSourceKind::chip;
+    constexpr auto reference = SubjectSourceKind::reference;
     const auto other = (SubjectSourceKind) 7; // counts as a chip
 
     struct Case

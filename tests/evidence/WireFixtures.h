@@ -13,35 +13,35 @@ namespace tonvo::test
 // case needs, so a golden text can be read off the fixture.
 
 /** A measurement of the master read as evidence, without a tolerance or verdict. */
-inline PackageMeasurement masterMeasurement (BoxSlot slot, const std::string& metric, const std::string& unit, float value)
+inline evidence::PackageMeasurement masterMeasurement (evidence::BoxSlot slot, const std::string& metric, const std::string& unit, float value)
 {
-    PackageMeasurement m;
+    evidence::PackageMeasurement m;
     m.slot = (std::uint32_t) slot;
     m.metric = metric;
     m.unit = unit;
     m.value = value;
     m.source = "master";
-    m.provenance = Provenance::masterCoreV2;
-    m.basis = Basis::captureWindow;
+    m.provenance = evidence::Provenance::masterCoreV2;
+    m.basis = evidence::Basis::captureWindow;
     m.captureFinal = true;
     return m;
 }
 
 /** The measurement judged as the assembler judges it: range, verdict and copied fields. */
-inline PackageMeasurement judged (PackageMeasurement m, double lo, double hi, double ideal, int decimals,
-                                  CharacterPolicy policy = CharacterPolicy::ENVELOPE_ONLY)
+inline evidence::PackageMeasurement judged (evidence::PackageMeasurement m, double lo, double hi, double ideal, int decimals,
+                                            evidence::CharacterPolicy policy = evidence::CharacterPolicy::ENVELOPE_ONLY)
 {
     m.tolerance.calibrated = true;
     m.tolerance.lo = lo;
     m.tolerance.hi = hi;
     m.tolerance.ideal = ideal;
-    m.tolerance.rung = ToleranceRung::EXACT;
+    m.tolerance.rung = evidence::ToleranceRung::EXACT;
     m.tolerance.confidence = 1.0f;
     m.tolerance.characterPolicy = policy;
-    m.verdict = judgeMetric (m.metric, (double) m.value, true, { lo, hi, true, policy }, decimals);
+    m.verdict = evidence::judgeMetric (m.metric, (double) m.value, true, { lo, hi, true, policy }, decimals);
     m.hasVerdict = true;
-    m.inSpec = m.verdict.position == MetricVerdict::positionInside;
-    m.outOfSpec = m.verdict.position == MetricVerdict::positionBelow || m.verdict.position == MetricVerdict::positionAbove;
+    m.inSpec = m.verdict.position == evidence::MetricVerdict::Position::inside;
+    m.outOfSpec = m.verdict.position == evidence::MetricVerdict::Position::below || m.verdict.position == evidence::MetricVerdict::Position::above;
     m.distanceToRange = m.verdict.distanceToRange;
     m.rangePosition = m.verdict.rangePosition;
     m.creativeOpportunity = m.verdict.creativeOpportunity;
@@ -50,19 +50,19 @@ inline PackageMeasurement judged (PackageMeasurement m, double lo, double hi, do
 }
 
 /** A sealed Mastering package of capture 70, generation 7, with the master as its subject. */
-inline EvidencePackage masterPackage()
+inline evidence::EvidencePackage masterPackage()
 {
-    EvidencePackage p;
-    p.family = RouteFamily::MASTERING;
-    p.intent = Intent::ANALYZE;
+    evidence::EvidencePackage p;
+    p.family = evidence::RouteFamily::MASTERING;
+    p.intent = evidence::Intent::ANALYZE;
     p.genre = "Pop";
     p.stemType = "master";
     p.captureId = 70;
     p.captureGeneration = 7;
 
-    PackageSubject master;
+    evidence::PackageSubject master;
     master.key = "master";
-    master.provenance = Provenance::masterCoreV2;
+    master.provenance = evidence::Provenance::masterCoreV2;
     master.displayName = "Master";
     master.isMaster = true;
     master.ready = true;

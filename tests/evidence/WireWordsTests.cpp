@@ -4,6 +4,19 @@
 
 #include <string>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::ChangeStatus;
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::Intent;
+using tonvo::evidence::judgeMetric;
+using tonvo::evidence::MetricVerdict;
+using tonvo::evidence::RefusalKind;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::SkillLevel;
+using tonvo::evidence::ToleranceBand;
+using tonvo::evidence::ToleranceRung;
+using tonvo::evidence::Zone;
+
 using namespace tonvo::evidence;
 
 TEST (WireWords, EveryCodeHasItsWordAndAnyOtherTheRowsLast)
@@ -45,9 +58,9 @@ TEST (WireWords, EveryCodeHasItsWordAndAnyOtherTheRowsLast)
         { changeClassName (ChangeStatus::OVERSHOT), "CHANGED" },
         { changeClassName (ChangeStatus::NOT_COMPARABLE), "UNRELIABLE" },
         { changeClassName ((ChangeStatus) 9), "UNRELIABLE" },
-        { directionName (MetricVerdict::positionBelow), "OUT_LOW" },
-        { directionName (MetricVerdict::positionAbove), "OUT_HIGH" },
-        { directionName (MetricVerdict::positionInside), "NONE" },
+        { directionName (MetricVerdict::Position::below), "OUT_LOW" },
+        { directionName (MetricVerdict::Position::above), "OUT_HIGH" },
+        { directionName (MetricVerdict::Position::inside), "NONE" },
         { genreConventionRungName (1), "exact" },
         { genreConventionRungName (2), "family" },
         { genreConventionRungName (3), "none" },
@@ -75,6 +88,6 @@ TEST (WireWords, OnlyAUsableJudgedVerdictHasATechnicalStatus)
     EXPECT_STREQ (technicalStatusName (unmeasured, true), "NOT_CALIBRATED");
 
     auto odd = inside;
-    odd.position = 4;
+    odd.position = (MetricVerdict::Position) 4;
     EXPECT_STREQ (technicalStatusName (odd, true), "NOT_CALIBRATED");
 }

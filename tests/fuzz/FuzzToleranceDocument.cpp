@@ -14,6 +14,11 @@
 #include <cstdint>
 #include <string_view>
 
+using tonvo::evidence::decodeToleranceDocument;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::toleranceCachePath;
+using tonvo::evidence::toleranceMetricKeys;
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     tonvo::fuzz::enterSandbox();
@@ -55,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
     }
 
-    const auto stored = tonvo::tolerances::ToleranceCodec::encode (
+    const auto stored = tonvo::evidence::ToleranceCodec::encode (
         std::string_view (reinterpret_cast<const char*> (data + 1), size - 1));
 
     // A text the store would refuse only sends it to its built-in copy, the same for

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+using tonvo::evidence::BandTolerances;
+using tonvo::evidence::GenreToleranceStore;
+
 using tonvo::analyzer::BuildupEvent;
 using tonvo::analyzer::BuildupState;
 using tonvo::analyzer::MaskingEvent;

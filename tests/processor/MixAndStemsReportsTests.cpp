@@ -12,6 +12,8 @@
 
 #include <thread>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::SourceKind;
 using tonvo::analyzer::ValidLevel;

@@ -7,6 +7,8 @@
 #include <map>
 #include <thread>
 
+using tonvo::evidence::GenreToleranceStore;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::RealtimeSnapshot;
 using tonvo::analyzer::ValidLevel;

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::BoxSlot;
+using tonvo::evidence::BoxSlotTable;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::SlotInfo;
+using tonvo::evidence::slotIntegratedLufs;
+
 using tonvo::platform::tracedMetrics;
 
 using tonvo::product::ProductDataSourceV2;

@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::Provenance;
+using tonvo::evidence::slotIntegratedLufs;
+
 using tonvo::reader::ChannelSlot;
 using tonvo::reader::ChannelSlotMemory;
 

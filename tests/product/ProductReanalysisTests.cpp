@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::AssemblyRequest;
+using tonvo::evidence::ChangeStatus;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::Intent;
+using tonvo::evidence::MetricChange;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::slotIntegratedLufs;
+
 using tonvo::product::ProductDataSourceV2;
 
 namespace

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRequestResult;
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::RouteFamily;
+
 using tonvo::platform::TraceRing;
 
 using tonvo::evidence::EvidenceSession;

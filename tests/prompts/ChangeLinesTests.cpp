@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::evidence::BandTolerances;
+using tonvo::evidence::ToleranceRange;
+
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidPitch;
 

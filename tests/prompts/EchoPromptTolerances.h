@@ -26,11 +26,11 @@ struct EchoPromptTolerances final : prompts::PromptTolerances
         return found != stemTypes.end() ? found->second : juce::String();
     }
 
-    MetricTolerance metricTolerance (const juce::String& genre, const juce::String& stemType,
-                                     const juce::String& metricKey) const override
+    evidence::MetricTolerance metricTolerance (const juce::String& genre, const juce::String& stemType,
+                                               const juce::String& metricKey) const override
     {
         asked.push_back ((genre + "|" + stemType + "|" + metricKey).toStdString());
-        MetricTolerance tolerance;
+        evidence::MetricTolerance tolerance;
         const auto found = ranges.find (metricKey);
 
         if (found != ranges.end())
@@ -39,8 +39,8 @@ struct EchoPromptTolerances final : prompts::PromptTolerances
         return tolerance;
     }
 
-    BandTolerances bandTolerances (const juce::String&, const juce::String&) const override        { return bands; }
-    ToleranceRange stemHierarchyRange (const juce::String&, const juce::String&) const override     { return hierarchy; }
+    evidence::BandTolerances bandTolerances (const juce::String&, const juce::String&) const override { return bands; }
+    evidence::ToleranceRange stemHierarchyRange (const juce::String&, const juce::String&) const override { return hierarchy; }
 
     juce::String describeMetricRange (const juce::String& genre, const juce::String& stemType,
                                       const juce::String& metricKey, double value, int decimals) const override
@@ -78,15 +78,15 @@ struct EchoPromptTolerances final : prompts::PromptTolerances
     /** Sets the range metricTolerance answers for a key (any genre and stem type). */
     EchoPromptTolerances& withRange (const juce::String& key, float min, float max)
     {
-        ranges[key] = ToleranceRange { min, max, (min + max) / 2.0f, true };
+        ranges[key] = evidence::ToleranceRange { min, max, (min + max) / 2.0f, true };
         return *this;
     }
 
-    std::map<juce::String, ToleranceRange> ranges;       ///< metric key -> range
+    std::map<juce::String, evidence::ToleranceRange> ranges; ///< metric key -> range
     std::map<juce::String, float> thresholds;            ///< anti-pattern key -> number
     std::map<juce::String, juce::String> stemTypes;      ///< channel name -> stem type
-    BandTolerances bands;                                ///< what bandTolerances answers
-    ToleranceRange hierarchy;                            ///< what stemHierarchyRange answers
+    evidence::BandTolerances bands;                      ///< what bandTolerances answers
+    evidence::ToleranceRange hierarchy;                  ///< what stemHierarchyRange answers
     bool withMasterProfile = true;                       ///< masterToleranceBlock answers
     bool withMixingRules = true;                         ///< mixingRulesBlock answers
     mutable std::vector<std::string> asked;              ///< "genre|stemType|key" per metricTolerance call

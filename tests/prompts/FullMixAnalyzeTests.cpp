@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+using tonvo::evidence::ToleranceRange;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+using tonvo::evidence::BandTolerances;
+
 using namespace tonvo::prompts;
 using tonvo::test::QuestionRig;
 

@@ -5,6 +5,10 @@
 
 #include <limits>
 
+using tonvo::evidence::CharacterPolicy;
+using tonvo::evidence::MetricVerdict;
+using tonvo::evidence::Zone;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;
@@ -314,7 +318,7 @@ TEST (MasterMetricVerdict, JudgedAgainstTheGenresMasterRangeWhenTheBitIsSet)
                                                  CharacterPolicy::TOWARD_HIGH, tolerances);
     EXPECT_TRUE (judged.measured);
     EXPECT_EQ (judged.value, -13.0);
-    EXPECT_EQ (judged.position, MetricVerdict::positionInside);
+    EXPECT_EQ (judged.position, MetricVerdict::Position::inside);
     EXPECT_EQ (judged.zone, Zone::CHARACTER);
     EXPECT_EQ (tolerances.asked.back(), "House|master|lufs_integrated");
 
@@ -322,10 +326,10 @@ TEST (MasterMetricVerdict, JudgedAgainstTheGenresMasterRangeWhenTheBitIsSet)
     const auto unmeasured = makeMasterMetricVerdict (m, "House", "lufs_integrated", -13.04f, ValidLoudness, 1,
                                                      CharacterPolicy::TOWARD_HIGH, tolerances);
     EXPECT_FALSE (unmeasured.measured);
-    EXPECT_EQ (unmeasured.position, MetricVerdict::positionNone);
+    EXPECT_EQ (unmeasured.position, MetricVerdict::Position::none);
 
     const auto noRange = makeMasterMetricVerdict (measuredMaster(), "House", "crest", 9.0f, ValidDynamics, 1,
                                                   CharacterPolicy::ENVELOPE_ONLY, tolerances);
     EXPECT_TRUE (noRange.measured);
-    EXPECT_EQ (noRange.position, MetricVerdict::positionNone);
+    EXPECT_EQ (noRange.position, MetricVerdict::Position::none);
 }

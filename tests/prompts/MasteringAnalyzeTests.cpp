@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::evidence::ToleranceRange;
+
 using tonvo::analyzer::packValidityMask;
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidLevel;

@@ -11,6 +11,12 @@
 #include <limits>
 #include <string>
 
+using tonvo::evidence::AssemblyRequest;
+using tonvo::evidence::ChangeStatus;
+using tonvo::evidence::EvidencePackage;
+using tonvo::evidence::MixingRules;
+using tonvo::evidence::RouteFamily;
+
 using tonvo::platform::TraceRing;
 
 using namespace tonvo::evidence;

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+using tonvo::evidence::ToleranceCodec;
+
 namespace
 {
     constexpr const char* python = "/usr/bin/python3";
@@ -13,7 +15,7 @@ namespace
     /** Byte i XOR key[i % 32] XOR the top byte of the generator after its i-th step. */
     std::string unscrambled (std::string bytes)
     {
-        using tonvo::tolerances::ToleranceCodec;
+        using tonvo::evidence::ToleranceCodec;
         std::uint64_t state = ToleranceCodec::seed;
 
         for (std::size_t i = 0; i < bytes.size(); ++i)

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <thread>
 
+using tonvo::evidence::GenreToleranceStore;
+using tonvo::evidence::ToleranceCodec;
+
 namespace fs = std::filesystem;
 using namespace tonvo::test;
 
@@ -35,7 +38,7 @@ namespace
 
 TEST (GenreToleranceStoreThreads, LookupsSeeWholeDocumentsWhileTheStoreReloads)
 {
-    using tonvo::tolerances::ToleranceCodec;
+    using tonvo::evidence::ToleranceCodec;
 
     const auto first = ToleranceCodec::encode (documentWith (-10, -8, -9, "kick_a"));
     const auto second = ToleranceCodec::encode (documentWith (-20, -18, -19, "kick_b"));
@@ -115,6 +118,6 @@ TEST (GenreToleranceStoreThreads, TheProcessWideStoreIsBuiltOnceUnderConcurrentF
     for (auto* store : seen)
     {
         EXPECT_EQ (store, seen.front());
-        EXPECT_TRUE (tonvo::tolerances::isJsonObject (store->document()));
+        EXPECT_TRUE (tonvo::evidence::isJsonObject (store->document()));
     }
 }

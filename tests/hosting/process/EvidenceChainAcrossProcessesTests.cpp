@@ -18,6 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRoute;
+
 using tonvo::reader::ChannelSlotBlock;
 
 using tonvo::analyzer::ReaderWireSnapshot;

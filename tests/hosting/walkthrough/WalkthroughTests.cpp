@@ -33,6 +33,8 @@
 #include <cmath>
 #include <thread>
 
+using tonvo::evidence::genreNames;
+
 using namespace tonvo::test;
 using Bounds = juce::Rectangle<int>;
 namespace keys = tonvo::processor::settings;

@@ -13,6 +13,11 @@
 #include <sstream>
 #include <vector>
 
+using tonvo::evidence::Basis;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::slotIntegratedLufs;
+using tonvo::evidence::slotSamplePeakDb;
+
 using tonvo::platform::ChainTraceRecord;
 using tonvo::platform::TraceHop;
 using tonvo::platform::TraceRing;

@@ -11,6 +11,10 @@
 
 #include <string>
 
+using tonvo::evidence::EvidenceRequestContext;
+using tonvo::evidence::EvidenceRoute;
+using tonvo::evidence::PayloadHistory;
+
 using tonvo::platform::tracedMetrics;
 using tonvo::platform::traceRing;
 

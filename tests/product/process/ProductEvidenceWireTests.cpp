@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::AssemblyRequest;
+using tonvo::evidence::EvidenceBox;
+using tonvo::evidence::RouteFamily;
+using tonvo::evidence::slotIntegratedLufs;
+
 using tonvo::product::ProductDataSourceV2;
 
 TEST (ProductEvidenceWire, TheDocumentOfAPlayedMasterIsStrictJsonAndQuotesTheBoxExactly)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using tonvo::evidence::EvidenceBox;
+
 using tonvo::product::ProductDataSourceV2;
 
 TEST (ProductPayload, TheSnapshotOfAPlayingMasterIsStrictJsonAndQuotesTheMasterExactly)
