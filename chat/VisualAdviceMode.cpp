@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::bandVerdictWord;
 using tonvo::evidence::GenreToleranceStore;
 using tonvo::evidence::MetricTolerance;

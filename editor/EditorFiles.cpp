@@ -7,6 +7,8 @@
 #include "editor/EditorTexts.h"
 #include "processor/TonvoAudioProcessor.h"
 
+using tonvo::processor::ChannelSlotState;
+
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;

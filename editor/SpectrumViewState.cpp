@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+using tonvo::processor::ChannelMeasurement;
+
 namespace
 {
     enum Band { sub = 0, mud = 1, box = 2, mid = 3, presence = 4, harsh = 5, air = 6 };

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::GenreToleranceStore;
 using tonvo::evidence::MetricTolerance;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::processor::ChannelSlotState;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 

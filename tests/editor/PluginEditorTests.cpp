@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+using tonvo::processor::ReferenceSlot;
+
 using tonvo::evidence::GenreToleranceStore;
 
 using namespace tonvo::test;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+using tonvo::processor::ChannelMeasurement;
+
 namespace
 {
     using Shares = std::array<float, 7>;

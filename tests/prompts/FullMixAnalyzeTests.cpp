@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::ToleranceRange;
 
 using tonvo::analyzer::ValidBands;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::reader::ChannelSlotBlock;
 
 using tonvo::analyzer::BuildupContributor;
