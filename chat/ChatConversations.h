@@ -50,7 +50,7 @@ public:
     /** Messages added to the conversation on screen (as its saved count says). */
     int messageCount() const noexcept                    { return currentCount; }
     /** The on-screen conversation's messages, oldest first. */
-    std::vector<ChatMessage> messages() const;
+    std::vector<prompts::ChatMessage> messages() const;
 
     /** An Analyze of the conversation on screen reached its request. */
     bool hasCapture() const noexcept                     { return currentHasCapture; }

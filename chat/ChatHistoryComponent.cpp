@@ -3,6 +3,8 @@
 #include "editor/shared/ScopedUiTimer.h"
 #include "editor/shared/ThemeColours.h"
 
+using tonvo::prompts::ChatMessage;
+
 namespace
 {
     /** The colours of one card, read from the palette at paint time. */

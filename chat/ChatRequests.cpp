@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <string>
 
+using tonvo::prompts::ChatMessage;
+
 using tonvo::evidence::EvidenceRequestContext;
 
 namespace texts = tonvo::chat::texts;

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+using tonvo::prompts::ChatMessage;
+
 namespace
 {
     /** A transcript of `answers` question-and-answer pairs, 600 wide, measured. */

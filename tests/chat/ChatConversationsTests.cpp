@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::prompts::ChatMessage;
+
 using tonvo::processor::ChannelMeasurement;
 
 using namespace tonvo::chat;

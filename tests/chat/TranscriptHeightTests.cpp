@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::test;
 
 namespace

@@ -10,6 +10,8 @@
 #include <clocale>
 #include <cstdlib>
 
+using tonvo::prompts::ChatMessage;
+
 using tonvo::processor::AudioAnalysis;
 
 using tonvo::analyzer::ValidLoudness;

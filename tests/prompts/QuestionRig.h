@@ -22,7 +22,7 @@ struct QuestionRig
     FakeProcessorReads processor;
     EchoPromptTolerances tolerances;
     prompts::ChatPromptState state;
-    std::vector<ChatMessage> transcript;
+    std::vector<prompts::ChatMessage> transcript;
 };
 
 /** The content of message `index` of a body, as a JSON reader decodes it. */
