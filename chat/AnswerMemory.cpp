@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+
 namespace
 {
     std::string trimmedLowerCase (const juce::String& text)

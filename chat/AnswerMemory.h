@@ -59,7 +59,7 @@ public:
 
     /** The channel's record at its Stem Analyze, and the visual view back from live to
         it; channels outside 0..31 are not kept. */
-    void freezeChannel (int chip, const ChannelMeasurement& record);
+    void freezeChannel (int chip, const processor::ChannelMeasurement& record);
     /** The visual view follows the channel's live audio again (its RESET). */
     void followLive (int channel) noexcept;
 
@@ -75,10 +75,10 @@ public:
 
     /** The master of a Mastering capture that went for advice on the evidence path:
         the visual view's master-bus picture. */
-    void keepMasteringAnalysis (const AudioAnalysis& analysis);
+    void keepMasteringAnalysis (const processor::AudioAnalysis& analysis);
     /** The channels of a Full Mix capture that went for advice on the evidence path:
         the visual view's level hierarchy. A capture without a channel leaves the last. */
-    void keepFullMixChannels (std::map<int, ChannelMeasurement> channels);
+    void keepFullMixChannels (std::map<int, processor::ChannelMeasurement> channels);
 
     /** The request in flight is an evidence request (its answer goes to that path). */
     bool isEvidenceRequestPending() const noexcept                  { return prompt.v2RequestPending; }

@@ -47,7 +47,7 @@ public:
     explicit ChatTextRequests (ChatComponent& owner) noexcept : chat (owner) {}
 
     tonvo::prompts::ChatPromptState& promptState() override;
-    std::vector<ChatMessage> transcriptMessages() const override;
+    std::vector<prompts::ChatMessage> transcriptMessages() const override;
     bool askV2 (int chatMode, int chip, const juce::String& question, bool isAnalyze) override;
     void postNotice (const juce::String& text) override;
     void lockForRequest() override;

@@ -30,7 +30,7 @@ struct ConversationKey
     after a reload. */
 struct ChatConversation
 {
-    std::vector<ChatMessage> messages;   ///< oldest first
+    std::vector<prompts::ChatMessage> messages; ///< oldest first
     int messageCount = 0;                ///< the panel's message counter when it was put away
     bool hasCapture = false;             ///< an Analyze of this conversation reached its request
     int lastAnalyzeMessageIndex = -1;    ///< transcript size when its first Analyze request was built

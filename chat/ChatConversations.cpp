@@ -5,6 +5,8 @@
 #include "chat/ChatProcessorAccess.h"
 #include "chat/TranscriptText.h"
 
+using tonvo::prompts::ChatMessage;
+
 namespace tonvo::chat
 {
 

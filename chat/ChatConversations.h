@@ -49,10 +49,10 @@ public:
     /** Messages added to the conversation on screen (as its saved count says). */
     int messageCount() const noexcept                    { return currentCount; }
     /** The on-screen conversation's messages, oldest first. */
-    std::vector<ChatMessage> messages() const;
+    std::vector<prompts::ChatMessage> messages() const;
     /** The messages of the key's conversation, on screen or put away (none when it was
         never used). */
-    std::vector<ChatMessage> messagesOf (ConversationKey key) const;
+    std::vector<prompts::ChatMessage> messagesOf (ConversationKey key) const;
 
     /** An Analyze of the conversation on screen reached its request. */
     bool hasCapture() const noexcept                     { return currentHasCapture; }

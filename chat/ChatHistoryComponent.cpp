@@ -8,6 +8,8 @@ using namespace tonvo::ui;
 namespace tonvo::chat
 {
 
+using tonvo::prompts::ChatMessage;
+
 namespace
 {
     /** The colours of one card, read from the palette at paint time. */

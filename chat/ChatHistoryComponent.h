@@ -50,11 +50,11 @@ public:
     void addMessage (juce::String text, bool isUser);
 
     /** Every message's stored text and flag, in order (answers normalised). */
-    std::vector<ChatMessage> getMessages() const;
+    std::vector<tonvo::prompts::ChatMessage> getMessages() const;
 
     /** Replaces every message, each added as addMessage does; an empty list empties
         the transcript. */
-    void setMessages (const std::vector<ChatMessage>& messages);
+    void setMessages (const std::vector<tonvo::prompts::ChatMessage>& messages);
 
     /** Measures what needs measuring and sets the height: max(content + 20, 60). Does
         nothing while the width is 0. */

@@ -5,6 +5,8 @@
 #include <limits>
 #include <set>
 
+using tonvo::prompts::ChatMessage;
+
 namespace tonvo::chat
 {
 

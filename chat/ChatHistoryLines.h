@@ -24,7 +24,7 @@ namespace tonvo::chat
     order, then the current one (its count and messages) last, then one "DIS|" line
     per dismissed topic in the given order. */
 juce::StringArray writeChatHistoryLines (const ConversationMap& saved, ConversationKey current, int currentCount,
-                                         const std::vector<ChatMessage>& currentMessages,
+                                         const std::vector<prompts::ChatMessage>& currentMessages,
                                          const juce::StringArray& dismissedTopics);
 
 /** What a walk over saved lines found. */

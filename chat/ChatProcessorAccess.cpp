@@ -2,6 +2,8 @@
 
 #include "processor/TonvoAudioProcessor.h"
 
+using tonvo::processor::ChannelMeasurement;
+
 namespace tonvo::chat
 {
 

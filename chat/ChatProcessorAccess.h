@@ -43,7 +43,7 @@ public:
 
     /** The record of Reader slot 0..31 (the master bus channel for slot 0 without a
         Reader once it was measured; a default record otherwise). */
-    virtual ChannelMeasurement getChannelMeasurement (int slot) = 0;
+    virtual processor::ChannelMeasurement getChannelMeasurement (int slot) = 0;
 };
 
 //==============================================================================
@@ -58,7 +58,7 @@ public:
     void writeSavedChatLines (const SavedChatLines& lines) override;
     void addDismissedTopic (const juce::String& topic) override;
     void setSkillLevel (const juce::String& level) override;
-    ChannelMeasurement getChannelMeasurement (int slot) override;
+    processor::ChannelMeasurement getChannelMeasurement (int slot) override;
 
 private:
     TonvoAudioProcessor& processor;

@@ -18,6 +18,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::prompts::ChatMessage;
+
 using tonvo::evidence::EvidenceRequestContext;
 
 namespace texts = tonvo::chat::texts;

@@ -12,6 +12,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::bandVerdictWord;
 using tonvo::evidence::GenreToleranceStore;
 using tonvo::evidence::MetricTolerance;

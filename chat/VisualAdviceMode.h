@@ -56,7 +56,7 @@ VisualPicture buildMasterBusPicture (const tonvo::prompts::ChatPromptState& stat
 
 /** The level of each channel of the last Full Mix analysis against the mix average
     and the genre's stem hierarchy, or a placeholder. */
-VisualPicture buildLevelHierarchyPicture (const std::map<int, ChannelMeasurement>& channels,
+VisualPicture buildLevelHierarchyPicture (const std::map<int, processor::ChannelMeasurement>& channels,
                                           const juce::String& genre, const evidence::GenreToleranceStore& store);
 
 /** One channel, frozen at its last Stem analysis or live (read once through the seam,

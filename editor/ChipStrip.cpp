@@ -3,6 +3,8 @@
 #include "evidence/tolerances/GenreToleranceStore.h"
 #include "processor/TonvoAudioProcessor.h"
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::evidence::GenreToleranceStore;
 
 namespace tonvo::editor

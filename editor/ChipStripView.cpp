@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using tonvo::processor::ChannelSlotState;
+
 namespace texts = tonvo::editor::texts;
 
 namespace tonvo::editor

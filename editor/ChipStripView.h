@@ -29,7 +29,7 @@ struct ChipStripView
     /** What the tick reads of one channel slot. */
     struct ChannelInputs
     {
-        ChannelSlotState readerState = ChannelSlotState::gone; ///< the Reader slot's state
+        processor::ChannelSlotState readerState = processor::ChannelSlotState::gone; ///< the Reader slot's state
         juce::String readerName;                 ///< the Reader's channel name (read while live or stale)
         float momentaryLufs = -70.0f;            ///< the live Reader's momentary loudness, as published
         bool stemLoaded = false;                 ///< a stem file is decoded into the slot

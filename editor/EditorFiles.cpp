@@ -9,6 +9,8 @@
 
 using namespace tonvo::editor;
 
+using tonvo::processor::ChannelSlotState;
+
 namespace texts = tonvo::editor::texts;
 using tonvo::chat::ChatMode;
 using EditorPointer = juce::Component::SafePointer<TonvoPluginEditor>;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+using tonvo::processor::ChannelMeasurement;
+
 namespace tonvo::editor
 {
 

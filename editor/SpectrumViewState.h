@@ -61,9 +61,9 @@ struct SpectrumReferenceReading
 /** Everything one tick of the spectrum view reads of the processor. */
 struct SpectrumReadings
 {
-    std::array<ChannelMeasurement, 32> channels;            ///< per Reader slot
+    std::array<tonvo::processor::ChannelMeasurement, 32> channels; ///< per Reader slot
     float masterSamplePeakDb = -70.0f;                      ///< the master's last block, dBFS
-    AudioAnalysis master;                                   ///< the master analysis
+    tonvo::processor::AudioAnalysis master;                 ///< the master analysis
     std::array<std::int32_t, tonvo::analyzer::NamedBands::numBands> maskingStates {};          ///< per band, 0..3
     std::array<std::vector<std::int32_t>, tonvo::analyzer::NamedBands::numBands> maskingSlots; ///< per band, the slots involved
     std::array<float, tonvo::analyzer::NamedBands::numBands> maskingSeverity {}; ///< per band, 0 or 0.1..1

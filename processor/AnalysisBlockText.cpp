@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace tonvo::processor
+{
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;
@@ -290,3 +293,5 @@ juce::String formatAnalysisBlock (const AudioAnalysis& analysis, const juce::Str
 
     return toText (w.text);
 }
+
+} // namespace tonvo::processor

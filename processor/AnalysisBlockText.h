@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace tonvo::processor
+{
+
 //==============================================================================
 // One source's analysis as the fixed, sectioned text block of the reports: title,
 // tempo and key, the analysis window, then loudness, spectral balance, dynamics,
@@ -32,3 +35,5 @@ std::string formatPercent (float fraction);
 void appendBandShareLine (std::string& block, const char* label, const char* toleranceKey, float fraction,
                           float levelDb, const AudioAnalysis& analysis, const juce::String& stemType,
                           const tonvo::processor::ReportTolerances& tolerances);
+
+} // namespace tonvo::processor

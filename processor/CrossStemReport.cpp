@@ -6,6 +6,9 @@
 #include <cmath>
 #include <map>
 
+namespace tonvo::processor
+{
+
 namespace
 {
     namespace texts = tonvo::processor::texts;
@@ -91,9 +94,6 @@ std::string formatStemPairLine (const char* severityWord, const texts::CrossStem
          + "   combined " + fixed (combined, 1) + " dBFS\n"
          + "    -> " + band.advice + "\n";
 }
-
-namespace tonvo::processor
-{
 
 juce::String crossStemMaskingReport (const std::vector<StemBandRow>& stems)
 {

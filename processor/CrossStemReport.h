@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::processor
+{
+
 //==============================================================================
 // The cross-stem masking and buildup report: which loaded stems compete in which of
 // the seven named bands, which bands three or more stems pile up in, a severity-sorted
@@ -33,9 +36,6 @@ float sumDecibels (const std::vector<float>& levelsDb);
 /** One masking line and its advice line for two stems competing in a band. */
 std::string formatStemPairLine (const char* severityWord, const tonvo::processor::texts::CrossStemBand& band,
                                 const juce::String& nameA, float levelA, const juce::String& nameB, float levelB);
-
-namespace tonvo::processor
-{
 
 /** The report for the stems in slot order; empty with fewer than two stems or when no
     band has competing or stacking stems. */

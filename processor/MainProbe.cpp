@@ -12,6 +12,9 @@
 #include <string_view>
 #include <system_error>
 
+namespace tonvo::processor
+{
+
 using tonvo::analyzer::BuildupEvent;
 using tonvo::analyzer::BuildupState;
 using tonvo::analyzer::MaskingEvent;
@@ -30,9 +33,6 @@ void MainProbeCounters::beginTick (bool isViewOpen) noexcept
     masterFramesTick = 0;
     cellsTick = 0;
 }
-
-namespace tonvo::processor
-{
 
 namespace
 {

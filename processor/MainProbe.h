@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace tonvo::processor
+{
+
 //==============================================================================
 /** The figures of the main plug-in's runtime probe: what one cross-channel pump tick
     drained, aligned and fed to the analysers, the totals since the probe started, and
@@ -50,9 +53,6 @@ struct MainProbeCounters
     /** Starts a tick's figures: the per-tick counts 0, the view's state, schema 18. */
     void beginTick (bool isViewOpen) noexcept;
 };
-
-namespace tonvo::processor
-{
 
 //==============================================================================
 /** The main plug-in's runtime probe: when "TONVO_V14_PROBE" is exactly "1" at the first

@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 
+namespace tonvo::processor
+{
+
 //==============================================================================
 /** A Reader slot as the main plug-in sees it. */
 enum class ChannelSlotState : std::int32_t
@@ -33,9 +36,6 @@ struct ReaderSlotStatus
     std::uint64_t lastPublicationMs = 0; ///< time of the last publication; 0 = never
     std::uint32_t publicationCount = 0;  ///< publications since the Reader's last prepare
 };
-
-namespace tonvo::processor
-{
 
 //==============================================================================
 /** The main plug-in's reading side of the shared channel-slot block: a read-only

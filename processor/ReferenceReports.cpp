@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+namespace tonvo::processor
+{
+
 using tonvo::analyzer::SourceKind;
 
 namespace
@@ -137,9 +140,6 @@ float bandPowerSum (const ReferenceSpectrum& spectrum, double binWidth, double l
 
     return (float) power;
 }
-
-namespace tonvo::processor
-{
 
 std::optional<ReferenceSpectrum> ReferenceReports::displaySpectrum (const juce::AudioBuffer<float>& audio)
 {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace tonvo::processor
+{
 
 //==============================================================================
 // The reference tracks' texts and the spectrum their views show.
@@ -24,9 +26,6 @@ double referenceBinWidth (double sampleRate) noexcept;
 /** The sum of the squared bins from trunc(low / width) (at least 1) to trunc(high / width)
     (at most 1023); 0 when the range holds no bin. A bin on a band edge counts in both bands. */
 float bandPowerSum (const ReferenceSpectrum& spectrum, double binWidth, double lowHz, double highHz) noexcept;
-
-namespace tonvo::processor
-{
 
 class SessionState;
 class SourceLibrary;

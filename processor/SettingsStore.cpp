@@ -447,8 +447,6 @@ bool SettingsStore::writeApiKey (const juce::String& key, platform::Interruption
     return stored;
 }
 
-} // namespace tonvo::processor
-
 //==============================================================================
 juce::PropertiesFile::Options settingsFileOptions()
 {
@@ -475,3 +473,5 @@ juce::String readSettingsValue (const juce::String& key)
 {
     return tonvo::processor::SettingsStore::readText (key);
 }
+
+} // namespace tonvo::processor

@@ -11,6 +11,9 @@ namespace tonvo::platform
 class Interruption;
 }
 
+namespace tonvo::processor
+{
+
 //==============================================================================
 /** The options every reader and writer of the user settings file starts from:
     application "TONVO", suffix ".settings", per user, case-sensitive keys, XML, saved
@@ -24,9 +27,6 @@ juce::String readSettingsApiKey();
 /** The text stored under any key, empty when absent (one access). "api_key" is read
     from the protected store, like readSettingsApiKey. */
 juce::String readSettingsValue (const juce::String& key);
-
-namespace tonvo::processor
-{
 
 //==============================================================================
 /**

@@ -98,7 +98,7 @@ using SourceBlockConsumer = std::function<void (const float* const* channels, in
     length (the blocks read until then have been handed on). */
 bool readSourceInBlocks (const SourceAudio& source, int blockSize, const SourceBlockConsumer& consume);
 
-} // namespace tonvo::processor
-
 /** A slot's audio, shared: null means none. */
 using SharedSourceAudio = std::shared_ptr<const tonvo::processor::SourceAudio>;
+
+} // namespace tonvo::processor

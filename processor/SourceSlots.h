@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 
+namespace tonvo::processor
+{
+
 //==============================================================================
 /** One of the processor's 32 stem file slots: a decoded stem and its last offline
     analysis. Guarded by the processor's source lock. */
@@ -48,3 +51,5 @@ struct ReferenceSlot
     tonvo::analyzer::MeasurementCoreV2::Snapshot retainedResult; ///< the full measurement of the last analysis
     bool retainedResultValid = false;           ///< retainedResult is valid
 };
+
+} // namespace tonvo::processor

@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <optional>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+using tonvo::processor::ChannelSlotState;
+using tonvo::processor::makeAudioAnalysisFromRealtime;
+using tonvo::processor::ReaderSlotStatus;
+
 using tonvo::evidence::GenreToleranceStore;
 
 using tonvo::reader::ChannelSlotMemory;

@@ -189,13 +189,13 @@ public:
     /** The published master measurement for the text and chat code, with the current
         genre and skill level. When no consistent copy could be taken it counts the
         failure and returns a default record marked snapshotUnavailable. */
-    AudioAnalysis getMasterAnalysis() const;
+    tonvo::processor::AudioAnalysis getMasterAnalysis() const;
     /** The same as getMasterAnalysis (the name the prompt builders call it by). */
-    AudioAnalysis getCurrentMasterAnalysis() const                  { return getMasterAnalysis(); }
+    tonvo::processor::AudioAnalysis getCurrentMasterAnalysis() const { return getMasterAnalysis(); }
 
     /** The live analysis of the meters (active RMS, transient index, stereo correlation
         and width, clipping; the rest at its defaults). */
-    AudioAnalysis getLiveAnalysis() const;
+    tonvo::processor::AudioAnalysis getLiveAnalysis() const;
 
     /** Stores the current master analysis as the Full Mix snapshot and the last snapshot. */
     void storeFullMixSnapshot();
@@ -215,7 +215,7 @@ public:
 
     //==============================================================================
     /** The record of Reader slot 0..31 (see ReaderChannels::getChannelMeasurement). */
-    ChannelMeasurement getChannelMeasurement (int slot);
+    tonvo::processor::ChannelMeasurement getChannelMeasurement (int slot);
     /** Number of live slots: a valid summary, a fresh heartbeat and the Reader's audio running. */
     int countLiveChannels();
     /** Slot 0..31 has a valid summary, a fresh heartbeat and its Reader's audio runs. */
@@ -230,9 +230,9 @@ public:
         slot's number (slot + 1). */
     juce::String getChannelDisplayName (int slot) const;
     /** Live, stale or gone (see ChannelSlotState). */
-    ChannelSlotState getChannelState (int slot);
+    tonvo::processor::ChannelSlotState getChannelState (int slot);
     /** The slot's diagnostic status; the defaults without a block or for slot > 31. */
-    ReaderSlotStatus getReaderSlotStatus (int slot);
+    tonvo::processor::ReaderSlotStatus getReaderSlotStatus (int slot);
     /** A consistent copy of the slot's summary and the sequence word it was taken at. */
     bool readReaderSlotSummary (int slot, tonvo::analyzer::ReaderWireSnapshot& destination, std::uint32_t* sequence = nullptr);
 
@@ -324,12 +324,12 @@ public:
 
     /** Offline analysis of a decoded buffer (see OfflineAnalysis::analyzeBuffer), made
         for the current genre and skill. Any thread. */
-    AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
-                                 tonvo::analyzer::MeasurementCoreV2::Snapshot& result, tonvo::analyzer::SourceKind sourceKind,
-                                 const juce::String& sourceId, std::int64_t startSample);
+    tonvo::processor::AudioAnalysis analyzeBuffer (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
+                                                   tonvo::analyzer::MeasurementCoreV2::Snapshot& result, tonvo::analyzer::SourceKind sourceKind,
+                                                   const juce::String& sourceId, std::int64_t startSample);
     /** analyzeBuffer as an offline buffer without a source id, the Snapshot discarded. */
-    AudioAnalysis analyzeBufferToAnalysis (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
-                                           std::int64_t startSample);
+    tonvo::processor::AudioAnalysis analyzeBufferToAnalysis (const juce::AudioBuffer<float>& buffer, double bufferSampleRate,
+                                                             std::int64_t startSample);
     /** The key of the whole buffer ("A minor"), "Unknown" when none is found. */
     juce::String detectMusicalKey (const juce::AudioBuffer<float>& buffer, double bufferSampleRate) const;
     /** The tempo of the whole buffer in BPM, 0 when none is found. */

@@ -9,6 +9,8 @@
 
 #include <array>
 
+using tonvo::processor::ReaderSlotStatus;
+
 using tonvo::evidence::BoxSlot;
 using tonvo::evidence::ChannelListEntry;
 using tonvo::evidence::EvidenceBox;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+using tonvo::processor::ChannelMeasurement;
+
 namespace tonvo::prompts
 {
 

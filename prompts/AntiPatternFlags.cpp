@@ -8,6 +8,9 @@
 #include <initializer_list>
 #include <string_view>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidityBit;

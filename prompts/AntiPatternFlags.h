@@ -16,12 +16,12 @@ namespace tonvo::prompts
 // All comparisons are strict and in single precision. Text is UTF-8; message thread.
 
 /** The master bus block (tag F153), empty when no pattern fires. */
-std::string appendMasterAntiPatternFlags (const AudioAnalysis& master, const juce::String& genre,
+std::string appendMasterAntiPatternFlags (const processor::AudioAnalysis& master, const juce::String& genre,
                                           const PromptTolerances& tolerances);
 
 /** One Reader channel's block (tag F149), empty when no pattern fires. The channel's
     role (kick, snare, hat, vocal, bass) is read from its display name. */
-std::string appendStemAntiPatternFlags (const ChannelMeasurement& channel, const juce::String& displayName,
+std::string appendStemAntiPatternFlags (const processor::ChannelMeasurement& channel, const juce::String& displayName,
                                         const juce::String& genre, const PromptTolerances& tolerances);
 
 } // namespace tonvo::prompts

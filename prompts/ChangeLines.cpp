@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::BandTolerances;
 using tonvo::evidence::ToleranceRange;
 

@@ -32,11 +32,11 @@ BandMove classifyBandMove (float previousBandDb, float previousRmsDb, float curr
 
 /** The Stem prompt's "CHANGES SINCE LAST ANALYZE" block: band, variance, level, peak,
     dynamics, transient, harmonic, width and tail lines, or the no-change line. */
-std::string appendStemChangesBlock (const ChannelMeasurement& previous, const ChannelMeasurement& current,
+std::string appendStemChangesBlock (const processor::ChannelMeasurement& previous, const processor::ChannelMeasurement& current,
                                     const evidence::BandTolerances& bands);
 
 /** The Full Mix prompt's line for one band of one channel, when it moved by 0.3 dB or more. */
-void appendBandChangeLines (const ChannelMeasurement& previous, const ChannelMeasurement& current, std::string& out,
+void appendBandChangeLines (const processor::ChannelMeasurement& previous, const processor::ChannelMeasurement& current, std::string& out,
                             const char* label, float previousDb, float currentDb, const evidence::ToleranceRange& range);
 
 /** "  <label>: <previous> -> <current>[ <unit>] (<signed change>)\n" with 1 decimal

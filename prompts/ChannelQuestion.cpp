@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;

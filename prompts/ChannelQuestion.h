@@ -38,7 +38,7 @@ ChannelQuestionPrompt buildChannelQuestionPrompt (int chip, const juce::String& 
 
 /** Appends the "Current SPACE & TIME evidence" block: the body decay and the tail floor
     between hits with how to read it, or why it was not judged. */
-void appendSpaceTimeEvidence (std::string& prompt, const juce::String& displayName, const ChannelMeasurement& record);
+void appendSpaceTimeEvidence (std::string& prompt, const juce::String& displayName, const processor::ChannelMeasurement& record);
 
 /** The text trimmed of white space at both ends, then lower-cased (UTF-8). */
 std::string normaliseName (const juce::String& text);

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;

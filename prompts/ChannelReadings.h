@@ -24,12 +24,12 @@ namespace tonvo::prompts
 struct LiveChannel
 {
     int slot = 0;                 ///< Reader slot 0..31
-    ChannelMeasurement record;    ///< its consistent summary read
+    processor::ChannelMeasurement record; ///< its consistent summary read
     juce::String displayName;     ///< its name, or "Ch " and slot + 1
 };
 
 /** The channel's name, or "Ch " and slot + 1 when the Reader published none. */
-juce::String channelDisplayName (const ChannelMeasurement& record, std::int64_t slot);
+juce::String channelDisplayName (const processor::ChannelMeasurement& record, std::int64_t slot);
 
 /** The channels of slots 0..31 in order that are live and whose record is a live read
     (so slot 0's "Master Bus" stand-in never counts as a channel). */
@@ -38,7 +38,7 @@ std::vector<LiveChannel> readLiveChannels (const ProcessorReads& processor);
 /** The value with `decimals` digits when the record has any of the bits, else
     "NOT_MEASURED". With 0 decimals the general form (6 significant digits, no trailing
     zeros). */
-std::string formatValidatedValue (const ChannelMeasurement& record, double value, std::uint64_t bits, int decimals);
+std::string formatValidatedValue (const processor::ChannelMeasurement& record, double value, std::uint64_t bits, int decimals);
 
 /** The store's range text after a channel's reading (" | range ... -> IN ..."); empty
     when the store judges nothing for the key. */

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tonvo::prompts
+{
+
 /** One message of a conversation as it enters and leaves the transcript: its text and
     whether the user wrote it (else the assistant answered it). The prompt builders read
     the transcript as these, so the type lives with them and the chat uses it too. */
@@ -12,3 +15,5 @@ struct ChatMessage
 
     bool operator== (const ChatMessage& other) const { return text == other.text && isUser == other.isUser; }
 };
+
+} // namespace tonvo::prompts

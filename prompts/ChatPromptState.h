@@ -59,15 +59,15 @@ struct ChatPromptState
     int lastAnalyzeMessageIndex = -1;
 
     /** Per chip, the channel's record at its last Stem Analyze. */
-    std::map<int, ChannelMeasurement> frozenChannels;
+    std::map<int, processor::ChannelMeasurement> frozenChannels;
     /** Per chip, the channel's record at the last text-path Full Mix Analyze. */
-    std::map<int, ChannelMeasurement> lastFullMixChannels;
+    std::map<int, processor::ChannelMeasurement> lastFullMixChannels;
     /** Per chip, true while the visual panel follows the live audio although the chip
         has a frozen record (after RESET, until the chip's next Stem Analyze sets it false). */
     std::array<bool, 32> channelLive {};
 
     /** The master analysis of the previous Mastering Analyze, and whether there was one. */
-    AudioAnalysis lastMasteringAnalysis;
+    processor::AudioAnalysis lastMasteringAnalysis;
     bool hasMasteringAnalysis = false;
 
     /** The Beginner band-levels line: the chip and its 7 band averages and peaks (dBFS,

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <map>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;

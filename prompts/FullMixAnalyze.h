@@ -67,7 +67,7 @@ struct FullMixChannelRow
 };
 
 /** The row of Reader slot `slot`'s record, whose level the caller has already replaced. */
-FullMixChannelRow makeFullMixChannelRow (const ChannelMeasurement& record, int slot);
+FullMixChannelRow makeFullMixChannelRow (const processor::ChannelMeasurement& record, int slot);
 
 /** "UNKNOWN" without a stem type; else "MULTI_BUS" for a bus-like name or a type of
     several sources, "SINGLE_PERCUSSIVE" for a percussive type, "SINGLE_SUSTAINED". */
@@ -76,14 +76,14 @@ const char* classifyFullMixRow (const juce::String& name, const juce::String& st
 /** The report text (without the anti-pattern flags), as sent and kept as the baseline.
     `master` is the live master analysis; its band verdicts are part of the report only
     with ValidBands. */
-std::string buildFullMixReport (const std::vector<FullMixChannelRow>& rows, const AudioAnalysis& master,
+std::string buildFullMixReport (const std::vector<FullMixChannelRow>& rows, const processor::AudioAnalysis& master,
                                 const juce::String& maskingReport, const juce::String& genre,
                                 const PromptTolerances& tolerances);
 
 /** The record of every live Reader channel by slot, its level replaced by its
     integrated loudness where that is above -119 LUFS: the channels a Full Mix Analyze
     judges. Slot 0 without a Reader (the master bus) is none of them. */
-std::map<int, ChannelMeasurement> readFullMixChannels (const ProcessorReads& processor);
+std::map<int, processor::ChannelMeasurement> readFullMixChannels (const ProcessorReads& processor);
 
 /** The Analyze with the genre captured when the capture was armed. Its effects are
     chat messages, chat and processor state and at most one request. */

@@ -6,6 +6,8 @@
 #include "prompts/PromptTexts.h"
 #include "prompts/TextRequestFrame.h"
 
+using tonvo::processor::AudioAnalysis;
+
 namespace tonvo::prompts
 {
 

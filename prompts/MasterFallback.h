@@ -15,6 +15,6 @@ namespace tonvo::prompts
     (or the NOT_AVAILABLE sentence for a genre without one) as the one user message, no
     history, and a "master_fallback" block without slots. Changes nothing, posts
     nothing, cannot fail; the caller sends the body. Message thread. */
-juce::String buildMasterFallbackRequest (const AudioAnalysis& master, const PromptTolerances& tolerances);
+juce::String buildMasterFallbackRequest (const processor::AudioAnalysis& master, const PromptTolerances& tolerances);
 
 } // namespace tonvo::prompts

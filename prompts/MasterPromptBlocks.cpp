@@ -4,6 +4,8 @@
 #include "prompts/PromptNumbers.h"
 #include "prompts/PromptTexts.h"
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::analyzer::ValidPerBandCorrelation;
 using tonvo::analyzer::ValidStereo;
 

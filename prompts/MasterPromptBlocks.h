@@ -24,7 +24,7 @@ namespace tonvo::prompts
 
 /** The "STEREO & PHASE (master bus):" block, ending with a blank line. Prints only what
     the master's stereo and per-band correlation bits vouch for. */
-std::string appendMasterStereoPhaseBlock (const AudioAnalysis& master, const PromptTolerances& tolerances);
+std::string appendMasterStereoPhaseBlock (const processor::AudioAnalysis& master, const PromptTolerances& tolerances);
 
 /** The genre's master tolerance block, then its mixing rules when asked for; the
     NOT_AVAILABLE sentence when both are empty. */

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <optional>
 
+using tonvo::processor::AudioAnalysis;
+
 namespace tonvo::prompts
 {
 

@@ -34,12 +34,12 @@ juce::String buildMasteringQuestion (const juce::String& question, const Questio
 juce::String buildFullMixQuestion (const juce::String& question, const QuestionContext& context);
 
 /** The user message of buildMasteringQuestion for the master it picked (UTF-8). */
-std::string buildMasteringQuestionPrompt (const juce::String& question, const AudioAnalysis& master,
+std::string buildMasteringQuestionPrompt (const juce::String& question, const processor::AudioAnalysis& master,
                                           const QuestionContext& context);
 
 /** The user message of buildFullMixQuestion for the master as the body holds it (its
     loudness range already the cached one when there is one) (UTF-8). */
-std::string buildFullMixQuestionPrompt (const juce::String& question, const AudioAnalysis& master,
+std::string buildFullMixQuestionPrompt (const juce::String& question, const processor::AudioAnalysis& master,
                                         const QuestionContext& context);
 
 } // namespace tonvo::prompts

@@ -6,6 +6,8 @@
 #include "prompts/PromptNumbers.h"
 #include "prompts/PromptTexts.h"
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::evidence::CharacterPolicy;
 using tonvo::evidence::judgeMetric;
 using tonvo::evidence::MetricVerdict;

@@ -20,7 +20,7 @@ namespace tonvo::prompts
 
 /** The readings block, or the MASTER MEASUREMENT UNAVAILABLE paragraph alone when the
     master could not be read. Ends with the genre and skill line, without a line feed. */
-std::string appendMasterReadings (const AudioAnalysis& master, const PromptTolerances& tolerances);
+std::string appendMasterReadings (const processor::AudioAnalysis& master, const PromptTolerances& tolerances);
 
 /** Appends "  <label>: NOT_MEASURED\n". */
 void appendNotMeasuredLine (std::string& out, const char* label);
@@ -28,13 +28,13 @@ void appendNotMeasuredLine (std::string& out, const char* label);
 /** Appends one verdict line of the key judged against the genre's master range, or
     nothing when the range is missing or the value is not measured (its bit clear, or
     not a finite number). */
-void formatMasterToleranceVerdict (const AudioAnalysis& master, std::string& out, const char* label,
+void formatMasterToleranceVerdict (const processor::AudioAnalysis& master, std::string& out, const char* label,
                                    const juce::String& toleranceKey, float value, bool measured, int decimals,
                                    evidence::CharacterPolicy policy, const PromptTolerances& tolerances);
 
 /** The value judged against the genre's master range for the key; measured when the
     analysis has the validity bit and the value is finite. */
-evidence::MetricVerdict makeMasterMetricVerdict (const AudioAnalysis& master, const juce::String& genre,
+evidence::MetricVerdict makeMasterMetricVerdict (const processor::AudioAnalysis& master, const juce::String& genre,
                                                  const juce::String& toleranceKey, float value, std::uint64_t validityBit,
                                                  int decimals, evidence::CharacterPolicy policy, const PromptTolerances& tolerances);
 

@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::evidence::bandKey;
 using tonvo::evidence::ChangeStatus;
 using tonvo::evidence::CharacterPolicy;

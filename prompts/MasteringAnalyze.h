@@ -51,35 +51,35 @@ void runMasteringAnalyze (TextRequestChat& chat, ProcessorReads& processor, cons
 
 /** The master analysis of the last Mastering capture: the one the processor stored
     when the capture's take was kept, else the live one. */
-AudioAnalysis masteringCaptureAnalysis (const ProcessorReads& processor);
+processor::AudioAnalysis masteringCaptureAnalysis (const ProcessorReads& processor);
 
 /** The prompt message: opening, master readings, platform compliance, mix summary, the
     anchored reference block and the master anti-pattern flags (each only when not
     empty), and the genre. */
-std::string buildMasteringPrompt (const AudioAnalysis& current, const juce::String& mixSummary, const juce::String& genre,
+std::string buildMasteringPrompt (const processor::AudioAnalysis& current, const juce::String& mixSummary, const juce::String& genre,
                                   const ProcessorReads& processor, const PromptTolerances& tolerances);
 
 /** A master analysis as a capture result that compareCaptures can compare: source
     "master-bus" of kind master bus, the identity, duration, RMS, width, fingerprint and
     the level, true peak, loudness, LRA and stereo flags; the sample rate stays 0, so
     two such results never differ in it. */
-analyzer::MeasurementCoreV2::Snapshot masterSnapshotToCaptureResult (const AudioAnalysis& analysis);
+analyzer::MeasurementCoreV2::Snapshot masterSnapshotToCaptureResult (const processor::AudioAnalysis& analysis);
 
 /** The slot "delta": the reanalysis of the current against the previous capture. */
-std::string buildMasterReanalysis (const AudioAnalysis& previous, const AudioAnalysis& current,
+std::string buildMasterReanalysis (const processor::AudioAnalysis& previous, const processor::AudioAnalysis& current,
                                    const juce::String& genre, const PromptTolerances& tolerances);
 
 /** Appends "  <label>: <before> -> <after> | <status>\n" when both values are
     measured, whatever the status. Without a master range for the key a move beyond the
     threshold reads as a plain change, never as a better or worse verdict. */
-void appendToleranceChangeLine (const AudioAnalysis& previous, const AudioAnalysis& current, const juce::String& genre,
+void appendToleranceChangeLine (const processor::AudioAnalysis& previous, const processor::AudioAnalysis& current, const juce::String& genre,
                                 std::string& out, const ToleranceChangeRow& row, float previousValue,
                                 float currentValue, const PromptTolerances& tolerances);
 
 /** Appends "  <label>: <before> -> <after>[ <unit>] | CHANGED (...)\n" when both
     analyses carry the row's bit and the value moved by at least its threshold
     (compared in single precision). */
-void appendMetricChangeLine (const AudioAnalysis& previous, const AudioAnalysis& current, std::string& out,
+void appendMetricChangeLine (const processor::AudioAnalysis& previous, const processor::AudioAnalysis& current, std::string& out,
                              const MetricChangeRow& row, float previousValue, float currentValue);
 
 } // namespace tonvo::prompts

@@ -10,6 +10,8 @@
 #include "prompts/ReferenceComparison.h"
 #include "prompts/TextRequestFrame.h"
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidLevel;
 using tonvo::analyzer::ValidLoudness;

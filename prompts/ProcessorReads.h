@@ -27,21 +27,21 @@ public:
         with its current channel name); otherwise, for slot 0, the master bus channel
         measured locally and named "Master Bus", and for any other slot a default record
         that is not present. */
-    virtual ChannelMeasurement getChannelMeasurement (int slot) const = 0;
+    virtual processor::ChannelMeasurement getChannelMeasurement (int slot) const = 0;
 
     //==============================================================================
     /** The live master analysis with the current genre and skill level; when no
         consistent copy could be read, a default record (integrated -70 LUFS, no
         validity bit) marked snapshotUnavailable. */
-    virtual AudioAnalysis getMasterAnalysis() const = 0;
+    virtual processor::AudioAnalysis getMasterAnalysis() const = 0;
 
     /** The master analysis stored at the last Mastering analysis (hasMasteringSnapshot
         is whether there is one). */
-    virtual std::optional<AudioAnalysis> masteringSnapshot() const = 0;
+    virtual std::optional<processor::AudioAnalysis> masteringSnapshot() const = 0;
 
     /** The master analysis stored at the last Full Mix analysis (hasFullMixSnapshot is
         whether there is one). */
-    virtual std::optional<AudioAnalysis> fullMixSnapshot() const = 0;
+    virtual std::optional<processor::AudioAnalysis> fullMixSnapshot() const = 0;
 
     /** Whether reference slots 1..3 hold a loaded file, read together. */
     virtual std::array<bool, 3> referenceSlotsLoaded() const = 0;

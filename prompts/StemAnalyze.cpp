@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;

@@ -34,8 +34,8 @@ void runStemAnalyze (TextRequestChat& chat, ProcessorReads& processor, const Pro
     `record` already carries its integrated loudness as the level where that is above
     -119 LUFS; `previous` is the record of the chip's previous Stem Analyze, or null (no
     change block then). UTF-8. */
-std::string buildStemReport (const ChannelMeasurement& record, const juce::String& name, const juce::String& stemType,
-                             const juce::String& genre, const ChannelMeasurement* previous,
+std::string buildStemReport (const processor::ChannelMeasurement& record, const juce::String& name, const juce::String& stemType,
+                             const juce::String& genre, const processor::ChannelMeasurement* previous,
                              const PromptTolerances& tolerances);
 
 /** The slot "dismissed": the topics of the entries "<name>:<topic>" (the name compared

@@ -114,7 +114,7 @@ void EvidenceAssembler::assembleStem (EvidencePackage& package, const AssemblyRe
         return;
     }
 
-    SubjectRef subject { SubjectSourceKind::CHIP, n, 0, {} };
+    SubjectRef subject { SubjectSourceKind::chip, n, 0, {} };
     subject.stemType = resolveStemType (subject, request);
     package.stemType = subject.stemType;
 
@@ -140,7 +140,7 @@ void EvidenceAssembler::assembleFullMix (EvidencePackage& package, const Assembl
 
     for (const int n : chips)
     {
-        SubjectRef subject { SubjectSourceKind::CHIP, n, 0, {} };
+        SubjectRef subject { SubjectSourceKind::chip, n, 0, {} };
         subject.stemType = resolveStemType (subject, request);
         addSubject (package, subject, false);
         addSubjectMeasurements (package, subject, request);
@@ -152,7 +152,7 @@ void EvidenceAssembler::assembleFullMix (EvidencePackage& package, const Assembl
 
 void EvidenceAssembler::assembleMastering (EvidencePackage& package, const AssemblyRequest& request) const
 {
-    const SubjectRef master { SubjectSourceKind::MASTER, 0, 0, texts::masterKey };
+    const SubjectRef master { SubjectSourceKind::master, 0, 0, texts::masterKey };
     package.stemType = texts::masterKey;
     package.readiness = box.gateMaster();
 
@@ -185,7 +185,7 @@ void EvidenceAssembler::assembleMastering (EvidencePackage& package, const Assem
             continue;
         }
 
-        SubjectRef subject { SubjectSourceKind::CHIP, n, 0, {} };
+        SubjectRef subject { SubjectSourceKind::chip, n, 0, {} };
         subject.stemType = resolveStemType (subject, request);
         addSubject (package, subject, true);
         addSubjectMeasurements (package, subject, request);
@@ -200,7 +200,7 @@ void EvidenceAssembler::assembleSpectrum (EvidencePackage& package, const Assemb
 {
     package.readiness = box.gateErbSpectra();
 
-    const SubjectRef master { SubjectSourceKind::MASTER, 0, 0, texts::masterKey };
+    const SubjectRef master { SubjectSourceKind::master, 0, 0, texts::masterKey };
     addSubject (package, master, false);
     addVectorLanes (package, master);
 
@@ -217,7 +217,7 @@ void EvidenceAssembler::assembleSpectrum (EvidencePackage& package, const Assemb
 
     for (const int n : box.presentChips())
     {
-        SubjectRef subject { SubjectSourceKind::CHIP, n, 0, {} };
+        SubjectRef subject { SubjectSourceKind::chip, n, 0, {} };
         subject.stemType = resolveStemType (subject, request);
         addSubject (package, subject, false);
 
@@ -233,9 +233,9 @@ const BoxSource& EvidenceAssembler::sourceOf (const SubjectRef& subject) const n
 {
     switch (subject.kind)
     {
-        case SubjectSourceKind::MASTER:    return box.master;
-        case SubjectSourceKind::CHIP:      return box.chip (subject.chip);
-        case SubjectSourceKind::REFERENCE: return box.reference (subject.ref).source;
+        case SubjectSourceKind::master:    return box.master;
+        case SubjectSourceKind::chip:      return box.chip (subject.chip);
+        case SubjectSourceKind::reference: return box.reference (subject.ref).source;
     }
 
     return box.chip (0); // the shared empty source
@@ -252,7 +252,7 @@ void EvidenceAssembler::addSubject (EvidencePackage& package, const SubjectRef& 
 
     switch (subject.kind)
     {
-        case SubjectSourceKind::MASTER:
+        case SubjectSourceKind::master:
             entry.isMaster = true;
             entry.key = texts::masterKey;
             entry.provenance = source.provenance;
@@ -260,7 +260,7 @@ void EvidenceAssembler::addSubject (EvidencePackage& package, const SubjectRef& 
             gate = box.gateMaster();
             break;
 
-        case SubjectSourceKind::CHIP:
+        case SubjectSourceKind::chip:
             entry.chip = subject.chip;
             entry.key = source.sourceId;
             entry.provenance = source.provenance;
@@ -268,7 +268,7 @@ void EvidenceAssembler::addSubject (EvidencePackage& package, const SubjectRef& 
             gate = box.gateChip (subject.chip);
             break;
 
-        case SubjectSourceKind::REFERENCE:
+        case SubjectSourceKind::reference:
         default:
             // No route makes a reference a subject; kept whole for completeness.
             entry.key = subjectKeyOf (subject);
@@ -293,7 +293,7 @@ void EvidenceAssembler::addSubject (EvidencePackage& package, const SubjectRef& 
 void EvidenceAssembler::addSubjectMeasurements (EvidencePackage& package, const SubjectRef& subject,
                                                 const AssemblyRequest& request) const
 {
-    const bool isChip = subject.kind == SubjectSourceKind::CHIP;
+    const bool isChip = subject.kind == SubjectSourceKind::chip;
 
     for (int s = 0; s < boxSlotCount; ++s)
     {
@@ -309,7 +309,7 @@ void EvidenceAssembler::addSubjectMeasurements (EvidencePackage& package, const 
 
         if (diagnostic)
             read = box.chipScalarWithDiagnostics (subject.chip, slot);
-        else if (subject.kind == SubjectSourceKind::MASTER)
+        else if (subject.kind == SubjectSourceKind::master)
             read = box.masterScalar (slot);
         else if (isChip)
             read = box.chipScalar (subject.chip, slot);
@@ -356,7 +356,7 @@ PackageMeasurement EvidenceAssembler::judgeMeasurement (const ScalarRead& read, 
     if (key == nullptr)
     {
         package.refuseWithValue (sourceKey, m.metric,
-                                 subject.kind == SubjectSourceKind::MASTER ? texts::noKeyOnMaster : texts::noKeyOnThisSource,
+                                 subject.kind == SubjectSourceKind::master ? texts::noKeyOnMaster : texts::noKeyOnThisSource,
                                  value, m.unit);
         return m;
     }
@@ -405,13 +405,13 @@ PackageMeasurement EvidenceAssembler::judgeMeasurement (const ScalarRead& read, 
 
 std::string EvidenceAssembler::resolveStemType (const SubjectRef& subject, const AssemblyRequest& request) const
 {
-    if (subject.kind == SubjectSourceKind::MASTER)
+    if (subject.kind == SubjectSourceKind::master)
         return texts::masterKey;
 
     if (! request.stemType.empty())
         return request.stemType;
 
-    const std::string name = subject.kind == SubjectSourceKind::CHIP ? box.chip (subject.chip).displayName : std::string();
+    const std::string name = subject.kind == SubjectSourceKind::chip ? box.chip (subject.chip).displayName : std::string();
     return provider.canonicalStemType (name);
 }
 
@@ -422,7 +422,7 @@ void EvidenceAssembler::addVectorLanes (EvidencePackage& package, const SubjectR
 
     switch (subject.kind)
     {
-        case SubjectSourceKind::MASTER:
+        case SubjectSourceKind::master:
             lanes.addBandLane (texts::bandFractionLabel, box.masterBandFraction(), VectorLaneBuilder::judgedBandLane);
             lanes.addBandLane (texts::bandDbLabel, box.masterBandDb(), 0);
             lanes.addCorrelationLane (texts::bandCorrelationLabel, box.masterBandCorrelation());
@@ -430,7 +430,7 @@ void EvidenceAssembler::addVectorLanes (EvidencePackage& package, const SubjectR
             lanes.addFingerprintLane (texts::signalFingerprintLabel, box.masterSignalFingerprint());
             break;
 
-        case SubjectSourceKind::CHIP:
+        case SubjectSourceKind::chip:
             lanes.addBandLane (texts::bandFractionLabel, box.chipBandFraction (subject.chip),
                                VectorLaneBuilder::judgedBandLane);
             lanes.addBandLane (texts::bandDbLabel, box.chipBandDb (subject.chip), 0);
@@ -439,7 +439,7 @@ void EvidenceAssembler::addVectorLanes (EvidencePackage& package, const SubjectR
             lanes.addFingerprintLane (texts::signalFingerprintLabel, box.chipSignalFingerprint (subject.chip));
             break;
 
-        case SubjectSourceKind::REFERENCE:
+        case SubjectSourceKind::reference:
             lanes.addBandLane (texts::bandFractionLabel, box.referenceBandFraction (subject.ref),
                                VectorLaneBuilder::judgedBandLane);
             lanes.addBandLane (texts::bandDbLabel, box.referenceBandDb (subject.ref), 0);
@@ -529,7 +529,7 @@ void EvidenceAssembler::addReferences (EvidencePackage& package, const AssemblyR
         // never a subject, and its lines say which reference they are about.
         EvidencePackage scratch;
         scratch.genre = package.genre;
-        const SubjectRef subject { SubjectSourceKind::REFERENCE, 0, n, texts::masterKey };
+        const SubjectRef subject { SubjectSourceKind::reference, 0, n, texts::masterKey };
         addSubjectMeasurements (scratch, subject, AssemblyRequest {});
         addVectorLanes (scratch, subject);
 

@@ -94,9 +94,9 @@ std::string subjectKeyOf (const SubjectRef& subject)
 {
     switch (subject.kind)
     {
-        case SubjectSourceKind::MASTER:    return texts::masterKey;
-        case SubjectSourceKind::CHIP:      return texts::chipKeyPrefix + std::to_string (subject.chip);
-        case SubjectSourceKind::REFERENCE: return texts::referenceKeyPrefix + std::to_string (subject.ref);
+        case SubjectSourceKind::master:    return texts::masterKey;
+        case SubjectSourceKind::chip:      return texts::chipKeyPrefix + std::to_string (subject.chip);
+        case SubjectSourceKind::reference: return texts::referenceKeyPrefix + std::to_string (subject.ref);
         default:                           return {};
     }
 }

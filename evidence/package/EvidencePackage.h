@@ -185,7 +185,7 @@ struct PackageRefusal
 /** What the assembler passes per subject. */
 struct SubjectRef
 {
-    SubjectSourceKind kind = SubjectSourceKind::MASTER;
+    SubjectSourceKind kind = SubjectSourceKind::master;
     std::int32_t chip = 0;
     std::int32_t ref = 0;
     /** The stem type its measurements are judged as. */

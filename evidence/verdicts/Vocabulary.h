@@ -21,9 +21,9 @@ enum class BandRegion : std::uint8_t
 /** The kind of source of an evidence package subject. */
 enum class SubjectSourceKind : std::uint8_t
 {
-    MASTER = 0,     ///< the master bus
-    CHIP = 1,       ///< a Reader channel chip 1..32
-    REFERENCE = 2   ///< a reference track 1..3
+    master = 0,     ///< the master bus
+    chip = 1,       ///< a Reader channel chip 1..32
+    reference = 2   ///< a reference track 1..3
 };
 
 /** The family of an evidence request's route. */

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace tonvo::processor
+{
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::packValidityMask;
 using tonvo::analyzer::ReaderWireSnapshot;
@@ -91,9 +94,6 @@ AudioAnalysis makeAudioAnalysisFromRealtime (const RealtimeSnapshot& snapshot,
 }
 
 //==============================================================================
-namespace tonvo::processor
-{
-
 ChannelMeasurement makeChannelMeasurement (const ReaderWireSnapshot& w, const juce::String& channelName)
 {
     // Below -69 LUFS the integrated value is the gate's floor, not a reading: show the momentary one.

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace tonvo::processor
+{
+
 //==============================================================================
 /**
     The main plug-in's per-source analysis of stems, references and master captures:
@@ -149,10 +152,9 @@ struct ChannelMeasurement
     bool hasValidity (std::uint64_t bits) const noexcept   { return (validityMask & bits) != 0; }
 };
 
-namespace tonvo::processor
-{
-    /** The ChannelMeasurement of a consistent summary copy of a live slot, with the
-        slot's current channel name: present, the display loudness switching to the
-        momentary value at -69 LUFS and below, THD limited to 0..200 %. */
-    ChannelMeasurement makeChannelMeasurement (const analyzer::ReaderWireSnapshot& wire, const juce::String& channelName);
-}
+/** The ChannelMeasurement of a consistent summary copy of a live slot, with the
+    slot's current channel name: present, the display loudness switching to the
+    momentary value at -69 LUFS and below, THD limited to 0..200 %. */
+ChannelMeasurement makeChannelMeasurement (const analyzer::ReaderWireSnapshot& wire, const juce::String& channelName);
+
+} // namespace tonvo::processor

@@ -3,6 +3,9 @@
 #include "processor/ApiKeyState.h"
 #include "processor/TonvoAudioProcessor.h"
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+
 namespace tonvo::prompts
 {
 

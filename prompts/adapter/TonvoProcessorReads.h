@@ -17,10 +17,10 @@ class TonvoProcessorReads final : public ProcessorReads
 public:
     explicit TonvoProcessorReads (TonvoAudioProcessor& processorToRead) noexcept : processor (processorToRead) {}
 
-    ChannelMeasurement getChannelMeasurement (int slot) const override;
-    AudioAnalysis getMasterAnalysis() const override;
-    std::optional<AudioAnalysis> masteringSnapshot() const override;
-    std::optional<AudioAnalysis> fullMixSnapshot() const override;
+    processor::ChannelMeasurement getChannelMeasurement (int slot) const override;
+    processor::AudioAnalysis getMasterAnalysis() const override;
+    std::optional<processor::AudioAnalysis> masteringSnapshot() const override;
+    std::optional<processor::AudioAnalysis> fullMixSnapshot() const override;
     std::array<bool, 3> referenceSlotsLoaded() const override;
     juce::String buildReferenceTracksSection (float loudnessAnchor) const override;
     bool hasApiKey() const override;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 
+using tonvo::processor::StemSlot;
+
 namespace
 {
     constexpr int numStems = 8;

@@ -4,6 +4,8 @@
 
 using tonvo::chat::ChatHistoryComponent;
 
+using tonvo::prompts::ChatMessage;
+
 namespace
 {
     /** A transcript of `answers` question-and-answer pairs, 600 wide, measured. */

@@ -12,6 +12,10 @@
 using tonvo::chat::ChatHistoryComponent;
 using tonvo::chat::normaliseDashes;
 
+using tonvo::prompts::ChatMessage;
+
+using tonvo::processor::ChannelMeasurement;
+
 using namespace tonvo::chat;
 
 namespace

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::chat;
 
 namespace

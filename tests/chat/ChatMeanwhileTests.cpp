@@ -83,7 +83,7 @@ protected:
     juce::StringArray notices() { return ChatAccess::noticeKeys (chat()); }
 
     /** Messages as "user: text" and "answer: text", the way a failure shows them. */
-    static std::vector<std::string> lines (const std::vector<ChatMessage>& messages)
+    static std::vector<std::string> lines (const std::vector<tonvo::prompts::ChatMessage>& messages)
     {
         std::vector<std::string> shown;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 

@@ -111,7 +111,7 @@ struct ChatPanelRig
     }
 
     /** The transcript's messages. */
-    std::vector<ChatMessage> messages() const { return chat->conversations().messages(); }
+    std::vector<prompts::ChatMessage> messages() const { return chat->conversations().messages(); }
 
     /** The processor's saved conversation lines. */
     juce::StringArray savedLines() const { return link.processor.session().getConversation().chatHistory; }

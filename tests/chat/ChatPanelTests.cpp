@@ -10,6 +10,8 @@ using namespace tonvo::ui;
 
 using tonvo::chat::ChatComponent;
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using tonvo::processor::SettingsStore;

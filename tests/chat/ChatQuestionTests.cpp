@@ -4,6 +4,8 @@
 
 using tonvo::chat::ChatComponent;
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 using Reply = AdviceServiceStandIn::Reply;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::test;
 using Reply = AdviceServiceStandIn::Reply;
 

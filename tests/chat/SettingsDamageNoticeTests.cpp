@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::test;
 using tonvo::processor::SettingsStore;
 

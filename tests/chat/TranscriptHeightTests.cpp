@@ -11,6 +11,8 @@ using namespace tonvo::ui;
 using tonvo::chat::ChatHistoryComponent;
 using tonvo::chat::TranscriptEntry;
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::test;
 
 namespace

@@ -29,6 +29,10 @@ using tonvo::chat::splitHeading;
 using tonvo::chat::TranscriptLineKind;
 using tonvo::chat::TranscriptSpan;
 
+using tonvo::prompts::ChatMessage;
+
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::analyzer::ValidLoudness;
 using tonvo::analyzer::ValidLra;
 

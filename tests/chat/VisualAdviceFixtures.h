@@ -57,9 +57,9 @@ inline void useVisualToleranceDocument()
 //==============================================================================
 /** A live "Kick" as its Reader publishes it: every card's bit set, band shares with
     sub far over its target and box and mid under theirs. */
-inline ChannelMeasurement liveKick()
+inline processor::ChannelMeasurement liveKick()
 {
-    ChannelMeasurement m;
+    processor::ChannelMeasurement m;
     m.present = true;
     m.channelName = "Kick";
     m.displayLufs = -10.0f;
@@ -80,7 +80,7 @@ inline ChannelMeasurement liveKick()
 
 /** Publishes a record's measured fields in a hand-written Reader's slot, as its
     Reader would (the loudness as integrated and momentary value). */
-inline void publishRecord (HandWrittenSlot& reader, const ChannelMeasurement& m, double nowMs)
+inline void publishRecord (HandWrittenSlot& reader, const processor::ChannelMeasurement& m, double nowMs)
 {
     publishByHand (reader.slot, m.channelName.toRawUTF8(), nowMs, [&m] (reader::ChannelSlot& s)
     {
@@ -116,14 +116,14 @@ struct RecordingProcessorAccess final : tonvo::chat::ChatProcessorAccess
     void addDismissedTopic (const juce::String&) override {}
     void setSkillLevel (const juce::String&) override {}
 
-    ChannelMeasurement getChannelMeasurement (int slot) override
+    processor::ChannelMeasurement getChannelMeasurement (int slot) override
     {
         ++reads;
         lastSlot = slot;
-        return live ? live (slot) : ChannelMeasurement {};
+        return live ? live (slot) : processor::ChannelMeasurement {};
     }
 
-    std::function<ChannelMeasurement (int)> live;
+    std::function<processor::ChannelMeasurement (int)> live;
     int reads = 0;
     int lastSlot = -1;
 };

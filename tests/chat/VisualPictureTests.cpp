@@ -7,6 +7,8 @@
 
 using namespace tonvo::ui;
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::GenreToleranceStore;
 using tonvo::evidence::MetricTolerance;
 

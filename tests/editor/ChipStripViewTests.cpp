@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::editor::ChipStripView;
 
 namespace

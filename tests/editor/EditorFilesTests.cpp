@@ -10,6 +10,8 @@
 using tonvo::editor::EditorTab;
 using tonvo::editor::userMusicFolder;
 
+using tonvo::processor::ChannelSlotState;
+
 using namespace tonvo::test;
 using tonvo::chat::ChatMode;
 

@@ -17,6 +17,8 @@ using namespace tonvo::ui;
 
 using tonvo::editor::EditorTab;
 
+using tonvo::processor::ReferenceSlot;
+
 using tonvo::evidence::GenreToleranceStore;
 
 using namespace tonvo::test;

@@ -14,6 +14,8 @@ using tonvo::editor::ReferenceFileIdentity;
 using tonvo::editor::SpectrumReadings;
 using tonvo::editor::SpectrumViewState;
 
+using tonvo::processor::ChannelMeasurement;
+
 namespace
 {
     using Shares = std::array<float, tonvo::analyzer::NamedBands::numBands>;

@@ -97,9 +97,9 @@ TEST (EvidencePackage, LookupsFindTheFirstMatchAndCountTheFlags)
 
 TEST (EvidencePackage, SubjectKeysLabelledLinesAndBuildupLanes)
 {
-    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::MASTER, 4, 2, "" }), "master");
-    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::CHIP, 4, 2, "" }), "chip:4");
-    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::REFERENCE, 4, 2, "" }), "ref:2");
+    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::master, 4, 2, "" }), "master");
+    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::chip, 4, 2, "" }), "chip:4");
+    EXPECT_EQ (subjectKeyOf ({ SubjectSourceKind::reference, 4, 2, "" }), "ref:2");
     EXPECT_EQ (subjectKeyOf ({ (SubjectSourceKind) 7, 4, 2, "" }), "");
 
     Lines lines;

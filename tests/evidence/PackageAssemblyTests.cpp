@@ -113,7 +113,7 @@ TEST (PackageAssembly, WithoutAGenreNothingIsJudgedAndNoConventionIsAskedFor)
         EXPECT_FALSE (contains (package.blockers, bandDbBlocker));
 
         // Every measurement with a key for its subject carries the no-genre refusal, value kept.
-        const auto kind = family == RouteFamily::STEM ? SubjectSourceKind::CHIP : SubjectSourceKind::MASTER;
+        const auto kind = family == RouteFamily::STEM ? SubjectSourceKind::chip : SubjectSourceKind::master;
         int keyed = 0;
 
         for (const auto& m : package.measurements)

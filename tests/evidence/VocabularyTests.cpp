@@ -79,9 +79,9 @@ TEST (Vocabulary, TheTwentyThreeKeysCarryTheirDecimals)
 
 TEST (Vocabulary, ToleranceKeysOfPackageMetricsDependOnTheSourceKind)
 {
-    constexpr auto master = SubjectSourceKind::MASTER;
-    constexpr auto chip = SubjectSourceKind::CHIP;
-    constexpr auto reference = SubjectSourceKind::REFERENCE;
+    constexpr auto master = SubjectSourceKind::master;
+    constexpr auto chip = SubjectSourceKind::chip;
+    constexpr auto reference = SubjectSourceKind::reference;
     const auto other = (SubjectSourceKind) 7; // counts as a chip
 
     struct Case

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::formatAnalysisBlock;
+using tonvo::processor::formatPercent;
+
 using tonvo::analyzer::ValidLevel;
 using tonvo::analyzer::ValidResonance;
 using tonvo::analyzer::ValidResonance2;

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <limits>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+using tonvo::processor::makeAudioAnalysis;
+using tonvo::processor::makeAudioAnalysisFromRealtime;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::ReaderWireSnapshot;
 using tonvo::analyzer::toRealtimeSnapshot;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::evidence::BandTolerances;
 using tonvo::evidence::GenreToleranceStore;
 

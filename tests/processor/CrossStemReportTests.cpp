@@ -7,6 +7,10 @@
 #include <cmath>
 #include <regex>
 
+using tonvo::processor::StemBandRow;
+using tonvo::processor::StemSlot;
+using tonvo::processor::sumDecibels;
+
 using tonvo::analyzer::ValidBands;
 using tonvo::analyzer::ValidLevel;
 

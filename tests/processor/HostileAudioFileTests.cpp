@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+using tonvo::processor::StemSlot;
+
 using tonvo::processor::AudioFileDecoder;
 using tonvo::test::AudioFileFixtures;
 using Outcome = AudioFileDecoder::Outcome;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+using tonvo::processor::MainProbeCounters;
+
 using tonvo::processor::MainProbe;
 using tonvo::test::LinkRig;
 using tonvo::test::ProbeLine;

@@ -12,6 +12,11 @@
 
 #include <thread>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::formatAnalysisBlock;
+using tonvo::processor::SharedSourceAudio;
+using tonvo::processor::StemSlot;
+
 using tonvo::evidence::GenreToleranceStore;
 
 using tonvo::analyzer::MeasurementCoreV2;

@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using tonvo::processor::readSettingsValue;
+
 namespace fs = std::filesystem;
 using tonvo::processor::PrivateKeyFile;
 using tonvo::processor::SettingsStore;

@@ -7,6 +7,9 @@
 #include <map>
 #include <thread>
 
+using tonvo::processor::ChannelSlotState;
+using tonvo::processor::ReferenceSlot;
+
 using tonvo::evidence::GenreToleranceStore;
 
 using tonvo::analyzer::MeasurementCoreV2;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::reader::ChannelSlotMemory;
 
 using tonvo::analyzer::ErbRingCursor;

@@ -9,6 +9,12 @@
 
 #include <thread>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::bandPowerSum;
+using tonvo::processor::formatAnalysisBlock;
+using tonvo::processor::referenceBinWidth;
+using tonvo::processor::ReferenceSpectrum;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::SourceKind;
 using tonvo::analyzer::ValidBands;

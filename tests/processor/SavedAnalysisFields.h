@@ -8,9 +8,9 @@ namespace tonvo::test
 {
 
 /** An analysis with recognisable values in every saved field. */
-inline AudioAnalysis recognisableAnalysis (float base)
+inline processor::AudioAnalysis recognisableAnalysis (float base)
 {
-    AudioAnalysis a;
+    processor::AudioAnalysis a;
     a.momentaryLufs = base - 1.0f;
     a.integratedLufs = base;
     a.loudestShortTermLufs = base + 1.5f;
@@ -49,7 +49,7 @@ inline AudioAnalysis recognisableAnalysis (float base)
 }
 
 /** The fields the state carries, for comparing two analyses. */
-inline std::vector<float> savedFields (AudioAnalysis analysis)
+inline std::vector<float> savedFields (processor::AudioAnalysis analysis)
 {
     std::vector<float> fields;
     fields.push_back ((float) analysis.spectralFrames);

@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::processor::SessionRecord;
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorTestAccess;

@@ -17,6 +17,10 @@
 #include <new>
 #include <utility>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ReferenceSlot;
+using tonvo::processor::StemSlot;
+
 using tonvo::processor::SessionRecord;
 using tonvo::test::AudioFileFixtures;
 using tonvo::test::ProcessorRig;

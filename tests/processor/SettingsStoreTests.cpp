@@ -17,6 +17,10 @@
 #include <map>
 #include <unistd.h>
 
+using tonvo::processor::readSettingsApiKey;
+using tonvo::processor::readSettingsValue;
+using tonvo::processor::settingsFileOptions;
+
 using tonvo::processor::PrivateKeyFile;
 using tonvo::processor::SettingsStore;
 namespace keys = tonvo::processor::settings;

@@ -8,7 +8,7 @@ namespace tonvo::test
 
 /** A source's samples, read whole; an empty buffer for no source (or one that cannot
     be read to its end). For the short files of the tests only. */
-inline juce::AudioBuffer<float> audioOf (const SharedSourceAudio& audio)
+inline juce::AudioBuffer<float> audioOf (const processor::SharedSourceAudio& audio)
 {
     if (audio == nullptr)
         return {};

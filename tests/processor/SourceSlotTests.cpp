@@ -14,6 +14,10 @@
 #include <optional>
 #include <string_view>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ReferenceSlot;
+using tonvo::processor::StemSlot;
+
 using tonvo::analyzer::MeasurementCoreV2;
 using tonvo::analyzer::SourceKind;
 

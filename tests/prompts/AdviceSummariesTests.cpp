@@ -4,6 +4,8 @@
 
 #include <string>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::prompts;
 
 namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::BandTolerances;
 using tonvo::evidence::ToleranceRange;
 

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidDecay;
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;

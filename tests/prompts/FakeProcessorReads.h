@@ -17,15 +17,15 @@ namespace tonvo::test
     the processor's, empty without a loaded reference). */
 struct FakeProcessorReads final : prompts::ProcessorReads
 {
-    ChannelMeasurement getChannelMeasurement (int slot) const override
+    processor::ChannelMeasurement getChannelMeasurement (int slot) const override
     {
         ++reads;
-        return slot >= 0 && slot < 32 ? channels[(std::size_t) slot] : ChannelMeasurement();
+        return slot >= 0 && slot < 32 ? channels[(std::size_t) slot] : processor::ChannelMeasurement();
     }
 
-    AudioAnalysis getMasterAnalysis() const override                        { return master; }
-    std::optional<AudioAnalysis> masteringSnapshot() const override         { return mastering; }
-    std::optional<AudioAnalysis> fullMixSnapshot() const override           { return fullMix; }
+    processor::AudioAnalysis getMasterAnalysis() const override             { return master; }
+    std::optional<processor::AudioAnalysis> masteringSnapshot() const override { return mastering; }
+    std::optional<processor::AudioAnalysis> fullMixSnapshot() const override { return fullMix; }
     std::array<bool, 3> referenceSlotsLoaded() const override               { return references; }
 
     /** Empty without a loaded reference, as the processor's section is. */
@@ -103,7 +103,7 @@ struct FakeProcessorReads final : prompts::ProcessorReads
     }
 
     /** Slot `slot` live with the record as its summary read. */
-    FakeProcessorReads& live (int slot, const ChannelMeasurement& record)
+    FakeProcessorReads& live (int slot, const processor::ChannelMeasurement& record)
     {
         channels[(std::size_t) slot] = record;
         liveSlots[(std::size_t) slot] = true;
@@ -122,17 +122,17 @@ struct FakeProcessorReads final : prompts::ProcessorReads
     }
 
     /** A stored snapshot whose only reading is its integrated loudness. */
-    static AudioAnalysis atLoudness (float integratedLufs)
+    static processor::AudioAnalysis atLoudness (float integratedLufs)
     {
-        AudioAnalysis analysis;
+        processor::AudioAnalysis analysis;
         analysis.integratedLufs = integratedLufs;
         return analysis;
     }
 
-    std::array<ChannelMeasurement, 32> channels;
-    AudioAnalysis master;                          ///< the live master analysis
-    std::optional<AudioAnalysis> mastering;        ///< the stored Mastering snapshot
-    std::optional<AudioAnalysis> fullMix;          ///< the stored Full Mix snapshot
+    std::array<processor::ChannelMeasurement, 32> channels;
+    processor::AudioAnalysis master;               ///< the live master analysis
+    std::optional<processor::AudioAnalysis> mastering; ///< the stored Mastering snapshot
+    std::optional<processor::AudioAnalysis> fullMix; ///< the stored Full Mix snapshot
     std::array<bool, 3> references {};            ///< loaded reference slots
     juce::String apiKey { "sk-test" };            ///< the stored key
     int legacyPrompts = 0;                         ///< countLegacyPrompt calls

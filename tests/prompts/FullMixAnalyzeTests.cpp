@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::ToleranceRange;
 
 using tonvo::analyzer::ValidBands;

@@ -9,6 +9,8 @@
 
 #include <limits>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::BandTolerances;
 
 using namespace tonvo::prompts;

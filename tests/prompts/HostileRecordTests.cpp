@@ -8,6 +8,9 @@
 
 #include <limits>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+
 using namespace tonvo::prompts;
 using tonvo::test::EchoPromptTolerances;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::analyzer::ValidLevel;
 using tonvo::analyzer::ValidLoudness;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::analyzer::ValidPerBandCorrelation;
 using tonvo::analyzer::ValidStereo;
 

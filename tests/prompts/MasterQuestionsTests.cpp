@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::processor::AudioAnalysis;
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::analyzer::ValidDynamics;
 using tonvo::analyzer::ValidLevel;
 using tonvo::analyzer::ValidLoudness;

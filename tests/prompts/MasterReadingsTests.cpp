@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::evidence::CharacterPolicy;
 using tonvo::evidence::MetricVerdict;
 using tonvo::evidence::Zone;

@@ -22,7 +22,7 @@ struct QuestionRig
     FakeProcessorReads processor;
     EchoPromptTolerances tolerances;
     prompts::ChatPromptState state;
-    std::vector<ChatMessage> transcript;
+    std::vector<prompts::ChatMessage> transcript;
 };
 
 /** The content of message `index` of a body, as a JSON reader decodes it. */
@@ -49,9 +49,9 @@ inline std::string tonvoBlock (const juce::String& body)
 }
 
 /** A record of a live Reader with the given validity bits and loudness. */
-inline ChannelMeasurement channelRecord (const char* name, float lufs, std::uint64_t bits)
+inline processor::ChannelMeasurement channelRecord (const char* name, float lufs, std::uint64_t bits)
 {
-    ChannelMeasurement r;
+    processor::ChannelMeasurement r;
     r.present = true;
     r.channelName = name;
     r.displayLufs = lufs;

@@ -18,7 +18,7 @@ namespace tonvo::test
 struct RecordingTextRequestChat final : prompts::TextRequestChat
 {
     prompts::ChatPromptState& promptState() override                { return state; }
-    std::vector<ChatMessage> transcriptMessages() const override    { return transcript; }
+    std::vector<prompts::ChatMessage> transcriptMessages() const override { return transcript; }
 
     bool askV2 (int chatMode, int chip, const juce::String& question, bool isAnalyze) override
     {
@@ -77,7 +77,7 @@ struct RecordingTextRequestChat final : prompts::TextRequestChat
     }
 
     prompts::ChatPromptState state;
-    std::vector<ChatMessage> transcript;
+    std::vector<prompts::ChatMessage> transcript;
     bool evidencePath = false;                  ///< what askV2 answers
     std::function<void()> duringHeaders;        ///< run inside prepareRequestHeaders
 

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::prompts;
 using tonvo::test::FakeProcessorReads;
 using tonvo::test::RecordingTextRequestChat;

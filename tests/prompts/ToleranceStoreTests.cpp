@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using tonvo::processor::AudioAnalysis;
+
 using tonvo::analyzer::ValidTruePeak;
 
 using namespace tonvo::prompts;

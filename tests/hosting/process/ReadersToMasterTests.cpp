@@ -15,6 +15,8 @@
 
 using tonvo::test::BundleHostSession;
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::reader::ChannelSlotBlock;
 
 using tonvo::analyzer::BuildupContributor;

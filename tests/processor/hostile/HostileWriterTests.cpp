@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+using tonvo::processor::ChannelMeasurement;
+
 using tonvo::evidence::EvidenceBox;
 
 using tonvo::analyzer::ReaderWireSnapshot;

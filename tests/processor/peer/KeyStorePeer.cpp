@@ -16,6 +16,9 @@
 #include <iostream>
 #include <string>
 
+using tonvo::processor::readSettingsApiKey;
+using tonvo::processor::settingsFileOptions;
+
 int main()
 {
     std::string line;

@@ -21,6 +21,8 @@
 #include <optional>
 #include <sstream>
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::analyzer::CrossChannelAligner;
 using tonvo::analyzer::MasterErbRing;
 using tonvo::analyzer::ReaderWireSnapshot;

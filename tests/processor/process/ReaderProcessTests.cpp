@@ -11,6 +11,8 @@
 #include <csignal>
 #include <sstream>
 
+using tonvo::processor::ChannelSlotState;
+
 using tonvo::analyzer::ReaderWireSnapshot;
 using tonvo::analyzer::ValidLoudness;
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using tonvo::prompts::ChatMessage;
+
 using tonvo::reader::ChannelSlot;
 
 using tonvo::analyzer::ValidLoudness;

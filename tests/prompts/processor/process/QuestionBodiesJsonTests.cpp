@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using tonvo::prompts::ChatMessage;
+
 using namespace tonvo::prompts;
 using tonvo::test::HandWrittenSlot;
 using tonvo::test::LinkRig;
