@@ -9,9 +9,6 @@
 namespace tonvo::analyzer
 {
 
-using tonvo::analyzer::clampToIndex;
-namespace SpectralKernels = tonvo::analyzer::SpectralKernels;
-
 namespace
 {
     constexpr double lowestHz = 150.0;

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-using namespace tonvo::ui;
-
 using tonvo::processor::SettingsStore;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
