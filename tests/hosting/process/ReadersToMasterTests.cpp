@@ -167,6 +167,11 @@ TEST (ReadersToMaster, ReadersOnChannelsAndTheMainPlugInOnTheMasterFindEachOther
 
     EXPECT_TRUE (session.playUntil (drainedSinceTheKill));
 
+    // The probe's lines come on the main plug-in's own clock: on a loaded machine the
+    // steps above may take fewer of its ticks than the reading below needs.
+    EXPECT_TRUE (session.playUntil ([&]
+                                    { return tonvo::test::probeLinesOfFile (session.mainProbeFile().string()).size() > 10u; }));
+
     {
         tonvo::test::FakeClock clock ((double) killedAt.heartbeat_ms + 1000.0);
         EXPECT_EQ (session.processor->getChannelState (bass), ChannelSlotState::gone);
